@@ -1,6 +1,7 @@
 #include "AuthTestSupport.h"
 
 #include "kestova/services/BiometricAuthenticator.h"
+#include "kestova/services/LibsecretSecretStore.h"
 #include "kestova/services/LocalAuthService.h"
 #include "kestova/services/SecretStore.h"
 
@@ -50,14 +51,41 @@ private:
     SecretStore &m_inner;
 };
 
-// Each test gets the account service over a fresh store.
-class AuthServiceTest : public ::testing::Test {
+// Each test gets the account service over a fresh store: in memory, or the
+// real keyring under a service name of its own (test processes run side by
+// side in one keyring).
+class AuthServiceTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override
     {
-        store = std::make_unique<InMemorySecretStore>();
-        refusing = std::make_unique<RefusingStore>(*store);
+        memory = std::make_unique<InMemorySecretStore>();
+        if (GetParam()) {
+            static int counter = 0;
+            keyring =
+                std::make_unique<LibsecretSecretStore>(QStringLiteral("com.orvanta.smbfs.test.auth.%1.%2")
+                                                           .arg(QCoreApplication::applicationPid())
+                                                           .arg(++counter));
+            ASSERT_NE(keyring->read(credentials).status, SecretStore::Status::Unavailable)
+                << "needs an unlocked Secret Service (run through scripts/test)";
+        }
+        refusing = std::make_unique<RefusingStore>(backing());
         auth = std::make_unique<LocalAuthService>(*refusing);
+    }
+    void TearDown() override
+    {
+        if (keyring) {
+            keyring->remove(credentials);
+            keyring->remove(recovery);
+        }
+    }
+
+    SecretStore &backing() { return keyring ? static_cast<SecretStore &>(*keyring) : *memory; }
+    void putLocalOnly(const QString &account, const QByteArray &data)
+    {
+        if (keyring)
+            ASSERT_TRUE(keyring->writeNonSynchronizable(account, data));
+        else
+            memory->putLocalOnly(account, data);
     }
 
     AccountCreation create(const QString &username = QStringLiteral("Ana.Lopez"),
@@ -71,7 +99,8 @@ protected:
         return errorOf(auth->signIn(username, password));
     }
 
-    std::unique_ptr<InMemorySecretStore> store;
+    std::unique_ptr<InMemorySecretStore> memory;
+    std::unique_ptr<LibsecretSecretStore> keyring;
     std::unique_ptr<RefusingStore> refusing;
     std::unique_ptr<LocalAuthService> auth;
 };
@@ -171,7 +200,7 @@ TEST(RecoveryKeyFormat, GroupsOfFiveUpperCaseHex)
     EXPECT_EQ(LocalAuthService::formatRecoveryKey(QByteArray::fromHex("0aff12")), "0AFF1-2");
 }
 
-TEST_F(AuthServiceTest, NoAccountYet)
+TEST_P(AuthServiceTest, NoAccountYet)
 {
     EXPECT_FALSE(auth->hasAccount());
     EXPECT_EQ(auth->storedUsername(), "");
@@ -181,7 +210,7 @@ TEST_F(AuthServiceTest, NoAccountYet)
     auth->deleteAllKeychainItems();
 }
 
-TEST_F(AuthServiceTest, CreateSignInChangeAndResetThePassword)
+TEST_P(AuthServiceTest, CreateSignInChangeAndResetThePassword)
 {
     const AccountCreation created = create();
     EXPECT_EQ(created.name, "Ana López");
@@ -225,7 +254,7 @@ TEST_F(AuthServiceTest, CreateSignInChangeAndResetThePassword)
     EXPECT_FALSE(auth->verifyRecoveryKey(created.recoveryKey));
 }
 
-TEST_F(AuthServiceTest, EveryCreationDrawsNewSaltHashAndRecoveryKey)
+TEST_P(AuthServiceTest, EveryCreationDrawsNewSaltHashAndRecoveryKey)
 {
     const AccountCreation first = create();
     const auto firstRecord = auth->loadCredentials();
@@ -242,10 +271,10 @@ TEST_F(AuthServiceTest, EveryCreationDrawsNewSaltHashAndRecoveryKey)
     EXPECT_TRUE(auth->verifyRecoveryKey(second.recoveryKey));
 }
 
-TEST_F(AuthServiceTest, RecoveryKeyIsCheckedIgnoringCaseAndSeparatorsOnly)
+TEST_P(AuthServiceTest, RecoveryKeyIsCheckedIgnoringCaseAndSeparatorsOnly)
 {
     // A known key with zeros in it, from a fixed generator.
-    auth = std::make_unique<LocalAuthService>(*store, nullptr, [](unsigned char *out, std::size_t n) {
+    auth = std::make_unique<LocalAuthService>(backing(), nullptr, [](unsigned char *out, std::size_t n) {
         const QByteArray key = QByteArray::fromHex("0a1bff00c3d4e5f60789");
         for (std::size_t i = 0; i < n; ++i)
             out[i] = static_cast<unsigned char>(key[static_cast<int>(i % 10)]);
@@ -270,7 +299,7 @@ TEST_F(AuthServiceTest, RecoveryKeyIsCheckedIgnoringCaseAndSeparatorsOnly)
         EXPECT_EQ(auth->verifyRecoveryKey(QString::fromUtf8(c.typed)), c.accepted) << c.typed;
 }
 
-TEST_F(AuthServiceTest, ResetChecksTheKeyBeforeTheAccount)
+TEST_P(AuthServiceTest, ResetChecksTheKeyBeforeTheAccount)
 {
     EXPECT_EQ(authErrorOf([&] { auth->resetPassword("", "pw"); })->code(), Code::invalidRecoveryCode);
     // A key without an account (the record was removed or is unreadable).
@@ -278,7 +307,7 @@ TEST_F(AuthServiceTest, ResetChecksTheKeyBeforeTheAccount)
     EXPECT_EQ(authErrorOf([&] { auth->resetPassword(key, "pw"); })->code(), Code::noAccount);
 }
 
-TEST_F(AuthServiceTest, MalformedRecordsReadAsNoAccount)
+TEST_P(AuthServiceTest, MalformedRecordsReadAsNoAccount)
 {
     create();
     const QByteArray good = *auth->exportCredentialsData();
@@ -300,20 +329,23 @@ TEST_F(AuthServiceTest, MalformedRecordsReadAsNoAccount)
     EXPECT_FALSE(signIn("Ana.Lopez", "Correct Horse 1"));
 }
 
-TEST_F(AuthServiceTest, AnItemKeptOnlyOnThisMachineIsMovedToASynchronizableOne)
+TEST_P(AuthServiceTest, AnItemKeptOnlyOnThisMachineIsMovedToASynchronizableOne)
 {
     create();
     const QByteArray record = *auth->exportCredentialsData();
-    store->remove(credentials);
-    store->putLocalOnly(credentials, record);
+    backing().remove(credentials);
+    putLocalOnly(credentials, record);
+    ASSERT_FALSE(backing().read(credentials).synchronizable);
     EXPECT_TRUE(auth->hasAccount());
-    EXPECT_FALSE(store->hasLocalOnly(credentials));
-    const auto now = store->read(credentials);
+    const auto now = backing().read(credentials);
     EXPECT_TRUE(now.ok() && now.synchronizable);
     EXPECT_EQ(now.data, record);
+    // Only the synchronizable copy is left.
+    ASSERT_TRUE(backing().write(credentials, "other"));
+    EXPECT_EQ(backing().read(credentials).data, "other");
 }
 
-TEST_F(AuthServiceTest, RefusedWritesAreReportedAndKeepWhatWasThere)
+TEST_P(AuthServiceTest, RefusedWritesAreReportedAndKeepWhatWasThere)
 {
     create();
     const QByteArray before = *auth->exportCredentialsData();
@@ -345,11 +377,11 @@ TEST_F(AuthServiceTest, RefusedWritesAreReportedAndKeepWhatWasThere)
     EXPECT_FALSE(auth->hasAccount());
 }
 
-TEST_F(AuthServiceTest, AFailedRandomGeneratorStopsBeforeAnythingIsStored)
+TEST_P(AuthServiceTest, AFailedRandomGeneratorStopsBeforeAnythingIsStored)
 {
     create();
     const QByteArray before = *auth->exportCredentialsData();
-    auth = std::make_unique<LocalAuthService>(*store, nullptr,
+    auth = std::make_unique<LocalAuthService>(backing(), nullptr,
                                               [](unsigned char *, std::size_t) { return false; });
     for (auto operation : std::initializer_list<std::function<void()>>{
              [&] { create("bo", "pw"); },
@@ -364,19 +396,21 @@ TEST_F(AuthServiceTest, AFailedRandomGeneratorStopsBeforeAnythingIsStored)
     EXPECT_FALSE(signIn("Ana.Lopez", "Correct Horse 1"));
 }
 
-TEST_F(AuthServiceTest, AnUnreachableKeyringIsNotReportedAsNoAccount)
+TEST(AuthServiceKeyring, AnUnreachableKeyringIsNotReportedAsNoAccount)
 {
-    create();
-    store->setUnavailable(true);
-    EXPECT_FALSE(auth->hasAccount());
-    EXPECT_EQ(signIn("Ana.Lopez", "Correct Horse 1")->code(), Code::keychainFailed);
-    EXPECT_EQ(authErrorOf([&] { auth->changePassword("Correct Horse 1", "x"); })->code(),
-              Code::keychainFailed);
-    store->setUnavailable(false);
-    EXPECT_FALSE(signIn("Ana.Lopez", "Correct Horse 1"));
+    InMemorySecretStore store;
+    LocalAuthService auth(store);
+    valueOf(auth.createAccount("Ana", "Co", "ana", "pw"));
+    store.setUnavailable(true);
+    EXPECT_FALSE(auth.hasAccount());
+    EXPECT_EQ(errorOf(auth.signIn("ana", "pw"))->code(), Code::keychainFailed);
+    EXPECT_EQ(authErrorOf([&] { auth.changePassword("pw", "x"); })->code(), Code::keychainFailed);
+    EXPECT_EQ(errorOf(auth.unlockWithBiometrics())->code(), Code::keychainFailed);
+    store.setUnavailable(false);
+    EXPECT_FALSE(errorOf(auth.signIn("ana", "pw")));
 }
 
-TEST_F(AuthServiceTest, WithoutABiometricCheckBiometricsAreUnavailable)
+TEST_P(AuthServiceTest, WithoutABiometricCheckBiometricsAreUnavailable)
 {
     EXPECT_EQ(auth->biometricLabel(), "Biometrics");
     EXPECT_FALSE(auth->biometricAvailable());
@@ -384,3 +418,7 @@ TEST_F(AuthServiceTest, WithoutABiometricCheckBiometricsAreUnavailable)
     create();
     EXPECT_EQ(errorOf(auth->unlockWithBiometrics())->code(), Code::biometricNotAvailable);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, AuthServiceTest, ::testing::Values(false, true), [](const auto &info) {
+    return std::string(info.param ? "RealKeyring" : "InMemory");
+});
