@@ -330,7 +330,9 @@ QCoro::Task<void> LocalAuthService::unlockWithBiometrics()
     requireCredentials();
     if (!m_biometrics)
         throw AuthError::biometricNotAvailable();
-    switch (co_await m_biometrics->refreshAvailability()) {
+    // Awaited into a variable: GCC 12 mishandles a co_await in a switch condition.
+    const BiometricAuthenticator::Availability availability = co_await m_biometrics->refreshAvailability();
+    switch (availability) {
     case BiometricAuthenticator::Availability::NotEnrolled:
         throw AuthError::biometricNotEnrolled();
     case BiometricAuthenticator::Availability::NotAvailable:
