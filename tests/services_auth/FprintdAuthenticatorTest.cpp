@@ -136,6 +136,29 @@ TEST_F(FprintdUnlock, ADaemonThatGoesAwayIsADisconnect)
     EXPECT_EQ(errorOf(auth->unlockWithBiometrics())->code(), Code::biometricNotAvailable);
 }
 
+TEST_F(FprintdUnlock, ReaderErrorsAndABusyReaderFail)
+{
+    startReader();
+    createAccount();
+    // A failing reader ends the prompt; the next one still works.
+    Running<void> failed(auth->unlockWithBiometrics());
+    ASSERT_TRUE(harness.failWhenAsked(0));
+    ASSERT_TRUE(failed.wait());
+    ASSERT_TRUE(failed.error());
+    EXPECT_EQ(failed.error()->code(), Code::biometricFailed);
+    EXPECT_EQ(failed.error()->localizedDescription(), "Fingerprint verification failed.");
+    Running<void> unlock(auth->unlockWithBiometrics());
+    ASSERT_TRUE(harness.scanWhenAsked("ana-right-index"));
+    ASSERT_TRUE(unlock.wait());
+    EXPECT_FALSE(unlock.error());
+
+    ASSERT_TRUE(harness.claimElsewhere());
+    const auto busy = errorOf(auth->unlockWithBiometrics());
+    ASSERT_TRUE(busy);
+    EXPECT_EQ(busy->localizedDescription(), "The fingerprint reader is in use by another application.");
+    harness.release();
+}
+
 TEST_F(FprintdUnlock, AReaderWithoutPrintsIsNotEnrolled)
 {
     startReader(false);

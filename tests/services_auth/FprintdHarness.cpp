@@ -226,6 +226,25 @@ bool FprintdHarness::scanWhenAsked(const QString &printId, int timeoutMs)
     return waitUntilFingerNeeded(timeoutMs) && sendToReader("SCAN " + printId.toUtf8());
 }
 
+bool FprintdHarness::failWhenAsked(int code, int timeoutMs)
+{
+    return waitUntilFingerNeeded(timeoutMs) && sendToReader("ERROR " + QByteArray::number(code));
+}
+
+bool FprintdHarness::claimElsewhere()
+{
+    QDBusMessage claim =
+        QDBusMessage::createMethodCall(fprintService, devicePath, deviceInterface, QStringLiteral("Claim"));
+    claim << QString();
+    return QDBusConnection(m_ownName).call(claim).type() == QDBusMessage::ReplyMessage;
+}
+
+void FprintdHarness::release()
+{
+    QDBusConnection(m_ownName).call(QDBusMessage::createMethodCall(fprintService, devicePath, deviceInterface,
+                                                                   QStringLiteral("Release")));
+}
+
 void FprintdHarness::killDaemon()
 {
     m_fprintd.kill();

@@ -36,6 +36,13 @@ public:
     // verifying), then scans `printId` on the virtual reader.
     bool scanWhenAsked(const QString &printId, int timeoutMs = 10000);
     bool waitUntilFingerNeeded(int timeoutMs = 10000);
+    // Waits as above, then has the virtual reader fail with libfprint's
+    // device error `code` (0 is a general failure).
+    bool failWhenAsked(int code, int timeoutMs = 10000);
+    // Claims the reader for the harness's own connection, as another
+    // application would; released by release().
+    bool claimElsewhere();
+    void release();
     // Stops fprintd as if it had crashed.
     void killDaemon();
 
