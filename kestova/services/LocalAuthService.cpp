@@ -225,7 +225,12 @@ QCoro::Task<AccountCreation> LocalAuthService::createAccount(QString name, QStri
             m_store.remove(credentialsAccount);
         throw;
     }
-    co_return AccountCreation{name, company, formatRecoveryKey(recoveryKey)};
+    // Everything but the owner's name and company starts at its default.
+    AccountCreation created;
+    created.settings.name = name;
+    created.settings.company = company;
+    created.recoveryKey = formatRecoveryKey(recoveryKey);
+    co_return created;
 }
 
 void LocalAuthService::changePassword(const QString &current, const QString &newPassword)
