@@ -140,7 +140,8 @@ nelka::RecognizedDocument toDocument(const QList<Line> &lines, int width, int he
                 box = box.united(w.box);
                 words.append(w.text());
             }
-            doc.lines.append(nelka::RecognizedDocument::Line{words.join(u' '), normalised(box, width, height)});
+            doc.lines.append(
+                nelka::RecognizedDocument::Line{words.join(u' '), normalised(box, width, height)});
         }
         if (!doc.transcript.isEmpty()) {
             doc.transcript += u'\n';
@@ -165,14 +166,14 @@ nelka::RecognizedDocument toDocument(const QList<Line> &lines, int width, int he
 const std::map<QString, QString> &tessdataNames()
 {
     static const std::map<QString, QString> names{
-        {QStringLiteral("en"), QStringLiteral("eng")},      {QStringLiteral("de"), QStringLiteral("deu")},
-        {QStringLiteral("fr"), QStringLiteral("fra")},      {QStringLiteral("it"), QStringLiteral("ita")},
-        {QStringLiteral("es"), QStringLiteral("spa")},      {QStringLiteral("nl"), QStringLiteral("nld")},
-        {QStringLiteral("pt"), QStringLiteral("por")},      {QStringLiteral("ja"), QStringLiteral("jpn")},
-        {QStringLiteral("sv"), QStringLiteral("swe")},      {QStringLiteral("pl"), QStringLiteral("pol")},
-        {QStringLiteral("ko"), QStringLiteral("kor")},      {QStringLiteral("zh-Hans"), QStringLiteral("chi_sim")},
-        {QStringLiteral("ar"), QStringLiteral("ara")},      {QStringLiteral("tr"), QStringLiteral("tur")},
-        {QStringLiteral("id"), QStringLiteral("ind")},      {QStringLiteral("hi"), QStringLiteral("hin")},
+        {QStringLiteral("en"), QStringLiteral("eng")}, {QStringLiteral("de"), QStringLiteral("deu")},
+        {QStringLiteral("fr"), QStringLiteral("fra")}, {QStringLiteral("it"), QStringLiteral("ita")},
+        {QStringLiteral("es"), QStringLiteral("spa")}, {QStringLiteral("nl"), QStringLiteral("nld")},
+        {QStringLiteral("pt"), QStringLiteral("por")}, {QStringLiteral("ja"), QStringLiteral("jpn")},
+        {QStringLiteral("sv"), QStringLiteral("swe")}, {QStringLiteral("pl"), QStringLiteral("pol")},
+        {QStringLiteral("ko"), QStringLiteral("kor")}, {QStringLiteral("zh-Hans"), QStringLiteral("chi_sim")},
+        {QStringLiteral("ar"), QStringLiteral("ara")}, {QStringLiteral("tr"), QStringLiteral("tur")},
+        {QStringLiteral("id"), QStringLiteral("ind")}, {QStringLiteral("hi"), QStringLiteral("hin")},
         {QStringLiteral("ms"), QStringLiteral("msa")},
     };
     return names;
@@ -285,7 +286,7 @@ nelka::RecognizedDocument TesseractRecognizer::recognize(const QImage &image, co
     api->SetPageSegMode(pass == Pass::Document ? tesseract::PSM_AUTO : tesseract::PSM_SPARSE_TEXT);
     api->SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
 
-    ETEXT_DESC monitor;
+    tesseract::ETEXT_DESC monitor;
     monitor.cancel = &cancelRequested;
     monitor.cancel_this = const_cast<std::atomic<bool> *>(&cancel);
     const int status = api->Recognize(&monitor);

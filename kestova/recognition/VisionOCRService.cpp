@@ -130,7 +130,8 @@ std::optional<QImage> renderPdfPage(const QString &path, int page)
 
 std::optional<QImage> decodeHeif(const QString &path)
 {
-    std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), &heif_context_free);
+    std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(),
+                                                                        &heif_context_free);
     if (!context)
         return std::nullopt;
     if (heif_context_read_from_file(context.get(), QFile::encodeName(path).constData(), nullptr).code !=
@@ -139,8 +140,8 @@ std::optional<QImage> decodeHeif(const QString &path)
     heif_image_handle *rawHandle = nullptr;
     if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok)
         return std::nullopt;
-    std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(rawHandle,
-                                                                                    &heif_image_handle_release);
+    std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(
+        rawHandle, &heif_image_handle_release);
     // The same ceiling Qt's own decoders keep, so a huge picture is refused
     // before any pixel is allocated.
     const qint64 width = heif_image_handle_get_width(handle.get());
@@ -249,7 +250,7 @@ QCoro::Task<QString> VisionOCRService::recognizeText(QUrl fileUrl, QString regio
 }
 
 QCoro::Task<VisionOCRService::TextWithTokens> VisionOCRService::recognizeTextWithTokens(QUrl fileUrl,
-                                                                                         QString region)
+                                                                                        QString region)
 {
     const QString first = co_await recognizeText(fileUrl, region);
     if (const auto tokens = cachedTokens(first); tokens && !tokens->isEmpty())
@@ -259,7 +260,7 @@ QCoro::Task<VisionOCRService::TextWithTokens> VisionOCRService::recognizeTextWit
 }
 
 QCoro::Task<VisionOCRService::TextWithTokens> VisionOCRService::recognizeTextWithTokens(QImage image,
-                                                                                         QString region)
+                                                                                        QString region)
 {
     std::optional<QString> first;
     try {
@@ -283,7 +284,10 @@ QCoro::Task<VisionOCRService::TextWithTokens> VisionOCRService::recognizeTextWit
 QCoro::Task<QString> VisionOCRService::recognizePDF(QUrl fileUrl, QString region)
 {
     const QString path = localPath(fileUrl);
-    const PdfProbe probe = co_await QtConcurrent::run([path] { return probePdf(path); });
+    // Futures are made in their own statement: a lambda temporary inside a
+    // co_await expression is destroyed twice by this compiler.
+    QFuture<PdfProbe> probing = QtConcurrent::run([path] { return probePdf(path); });
+    const PdfProbe probe = co_await probing;
     if (!probe.opened)
         co_return QString();
     if (!probe.textLayer.isEmpty())
@@ -294,7 +298,10 @@ QCoro::Task<QString> VisionOCRService::recognizePDF(QUrl fileUrl, QString region
     // One page after the other: each page's bitmap is gone before the next
     // one is rendered.
     for (int page = 0; page < pages; ++page) {
-        std::optional<QImage> image = co_await QtConcurrent::run([path, page] { return renderPdfPage(path, page); });
+        QFuture<std::optional<QImage>> rendering =
+            QtConcurrent::run([path, page] { return renderPdfPage(path, page); });
+        std::optional<QImage> image = co_await rendering;
+        rendering = {};
         if (!image)
             continue;
         try {
@@ -310,7 +317,9 @@ QCoro::Task<QString> VisionOCRService::recognizePDF(QUrl fileUrl, QString region
 QCoro::Task<QString> VisionOCRService::recognizeImage(QUrl fileUrl, QString region)
 {
     const QString path = localPath(fileUrl);
-    std::optional<QImage> image = co_await QtConcurrent::run([path] { return decodeImage(path); });
+    QFuture<std::optional<QImage>> decoding = QtConcurrent::run([path] { return decodeImage(path); });
+    std::optional<QImage> image = co_await decoding;
+    decoding = {};
     if (!image)
         co_return QString();
     co_return co_await recognizeText(std::move(*image), region);
@@ -394,9 +403,9 @@ QCoro::Task<QString> VisionOCRService::recognizeText(QImage image, QString regio
     });
     // The worker ends soon after a cancel; the permit comes back only once it
     // has, so two recognitions never overlap.
-    const WorkerOutcome outcome = co_await QtConcurrent::run([image = std::move(image), region, race] {
-        return runRecognition(image, region, *race);
-    });
+    QFuture<WorkerOutcome> work = QtConcurrent::run(
+        [image = std::move(image), region, race] { return runRecognition(image, region, *race); });
+    const WorkerOutcome outcome = co_await work;
     timer.cancel();
     permit.signal();
 
@@ -447,7 +456,8 @@ QString VisionOCRService::recognizeTextLegacy(const QImage &image, const QString
     QList<TextFragment> fragments;
     fragments.reserve(document.lines.size());
     for (const auto &line : document.lines)
-        fragments.append(TextFragment{line.transcript, QRectF(line.box.x, line.box.y, line.box.w, line.box.h)});
+        fragments.append(
+            TextFragment{line.transcript, QRectF(line.box.x, line.box.y, line.box.w, line.box.h)});
     return layoutText(fragments);
 }
 
