@@ -92,6 +92,105 @@ QString normaliseLineBreaks(QString text)
     return text;
 }
 
+// Some writers (Qt's own among them) place every glyph on its own, and the PDF
+// engine then reports every character as a line of its own. Such a page's
+// text is rebuilt from the characters' boxes: characters are gathered into
+// lines by their vertical overlap, ordered left to right, and joined directly,
+// by a space where the gap is clearly wider than between letters, or by three
+// spaces where it spans columns.
+constexpr qsizetype maxRebuiltCharacters = 4000;
+
+bool looksCharacterPerLine(const QStringList &lines)
+{
+    qsizetype nonEmpty = 0;
+    qsizetype single = 0;
+    for (const QString &line : lines) {
+        const QString t = line.trimmed();
+        if (t.isEmpty())
+            continue;
+        ++nonEmpty;
+        if (t.size() == 1)
+            ++single;
+    }
+    return nonEmpty >= 4 && single * 2 > nonEmpty;
+}
+
+QString rebuildFromCharacters(QPdfDocument &document, int page, const QString &raw)
+{
+    struct Glyph {
+        QString text;
+        QRectF box; // points, y growing downwards
+    };
+    QList<Glyph> glyphs;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        if (raw[i].isSpace())
+            continue;
+        const QPdfSelection one = document.getSelectionAtIndex(page, int(i), 1);
+        const QRectF box = one.boundingRectangle();
+        if (one.text().trimmed().isEmpty() || !box.isValid())
+            continue;
+        glyphs.append(Glyph{one.text().trimmed(), box});
+    }
+    std::stable_sort(glyphs.begin(), glyphs.end(),
+                     [](const Glyph &a, const Glyph &b) { return a.box.center().y() < b.box.center().y(); });
+    QList<QList<Glyph>> lines;
+    double top = 0;
+    double bottom = 0;
+    for (const Glyph &g : glyphs) {
+        if (!lines.isEmpty()) {
+            const double overlap = std::min(bottom, g.box.bottom()) - std::max(top, g.box.top());
+            if (overlap > 0.5 * std::min(g.box.height(), bottom - top)) {
+                lines.back().append(g);
+                top = std::min(top, g.box.top());
+                bottom = std::max(bottom, g.box.bottom());
+                continue;
+            }
+        }
+        lines.append(QList<Glyph>{g});
+        top = g.box.top();
+        bottom = g.box.bottom();
+    }
+    QStringList out;
+    for (QList<Glyph> &line : lines) {
+        std::stable_sort(line.begin(), line.end(),
+                         [](const Glyph &a, const Glyph &b) { return a.box.left() < b.box.left(); });
+        QList<double> gaps;
+        double height = 0;
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            height = std::max(height, line[i].box.height());
+            if (i > 0)
+                gaps.append(line[i].box.left() - line[i - 1].box.right());
+        }
+        QList<double> sortedGaps = gaps;
+        std::sort(sortedGaps.begin(), sortedGaps.end());
+        const double typical = sortedGaps.isEmpty() ? 0.0 : std::max(0.0, sortedGaps[sortedGaps.size() / 2]);
+        const double spaceGap = std::max(2.5 * typical, 0.25 * height);
+        const double columnGap = 2.0 * height;
+        QString text = line.first().text;
+        for (qsizetype i = 1; i < line.size(); ++i) {
+            const double gap = gaps[i - 1];
+            if (gap > columnGap)
+                text += QLatin1String("   ");
+            else if (gap > spaceGap)
+                text += u' ';
+            text += line[i].text;
+        }
+        out.append(text);
+    }
+    return out.join(u'\n');
+}
+
+QString pageText(QPdfDocument &document, int page)
+{
+    const QString raw = document.getAllText(page).text();
+    const QString text = normaliseLineBreaks(raw);
+    if (text.trimmed().isEmpty())
+        return QString();
+    if (raw.size() <= maxRebuiltCharacters && looksCharacterPerLine(text.split(u'\n')))
+        return rebuildFromCharacters(document, page, raw);
+    return text;
+}
+
 // What the PDF path needs before deciding between its text layer and
 // rendering.
 struct PdfProbe {
@@ -112,7 +211,7 @@ PdfProbe probePdf(const QString &path)
     probe.pageCount = std::max(document.pageCount(), 0);
     QStringList texts;
     for (int page = 0; page < probe.pageCount; ++page) {
-        const QString text = normaliseLineBreaks(document.getAllText(page).text());
+        const QString text = pageText(document, page);
         if (!text.isEmpty())
             texts.append(text);
     }
