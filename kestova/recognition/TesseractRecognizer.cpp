@@ -71,6 +71,23 @@ nelka::NelkaBox normalised(const QRect &r, int width, int height)
     return nelka::NelkaBox{r.left() / w, (h - (r.top() + r.height())) / h, r.width() / w, r.height() / h};
 }
 
+QString utf8Text(const tesseract::LTRResultIterator &it, tesseract::PageIteratorLevel level)
+{
+    std::unique_ptr<char[]> raw(it.GetUTF8Text(level));
+    return raw ? QString::fromUtf8(raw.get()).trimmed() : QString();
+}
+
+QRect boxAt(const tesseract::PageIterator &it, tesseract::PageIteratorLevel level)
+{
+    int l = 0, t = 0, r = 0, b = 0;
+    it.BoundingBox(level, &l, &t, &r, &b);
+    return QRect(QPoint(l, t), QPoint(r - 1, b - 1));
+}
+
+// Words come from the word level, whose text is the recogniser's own; the
+// character level only lends boxes. The LSTM engine can report fewer character
+// boxes than characters (touching glyphs), so a word whose characters do not
+// spell it out gives every character the word's box instead.
 QList<Line> readLines(tesseract::TessBaseAPI &api)
 {
     QList<Line> lines;
@@ -79,30 +96,32 @@ QList<Line> readLines(tesseract::TessBaseAPI &api)
         return lines;
     bool lineOpen = false;
     do {
-        if (it->Empty(tesseract::RIL_SYMBOL))
+        if (it->Empty(tesseract::RIL_WORD))
             continue;
         if (!lineOpen || it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
             lines.append(Line{});
             lineOpen = true;
         }
-        Line &line = lines.back();
-        if (line.words.isEmpty() || it->IsAtBeginningOf(tesseract::RIL_WORD)) {
-            int l = 0, t = 0, r = 0, b = 0;
-            it->BoundingBox(tesseract::RIL_WORD, &l, &t, &r, &b);
-            line.words.append(Word{QRect(QPoint(l, t), QPoint(r - 1, b - 1)), {}});
-        }
-        std::unique_ptr<char[]> raw(it->GetUTF8Text(tesseract::RIL_SYMBOL));
-        const QString text = raw ? QString::fromUtf8(raw.get()).trimmed() : QString();
+        const QString text = utf8Text(*it, tesseract::RIL_WORD);
         if (text.isEmpty())
             continue;
-        int l = 0, t = 0, r = 0, b = 0;
-        it->BoundingBox(tesseract::RIL_SYMBOL, &l, &t, &r, &b);
-        line.words.back().symbols.append(Symbol{text, QRect(QPoint(l, t), QPoint(r - 1, b - 1))});
-    } while (it->Next(tesseract::RIL_SYMBOL));
+        Word word{boxAt(*it, tesseract::RIL_WORD), {}};
 
-    // Drop words that ended up without a character, and then empty lines.
-    for (Line &line : lines)
-        line.words.removeIf([](const Word &w) { return w.symbols.isEmpty(); });
+        tesseract::LTRResultIterator symbol(*it);
+        QString spelled;
+        do {
+            const QString s = utf8Text(symbol, tesseract::RIL_SYMBOL);
+            if (!s.isEmpty()) {
+                word.symbols.append(Symbol{s, boxAt(symbol, tesseract::RIL_SYMBOL)});
+                spelled += s;
+            }
+        } while (!symbol.IsAtFinalElement(tesseract::RIL_WORD, tesseract::RIL_SYMBOL) &&
+                 symbol.Next(tesseract::RIL_SYMBOL));
+        if (spelled != text)
+            word.symbols = {Symbol{text, word.box}};
+        lines.back().words.append(word);
+    } while (it->Next(tesseract::RIL_WORD));
+
     lines.removeIf([](const Line &l) { return l.words.isEmpty(); });
     return lines;
 }
@@ -113,7 +132,7 @@ QList<QList<Word>> splitAtWideGaps(const Line &line)
     qsizetype characters = 0;
     double inked = 0;
     for (const Word &w : line.words) {
-        characters += w.symbols.size();
+        characters += w.text().size();
         inked += w.box.width();
     }
     const double averageChar = characters > 0 ? inked / double(characters) : 0.0;
@@ -283,7 +302,9 @@ nelka::RecognizedDocument TesseractRecognizer::recognize(const QImage &image, co
 
     const QString spec = languageSpec(languages);
     std::unique_ptr<tesseract::TessBaseAPI> api = takeEngine(spec);
-    api->SetPageSegMode(pass == Pass::Document ? tesseract::PSM_AUTO : tesseract::PSM_SPARSE_TEXT);
+    // Receipts are one column of lines; full page analysis tends to cut the
+    // amount column off as a block of its own and misread it.
+    api->SetPageSegMode(pass == Pass::Document ? tesseract::PSM_SINGLE_COLUMN : tesseract::PSM_SPARSE_TEXT);
     api->SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
 
     tesseract::ETEXT_DESC monitor;
