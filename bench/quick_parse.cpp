@@ -1,0 +1,71 @@
+// Google Benchmark of the quick rule parse over the public receipt
+// transcriptions (region "MY"), one receipt per iteration in turn.
+#include "kestova/recognition/QuickParse.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <vector>
+
+using namespace kestova;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QStringList receiptTexts()
+{
+    const QDir box(qEnvironmentVariable("KESTOVA_SHARED_DIR", QStringLiteral(KESTOVA_SHARED_DIR)) +
+                   u"/data/receipts-public/box"_s);
+    QStringList texts;
+    for (const QString &name : box.entryList({u"*.csv"_s}, QDir::Files, QDir::Name)) {
+        QFile file(box.filePath(name));
+        if (!file.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        struct Row {
+            int top;
+            int left;
+            QString text;
+        };
+        std::vector<Row> rows;
+        for (const QByteArray &raw : file.readAll().split('\n')) {
+            const QStringList parts = QString::fromUtf8(raw).trimmed().split(u',');
+            if (parts.size() >= 9) {
+                rows.push_back({std::min(parts[1].toInt(), parts[3].toInt()), parts[0].toInt(),
+                                parts.mid(8).join(u',')});
+            }
+        }
+        std::stable_sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) {
+            return a.top != b.top ? a.top < b.top : a.left < b.left;
+        });
+        QStringList lines;
+        for (const Row &r : rows) {
+            lines.append(r.text);
+        }
+        texts.append(lines.join(u'\n'));
+    }
+    return texts;
+}
+
+void BM_QuickParse(benchmark::State &state)
+{
+    static const QStringList texts = receiptTexts();
+    if (texts.isEmpty()) {
+        state.SkipWithError("no receipts (set KESTOVA_SHARED_DIR)");
+        return;
+    }
+    qsizetype i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            ReceiptFieldMapper::quickParse(texts[i], ReceiptFieldMapper::ParseHints::empty(), u"MY"_s));
+        i = (i + 1) % texts.size();
+    }
+}
+BENCHMARK(BM_QuickParse)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,180 @@
+#include "kestova/recognition/DocumentDate.h"
+
+#include "kestova/recognition/FieldSpecRegistry.h"
+#include "kestova/recognition/TextNormalizers.h"
+
+#include <QDate>
+
+#include <array>
+#include <charconv>
+
+using namespace Qt::StringLiterals;
+
+namespace kestova::ReceiptFieldMapper {
+
+namespace {
+
+enum class Shape { monthFirst, yearFirst, monthNameFirst, dayFirstMonthName };
+
+struct DateRow {
+    const char *pattern;
+    Shape shape;
+};
+
+std::optional<int> number(QStringView digits)
+{
+    if (digits.isEmpty() || digits.size() > 4 || !isAllDigits(digits)) {
+        return std::nullopt;
+    }
+    const QByteArray bytes = digits.toLatin1();
+    int value = 0;
+    const auto [end, ec] = std::from_chars(bytes.constBegin(), bytes.constEnd(), value);
+    if (ec != std::errc() || end != bytes.constEnd()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// A month written as its three-letter abbreviation or its full English name.
+std::optional<int> monthFromName(const QString &word)
+{
+    static const std::array<const char *, 12> names = {"january",   "february", "march",    "april",
+                                                       "may",       "june",     "july",     "august",
+                                                       "september", "october",  "november", "december"};
+    const QString lower = lowercased(word);
+    for (int m = 0; m < 12; ++m) {
+        const QString full = QString::fromLatin1(names[m]);
+        if (lower == full || lower == full.left(3) || (m == 8 && lower == u"sept"_s)) {
+            return m + 1;
+        }
+    }
+    return std::nullopt;
+}
+
+// Years are read and checked in the Gregorian calendar, whatever calendar the
+// user has chosen, so that the same receipt always gives the same date.
+std::optional<QDate> gregorianDate(int year, std::optional<int> month, std::optional<int> day)
+{
+    if (!month || !day || year < 1990 || year > 2100) {
+        return std::nullopt;
+    }
+    const QDate date(year, *month, *day);
+    return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
+}
+
+// "MM/dd/yyyy", "MM-dd-yyyy", "MM/dd/yy", "MM-dd-yy" in that order: the first
+// format whose separators fit and whose date is accepted wins.
+std::optional<QDate> monthFirstDate(const QString &text)
+{
+    static const RegexPattern parts(u"^(\\d{1,2})([/\\-])(\\d{1,2})([/\\-])(\\d{2,4})$"_s);
+    const auto m = parts.firstMatch(text);
+    if (!m || m->captured(2) != m->captured(4)) {
+        return std::nullopt;
+    }
+    const auto month = number(m->captured(1));
+    const auto day = number(m->captured(3));
+    const QString yearText = m->captured(5);
+    const auto year = number(yearText);
+    if (!year) {
+        return std::nullopt;
+    }
+    // Under "yyyy" the year is the number as written.
+    if (auto date = gregorianDate(*year, month, day)) {
+        return date;
+    }
+    // Under "yy" a two-digit year lies in 1970 to 2069.
+    if (yearText.size() == 2) {
+        return gregorianDate(*year < 70 ? 2000 + *year : 1900 + *year, month, day);
+    }
+    return std::nullopt;
+}
+
+std::optional<QDate> parseDate(Shape shape, const RegexPattern::Match &m)
+{
+    switch (shape) {
+    case Shape::monthFirst:
+        return monthFirstDate(m.captured(0));
+    case Shape::yearFirst: {
+        static const RegexPattern parts(u"^(\\d{4})([/\\-])(\\d{2})([/\\-])(\\d{2})$"_s);
+        const auto p = parts.firstMatch(m.captured(0));
+        if (!p || p->captured(2) != p->captured(4)) {
+            return std::nullopt;
+        }
+        const auto year = number(p->captured(1));
+        return year ? gregorianDate(*year, number(p->captured(3)), number(p->captured(5))) : std::nullopt;
+    }
+    case Shape::monthNameFirst:
+    case Shape::dayFirstMonthName: {
+        const bool nameFirst = shape == Shape::monthNameFirst;
+        static const RegexPattern word(u"^[A-Za-z]+"_s);
+        const QString whole = m.captured(0);
+        // The month word as written, from the abbreviation on.
+        const qsizetype nameStart = m.start(nameFirst ? 1 : 2) - m.start(0);
+        const auto w = word.firstMatch(whole.mid(nameStart));
+        const auto year = number(m.captured(3));
+        if (!w || !year) {
+            return std::nullopt;
+        }
+        return gregorianDate(*year, monthFromName(w->captured(0)), number(m.captured(nameFirst ? 2 : 1)));
+    }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+TextResult mapDate(const QStringList &lines)
+{
+    const std::optional<FieldSpecRegistry::FieldSpec> spec = FieldSpecRegistry::spec(u"date"_s);
+    if (!spec || !spec->solverEnabled) {
+        return {};
+    }
+    const ZoneMap zones = zoneMap(lines);
+    static const std::array<DateRow, 4> rows = {{
+        {R"re(\b(\d{1,2})[/\-](\d{1,2})[/\-](\d{2,4}))re", Shape::monthFirst},
+        {R"re((\d{4})[/\-](\d{2})[/\-](\d{2}))re", Shape::yearFirst},
+        {R"re((Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)[a-z]* (\d{1,2}),? (\d{4}))re",
+         Shape::monthNameFirst},
+        {R"re((\d{1,2}) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)[a-z]* (\d{4}))re",
+         Shape::dayFirstMonthName},
+    }};
+    static const std::array<RegexPattern, 4> patterns = {
+        RegexPattern(QString::fromUtf8(rows[0].pattern), RegexPattern::Case::Insensitive),
+        RegexPattern(QString::fromUtf8(rows[1].pattern), RegexPattern::Case::Insensitive),
+        RegexPattern(QString::fromUtf8(rows[2].pattern), RegexPattern::Case::Insensitive),
+        RegexPattern(QString::fromUtf8(rows[3].pattern), RegexPattern::Case::Insensitive),
+    };
+    QList<TextCandidate> candidates;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        if (!patterns[r].isValid()) {
+            continue;
+        }
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const auto m = patterns[r].firstMatch(lines[i]);
+            if (!m) {
+                continue;
+            }
+            const QString lower = lowercased(lines[i]);
+            const bool vetoed = std::any_of(spec->vetoes.cbegin(), spec->vetoes.cend(),
+                                            [&](const QString &veto) { return lower.contains(veto); });
+            if (vetoed) {
+                continue;
+            }
+            const std::optional<QDate> date = parseDate(rows[r].shape, *m);
+            if (!date) {
+                continue;
+            }
+            double label = 0;
+            for (const TermWeight &t : spec->lexicon) {
+                if (lower.contains(t.term)) {
+                    label = std::max(label, t.weight);
+                }
+            }
+            candidates.append(
+                {date->toString(u"yyyy-MM-dd"_s), label + zonePrior(spec->zonePriors, zones, i), i});
+        }
+    }
+    return bestTextResult(candidates);
+}
+
+} // namespace kestova::ReceiptFieldMapper

@@ -1,0 +1,151 @@
+#include "kestova/recognition/MappedContact.h"
+
+#include "kestova/recognition/ReceiptPatterns.h"
+#include "kestova/recognition/TextNormalizers.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kestova::ReceiptFieldMapper {
+
+namespace {
+
+std::optional<QString> address(const QStringList &lines)
+{
+    const qsizetype reach = std::min<qsizetype>(lines.size(), 20);
+    const RegexPattern &street = streetLineRegex();
+    const RegexPattern &cityZip = contactCityStateZipRegex();
+    for (qsizetype i = 0; i < reach; ++i) {
+        if (street.matches(lines[i])) {
+            if (i + 1 < lines.size() && cityZip.matches(lines[i + 1])) {
+                return lines[i] + u", "_s + lines[i + 1];
+            }
+            return lines[i];
+        }
+    }
+    for (qsizetype k = 0; k < reach; ++k) {
+        if (cityZip.matches(lines[k])) {
+            return k == 0 ? lines[k] : lines[k - 1] + u", "_s + lines[k];
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> phone(const QStringList &lines)
+{
+    for (qsizetype i = 0; i < std::min<qsizetype>(lines.size(), 15); ++i) {
+        const QString lower = lowercased(lines[i]);
+        if (lower.contains(u"http://"_s) || lower.contains(u"https://"_s) || lower.contains(u"www."_s)) {
+            continue;
+        }
+        if (const auto m = phoneRegex().firstMatch(lines[i])) {
+            return trimmedSpaces(m->captured(1));
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> email(const QStringList &lines)
+{
+    for (qsizetype i = 0; i < std::min<qsizetype>(lines.size(), 20); ++i) {
+        const QString lower = lowercased(lines[i]);
+        if (lower.contains(u"http://"_s) || lower.contains(u"https://"_s)) {
+            continue;
+        }
+        if (const auto m = emailRegex().firstMatch(lines[i])) {
+            return m->captured(0);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> website(const QStringList &lines)
+{
+    for (qsizetype i = 0; i < std::min<qsizetype>(lines.size(), 20); ++i) {
+        if (const auto m = websiteRegex().firstMatch(lines[i])) {
+            return m->captured(0);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> notes(const QStringList &lines)
+{
+    static const QStringList labels = {u"notes:"_s,    u"note:"_s,       u"memo:"_s,    u"message:"_s,
+                                       u"comments:"_s, u"comment:"_s,    u"remarks:"_s, u"remark:"_s,
+                                       u"terms:"_s,    u"description:"_s};
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString lower = lowercased(lines[i]);
+        for (const QString &label : labels) {
+            if (lower.startsWith(label)) {
+                const QString rest = trimmedSpaces(QStringView(lines[i]).mid(label.size()));
+                if (!rest.isEmpty()) {
+                    return rest;
+                }
+                return i + 1 < lines.size() ? std::optional<QString>(lines[i + 1]) : std::nullopt;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// The line a label fits: it starts with the label or is the label without its colon.
+std::optional<qsizetype> labelLine(const QStringList &lines, const QStringList &labels)
+{
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString lower = lowercased(lines[i]);
+        for (const QString &label : labels) {
+            if (lower.startsWith(label) || lower == label.chopped(1)) {
+                return i;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// The text after the line's first colon, or the next line when that is empty.
+std::optional<QString> valueAfterLabel(const QStringList &lines, qsizetype i)
+{
+    QStringList pieces = lines[i].split(u':');
+    pieces.removeFirst();
+    const QString rest = trimmedSpaces(pieces.join(u':'));
+    if (!rest.isEmpty()) {
+        return rest;
+    }
+    return i + 1 < lines.size() ? std::optional<QString>(lines[i + 1]) : std::nullopt;
+}
+
+std::optional<QString> billedToName(const QStringList &lines)
+{
+    static const QStringList labels = {u"bill to:"_s, u"billed to:"_s, u"customer:"_s, u"sold to:"_s,
+                                       u"client:"_s,  u"attn:"_s,      u"attention:"_s};
+    const auto line = labelLine(lines, labels);
+    return line ? valueAfterLabel(lines, *line) : std::nullopt;
+}
+
+std::optional<QString> billedToOrg(const QStringList &lines)
+{
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString lower = lowercased(lines[i]);
+        if (lower.startsWith(u"company:"_s) || lower.startsWith(u"organization:"_s)) {
+            if (auto org = valueAfterLabel(lines, i)) {
+                return org;
+            }
+            break;
+        }
+    }
+    static const QStringList fallback = {u"bill to:"_s, u"billed to:"_s, u"sold to:"_s};
+    if (const auto line = labelLine(lines, fallback); line && *line + 2 < lines.size()) {
+        return lines[*line + 2];
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+MappedContact contactDetails(const QStringList &lines)
+{
+    return {address(lines), phone(lines),        email(lines),      website(lines),
+            notes(lines),   billedToName(lines), billedToOrg(lines)};
+}
+
+} // namespace kestova::ReceiptFieldMapper

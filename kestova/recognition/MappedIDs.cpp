@@ -1,0 +1,70 @@
+#include "kestova/recognition/MappedIDs.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kestova::ReceiptFieldMapper {
+
+namespace {
+
+std::shared_ptr<const RegexPattern> insensitive(const char *pattern)
+{
+    return std::make_shared<const RegexPattern>(QString::fromUtf8(pattern), RegexPattern::Case::Insensitive);
+}
+
+// A half that does not compile is switched off, not the whole pattern.
+std::shared_ptr<const RegexPattern> usable(std::shared_ptr<const RegexPattern> pattern)
+{
+    return pattern->isValid() ? pattern : nullptr;
+}
+
+} // namespace
+
+const QList<IDPattern> &invoiceIDPatterns()
+{
+    static const QList<IDPattern> patterns = [] {
+        const char *id = R"re(([A-Z0-9][A-Z0-9\-/]+))re";
+        auto inl = [&](const char *prefix) {
+            return usable(insensitive((QByteArray(prefix) + id).constData()));
+        };
+        return QList<IDPattern>{
+            {u"invoice #"_s, inl(R"re(invoice\s*#\s*)re"), nullptr},
+            {u"invoice no"_s, inl(R"re(invoice\s*no\.?\s*:?\s*)re"), nullptr},
+            {u"invoice number"_s, inl(R"re(invoice\s*number\s*:?\s*)re"), nullptr},
+            {u"inv"_s, inl(R"re(INV[-\s])re"), nullptr},
+            {u"invoice"_s,
+             usable(insensitive(R"re(invoice\s*:\s*([A-Z0-9][A-Z0-9\-/]+)|\binvoice\s+(\d{3,})\b)re")),
+             usable(insensitive("^invoice$"))},
+            {u"#"_s,
+             usable(std::make_shared<const RegexPattern>(u"(?:^|[\\s,])[#]\\s*([A-Z][A-Z0-9\\-/]{3,})"_s,
+                                                         RegexPattern::Case::Sensitive)),
+             nullptr},
+        };
+    }();
+    return patterns;
+}
+
+const QList<IDPattern> &receiptIDPatterns()
+{
+    static const QList<IDPattern> patterns = {
+        {u"receipt"_s,
+         usable(insensitive(
+             R"re(\b(?:receipt|order|confirmation|rec)\b\s*(?:#|no\.?|number|num|id)?\b[\s.:#»>-]*(?-i:([A-Z0-9][A-Z0-9\-]{2,})))re")),
+         usable(insensitive(
+             R"re(^(?:your\s+)?(?:receipt|order|confirmation)\s*(?:#|no\.?|number|num|id|code)\s*[.:#»>-]*$)re"))},
+        {u"reference"_s,
+         usable(insensitive(
+             R"re(\b(?:reference|ref|transaction\s*id|auth(?:orization)?|tracking|trans|tran|txn)\b\s*(?:#|no\.?|number|num|id)?\b[\s.:#»>-]*(?-i:([A-Z0-9][A-Z0-9\-]{2,})))re")),
+         usable(insensitive(
+             R"re(^(?:reference|ref|auth(?:orization)?|trans|txn)\s*(?:#|no\.?|number|num|id|code)\s*[.:#»>-]*$)re"))},
+    };
+    return patterns;
+}
+
+MappedIDs mapIDs(const QStringList &lines)
+{
+    const ZoneMap zones = zoneMap(lines);
+    return {bestID(u"invoiceNumber"_s, invoiceIDPatterns(), lines, zones),
+            bestID(u"receiptNumber"_s, receiptIDPatterns(), lines, zones)};
+}
+
+} // namespace kestova::ReceiptFieldMapper

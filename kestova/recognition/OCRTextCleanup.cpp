@@ -1,0 +1,291 @@
+#include "kestova/recognition/OCRTextCleanup.h"
+
+#include "kestova/recognition/RegexPattern.h"
+#include "kestova/recognition/TextNormalizers.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kestova::ReceiptFieldMapper {
+
+namespace {
+
+const RegexPattern &splitCentsRegex()
+{
+    static const RegexPattern p(u"\\$\\s*(\\d{1,4})\\s*[.,]\\s*(\\d{2})(?=\\s|$)"_s);
+    return p;
+}
+
+const RegexPattern &spacedCentsRegex()
+{
+    static const RegexPattern p(u"\\$\\s*(\\d{1,4})\\s+(\\d{2})(?=\\s|$)"_s);
+    return p;
+}
+
+const RegexPattern &taxBaseRegex()
+{
+    static const RegexPattern p(u"\\btax\\b.*\\bon\\b\\s*\\$?\\d"_s, RegexPattern::Case::Insensitive);
+    return p;
+}
+
+const RegexPattern &amountOnlyLineRegex()
+{
+    static const RegexPattern p(
+        u"^[-\\s]*[\\$£€]?\\s?-?\\d{1,6}(?:,\\d{3})*\\.\\d{2}-?(?:\\s+[\\$£€]?-?\\d{1,6}(?:,\\d{3})*\\.\\d{2}-?)*\\s*[A-Za-z]?$"_s);
+    return p;
+}
+
+const RegexPattern &columnMoneyRegex()
+{
+    static const RegexPattern p(u"[\\$£€]?\\s*(\\d{1,6}(?:,\\d{3})*\\.\\d{2})(?!\\d)"_s);
+    return p;
+}
+
+const QStringList &columnLabelKeywords()
+{
+    static const QStringList words = {
+        u"subtotal"_s,
+        u"sub total"_s,
+        u"sub-total"_s,
+        u"total"_s,
+        u"tax"_s,
+        u"change"_s,
+        u"discount"_s,
+        u"tender"_s,
+        u"balance"_s,
+        u"amount"_s,
+        u"due"_s,
+        u"cash"_s,
+        u"debit"_s,
+        u"credit"_s,
+        u"visa"_s,
+        u"mastercard"_s,
+        u"master card"_s,
+        u"amex"_s,
+        u"american express"_s,
+        u"discover"_s,
+        u"payment"_s,
+        u"eat-in"_s,
+        u"eat in"_s,
+        u"take-out"_s,
+        u"take out"_s,
+        u"taxable"_s,
+    };
+    return words;
+}
+
+std::optional<double> readColumnAmount(const RegexPattern::Match &m)
+{
+    return parseDecimalNumber(m.captured(1).remove(u','));
+}
+
+bool containsAny(const QString &text, std::initializer_list<QString> terms)
+{
+    return std::any_of(terms.begin(), terms.end(), [&](const QString &t) { return text.contains(t); });
+}
+
+bool isColumnLabel(const QString &line)
+{
+    if (graphemeCount(line) > 44) {
+        return false;
+    }
+    const QString lower = lowercased(line);
+    if (lower.contains(u"paid via"_s) || lower == u"payment method"_s) {
+        return false;
+    }
+    const QStringList &keywords = columnLabelKeywords();
+    if (!std::any_of(keywords.cbegin(), keywords.cend(),
+                     [&](const QString &k) { return lower.contains(k); })) {
+        return false;
+    }
+    return !firstMoneyValue(line) || taxBaseRegex().matches(line);
+}
+
+QString formatted(double value)
+{
+    return QString::asprintf("%.2f", value);
+}
+
+struct Run {
+    qsizetype start = 0;
+    qsizetype end = 0; // last line, inclusive
+    QList<double> values;
+};
+
+} // namespace
+
+QString repairMoneyAmounts(const QString &line)
+{
+    return spacedCentsRegex().replaced(splitCentsRegex().replaced(line, u"\\$$1.$2"_s), u"\\$$1.$2"_s);
+}
+
+std::optional<double> firstMoneyValue(const QString &line)
+{
+    const auto m = columnMoneyRegex().firstMatch(line);
+    return m ? readColumnAmount(*m) : std::nullopt;
+}
+
+std::optional<QList<double>> amountColumnValues(const QString &line)
+{
+    if (!amountOnlyLineRegex().matches(line)) {
+        return std::nullopt;
+    }
+    QList<double> values;
+    for (const RegexPattern::Match &m : columnMoneyRegex().allMatches(line)) {
+        if (const auto v = readColumnAmount(m)) {
+            values.append(*v);
+        }
+    }
+    return values.isEmpty() ? std::nullopt : std::optional<QList<double>>(values);
+}
+
+QStringList reattachAmountColumn(const QStringList &input)
+{
+    QStringList lines = input;
+    qsizetype i = 0;
+    while (i < lines.size()) {
+        qsizetype stop = i;
+        while (stop < lines.size() && isColumnLabel(lines[stop])) {
+            ++stop;
+        }
+        const qsizetype labelCount = stop - i;
+        if (labelCount < 2) {
+            ++i;
+            continue;
+        }
+        // The amount runs below the block, within a budget of 30 lines.
+        std::optional<Run> chosen;
+        std::optional<Run> best;
+        qsizetype k = stop;
+        qsizetype budget = 30;
+        while (k < lines.size() && budget >= 1) {
+            qsizetype s = -1;
+            for (qsizetype j = k; j < std::min(lines.size(), k + budget); ++j) {
+                if (amountColumnValues(lines[j])) {
+                    s = j;
+                    break;
+                }
+            }
+            if (s < 0) {
+                break;
+            }
+            Run run{s, s, {}};
+            for (qsizetype j = s; j < lines.size(); ++j) {
+                const auto values = amountColumnValues(lines[j]);
+                if (!values) {
+                    break;
+                }
+                run.end = j;
+                run.values += *values;
+            }
+            if (run.values.size() >= labelCount) {
+                chosen = run;
+                break;
+            }
+            if (!best || best->values.size() < run.values.size()) {
+                best = run;
+            }
+            budget -= run.end - k + 1;
+            k = run.end + 1;
+        }
+        const std::optional<Run> run = chosen ? chosen : best;
+        if (!run || run->values.size() < 2) {
+            i = stop;
+            continue;
+        }
+        // Which label gets which value.
+        const qsizetype labels = labelCount;
+        const qsizetype values = run->values.size();
+        std::optional<qsizetype> sub;
+        std::optional<qsizetype> tax;
+        std::optional<qsizetype> tot;
+        for (qsizetype j = 0; j < labels; ++j) {
+            const QString lower = lowercased(lines[i + j]);
+            const bool isSub = containsAny(lower, {u"subtotal"_s, u"sub total"_s, u"sub-total"_s});
+            if (isSub && !sub) {
+                sub = j;
+            }
+            if (lower.contains(u"tax"_s) && !lower.contains(u"taxable"_s)) {
+                tax = j;
+            }
+            if (lower.contains(u"total"_s) && !isSub &&
+                !containsAny(lower, {u"tax"_s, u"tender"_s, u"discount"_s})) {
+                tot = j;
+            }
+        }
+        const qsizetype maxShift = values >= labels ? values - labels : labels - values;
+        // Value index paired with label j under shift d, or -1.
+        auto valueFor = [&](qsizetype j, qsizetype d) -> qsizetype {
+            if (values >= labels) {
+                return j + d;
+            }
+            const qsizetype v = j - d;
+            return v >= 0 && v < values ? v : -1;
+        };
+        qsizetype shift = maxShift;
+        if (sub && tax && tot && *sub != *tax && *tot != *tax) {
+            for (qsizetype d = 0; d <= maxShift; ++d) {
+                const qsizetype vs = valueFor(*sub, d);
+                const qsizetype vt = valueFor(*tax, d);
+                const qsizetype vT = valueFor(*tot, d);
+                if (vs < 0 || vt < 0 || vT < 0) {
+                    continue;
+                }
+                const double s = run->values[vs];
+                const double t = run->values[vt];
+                const double T = run->values[vT];
+                if (std::max(s, t) * 0.99 <= T && std::abs(s + t - T) < 0.02) {
+                    shift = d;
+                    break;
+                }
+            }
+        }
+        for (qsizetype j = 0; j < labels; ++j) {
+            const qsizetype v = valueFor(j, shift);
+            if (v >= 0) {
+                lines[i + j] = lines[i + j] + u"   "_s + formatted(run->values[v]);
+            }
+        }
+        QStringList leading;
+        QStringList trailing;
+        if (values > labels) {
+            for (qsizetype v = 0; v < shift; ++v) {
+                leading.append(formatted(run->values[v]));
+            }
+            for (qsizetype v = shift + labels; v < values; ++v) {
+                trailing.append(formatted(run->values[v]));
+            }
+        }
+        lines.remove(run->start, run->end - run->start + 1);
+        for (qsizetype n = 0; n < trailing.size(); ++n) {
+            lines.insert(stop + n, trailing[n]);
+        }
+        for (qsizetype n = 0; n < leading.size(); ++n) {
+            lines.insert(i + n, leading[n]);
+        }
+        i = stop + leading.size() + trailing.size();
+    }
+    return lines;
+}
+
+QStringList normalizedLines(const QString &text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    auto take = [&](qsizetype end) {
+        const QString piece = repairMoneyAmounts(text.mid(start, end - start).trimmed());
+        if (!piece.isEmpty()) {
+            lines.append(piece);
+        }
+    };
+    for (qsizetype p = 0; p < text.size(); ++p) {
+        const char16_t c = text.at(p).unicode();
+        if ((c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029) {
+            take(p);
+            start = p + 1;
+        }
+    }
+    take(text.size());
+    return reattachAmountColumn(lines);
+}
+
+} // namespace kestova::ReceiptFieldMapper

@@ -1,0 +1,223 @@
+#include "kestova/recognition/QuickParse.h"
+
+#include "kestova/recognition/CategoryHint.h"
+#include "kestova/recognition/DocumentDate.h"
+#include "kestova/recognition/ExtractedMerchant.h"
+#include "kestova/recognition/LineItems.h"
+#include "kestova/recognition/MappedContact.h"
+#include "kestova/recognition/MappedFinancials.h"
+#include "kestova/recognition/MappedIDs.h"
+#include "kestova/recognition/OCRTextCleanup.h"
+#include "kestova/recognition/PaymentMethod.h"
+#include "kestova/recognition/RegionalTables.h"
+#include "kestova/recognition/SplitPayments.h"
+#include "kestova/recognition/TaxParts.h"
+#include "kestova/recognition/TextNormalizers.h"
+
+#include <QSet>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace kestova::ReceiptFieldMapper {
+
+namespace {
+
+// The extractor's own confidence when the settled value is still its value;
+// 0.75 when settling changed it.
+double settledConfidence(const FieldResult &extracted, double settled)
+{
+    if (extracted.value && std::abs(*extracted.value - settled) < 0.005) {
+        return extracted.confidence;
+    }
+    return 0.75;
+}
+
+} // namespace
+
+ParsedReceipt quickParse(const QString &text, const ParseHints &hints, const QString &region)
+{
+    Q_UNUSED(hints)
+    const QStringList lines = normalizedLines(text);
+    const MappedFinancials fin = mapFinancials(lines, region);
+    const ExtractedMerchant named = extractMerchant(lines);
+    const MappedIDs ids = mapIDs(lines);
+    const TextResult date = mapDate(lines);
+    const TextResult method = mapPaymentMethod(lines);
+    const QString merchant = trimOCRField(named.name.value_or(u"Unknown Merchant"_s));
+    const MappedContact contact = contactDetails(lines);
+    const std::optional<CardInfo> card = mapCard(lines);
+    const QList<ParsedPayment> payments = mapTenders(lines);
+    const TaxParts parts = taxParts(lines, fin.tax.value);
+
+    std::optional<QString> taxLabel = parts.label;
+    if (!taxLabel && parts.tax) {
+        taxLabel = u"Tax"_s;
+    }
+    QList<TaxLine> breakdown = germanVATLines(lines);
+    if (breakdown.isEmpty()) {
+        breakdown = indianGSTLines(lines);
+    }
+    std::optional<double> taxToReconcile = parts.tax;
+    if (!breakdown.isEmpty()) {
+        double sum = 0;
+        for (const TaxLine &line : breakdown) {
+            sum += line.amount;
+        }
+        taxToReconcile = roundedToCents(sum);
+    }
+    std::optional<double> total = fin.total.value;
+    if (payments.size() >= 2 && std::all_of(payments.cbegin(), payments.cend(), [](const ParsedPayment &p) {
+            return p.amount && *p.amount > 0;
+        })) {
+        double sum = 0;
+        for (const ParsedPayment &p : payments) {
+            sum += *p.amount;
+        }
+        sum = roundedToCents(sum);
+        if (!total || std::abs(*total - sum) >= 0.01) {
+            total = sum;
+        }
+    }
+    const ReconciledTotals rec = reconcile(total, fin.subtotal.value, taxToReconcile);
+    total = rec.total;
+    std::optional<double> subtotal = rec.subtotal;
+    std::optional<double> tax = rec.tax;
+
+    ParsedReceipt out;
+    if (rec.adjusted) {
+        breakdown.clear();
+    } else {
+        out.cityTax = parts.city;
+        out.stateTax = parts.state;
+        out.federalTax = parts.federal;
+    }
+
+    // Prices that include the tax: derive the net amount and the tax from the total.
+    const auto profile = taxProfiles().constFind(region);
+    if (profile != taxProfiles().cend() && profile->isTaxInclusive && total && !subtotal) {
+        bool derived = false;
+        if (tax && *tax > 0.005 && *tax < *total) {
+            subtotal = roundedToCents(*total - *tax);
+            derived = true;
+        } else if (profile->standardRatePercent > 0) {
+            const double r = profile->standardRatePercent;
+            subtotal = roundedToCents(*total / (1 + r / 100));
+            tax = roundedToCents(*total - *subtotal);
+            if (breakdown.isEmpty()) {
+                TaxLine line;
+                line.label = profile->label;
+                line.ratePercent = r;
+                line.amount = *tax;
+                breakdown.append(line);
+            }
+            derived = true;
+        }
+        if (derived && !taxLabel) {
+            taxLabel = profile->label;
+        }
+    }
+
+    out.documentType = u"receipt"_s;
+    out.merchant = merchant;
+    out.merchantAddress = contact.address;
+    out.merchantPhone = contact.phone;
+    out.merchantEmail = contact.email;
+    out.merchantWebsite = contact.website;
+    out.documentNotes = contact.notes;
+    out.billedToName = contact.billedToName;
+    out.billedToOrg = contact.billedToOrg;
+    out.invoiceNumber = ids.invoice.value;
+    out.receiptNumber = ids.receipt.value;
+    out.amount = total;
+    out.subtotal = subtotal;
+    out.taxAmount = tax;
+    out.taxLabel = taxLabel;
+    out.taxRegion = region;
+    out.currencyCode = currencyCode(region);
+    out.merchantTaxId = merchantTaxId(lines, region);
+    out.taxBreakdown = breakdown;
+    out.date = date.value;
+    out.paymentMethod = method.value;
+    if (card) {
+        out.cardType = card->brand;
+        out.cardLastFour = card->lastFour;
+    }
+    out.payments = payments;
+
+    if (total) {
+        out.fieldConfidence.insert(u"amount"_s, settledConfidence(fin.total, *total));
+    }
+    if (subtotal) {
+        out.fieldConfidence.insert(u"subtotal"_s, settledConfidence(fin.subtotal, *subtotal));
+    }
+    if (tax) {
+        out.fieldConfidence.insert(u"taxAmount"_s, settledConfidence(fin.tax, *tax));
+    }
+    if (named.name) {
+        out.fieldConfidence.insert(u"merchant"_s, std::min(named.score / 5.0, 1.0));
+    }
+    if (date.value) {
+        out.fieldConfidence.insert(u"date"_s, date.confidence);
+    }
+    if (ids.invoice.value) {
+        out.fieldConfidence.insert(u"invoiceNumber"_s, ids.invoice.confidence);
+    }
+    if (ids.receipt.value) {
+        out.fieldConfidence.insert(u"receiptNumber"_s, ids.receipt.confidence);
+    }
+    if (method.value) {
+        out.fieldConfidence.insert(u"paymentMethod"_s, method.confidence);
+    }
+
+    out.category = categoryHint(merchant, lines);
+    std::optional<double> expectedItemSum = subtotal;
+    if (!expectedItemSum && !tax) {
+        expectedItemSum = total;
+    }
+    out.lineItems = mapLineItems(lines, expectedItemSum);
+    return out;
+}
+
+ParsedReceipt sanitized(const ParsedReceipt &receipt)
+{
+    ParsedReceipt out = receipt;
+    QSet<QString> itemKeys;
+    for (const ParsedLineItem &item : receipt.lineItems) {
+        if (!item.isNote) {
+            const QString key = alphanumericLowercased(item.description);
+            if (graphemeCount(key) >= 3) {
+                itemKeys.insert(key);
+            }
+        }
+    }
+    if (!out.merchant.isEmpty() && itemKeys.contains(alphanumericLowercased(out.merchant))) {
+        out.merchant.clear();
+    }
+    if (out.paymentMethod && itemKeys.contains(alphanumericLowercased(*out.paymentMethod))) {
+        out.paymentMethod.reset();
+    }
+    if (receipt.taxAmount) {
+        for (std::optional<double> *part : {&out.stateTax, &out.cityTax, &out.federalTax}) {
+            if (*part && **part > *receipt.taxAmount + 0.005) {
+                part->reset();
+            }
+        }
+    }
+    if (out.amount && out.subtotal && *out.subtotal > *out.amount + 0.005) {
+        out.subtotal.reset();
+    }
+    for (std::optional<double> *value : {&out.taxAmount, &out.cityTax, &out.stateTax, &out.federalTax}) {
+        if (!*value) {
+            continue;
+        }
+        if ((out.amount && **value >= *out.amount - 0.005) ||
+            (out.subtotal && **value >= *out.subtotal - 0.005)) {
+            value->reset();
+        }
+    }
+    return out;
+}
+
+} // namespace kestova::ReceiptFieldMapper

@@ -1,0 +1,312 @@
+#include "kestova/recognition/TaxParts.h"
+
+#include "kestova/recognition/FieldSpecRegistry.h"
+#include "kestova/recognition/MoneyCandidate.h"
+#include "kestova/recognition/ReceiptPatterns.h"
+#include "kestova/recognition/RegionalTables.h"
+#include "kestova/recognition/TextNormalizers.h"
+
+#include <QMap>
+#include <QMutex>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace kestova::ReceiptFieldMapper {
+
+namespace {
+
+const QStringList &genericTaxTerms()
+{
+    static const QStringList terms = {u"estimated tax"_s, u"sales tax"_s, u"tax:"_s, u"gst"_s,
+                                      u"hst"_s,           u"pst"_s,       u"vat"_s,  u"consumption tax"_s};
+    return terms;
+}
+
+const QStringList &bareTaxExclusions()
+{
+    static const QStringList terms = {u"tax id"_s,       u"taxable"_s,    u"tax rate"_s,
+                                      u"tax exempt"_s,   u"before tax"_s, u"tax-deduct"_s,
+                                      u"total number"_s, u"pre-tax"_s,    u"pretax"_s};
+    return terms;
+}
+
+bool containsAny(const QString &text, const QStringList &terms)
+{
+    return std::any_of(terms.cbegin(), terms.cend(), [&](const QString &t) { return text.contains(t); });
+}
+
+// The amount printed for `term` on line `index`: an amount of the line labelled
+// with the term, else an amount standing alone below it.
+std::optional<double> termAmount(const QStringList &lines, const QList<MoneyCandidateSpan> &group,
+                                 const QString &term)
+{
+    for (const MoneyCandidateSpan &c : group) {
+        if (c.sameLine && lowercased(c.labelText(lines).toString()).contains(term)) {
+            return c.value;
+        }
+    }
+    for (const MoneyCandidateSpan &c : group) {
+        if (!c.sameLine) {
+            return c.value;
+        }
+    }
+    return std::nullopt;
+}
+
+struct RateAmount {
+    double rate = 0;
+    double amount = 0;
+};
+
+// The rate and first amount of a rate-bearing tax line.
+std::optional<RateAmount> rateLine(const RegexPattern &pattern, const QString &line)
+{
+    const auto m = pattern.firstMatch(line);
+    if (!m || !m->hasGroup(1)) {
+        return std::nullopt;
+    }
+    const auto rate = parseDecimalNumber(QString(m->captured(1)).replace(u',', u'.'));
+    if (!rate) {
+        return std::nullopt;
+    }
+    const QList<MoneyMatchSpan> amounts = moneyMatchSpans(line);
+    if (amounts.isEmpty()) {
+        return std::nullopt;
+    }
+    return RateAmount{*rate, amounts.first().value};
+}
+
+TaxLine taxLine(const QString &label, double rate, double amount)
+{
+    TaxLine line;
+    line.label = label;
+    line.ratePercent = rate;
+    line.amount = amount;
+    return line;
+}
+
+} // namespace
+
+double roundedToCents(double x)
+{
+    return std::round(x * 100.0) / 100.0;
+}
+
+QString displayTaxLabel(const QString &term)
+{
+    static const QMap<QString, QString> fixed = {{u"gst"_s, u"GST"_s},
+                                                 {u"hst"_s, u"HST"_s},
+                                                 {u"pst"_s, u"PST"_s},
+                                                 {u"vat"_s, u"VAT"_s},
+                                                 {u"tax:"_s, u"Tax"_s}};
+    if (const auto it = fixed.constFind(term); it != fixed.cend()) {
+        return *it;
+    }
+    QStringList pieces = term.split(u' ', Qt::SkipEmptyParts);
+    for (QString &piece : pieces) {
+        // The first user-perceived character, which may be several code units.
+        const qsizetype first = piece.at(0).isHighSurrogate() && piece.size() > 1 ? 2 : 1;
+        piece = piece.left(first).toUpper() + piece.mid(first);
+    }
+    return pieces.join(u' ');
+}
+
+TaxParts taxParts(const QStringList &lines, std::optional<double> tax)
+{
+    static const QList<std::pair<QString, QString>> kinds = {
+        {u"city"_s, u"cityTax"_s}, {u"state"_s, u"stateTax"_s}, {u"federal"_s, u"federalTax"_s}};
+    QList<std::optional<FieldSpecRegistry::FieldSpec>> specs;
+    for (const auto &kind : kinds) {
+        specs.append(FieldSpecRegistry::spec(kind.second));
+    }
+    QHash<qint64, QList<MoneyCandidateSpan>> groups;
+    for (const MoneyCandidateSpan &c : moneyCandidateSpans(lines)) {
+        groups[c.lineIndex].append(c);
+    }
+    QMap<QString, double> sums;
+    std::optional<QString> label;
+    const RegexPattern &taxWord = taxWordRegex();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString lower = lowercased(lines[i]);
+        const QList<MoneyCandidateSpan> group = groups.value(i);
+        std::optional<std::pair<QString, QString>> found; // kind label, term
+        for (qsizetype k = 0; k < kinds.size() && !found; ++k) {
+            if (!specs[k] || !specs[k]->solverEnabled) {
+                continue;
+            }
+            for (const TermWeight &t : specs[k]->lexicon) {
+                if (t.weight > 0 && lower.contains(t.term)) {
+                    found = std::pair{kinds[k].first, t.term};
+                    break;
+                }
+            }
+        }
+        if (found) {
+            if (const auto amount = termAmount(lines, group, found->second)) {
+                sums[found->first] += *amount;
+                if (!label) {
+                    label = displayTaxLabel(found->second);
+                }
+            }
+            continue;
+        }
+        if (label) {
+            continue;
+        }
+        const QStringList &generic = genericTaxTerms();
+        const auto term = std::find_if(generic.cbegin(), generic.cend(),
+                                       [&](const QString &t) { return lower.contains(t); });
+        if (term != generic.cend()) {
+            if (termAmount(lines, group, *term)) {
+                label = displayTaxLabel(*term);
+            }
+        } else if (taxWord.matches(lines[i]) && !containsAny(lower, bareTaxExclusions()) &&
+                   std::any_of(group.cbegin(), group.cend(),
+                               [](const MoneyCandidateSpan &c) { return c.value > 0.005; })) {
+            label = u"Tax"_s;
+        }
+    }
+    TaxParts parts;
+    parts.label = label;
+    if (sums.contains(u"city"_s)) {
+        parts.city = sums.value(u"city"_s);
+    }
+    if (sums.contains(u"state"_s)) {
+        parts.state = sums.value(u"state"_s);
+    }
+    if (sums.contains(u"federal"_s)) {
+        parts.federal = sums.value(u"federal"_s);
+    }
+    const double sum = parts.city.value_or(0) + parts.state.value_or(0) + parts.federal.value_or(0);
+    parts.tax = sum > 0 ? std::optional<double>(sum) : tax;
+    return parts;
+}
+
+QList<TaxLine> germanVATLines(const QStringList &lines)
+{
+    const RegexPattern &pattern = germanVATRateRegex();
+    if (!pattern.isValid()) {
+        return {};
+    }
+    QMap<double, double> byRate;
+    for (const QString &line : lines) {
+        const QString lower = lowercased(line);
+        if (!lower.contains(u"mwst"_s) && !lower.contains(u"ust"_s) && !lower.contains(u"steuer"_s)) {
+            continue;
+        }
+        if (const auto found = rateLine(pattern, line)) {
+            byRate[found->rate] += found->amount;
+        }
+    }
+    QList<TaxLine> result;
+    for (auto it = byRate.cend(); it != byRate.cbegin();) {
+        --it;
+        result.append(taxLine(u"MwSt"_s, it.key(), it.value()));
+    }
+    return result;
+}
+
+QList<TaxLine> indianGSTLines(const QStringList &lines)
+{
+    const RegexPattern &pattern = indianGSTRateRegex();
+    if (!pattern.isValid()) {
+        return {};
+    }
+    QList<TaxLine> result;
+    for (const QString &line : lines) {
+        const QString lower = lowercased(line);
+        QString label;
+        if (lower.contains(u"cgst"_s)) {
+            label = u"CGST"_s;
+        } else if (lower.contains(u"sgst"_s)) {
+            label = u"SGST"_s;
+        } else if (lower.contains(u"igst"_s)) {
+            label = u"IGST"_s;
+        } else {
+            continue;
+        }
+        if (const auto found = rateLine(pattern, line)) {
+            result.append(taxLine(label, found->rate, found->amount));
+        }
+    }
+    return result;
+}
+
+ReconciledTotals reconcile(std::optional<double> total, std::optional<double> subtotal,
+                           std::optional<double> tax)
+{
+    ReconciledTotals r{total, subtotal, tax, false};
+    if (!total) {
+        return r;
+    }
+    const double a = *total;
+    if (!subtotal) {
+        if (!tax) {
+            return r;
+        }
+        const double t = *tax;
+        if (t < a && (a - t) * 0.5 >= t) {
+            r.subtotal = roundedToCents(a - t);
+        } else if (t >= a) {
+            r.tax = std::nullopt;
+            r.adjusted = true;
+        }
+        return r;
+    }
+    const double s = *subtotal;
+    if (!tax) {
+        if (s < a && a - s <= s * 0.5) {
+            r.tax = roundedToCents(a - s);
+        }
+        return r;
+    }
+    double sub = s;
+    double t = *tax;
+    const bool consistent = std::abs(sub + t - a) < 0.02 && std::min(sub, t) <= a;
+    if (!consistent && sub < a && a - sub <= sub * 0.5) {
+        r.tax = roundedToCents(a - sub);
+        r.adjusted = true;
+        return r;
+    }
+    if ((consistent && sub < t) || (!consistent && sub < t && a * 0.4 < t)) {
+        std::swap(sub, t);
+    }
+    r.subtotal = sub;
+    r.tax = t;
+    // A tax as large as the total cannot be right.
+    if (t >= a) {
+        r.tax = sub < a ? std::optional<double>(roundedToCents(a - sub)) : std::nullopt;
+        r.adjusted = true;
+    }
+    return r;
+}
+
+std::optional<QString> merchantTaxId(const QStringList &lines, const QString &region)
+{
+    const auto profile = taxProfiles().constFind(region);
+    if (profile == taxProfiles().cend() || !profile->taxIdPattern) {
+        return std::nullopt;
+    }
+    const RegexPattern pattern(*profile->taxIdPattern, RegexPattern::Case::Sensitive);
+    if (!pattern.isValid()) {
+        return std::nullopt;
+    }
+    static const QRegularExpression spacesAndDashes(u"[\\s\\-]"_s,
+                                                    QRegularExpression::UseUnicodePropertiesOption);
+    for (const QString &line : lines) {
+        const auto m = pattern.firstMatch(line);
+        if (!m) {
+            continue;
+        }
+        if (m->groupCount() >= 1 && m->hasGroup(1)) {
+            const QString id = m->captured(1).remove(spacesAndDashes);
+            return id.isEmpty() ? std::nullopt : std::optional<QString>(id);
+        }
+        return trimmedSpaces(m->captured(0));
+    }
+    return std::nullopt;
+}
+
+} // namespace kestova::ReceiptFieldMapper

@@ -1,0 +1,108 @@
+#include "kestova/recognition/TextResult.h"
+
+#include "kestova/recognition/FieldSpecRegistry.h"
+#include "kestova/recognition/ReceiptPatterns.h"
+#include "kestova/recognition/TextNormalizers.h"
+
+#include <algorithm>
+
+namespace kestova::ReceiptFieldMapper {
+
+ZoneMap zoneMap(const QStringList &lines)
+{
+    ZoneMap zones;
+    for (const ReceiptEvidence::Line &line : ReceiptEvidence::build(lines)) {
+        zones.insert(line.index, line.zone);
+    }
+    return zones;
+}
+
+TextResult bestTextResult(const QList<TextCandidate> &candidates)
+{
+    if (candidates.isEmpty()) {
+        return {};
+    }
+    qsizetype best = 0;
+    for (qsizetype i = 1; i < candidates.size(); ++i) {
+        if (candidates[i].score > candidates[best].score) {
+            best = i;
+        }
+    }
+    const TextCandidate &winner = candidates[best];
+    std::optional<double> competitor;
+    for (const TextCandidate &c : candidates) {
+        if (c.value != winner.value && (!competitor || c.score > *competitor)) {
+            competitor = c.score;
+        }
+    }
+    double confidence = 0;
+    if (!competitor) {
+        confidence = std::max(0.8, std::min(winner.score / 3.0, 1.0));
+    } else {
+        const double margin = winner.score - *competitor;
+        confidence = margin <= 0 ? 0.3 : std::min(margin / 3.0, 1.0);
+    }
+    return {winner.value, winner.score, confidence, winner.lineIndex};
+}
+
+double zonePrior(const QMap<QString, double> &zonePriors, const ZoneMap &zones, qint64 index)
+{
+    const auto zone = zones.constFind(index);
+    if (zone == zones.cend()) {
+        return 0;
+    }
+    return zonePriors.value(ReceiptEvidence::rawValue(*zone), 0.0);
+}
+
+TextResult bestID(const QString &field, const QList<IDPattern> &patterns, const QStringList &lines,
+                  const ZoneMap &zones)
+{
+    const std::optional<FieldSpecRegistry::FieldSpec> spec = FieldSpecRegistry::spec(field);
+    if (!spec || !spec->solverEnabled) {
+        return {};
+    }
+    const QSet<QString> &stopWords = idStopWords();
+    const RegexPattern &shape = idShapeRegex();
+    QList<TextCandidate> candidates;
+    for (const IDPattern &pattern : patterns) {
+        double w = 0;
+        for (const TermWeight &t : spec->lexicon) {
+            if (t.term == pattern.term) {
+                w = t.weight;
+                break;
+            }
+        }
+        if (w <= 0) {
+            continue;
+        }
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const double prior = zonePrior(spec->zonePriors, zones, i);
+            if (pattern.inlinePattern) {
+                if (const auto m = pattern.inlinePattern->firstMatch(lines[i])) {
+                    for (int g = 1; g <= m->groupCount(); ++g) {
+                        if (!m->hasGroup(g) || m->captured(g).isEmpty()) {
+                            continue;
+                        }
+                        const QString value = m->captured(g);
+                        if (!stopWords.contains(lowercased(value))) {
+                            candidates.append({value, w + prior, i});
+                        }
+                        break;
+                    }
+                }
+            }
+            if (pattern.nextLineLabel && i + 1 < lines.size()) {
+                const QString label = trimmedSpaces(lines[i]);
+                if (pattern.nextLineLabel->matches(label)) {
+                    const QString next = trimmedSpaces(lines[i + 1]);
+                    if (shape.matches(next) && !stopWords.contains(lowercased(next))) {
+                        candidates.append({next, 0.6 * w + prior, i});
+                    }
+                }
+            }
+        }
+    }
+    return bestTextResult(candidates);
+}
+
+} // namespace kestova::ReceiptFieldMapper

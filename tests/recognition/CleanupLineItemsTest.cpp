@@ -1,0 +1,205 @@
+#include "kestova/recognition/LineItems.h"
+#include "kestova/recognition/OCRTextCleanup.h"
+#include "kestova/recognition/QuickParse.h"
+
+#include <gtest/gtest.h>
+
+using namespace kestova;
+using namespace kestova::ReceiptFieldMapper;
+using namespace Qt::StringLiterals;
+
+TEST(NormalizedLines, RepairsAndSplits)
+{
+    EXPECT_EQ(repairMoneyAmounts(u"Total:  $12 . 34"_s), u"Total:  $12.34"_s);
+    EXPECT_EQ(repairMoneyAmounts(u"Tip $3,50"_s), u"Tip $3.50"_s);
+    EXPECT_EQ(repairMoneyAmounts(u"$1234 56"_s), u"$1234.56"_s);
+    EXPECT_EQ(repairMoneyAmounts(u"$12 345"_s), u"$12 345"_s);
+    EXPECT_EQ(repairMoneyAmounts(u"€12,50"_s), u"€12,50"_s);
+    EXPECT_EQ(repairMoneyAmounts(u"$1,234.56"_s), u"$1,234.56"_s);
+    EXPECT_TRUE(normalizedLines(u"  \n\t\n   "_s).isEmpty());
+    EXPECT_EQ(normalizedLines(u"a\r\n\r\nb"_s), (QStringList{u"a"_s, u"b"_s}));
+    EXPECT_EQ(normalizedLines(u" a \u2028b"_s), (QStringList{u"a"_s, u"b"_s}));
+}
+
+TEST(NormalizedLines, AmountLines)
+{
+    EXPECT_EQ(amountColumnValues(u"12.00 T"_s), (QList<double>{12.0}));
+    EXPECT_EQ(amountColumnValues(u"-3.00"_s), (QList<double>{3.0}));
+    EXPECT_EQ(amountColumnValues(u"3.00-"_s), (QList<double>{3.0}));
+    EXPECT_EQ(amountColumnValues(u"$ 12.00 1.00"_s), (QList<double>{12.0, 1.0}));
+    EXPECT_EQ(amountColumnValues(u"12.00 AB"_s), std::nullopt);
+    EXPECT_EQ(amountColumnValues(u"Total 12.00"_s), std::nullopt);
+}
+
+TEST(NormalizedLines, ReattachesAmountColumn)
+{
+    struct Case {
+        QStringList in;
+        QStringList out;
+    };
+    const QList<Case> cases = {
+        {{u"Subtotal"_s, u"Tax"_s, u"Total"_s, u"12.00"_s, u"1.00"_s, u"13.00"_s},
+         {u"Subtotal   12.00"_s, u"Tax   1.00"_s, u"Total   13.00"_s}},
+        {{u"Subtotal"_s, u"Tax"_s, u"Total"_s, u"5.00"_s, u"12.00"_s, u"1.00"_s, u"13.00"_s},
+         {u"5.00"_s, u"Subtotal   12.00"_s, u"Tax   1.00"_s, u"Total   13.00"_s}},
+        {{u"Subtotal"_s, u"Tax"_s, u"Total"_s, u"Cash"_s, u"12.00"_s, u"1.00"_s, u"13.00"_s},
+         {u"Subtotal   12.00"_s, u"Tax   1.00"_s, u"Total   13.00"_s, u"Cash"_s}},
+        {{u"Subtotal"_s, u"Total"_s, u"Cash"_s, u"12.00"_s, u"13.00"_s},
+         {u"Subtotal"_s, u"Total   12.00"_s, u"Cash   13.00"_s}},
+        {{u"Subtotal"_s, u"Total"_s, u"12.00"_s}, {u"Subtotal"_s, u"Total"_s, u"12.00"_s}},
+        {{u"Total"_s, u"12.00"_s, u"13.00"_s}, {u"Total"_s, u"12.00"_s, u"13.00"_s}},
+        {{u"Subtotal 12.00"_s, u"Tax"_s, u"1.00"_s, u"2.00"_s},
+         {u"Subtotal 12.00"_s, u"Tax"_s, u"1.00"_s, u"2.00"_s}},
+        {{u"Tax 8.875% on $45.00"_s, u"Total"_s, u"4.00"_s, u"49.00"_s},
+         {u"Tax 8.875% on $45.00   4.00"_s, u"Total   49.00"_s}},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(reattachAmountColumn(c.in), c.out) << c.in.join(u'|').toStdString();
+    }
+    // A run more than 30 lines below the block is out of reach.
+    QStringList far = {u"Subtotal"_s, u"Total"_s};
+    for (int i = 0; i < 31; ++i) {
+        far.append(u"note %1"_s.arg(i));
+    }
+    far += {u"1.00"_s, u"2.00"_s};
+    EXPECT_EQ(reattachAmountColumn(far), far);
+}
+
+namespace {
+
+ParsedLineItem row(std::optional<QString> sku, QString description, double q, double unit, double amount,
+                   bool note = false)
+{
+    ParsedLineItem r;
+    r.sku = std::move(sku);
+    r.description = std::move(description);
+    r.quantity = q;
+    r.unitPrice = unit;
+    r.amount = amount;
+    r.isNote = note;
+    return r;
+}
+
+void expectRows(const QList<ParsedLineItem> &got, const QList<ParsedLineItem> &want, const char *what)
+{
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (qsizetype i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].sku, want[i].sku) << what << " row " << i;
+        EXPECT_EQ(got[i].description, want[i].description) << what << " row " << i;
+        EXPECT_NEAR(got[i].quantity, want[i].quantity, 1e-9) << what << " row " << i;
+        EXPECT_NEAR(got[i].unitPrice, want[i].unitPrice, 1e-9) << what << " row " << i;
+        EXPECT_NEAR(got[i].amount, want[i].amount, 1e-9) << what << " row " << i;
+        EXPECT_EQ(got[i].isNote, want[i].isNote) << what << " row " << i;
+    }
+}
+
+} // namespace
+
+TEST(MapLineItems, RowPatterns)
+{
+    struct Case {
+        QString line;
+        QList<ParsedLineItem> rows;
+    };
+    const QList<Case> cases = {
+        {u"Coffee beans  2 x 7.50"_s, {row(std::nullopt, u"Coffee beans"_s, 2, 7.5, 15)}},
+        {u"Widget SKU: AB-1234 large  1 x 9.99"_s, {row(u"AB-1234"_s, u"large"_s, 1, 9.99, 9.99)}},
+        {u"A1-77  Desk lamp  2  12.50  25.00"_s, {row(u"A1-77"_s, u"Desk lamp"_s, 2, 12.5, 25)}},
+        {u"A1-77  Desk lamp  2  12.50  24.00"_s, {row(u"A1-77"_s, u"Desk lamp"_s, 2, 12.5, 24)}},
+        {u"TAX-01  Service fee  1  5.00  5.00"_s, {row(u"TAX-01"_s, u"Service fee"_s, 1, 5, 5)}},
+        {u"Subtotal  12.00"_s, {}},
+        {u"Visa  12.00"_s, {}},
+        {u"Gift card  0 x 5.00"_s, {row(std::nullopt, u"Gift card"_s, 0, 5, 0)}},
+        {u"Gift card  2 x 0.00"_s, {}},
+        {u"Order 123456  19.99"_s, {}},
+        {u"** ** ** **  4.99"_s, {}},
+        {u"Milk"_s, {}},
+    };
+    for (const Case &c : cases) {
+        expectRows(mapLineItems({c.line}, std::nullopt), c.rows, c.line.toUtf8().constData());
+    }
+}
+
+TEST(MapLineItems, NotesDuplicatesAndSums)
+{
+    expectRows(mapLineItems({u"Coffee beans  2 x 7.50"_s, u"Engraving: J.D."_s}, std::nullopt),
+               {row(std::nullopt, u"Coffee beans"_s, 2, 7.5, 15),
+                row(std::nullopt, u"Engraving: J.D."_s, 0, 0, 0, true)},
+               "note");
+    QStringList far = {u"Coffee beans  2 x 7.50"_s, u"aaaaaa"_s, u"bbbbbb"_s, u"cccccc"_s, u"dddddd"_s,
+                       u"Engraving: J.D."_s};
+    expectRows(mapLineItems(far, std::nullopt), {row(std::nullopt, u"Coffee beans"_s, 2, 7.5, 15)},
+               "far note");
+    EXPECT_EQ(mapLineItems({u"Coffee beans  2 x 7.50"_s, u"Coffee beans  2 x 7.50"_s}, std::nullopt).size(),
+              2);
+    // Rows that miss the subtotal are still kept when the paired reader finds nothing.
+    EXPECT_EQ(mapLineItems({u"Coffee beans  2 x 7.50"_s}, 99.0).size(), 1);
+    EXPECT_TRUE(mapLineItems({u"Thank you for shopping"_s}, std::nullopt).isEmpty());
+}
+
+TEST(PairedLineItems, SupermarketBlock)
+{
+    const QStringList lines = {u"GROCERY"_s, u"BANANAS"_s, u"1.29"_s,
+                               u"MILK 2%"_s, u"3.49"_s,    u"SUBTOTAL 4.78"_s};
+    expectRows(
+        pairedLineItems(lines, 4.78).value_or(QList<ParsedLineItem>{}),
+        {row(std::nullopt, u"BANANAS"_s, 1, 1.29, 1.29), row(std::nullopt, u"MILK 2%"_s, 1, 3.49, 3.49)},
+        "paired");
+    const QStringList priced = {u"GROCERY"_s, u"BANANAS"_s, u"2 @ 0.65"_s,     u"1.30"_s,
+                                u"MILK 2%"_s, u"3.49"_s,    u"SUBTOTAL 4.79"_s};
+    const auto got = pairedLineItems(priced, 4.79);
+    ASSERT_TRUE(got.has_value());
+    EXPECT_NEAR(got->at(0).quantity, 2, 1e-9);
+    EXPECT_NEAR(got->at(0).unitPrice, 0.65, 1e-9);
+    EXPECT_NEAR(got->at(0).amount, 1.30, 1e-9);
+    // The line-item extractor falls back to the pairs when its own rows miss the subtotal.
+    EXPECT_EQ(mapLineItems(lines, 4.78).size(), 2);
+    EXPECT_FALSE(pairedLineItems(lines, 5.00).has_value());
+    EXPECT_FALSE(pairedLineItems(lines, 0).has_value());
+    EXPECT_FALSE(pairedLineItems(lines, std::nullopt).has_value());
+    EXPECT_FALSE(pairedLineItems({u"SUBTOTAL 4.78"_s, u"GROCERY"_s}, 4.78).has_value());
+}
+
+TEST(Sanitized, Examples)
+{
+    ParsedReceipt base;
+    base.merchant = u"Coffee"_s;
+    base.lineItems = {row(std::nullopt, u"COFFEE"_s, 1, 3, 3)};
+    EXPECT_EQ(sanitized(base).merchant, QString());
+    base.lineItems[0].isNote = true;
+    EXPECT_EQ(sanitized(base).merchant, u"Coffee"_s);
+
+    ParsedReceipt tv;
+    tv.merchant = u"TV"_s;
+    tv.paymentMethod = u"TV"_s;
+    tv.lineItems = {row(std::nullopt, u"TV"_s, 1, 3, 3)};
+    EXPECT_EQ(sanitized(tv).merchant, u"TV"_s);
+    EXPECT_EQ(sanitized(tv).paymentMethod, u"TV"_s);
+
+    ParsedReceipt gift;
+    gift.paymentMethod = u"Gift Card"_s;
+    gift.lineItems = {row(std::nullopt, u"Gift card"_s, 1, 3, 3)};
+    EXPECT_EQ(sanitized(gift).paymentMethod, std::nullopt);
+
+    using O = std::optional<double>;
+    struct Case {
+        O amount, subtotal, tax, state;
+        O outSubtotal, outTax, outState;
+    };
+    const QList<Case> cases = {
+        {10.00, 10.00, 0.80, O{}, 10.00, 0.80, O{}},  {10.00, O{}, 10.00, O{}, O{}, O{}, O{}},
+        {10.80, 10.00, 0.80, 0.90, 10.00, 0.80, O{}}, {O{}, 5.00, 5.00, O{}, 5.00, O{}, O{}},
+        {10.00, 12.00, 1.00, O{}, O{}, 1.00, O{}},    {O{}, O{}, O{}, 3.00, O{}, O{}, 3.00},
+    };
+    for (const Case &c : cases) {
+        ParsedReceipt r;
+        r.amount = c.amount;
+        r.subtotal = c.subtotal;
+        r.taxAmount = c.tax;
+        r.stateTax = c.state;
+        const ParsedReceipt s = sanitized(r);
+        EXPECT_EQ(s.subtotal, c.outSubtotal);
+        EXPECT_EQ(s.taxAmount, c.outTax);
+        EXPECT_EQ(s.stateTax, c.outState);
+    }
+}

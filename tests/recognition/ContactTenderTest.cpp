@@ -1,0 +1,112 @@
+#include "kestova/recognition/MappedContact.h"
+#include "kestova/recognition/QuickParse.h"
+#include "kestova/recognition/SplitPayments.h"
+
+#include <gtest/gtest.h>
+
+using namespace kestova;
+using namespace kestova::ReceiptFieldMapper;
+using namespace Qt::StringLiterals;
+
+TEST(ContactDetails, AddressPhoneMailWeb)
+{
+    EXPECT_EQ(contactDetails({u"123 Main Street"_s, u"Springfield, IL 62704"_s}).address,
+              u"123 Main Street, Springfield, IL 62704"_s);
+    EXPECT_EQ(contactDetails({u"Shop"_s, u"123 Main Street"_s}).address, u"123 Main Street"_s);
+    EXPECT_EQ(contactDetails({u"Suite 5"_s, u"Springfield, IL 62704"_s}).address,
+              u"Suite 5, Springfield, IL 62704"_s);
+    EXPECT_EQ(contactDetails({u"Springfield, IL 62704"_s, u"x"_s}).address, u"Springfield, IL 62704"_s);
+    QStringList late(20, u"x"_s);
+    late.append(u"123 Main Street"_s);
+    EXPECT_EQ(contactDetails(late).address, std::nullopt);
+
+    EXPECT_EQ(contactDetails({u"Tel: (555) 123-4567"_s}).phone, u"(555) 123-4567"_s);
+    EXPECT_EQ(contactDetails({u"www.shop.com (555) 123-4567"_s}).phone, std::nullopt);
+    EXPECT_EQ(contactDetails({u"mail info@shop.com"_s}).email, u"info@shop.com"_s);
+    EXPECT_EQ(contactDetails({u"https://shop.com info@shop.com"_s}).email, std::nullopt);
+    EXPECT_TRUE(contactDetails({u"Visit www.shop.com/help today"_s}).website.has_value());
+    EXPECT_EQ(contactDetails({}), MappedContact{});
+}
+
+TEST(ContactDetails, NotesAndBilledTo)
+{
+    EXPECT_EQ(contactDetails({u"NOTE: Please pay within 30 days"_s}).notes, u"Please pay within 30 days"_s);
+    EXPECT_EQ(contactDetails({u"Notes:"_s, u"Leave at door"_s}).notes, u"Leave at door"_s);
+    EXPECT_EQ(contactDetails({u"x"_s, u"Notes:"_s}).notes, std::nullopt);
+
+    EXPECT_EQ(contactDetails({u"Bill To: Dept: Finance"_s}).billedToName, u"Dept: Finance"_s);
+    EXPECT_EQ(contactDetails({u"Customer"_s, u"Jane Roe"_s}).billedToName, u"Jane Roe"_s);
+    EXPECT_EQ(contactDetails({u"Customer Copy"_s, u"Jane Roe"_s}).billedToName, std::nullopt);
+
+    EXPECT_EQ(contactDetails({u"Company:"_s, u"Acme Ltd"_s}).billedToOrg, u"Acme Ltd"_s);
+    EXPECT_EQ(contactDetails({u"Bill To:"_s, u"Jane Roe"_s, u"Acme Ltd"_s}).billedToOrg, u"Acme Ltd"_s);
+    const MappedContact ap = contactDetails({u"Bill To: Accounts Payable"_s, u"Jane Roe"_s, u"Acme Ltd"_s});
+    EXPECT_EQ(ap.billedToName, u"Accounts Payable"_s);
+    EXPECT_EQ(ap.billedToOrg, u"Acme Ltd"_s);
+    const MappedContact companyOnly = contactDetails({u"Company: Acme Ltd"_s});
+    EXPECT_EQ(companyOnly.billedToOrg, u"Acme Ltd"_s);
+    EXPECT_EQ(companyOnly.billedToName, std::nullopt);
+}
+
+namespace {
+
+QList<std::pair<QString, std::optional<double>>> tenders(const QStringList &lines)
+{
+    QList<std::pair<QString, std::optional<double>>> out;
+    for (const ParsedPayment &p : mapTenders(lines)) {
+        out.append({p.method, p.amount});
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(MapTenders, Examples)
+{
+    using T = QList<std::pair<QString, std::optional<double>>>;
+    const QString dots = u" \u00B7\u00B7\u00B7\u00B7"_s;
+    EXPECT_EQ(tenders({u"Paid via Visa \u2022\u2022\u2022\u20224242 $25.00"_s}),
+              (T{{u"Visa"_s + dots + u"4242"_s, 25.0}}));
+    EXPECT_EQ(tenders({u"Amount paid via Gift Card $10.00 paid via Cash $5.00"_s}),
+              (T{{u"Gift Card"_s, 10.0}, {u"Cash"_s, 5.0}}));
+    EXPECT_EQ(tenders({u"Paid via Visa"_s, u"\u2022\u2022\u2022\u20224242"_s, u"$25.00"_s,
+                       u"Paid via Gift card"_s, u"$5.00"_s}),
+              (T{{u"Visa"_s + dots + u"4242"_s, 25.0}, {u"Gift card"_s, 5.0}}));
+    EXPECT_EQ(tenders({u"Paid via Visa"_s, u"Balance due $0.00"_s, u"$3.00"_s}),
+              (T{{u"Visa"_s, std::nullopt}}));
+    QStringList late = {u"Paid via Mastercard"_s};
+    for (int i = 0; i < 7; ++i) {
+        late.append(u"line"_s);
+    }
+    late.append(u"$40.00"_s);
+    EXPECT_EQ(tenders(late), (T{{u"Mastercard"_s, std::nullopt}}));
+    EXPECT_EQ(tenders({u"Paid via 4242"_s}), T{});
+    EXPECT_EQ(tenders({u"Paid via Visa $10.00"_s, u"Paid via Visa $10.00"_s}), (T{{u"Visa"_s, 10.0}}));
+    EXPECT_EQ(tenders({u"Paid via Visa $10.00"_s, u"Paid via Visa $12.00"_s}),
+              (T{{u"Visa"_s, 10.0}, {u"Visa"_s, 12.0}}));
+    EXPECT_EQ(tenders({u"Paid via "_s + QString(33, u'a')}), T{});
+    EXPECT_EQ(tenders({u"PAID VIA PayPal"_s}), (T{{u"PayPal"_s, std::nullopt}}));
+    EXPECT_EQ(tenders({u"Total 12.00"_s, u"Visa 12.00"_s}), T{});
+}
+
+TEST(QuickParse, SplitPaymentsSettleTheTotal)
+{
+    const QString payments = u"Paid via Gift Card $20.00\nPaid via Visa $5.00\n"_s;
+    const ParsedReceipt replaced =
+        quickParse(u"Corner Store\nTotal 2.50\n"_s + payments, ParseHints::empty(), u"US"_s);
+    EXPECT_EQ(replaced.payments.size(), 2);
+    ASSERT_TRUE(replaced.amount.has_value());
+    EXPECT_NEAR(*replaced.amount, 25.00, 1e-9);
+    EXPECT_DOUBLE_EQ(replaced.fieldConfidence.value(u"amount"_s), 0.75);
+
+    const ParsedReceipt kept =
+        quickParse(u"Corner Store\nTotal 25.00\n"_s + payments, ParseHints::empty(), u"US"_s);
+    ASSERT_TRUE(kept.amount.has_value());
+    EXPECT_NEAR(*kept.amount, 25.00, 1e-9);
+    EXPECT_NE(kept.fieldConfidence.value(u"amount"_s), 0.75);
+
+    const ParsedReceipt single =
+        quickParse(u"Corner Store\nTotal 2.50\nPaid via Visa $5.00\n"_s, ParseHints::empty(), u"US"_s);
+    ASSERT_TRUE(single.amount.has_value());
+    EXPECT_NEAR(*single.amount, 2.50, 1e-9);
+}
