@@ -179,9 +179,13 @@ void LanguageModelBackend::setAvailability(Availability availability)
 
 void LanguageModelBackend::settingsChanged()
 {
+    // Answers to requests made under the old settings no longer count.
+    ++m_settingsGeneration;
     m_checkedAt = QDateTime();
-    setAvailability(Availability::unknown);
-    m_checkedAt = QDateTime();
+    if (m_availability != Availability::unknown) {
+        m_availability = Availability::unknown;
+        emit availabilityChanged();
+    }
 }
 
 QString LanguageModelBackend::availabilityText()
@@ -229,6 +233,7 @@ QCoro::Task<LanguageModelBackend::Availability> LanguageModelBackend::refreshAva
         co_return local;
     }
     m_refreshing = true;
+    const quint64 generation = m_settingsGeneration;
     const QString wanted = model();
     const HttpResult result = co_await send(QNetworkRequest(url(QStringLiteral("/v1/models"))), {}, false,
                                             availabilityCheckTimeout);
@@ -244,7 +249,8 @@ QCoro::Task<LanguageModelBackend::Availability> LanguageModelBackend::refreshAva
             next = listsModel(models.toArray(), wanted) ? Availability::available : Availability::modelAbsent;
     }
     m_refreshing = false;
-    setAvailability(next);
+    if (generation == m_settingsGeneration)
+        setAvailability(next);
     emit availabilityRefreshed();
     co_return m_availability;
 }
@@ -335,9 +341,9 @@ LanguageModelBackend::send(QNetworkRequest request, QByteArray body, bool post, 
     co_return *result;
 }
 
-void LanguageModelBackend::noteRequestOutcome(const HttpResult &result)
+void LanguageModelBackend::noteRequestOutcome(const HttpResult &result, quint64 generation)
 {
-    if (result.timedOut || result.oversized)
+    if (result.timedOut || result.oversized || generation != m_settingsGeneration)
         return;
     if (isNetworkFailure(result.error, result.status))
         setAvailability(Availability::unreachable);
@@ -355,9 +361,10 @@ QCoro::Task<std::optional<GeneratedContent>> LanguageModelBackend::respond(QStri
                                                                            Clock::Duration timeout)
 {
     const QByteArray body = requestBody(instructions, prompt, schema);
+    const quint64 generation = m_settingsGeneration;
     const HttpResult result =
         co_await send(QNetworkRequest(url(QStringLiteral("/v1/chat/completions"))), body, true, timeout);
-    noteRequestOutcome(result);
+    noteRequestOutcome(result, generation);
     if (result.timedOut || result.oversized || result.error != QNetworkReply::NoError || result.status != 200)
         co_return std::nullopt;
 

@@ -123,7 +123,7 @@ private:
     bool isStale() const;
     void setAvailability(Availability availability);
     void settingsChanged();
-    void noteRequestOutcome(const HttpResult &result);
+    void noteRequestOutcome(const HttpResult &result, quint64 generation);
     QCoro::Task<HttpResult> send(QNetworkRequest request, QByteArray body, bool post,
                                  Clock::Duration timeout);
     QCoro::Task<> runPrewarm(std::function<QString()> instructions, Clock::Duration timeout);
@@ -133,6 +133,7 @@ private:
     QDateTime m_checkedAt;
     bool m_refreshing = false;
     bool m_refreshQueued = false;
+    quint64 m_settingsGeneration = 0;
     std::optional<QString> m_prewarmInstructions;
 };
 
