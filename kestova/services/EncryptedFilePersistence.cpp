@@ -472,8 +472,9 @@ void EncryptedFilePersistence::stopCloudMonitoring()
     if (m_pathMonitor) {
         // Likewise for the monitor, which may be reporting right now.
         std::shared_ptr<NetworkMonitor> old(std::move(m_pathMonitor));
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [old] {}, Qt::QueuedConnection);
+        if (QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [old] {}, Qt::QueuedConnection);
     }
     m_isNetworkAvailable = false;
     m_cloudReady = false;
