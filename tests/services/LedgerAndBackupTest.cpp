@@ -4,6 +4,7 @@
 #include "kestova/services/SecretStore.h"
 
 #include "common/LedgerFixtures.h"
+#include "common/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -65,6 +66,7 @@ protected:
 
 TEST(LedgerThroughTheKeyring, RoundTripsThroughTheRealKeyringAndTheFile)
 {
+    test::SecretServiceLock keyringTurn;
     QSettings().remove(EncryptedFilePersistence::syncEnabledKey);
     auto keyring = std::make_shared<LibsecretSecretStore>(
         QStringLiteral("com.orvanta.smbfs.test.ledger.%1").arg(QCoreApplication::applicationPid()));
