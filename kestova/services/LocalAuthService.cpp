@@ -225,7 +225,12 @@ QCoro::Task<AccountCreation> LocalAuthService::createAccount(QString name, QStri
             m_store.remove(credentialsAccount);
         throw;
     }
-    co_return AccountCreation{name, company, formatRecoveryKey(recoveryKey)};
+    // Everything but the owner's name and company starts at its default.
+    AccountCreation created;
+    created.settings.name = name;
+    created.settings.company = company;
+    created.recoveryKey = formatRecoveryKey(recoveryKey);
+    co_return created;
 }
 
 void LocalAuthService::changePassword(const QString &current, const QString &newPassword)
@@ -330,7 +335,9 @@ QCoro::Task<void> LocalAuthService::unlockWithBiometrics()
     requireCredentials();
     if (!m_biometrics)
         throw AuthError::biometricNotAvailable();
-    switch (co_await m_biometrics->refreshAvailability()) {
+    // Awaited into a variable: GCC 12 mishandles a co_await in a switch condition.
+    const BiometricAuthenticator::Availability availability = co_await m_biometrics->refreshAvailability();
+    switch (availability) {
     case BiometricAuthenticator::Availability::NotEnrolled:
         throw AuthError::biometricNotEnrolled();
     case BiometricAuthenticator::Availability::NotAvailable:
