@@ -7,11 +7,11 @@
 #include "kestova/recognition/ReceiptEvidence.h"
 #include "kestova/recognition/TextNormalizers.h"
 
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <functional>
 
 using namespace kestova;
@@ -21,8 +21,16 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Far above the few milliseconds an optimised build takes on the worst input
-// here, and loose enough for sanitizer builds on a busy machine.
+// here, and loose enough for sanitizer builds. Measured as this thread's CPU
+// time, so a busy machine does not make the test fail.
 constexpr qint64 kRunawayMs = 1000;
+
+qint64 threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<qint64>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
 
 const QStringList &sampleReceipt()
 {
@@ -98,10 +106,9 @@ void runAll(const QStringList &lines, const char *what)
          }},
     };
     for (const auto &[name, run] : extractors) {
-        QElapsedTimer timer;
-        timer.start();
+        const qint64 start = threadCpuMs();
         run();
-        EXPECT_LT(timer.elapsed(), kRunawayMs) << name << " on " << what;
+        EXPECT_LT(threadCpuMs() - start, kRunawayMs) << name << " on " << what;
     }
 }
 
