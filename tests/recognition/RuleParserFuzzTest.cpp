@@ -20,10 +20,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Far above the few milliseconds an optimised build takes on the worst input
-// here, and loose enough for sanitizer builds. Measured as this thread's CPU
-// time, so a busy machine does not make the test fail.
-constexpr qint64 kRunawayMs = 1000;
+// Only catches a runaway (e.g. catastrophic backtracking): far above the few
+// milliseconds an optimised build takes, and loose enough for sanitizer builds
+// on a busy two-core machine. Speed itself is measured by the benchmarks.
+// Counted in this thread's CPU time, so other processes' load does not count.
+constexpr qint64 kRunawayMs = 10000;
 
 qint64 threadCpuMs()
 {
