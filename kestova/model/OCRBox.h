@@ -1,0 +1,21 @@
+#pragma once
+
+#include "kestova/model/JsonPath.h"
+
+#include <QJsonObject>
+
+namespace kestova {
+
+// A token's normalised position and size on the page.
+struct OCRBox {
+    double x = 0;
+    double y = 0;
+    double w = 0;
+    double h = 0;
+
+    static OCRBox fromJson(const QJsonObject &object, const JsonPath &path = {});
+    QJsonObject toJson() const;
+    bool operator==(const OCRBox &) const = default;
+};
+
+} // namespace kestova

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "kestova/model/OCRToken.h"
+#include "kestova/model/ParsedFieldSnapshot.h"
+#include "kestova/model/PaymentTender.h"
+#include "kestova/model/RawValue.h"
+#include "kestova/model/TaxLine.h"
+#include "kestova/model/TransactionLineItem.h"
+
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+namespace kestova {
+
+// One ledger entry: an expense (negative amount) or income (positive), with
+// what the receipt readers found. Eight keys are required when read; every
+// other key has a default or is optional, so older ledgers keep loading.
+struct Transaction {
+    enum class Status { Posted, Review, Parsed, Reconciled, Processing };
+
+    QString id;
+    QString date; // day key "yyyy-MM-dd"; its month key is the first seven characters
+    QString merchant;
+    QString category;
+    QString method;
+    QList<PaymentTender> payments;
+    double amount = 0;
+    Status status = Status::Posted;
+    bool deductible = false;
+    QString note;
+    std::optional<QString> receiptNumber;
+    std::optional<QString> invoiceNumber;
+    std::optional<double> subtotal;
+    std::optional<double> taxAmount;
+    std::optional<QString> taxLabel;
+    std::optional<double> cityTax;
+    std::optional<double> stateTax;
+    std::optional<double> federalTax;
+    std::optional<double> discount;
+    std::optional<double> tip;
+    std::optional<double> tender;
+    std::optional<double> change;
+    QList<TransactionLineItem> lineItems;
+    std::optional<QString> currencyCode;
+    std::optional<QString> taxRegion;
+    std::optional<QString> originalCurrency;
+    std::optional<double> originalAmount;
+    std::optional<double> conversionRate;
+    bool currencyReviewed = false;
+    std::optional<QString> merchantTaxId;
+    QList<TaxLine> taxBreakdown;
+    std::optional<ParsedFieldSnapshot> originalParsedFields;
+    QSet<QString> pinnedFields; // fields the user set by hand
+    std::optional<QString> rawOCRText;
+    std::optional<QList<OCRToken>> rawOCRTokens; // absent differs from empty
+    std::optional<QString> potentialDuplicateOf;
+    std::optional<QMap<QString, double>> parsedConfidence;
+    bool fmNeedsAttention = false;
+
+    static Transaction fromJson(const QJsonObject &object, const JsonPath &path = {});
+    QJsonObject toJson() const;
+    bool operator==(const Transaction &) const = default;
+};
+
+QString rawValue(Transaction::Status status);
+template <> std::optional<Transaction::Status> fromRawValue<Transaction::Status>(QStringView text);
+template <> QList<Transaction::Status> allCases<Transaction::Status>();
+
+} // namespace kestova

@@ -1,0 +1,50 @@
+#include "kestova/services/ParsedReceipt.h"
+
+#include "kestova/model/JsonReader.h"
+#include "kestova/model/JsonWriter.h"
+
+namespace kestova {
+
+ParsedLineItem ParsedLineItem::fromJson(const QJsonObject &object, const JsonPath &path)
+{
+    const JsonReader in(object, path);
+    ParsedLineItem li;
+    li.sku = in.optional<QString>(u"sku");
+    li.description = in.require<QString>(u"description");
+    li.quantity = in.require<double>(u"quantity");
+    li.unitPrice = in.require<double>(u"unitPrice");
+    li.amount = in.require<double>(u"amount");
+    li.isNote = in.require<bool>(u"isNote");
+    return li;
+}
+
+QJsonObject ParsedLineItem::toJson() const
+{
+    JsonWriter out;
+    out.put(u"sku", sku);
+    out.put(u"description", description);
+    out.put(u"quantity", quantity);
+    out.put(u"unitPrice", unitPrice);
+    out.put(u"amount", amount);
+    out.put(u"isNote", isNote);
+    return out.take();
+}
+
+ParsedPayment ParsedPayment::fromJson(const QJsonObject &object, const JsonPath &path)
+{
+    const JsonReader in(object, path);
+    ParsedPayment p;
+    p.method = in.require<QString>(u"method");
+    p.amount = in.optional<double>(u"amount");
+    return p;
+}
+
+QJsonObject ParsedPayment::toJson() const
+{
+    JsonWriter out;
+    out.put(u"method", method);
+    out.put(u"amount", amount);
+    return out.take();
+}
+
+} // namespace kestova

@@ -1,0 +1,176 @@
+#include "kestova/model/Transaction.h"
+#include "kestova/model/JsonReader.h"
+
+#include "common/LedgerFixtures.h"
+
+#include <QJsonDocument>
+#include <gtest/gtest.h>
+
+using namespace kestova;
+
+namespace {
+
+QJsonObject parse(const QByteArray &json)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << json.toStdString();
+    return doc.object();
+}
+
+const QByteArray minimalTransaction = R"({"id":"A","date":"2024-03-05","merchant":"Shop","category":"Office",
+    "method":"Visa 4242","amount":-12.5,"status":"Posted","deductible":true})";
+
+QJsonObject with(QJsonObject o, const QString &key, const QJsonValue &value)
+{
+    o.insert(key, value);
+    return o;
+}
+
+JsonError::Kind failureOf(const QJsonObject &o)
+{
+    try {
+        Transaction::fromJson(o);
+    } catch (const JsonError &e) {
+        return e.kind();
+    }
+    return JsonError::Kind::InvalidValue; // stands for "did not fail"
+}
+
+} // namespace
+
+TEST(Transaction, RequiredKeysOnlyGiveDefaultsAndGainDefaultedKeysWhenWritten)
+{
+    const Transaction t = Transaction::fromJson(parse(minimalTransaction));
+    EXPECT_EQ(t.id, QStringLiteral("A"));
+    EXPECT_EQ(t.amount, -12.5);
+    EXPECT_EQ(t.status, Transaction::Status::Posted);
+    EXPECT_TRUE(t.deductible);
+    EXPECT_TRUE(t.note.isEmpty());
+    EXPECT_TRUE(t.payments.isEmpty());
+    EXPECT_TRUE(t.lineItems.isEmpty());
+    EXPECT_TRUE(t.taxBreakdown.isEmpty());
+    EXPECT_TRUE(t.pinnedFields.isEmpty());
+    EXPECT_FALSE(t.currencyReviewed);
+    EXPECT_FALSE(t.fmNeedsAttention);
+    EXPECT_FALSE(t.receiptNumber || t.subtotal || t.rawOCRTokens || t.parsedConfidence ||
+                 t.originalParsedFields);
+
+    QStringList keys = t.toJson().keys();
+    keys.sort();
+    QStringList expected = {"id",           "date",         "merchant",        "category",
+                            "method",       "payments",     "amount",          "status",
+                            "deductible",   "note",         "lineItems",       "currencyReviewed",
+                            "taxBreakdown", "pinnedFields", "fmNeedsAttention"};
+    expected.sort();
+    EXPECT_EQ(keys, expected);
+}
+
+TEST(Transaction, EachRequiredKeyFailsWhenAbsentOrNull)
+{
+    const QJsonObject base = parse(minimalTransaction);
+    for (const char *key :
+         {"id", "date", "merchant", "category", "method", "amount", "status", "deductible"}) {
+        QJsonObject absent = base;
+        absent.remove(QLatin1String(key));
+        EXPECT_EQ(failureOf(absent), JsonError::Kind::KeyNotFound) << key;
+        EXPECT_EQ(failureOf(with(base, QLatin1String(key), QJsonValue::Null)), JsonError::Kind::ValueNotFound)
+            << key;
+    }
+}
+
+TEST(Transaction, DefaultsCoverNullButNotWrongTypes)
+{
+    const QJsonObject base = parse(minimalTransaction);
+    EXPECT_TRUE(Transaction::fromJson(with(base, "note", QJsonValue::Null)).note.isEmpty());
+    EXPECT_FALSE(Transaction::fromJson(with(base, "receiptNumber", QJsonValue::Null)).receiptNumber);
+
+    const struct {
+        const char *key;
+        QJsonValue value;
+        JsonError::Kind kind;
+    } cases[] = {
+        {"note", 3, JsonError::Kind::TypeMismatch},
+        {"amount", "12", JsonError::Kind::TypeMismatch},
+        {"deductible", 1, JsonError::Kind::TypeMismatch},
+        {"status", "posted", JsonError::Kind::DataCorrupted},
+        {"status", "Pending", JsonError::Kind::DataCorrupted},
+        {"subtotal", "1.0", JsonError::Kind::TypeMismatch},
+        {"pinnedFields", "amount", JsonError::Kind::TypeMismatch},
+        {"payments", QJsonObject(), JsonError::Kind::TypeMismatch},
+        {"parsedConfidence", QJsonArray(), JsonError::Kind::TypeMismatch},
+        {"lineItems", QJsonArray{QJsonObject{{"quantity", 1}, {"unitPrice", 1}, {"amount", 1}}},
+         JsonError::Kind::KeyNotFound},
+        {"rawOCRTokens", QJsonArray{QJsonObject{{"text", "a"}, {"kind", "word"}, {"lineID", 1.5}}},
+         JsonError::Kind::TypeMismatch},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(failureOf(with(base, QLatin1String(c.key), c.value)), c.kind) << c.key;
+}
+
+TEST(Transaction, EveryStatusReadsFromItsExactText)
+{
+    for (const auto status : allCases<Transaction::Status>()) {
+        EXPECT_EQ(fromRawValue<Transaction::Status>(rawValue(status)), status);
+        const QJsonObject o = with(parse(minimalTransaction), "status", rawValue(status));
+        EXPECT_EQ(Transaction::fromJson(o).status, status);
+    }
+    EXPECT_EQ(allCases<Transaction::Status>().size(), 5);
+    EXPECT_FALSE(fromRawValue<Transaction::Status>(u"POSTED"));
+}
+
+TEST(Transaction, TokensAbsentDifferFromTokensEmpty)
+{
+    const QJsonObject base = parse(minimalTransaction);
+    const Transaction none = Transaction::fromJson(base);
+    EXPECT_FALSE(none.toJson().contains("rawOCRTokens"));
+
+    const Transaction empty = Transaction::fromJson(with(base, "rawOCRTokens", QJsonArray()));
+    ASSERT_TRUE(empty.rawOCRTokens.has_value());
+    EXPECT_TRUE(empty.rawOCRTokens->isEmpty());
+    EXPECT_EQ(empty.toJson().value("rawOCRTokens"), QJsonValue(QJsonArray()));
+    EXPECT_NE(none, empty);
+}
+
+TEST(Transaction, CompanionRecordsApplyTheirDefaults)
+{
+    const PaymentTender tender = PaymentTender::fromJson(parse(R"({"method":"Cash"})"));
+    EXPECT_EQ(tender.id.size(), 36);
+    EXPECT_FALSE(tender.amount);
+    EXPECT_EQ(tender.toJson().keys(), (QStringList{"id", "method"}));
+    // The generated id is not stable between reads of the same old data.
+    EXPECT_NE(PaymentTender::fromJson(parse(R"({"method":"Cash"})")).id, tender.id);
+
+    const TransactionLineItem item = TransactionLineItem::fromJson(
+        parse(R"({"description":"Pen","quantity":2,"unitPrice":1.5,"amount":3})"));
+    EXPECT_EQ(item.id.size(), 36);
+    EXPECT_TRUE(item.sku.isEmpty());
+    EXPECT_FALSE(item.isNote);
+
+    const OCRToken token = OCRToken::fromJson(parse(R"({"text":"12.50","kind":"amount","lineID":4})"));
+    EXPECT_EQ(token.lineID, 4);
+    EXPECT_FALSE(token.value);
+    EXPECT_FALSE(token.box);
+
+    EXPECT_THROW(TaxLine::fromJson(parse(R"({"label":"VAT"})")), JsonError);
+    EXPECT_THROW(OCRBox::fromJson(parse(R"({"x":0,"y":0,"w":1})")), JsonError);
+
+    const ParsedFieldSnapshot snapshot = ParsedFieldSnapshot::fromJson(QJsonObject());
+    EXPECT_EQ(snapshot, ParsedFieldSnapshot());
+    EXPECT_TRUE(snapshot.toJson().isEmpty());
+}
+
+TEST(Transaction, FullRecordRoundTripsThroughText)
+{
+    const Transaction original = test::fullTransaction(QStringLiteral("T-1"));
+    const QByteArray text = QJsonDocument(original.toJson()).toJson(QJsonDocument::Compact);
+    const Transaction back = Transaction::fromJson(parse(text));
+    EXPECT_EQ(back, original);
+
+    Transaction changed = back;
+    changed.pinnedFields.insert(QStringLiteral("tip"));
+    EXPECT_NE(changed, original);
+    changed = back;
+    (*changed.rawOCRTokens)[0].box->h += 0.01;
+    EXPECT_NE(changed, original);
+}
