@@ -38,7 +38,7 @@ DataStore::DataStore(std::shared_ptr<PersistenceService> persistence, std::share
     m_data = AppData::empty();
 
     const QString stored = QSettings().value(lastSectionKey).toString();
-    if (const std::optional<Section> restored = sectionFromRawValue(stored))
+    if (const std::optional<Section> restored = fromRawValue<Section>(stored))
         m_section = *restored;
 
     startBackgroundLoops();

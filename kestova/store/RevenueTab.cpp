@@ -13,13 +13,18 @@ QString rawValue(RevenueTab tab)
     return {};
 }
 
-std::optional<RevenueTab> revenueTabFromRawValue(QStringView raw)
+template <> std::optional<RevenueTab> fromRawValue<RevenueTab>(QStringView raw)
 {
     for (RevenueTab tab : allRevenueTabs) {
         if (raw == rawValue(tab))
             return tab;
     }
     return std::nullopt;
+}
+
+template <> QList<RevenueTab> allCases<RevenueTab>()
+{
+    return QList<RevenueTab>(allRevenueTabs.begin(), allRevenueTabs.end());
 }
 
 } // namespace kestova

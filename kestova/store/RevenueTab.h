@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kestova/model/RawValue.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -20,6 +22,7 @@ inline QString id(RevenueTab tab)
     return rawValue(tab);
 }
 // Exactly "Products" or "Invoices", else none.
-std::optional<RevenueTab> revenueTabFromRawValue(QStringView raw);
+template <> std::optional<RevenueTab> fromRawValue<RevenueTab>(QStringView text);
+template <> QList<RevenueTab> allCases<RevenueTab>();
 
 } // namespace kestova

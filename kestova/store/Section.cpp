@@ -40,13 +40,18 @@ QString title(Section section)
     return raw;
 }
 
-std::optional<Section> sectionFromRawValue(QStringView raw)
+template <> std::optional<Section> fromRawValue<Section>(QStringView raw)
 {
     for (Section section : allSections) {
         if (raw == rawValue(section))
             return section;
     }
     return std::nullopt;
+}
+
+template <> QList<Section> allCases<Section>()
+{
+    return QList<Section>(allSections.begin(), allSections.end());
 }
 
 } // namespace kestova

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kestova/model/RawValue.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -37,6 +39,7 @@ inline QString id(Section section)
 }
 QString title(Section section);
 // Exactly one of the eleven raw values (case-sensitive, untrimmed), else none.
-std::optional<Section> sectionFromRawValue(QStringView raw);
+template <> std::optional<Section> fromRawValue<Section>(QStringView text);
+template <> QList<Section> allCases<Section>();
 
 } // namespace kestova

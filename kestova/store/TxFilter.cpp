@@ -17,13 +17,18 @@ QString rawValue(TxFilter filter)
     return {};
 }
 
-std::optional<TxFilter> txFilterFromRawValue(QStringView raw)
+template <> std::optional<TxFilter> fromRawValue<TxFilter>(QStringView raw)
 {
     for (TxFilter filter : allTxFilters) {
         if (raw == rawValue(filter))
             return filter;
     }
     return std::nullopt;
+}
+
+template <> QList<TxFilter> allCases<TxFilter>()
+{
+    return QList<TxFilter>(allTxFilters.begin(), allTxFilters.end());
 }
 
 } // namespace kestova

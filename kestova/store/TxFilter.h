@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kestova/model/RawValue.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -20,6 +22,7 @@ inline QString id(TxFilter filter)
     return rawValue(filter);
 }
 // Exactly "all", "expense", "revenue" or "review", else none.
-std::optional<TxFilter> txFilterFromRawValue(QStringView raw);
+template <> std::optional<TxFilter> fromRawValue<TxFilter>(QStringView text);
+template <> QList<TxFilter> allCases<TxFilter>();
 
 } // namespace kestova

@@ -14,18 +14,18 @@ TEST(NavigationTypes, SectionRawValuesTitlesAndParsing)
     EXPECT_EQ(title(Section::settings), QStringLiteral("Settings"));
     EXPECT_EQ(id(Section::taxes), QStringLiteral("taxes"));
     for (Section section : allSections)
-        EXPECT_EQ(sectionFromRawValue(rawValue(section)), section);
+        EXPECT_EQ(fromRawValue<Section>(rawValue(section)), section);
     for (const char *bad : {"Possible Duplicates", "Overview", " overview", "foo", ""})
-        EXPECT_FALSE(sectionFromRawValue(QString::fromUtf8(bad)).has_value()) << bad;
+        EXPECT_FALSE(fromRawValue<Section>(QString::fromUtf8(bad)).has_value()) << bad;
 }
 
 TEST(NavigationTypes, FilterAndTabRawValuesAreExact)
 {
-    EXPECT_EQ(txFilterFromRawValue(u"review"), TxFilter::review);
-    EXPECT_FALSE(txFilterFromRawValue(u"Review").has_value());
+    EXPECT_EQ(fromRawValue<TxFilter>(u"review"), TxFilter::review);
+    EXPECT_FALSE(fromRawValue<TxFilter>(u"Review").has_value());
     EXPECT_EQ(rawValue(TxFilter::expense), QStringLiteral("expense"));
-    EXPECT_EQ(revenueTabFromRawValue(u"Products"), RevenueTab::products);
-    EXPECT_FALSE(revenueTabFromRawValue(u"products").has_value());
+    EXPECT_EQ(fromRawValue<RevenueTab>(u"Products"), RevenueTab::products);
+    EXPECT_FALSE(fromRawValue<RevenueTab>(u"products").has_value());
     EXPECT_EQ(id(RevenueTab::invoices), QStringLiteral("Invoices"));
 }
 

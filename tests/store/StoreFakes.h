@@ -97,7 +97,7 @@ public:
 
 class FakeOCR final : public OCRService {
 public:
-    QCoro::Task<QString> recognizeText(QString, QString) override { co_return QString(); }
+    QCoro::Task<QString> recognizeText(QUrl, QString) override { co_return QString(); }
 };
 
 // A store on a manual clock with fakes for its three services; preferences
