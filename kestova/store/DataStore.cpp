@@ -51,6 +51,10 @@ DataStore::DataStore(std::shared_ptr<PersistenceService> persistence, std::share
 
 DataStore::~DataStore()
 {
+    // The loops hold the store weakly; ending them here keeps them from
+    // ticking on for nothing.
+    m_idleAnalysisTask.cancel();
+    m_importWatchdogTask.cancel();
     m_pendingCommit.cancel();
     m_pendingInsightRefresh.cancel();
     m_toastTask.cancel();
@@ -77,6 +81,18 @@ void DataStore::dataWritten()
     emit dataChanged();
 }
 
+bool DataStore::isImporting() const
+{
+    if (isRefining() || m_isAutoRetrying)
+        return true;
+    static const QString parsing = QStringLiteral("Parsing\u2026");
+    for (const ImportRecord &row : m_data.imports) {
+        if (row.status == parsing)
+            return true;
+    }
+    return false;
+}
+
 void DataStore::setData(AppData data)
 {
     m_data = std::move(data);
@@ -86,6 +102,11 @@ void DataStore::setData(AppData data)
 void DataStore::setLoggedIn(bool value)
 {
     m_loggedIn = value;
+    // Sign-out stops the loops; the next sign-in brings them back.
+    if (value && !m_idleAnalysisTask.isActive())
+        startIdleAnalysisLoop();
+    if (value && !m_importWatchdogTask.isActive())
+        startImportWatchdog();
     emit loggedInChanged();
 }
 

@@ -182,9 +182,27 @@ public:
     // Tidies transaction states and records an analysis run; the body of the
     // debounced insight refresh.
     void runIdleAnalysis();
-    // Stamps the analysis time (the idle loop runs at most once a day by it)
-    // and saves.
-    void recordAnalysisRun();
+    // Stamps the analysis time (the idle loop runs at most once a day by it),
+    // keeps a run with its changes in the history, and saves.
+    void recordAnalysisRun(const QList<ReceiptChange> &changes);
+    // Reads receipt-backed transactions again; the changes made.
+    QCoro::Task<QList<ReceiptChange>> refineAll();
+    // The automatic retry sweep over unreadable receipts.
+    QCoro::Task<> retryFailedScans();
+
+    // ---- background loops ----
+    // (Re)starts the idle-analysis loop: every 30 s, an analysis once a day
+    // after 120 s without user activity.
+    void startIdleAnalysisLoop();
+    // (Re)starts the import watchdog: every 20 s, stalled readings fail and
+    // the retry sweep runs.
+    void startImportWatchdog();
+    bool idleAnalysisRunning() const { return m_idleAnalysisTask.isActive(); }
+    bool importWatchdogRunning() const { return m_importWatchdogTask.isActive(); }
+    // One idle check.
+    QCoro::Task<> runIdleAnalysisIfDue();
+    // One stall check: readings without progress for over 60 s fail.
+    void markStalledImports();
 
     // ---- effects of the persistence's callbacks ----
     void handleCloudFileChanged();
@@ -225,6 +243,10 @@ private:
     QCoro::Task<bool> cloudCopyCheck();
     void finishStartup();
     void startBackgroundLoops();
+    using LoopBody = QCoro::Task<> (DataStore::*)(std::shared_ptr<bool> cancelled);
+    void restartBackgroundTask(Clock::Handle &task, LoopBody loop);
+    QCoro::Task<> idleAnalysisLoop(std::shared_ptr<bool> cancelled);
+    QCoro::Task<> importWatchdogLoop(std::shared_ptr<bool> cancelled);
     QString currentMonth() const;
     void dataWritten();
 
@@ -256,7 +278,9 @@ private:
     Clock::Handle m_pendingCommit;
     Clock::Handle m_pendingInsightRefresh;
     QDateTime m_lastActivityDate;
+    Clock::Handle m_idleAnalysisTask;
     QDateTime m_lastImportProgressAt;
+    Clock::Handle m_importWatchdogTask;
     bool m_isAutoRetrying = false;
 };
 

@@ -139,6 +139,9 @@ protected:
         persistence->saved.clear();
     }
 
+    // The two background loops always wait on the clock.
+    static constexpr int loopSleeps = 2;
+
     ManualClock manualClock;
     std::shared_ptr<FakePersistence> persistence;
     std::shared_ptr<FakeAuth> auth;

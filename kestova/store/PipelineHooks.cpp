@@ -1,4 +1,6 @@
-// The body of the debounced insight refresh.
+// The least of the import pipeline's operations that the store's own
+// mechanisms call (the insight refresh, the idle loop, the watchdog). The
+// pipeline's own sources take these over when it lands.
 #include "kestova/store/DataStore.h"
 
 #include "kestova/model/LedgerDate.h"
@@ -6,23 +8,6 @@
 #include <cmath>
 
 namespace kestova {
-
-namespace {
-
-const QString parsingStatus = QStringLiteral("Parsing\u2026");
-
-} // namespace
-
-bool DataStore::isImporting() const
-{
-    if (isRefining() || m_isAutoRetrying)
-        return true;
-    for (const ImportRecord &row : m_data.imports) {
-        if (row.status == parsingStatus)
-            return true;
-    }
-    return false;
-}
 
 void DataStore::runIdleAnalysis()
 {
@@ -56,10 +41,23 @@ void DataStore::runIdleAnalysis()
 
     // The enrichment pass over stored receipts belongs to the import
     // pipeline; until it runs here the analysis records no receipt changes.
-    recordAnalysisRun();
+    recordAnalysisRun({});
 }
 
-void DataStore::recordAnalysisRun()
+QCoro::Task<QList<ReceiptChange>> DataStore::refineAll()
+{
+    co_return QList<ReceiptChange>();
+}
+
+QCoro::Task<> DataStore::retryFailedScans()
+{
+    if (m_isAutoRetrying)
+        co_return;
+    setIsAutoRetrying(true);
+    setIsAutoRetrying(false);
+}
+
+void DataStore::recordAnalysisRun(const QList<ReceiptChange> &)
 {
     const QDateTime now = m_clock.now();
     mutateData([&](AppData &data) { data.lastAnalysisDate = toTimeStamp(now); });
