@@ -2,6 +2,7 @@
 
 #include "kestova/model/AppData.h"
 #include "kestova/recognition/OCRService.h"
+#include "kestova/services/AuthError.h"
 #include "kestova/services/AuthService.h"
 #include "kestova/services/Clock.h"
 #include "kestova/services/PersistenceService.h"
@@ -92,7 +93,37 @@ private:
 class FakeAuth final : public AuthService {
 public:
     bool hasAccount() override { return account; }
+    QCoro::Task<void> signIn(QString, QString) override { co_return; }
+    QCoro::Task<AccountCreation> createAccount(QString, QString, QString, QString) override
+    {
+        co_return AccountCreation{};
+    }
+    QCoro::Task<void> unlockWithBiometrics() override { co_return; }
+    bool biometricAvailable() override { return false; }
+    QString biometricLabel() override { return QStringLiteral("Biometrics"); }
+    std::optional<QByteArray> storedRecoveryKey() override { return std::nullopt; }
+    bool verifyRecoveryKey(const QString &) override { return false; }
+    QString storedUsername() override { return {}; }
+    void resetPassword(const QString &, const QString &) override {}
+    void changePassword(const QString &, const QString &) override {}
+    std::optional<QByteArray> exportCredentialsData() override { return credentials; }
+    void saveCredentialsData(const QByteArray &data) override
+    {
+        if (failSavingCredentials)
+            throw AuthError::keychainFailed(-1);
+        credentials = data;
+    }
+    void deleteAllKeychainItems() override
+    {
+        credentials.reset();
+        account = false;
+        ++keychainWipes;
+    }
+
     bool account = false;
+    std::optional<QByteArray> credentials;
+    bool failSavingCredentials = false;
+    int keychainWipes = 0;
 };
 
 class FakeOCR final : public OCRService {
