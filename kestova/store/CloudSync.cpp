@@ -1,4 +1,5 @@
-// Effects of the persistence's notices about the synced copy.
+// The synced copy: the restore offer, pulls, the sync switch and the effects
+// of the persistence's notices.
 #include "kestova/store/DataStore.h"
 
 #include "kestova/services/PersistenceService.h"
@@ -10,20 +11,76 @@ namespace {
 
 const QString parsingStatus = QStringLiteral("Parsing\u2026");
 
+bool anyReading(const AppData &data)
+{
+    for (const ImportRecord &row : data.imports) {
+        if (row.status == parsingStatus)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+void DataStore::restoreFromCloud()
+{
+    setPendingCloudRestore(false);
+    setSyncEnabled(true);
+    startCloudMonitoring();
+    // The load stays unresolved until the synced copy arrives and is applied.
+    if (m_fileAccess)
+        m_fileAccess->startCloudDownloadIfNeeded();
+}
+
+void DataStore::pullFromCloudIfEnabled()
+{
+    if (syncEnabled() && m_fileAccess)
+        m_fileAccess->startCloudDownloadIfNeeded();
+}
+
+void DataStore::setCloudSync(bool enabled)
+{
+    if (!m_fileAccess)
+        return;
+    if (!enabled) {
+        m_fileAccess->copyCloudLedgerToLocal();
+        setSyncEnabled(false);
+        mutateData([](AppData &data) { data.settings.iCloudSync = false; });
+        m_fileAccess->stopCloudMonitoring();
+        saveNow();
+        showToast(QStringLiteral("iCloud sync disabled \u2014 ledger stored locally only"));
+        return;
+    }
+    if (!m_fileAccess->cloudAccountPresent()) {
+        showToast(QStringLiteral("iCloud not available \u2014 sign in via System Settings \u203A Apple ID"));
+        return;
+    }
+    setSyncEnabled(true);
+    if (m_fileAccess->cloudLedgerExists()) {
+        if (std::optional<AppData> loaded = m_persistence->load()) {
+            loaded->settings.iCloudSync = true;
+            setData(std::move(*loaded));
+            saveNow();
+        }
+    } else {
+        // Reaches the synced copy with the first upload.
+        mutateData([](AppData &data) { data.settings.iCloudSync = true; });
+    }
+    startCloudMonitoring();
+    m_fileAccess->startCloudDownloadIfNeeded();
+    showToast(QStringLiteral("iCloud sync enabled \u2014 ledger is encrypted before upload"));
+}
 
 void DataStore::handleCloudFileChanged()
 {
     setLastSyncDate(m_clock.now());
     if (!m_fileAccess)
         return;
-    for (const ImportRecord &row : std::as_const(m_data.imports)) {
-        if (row.status == parsingStatus) {
-            // A running import keeps its in-memory ledger; the next notice of
-            // the same file counts as new.
-            m_fileAccess->forgetLoadedCloudModDate();
-            return;
-        }
+    // A running import, or edits not yet written, keep the in-memory ledger;
+    // the next notice of the same file counts as new.
+    if (anyReading(m_data) || hasPendingCommit()) {
+        m_fileAccess->forgetLoadedCloudModDate();
+        return;
     }
     std::optional<AppData> loaded = m_persistence->load();
     if (!loaded) {

@@ -204,6 +204,36 @@ public:
     // One stall check: readings without progress for over 60 s fail.
     void markStalledImports();
 
+    // ---- sync, backup and the session ----
+    // "Restore & Turn On Sync": turns sync on and asks for the synced copy,
+    // which resolves the load when it arrives.
+    void restoreFromCloud();
+    // Asks for the synced copy when sync is on.
+    void pullFromCloudIfEnabled();
+    // The sync switch of the settings screen.
+    void setCloudSync(bool enabled);
+    // Writes a pending save, stops the loops, forgets the section and shows
+    // the sign-in screens; the ledger stays.
+    void signOut();
+    // The backup file's bytes, or none.
+    std::optional<QByteArray> exportBackup(const QString &password);
+    // Restores a backup (ledger and account record); false with a toast for a
+    // wrong password or damaged bytes.
+    bool importBackup(const QByteArray &bytes, const QString &password);
+    // Share of fields the readers got right over the last 30 reviewed
+    // receipts, or none.
+    std::optional<double> recentParserAccuracy() const;
+    // Empties the records and the branding; keeps the profile and histories.
+    void resetData();
+    // Removes the ledger, its key, the account and the receipt copies.
+    void deleteAccount();
+
+    // The folder of receipt copies ("Kestova/Receipts" in the application's
+    // data folder), created when missing; none when it cannot be.
+    static std::optional<QString> receiptsFolder();
+    // The path names an existing file inside the receipts folder.
+    static bool isInsideReceiptsFolder(const QString &path);
+
     // ---- effects of the persistence's callbacks ----
     void handleCloudFileChanged();
     void handleReadyForFirstUpload();
@@ -243,6 +273,7 @@ private:
     QCoro::Task<bool> cloudCopyCheck();
     void finishStartup();
     void startBackgroundLoops();
+    static void removeStoredReceipt(const std::optional<QString> &path);
     using LoopBody = QCoro::Task<> (DataStore::*)(std::shared_ptr<bool> cancelled);
     void restartBackgroundTask(Clock::Handle &task, LoopBody loop);
     QCoro::Task<> idleAnalysisLoop(std::shared_ptr<bool> cancelled);

@@ -1,6 +1,12 @@
 #pragma once
 
+#include "kestova/model/AppData.h"
+
+#include <QByteArray>
+#include <QString>
+
 #include <functional>
+#include <optional>
 
 namespace kestova {
 
@@ -43,6 +49,27 @@ public:
     virtual bool cloudLedgerExists() = 0;
     // Copies the local ledger to the synced folder; false when it could not.
     virtual bool seedCloudCopyFromLocal() = 0;
+    // Replaces the local ledger file by the synced copy when there is one.
+    virtual bool copyCloudLedgerToLocal() = 0;
+    // Asks for the synced copy; a current one is reported at once through
+    // the cloudFileChanged callback, one still arriving when it arrives.
+    virtual void startCloudDownloadIfNeeded() = 0;
+    virtual void stopCloudMonitoring() = 0;
+    // Writes the ledger to the local file and, when reachable, the synced copy.
+    virtual void saveToAllLocations(const AppData &data) = 0;
+    // Removes both ledger files and the ledger key and turns sync off.
+    virtual void deleteAllData() = 0;
+
+    // A password-protected backup of the ledger on disk (after the writes
+    // queued so far) and the account record; none when it could not be made.
+    virtual std::optional<QByteArray> exportBackup(const QString &password,
+                                                   const std::optional<QByteArray> &credentials) = 0;
+    struct BackupBundle {
+        AppData ledger;
+        std::optional<QByteArray> credentials;
+    };
+    // None for a wrong password or damaged bytes.
+    virtual std::optional<BackupBundle> importBackup(const QByteArray &bytes, const QString &password) = 0;
 };
 
 } // namespace kestova

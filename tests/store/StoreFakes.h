@@ -73,7 +73,42 @@ public:
         return seedSucceeds;
     }
 
+    bool copyCloudLedgerToLocal() override
+    {
+        ++copiesToLocal;
+        return copyExists;
+    }
+    void startCloudDownloadIfNeeded() override { ++downloadRequests; }
+    void stopCloudMonitoring() override { ++monitoringStops; }
+    void saveToAllLocations(const AppData &data) override { savedEverywhere.append(data); }
+    void deleteAllData() override
+    {
+        ++wipes;
+        QSettings().setValue(DataStore::syncEnabledKey, false);
+    }
+    // Backups: the bytes are the password followed by the ledger's marker.
+    std::optional<QByteArray> exportBackup(const QString &password,
+                                           const std::optional<QByteArray> &credentials) override
+    {
+        exportedCredentials = credentials;
+        return password.toUtf8() + QByteArrayLiteral("|backup");
+    }
+    std::optional<BackupBundle> importBackup(const QByteArray &bytes, const QString &password) override
+    {
+        if (bytes != password.toUtf8() + QByteArrayLiteral("|backup") || !backupContent)
+            return std::nullopt;
+        return BackupBundle{*backupContent, backupCredentials};
+    }
+
     QList<AppData> saved;
+    QList<AppData> savedEverywhere;
+    int copiesToLocal = 0;
+    int downloadRequests = 0;
+    int monitoringStops = 0;
+    int wipes = 0;
+    std::optional<QByteArray> exportedCredentials;
+    std::optional<AppData> backupContent;
+    std::optional<QByteArray> backupCredentials;
     bool fileExists = false;
     bool accountPresent = false;
     bool copyExists = false;
