@@ -1,0 +1,411 @@
+#include "kestova/language_model/LanguageModelBackend.h"
+
+#include "kestova/language_model/JsonText.h"
+
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkRequest>
+#include <QSettings>
+
+#include <qcoro/qcoronetworkreply.h>
+#include <qcoro/qcorosignal.h>
+
+#include <atomic>
+#include <memory>
+
+namespace kestova {
+
+namespace {
+
+std::atomic<LanguageModelBackend *> g_override{nullptr};
+
+struct DeleteLater {
+    void operator()(QObject *o) const
+    {
+        if (o)
+            o->deleteLater();
+    }
+};
+
+bool isNetworkFailure(const QNetworkReply::NetworkError error, int status)
+{
+    // No HTTP status means nothing answered: refused, reset, unknown host.
+    return error != QNetworkReply::NoError && status == 0;
+}
+
+bool listsModel(const QJsonArray &models, const QString &wanted)
+{
+    for (const QJsonValue &entry : models) {
+        const QString id = entry.toObject().value(QStringLiteral("id")).toString();
+        if (id.isEmpty())
+            continue;
+        // Ollama tags an untagged model ":latest"; llama.cpp may list the
+        // model by its file path.
+        if (id == wanted || id == wanted + QStringLiteral(":latest") || QFileInfo(id).fileName() == wanted)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+LanguageModelBackend &LanguageModelBackend::shared()
+{
+    if (LanguageModelBackend *b = g_override.load())
+        return *b;
+    static LanguageModelBackend *instance = new LanguageModelBackend;
+    return *instance;
+}
+
+void LanguageModelBackend::setShared(LanguageModelBackend *backend)
+{
+    g_override.store(backend);
+}
+
+LanguageModelBackend::LanguageModelBackend(QObject *parent) : QObject(parent) {}
+
+LanguageModelBackend::~LanguageModelBackend() = default;
+
+QString LanguageModelBackend::endpoint() const
+{
+    return QSettings().value(endpointKey(), defaultEndpoint()).toString();
+}
+
+QString LanguageModelBackend::model() const
+{
+    return QSettings().value(modelKey()).toString().trimmed();
+}
+
+bool LanguageModelBackend::isEnabled() const
+{
+    return QSettings().value(enabledKey(), true).toBool();
+}
+
+QString LanguageModelBackend::setEndpoint(const QString &url)
+{
+    const QString problem = endpointProblem(url);
+    if (!problem.isEmpty())
+        return problem;
+    QSettings().setValue(endpointKey(), url.trimmed());
+    settingsChanged();
+    return {};
+}
+
+void LanguageModelBackend::setModel(const QString &model)
+{
+    QSettings().setValue(modelKey(), model.trimmed());
+    settingsChanged();
+}
+
+void LanguageModelBackend::setEnabled(bool enabled)
+{
+    QSettings().setValue(enabledKey(), enabled);
+    settingsChanged();
+}
+
+QString LanguageModelBackend::endpointProblem(const QString &text)
+{
+    const QUrl url(text.trimmed(), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return tr("The language model address must be an http address such as %1.").arg(defaultEndpoint());
+    const QString host = url.host();
+    bool loopback = host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0;
+    QHostAddress address;
+    if (address.setAddress(host))
+        loopback = address.isLoopback();
+    if (!loopback)
+        return tr("The language model server must run on this computer (127.0.0.1, ::1 or "
+                  "localhost). Receipts are never sent to another machine.");
+    return {};
+}
+
+QString LanguageModelBackend::statusText(Availability availability)
+{
+    switch (availability) {
+    case Availability::available:
+        return QStringLiteral("available");
+    case Availability::switchedOff:
+        return QStringLiteral("language model off");
+    case Availability::modelNotReady:
+        return QStringLiteral("model downloading");
+    case Availability::notConfigured:
+        return QStringLiteral("unavailable (no model chosen)");
+    case Availability::endpointRefused:
+        return QStringLiteral("unavailable (server not on this computer)");
+    case Availability::modelAbsent:
+        return QStringLiteral("unavailable (model not on the server)");
+    case Availability::unreachable:
+        return QStringLiteral("unavailable (server not reachable)");
+    case Availability::serverError:
+        return QStringLiteral("unavailable (unexpected server answer)");
+    case Availability::unknown:
+        break;
+    }
+    return QStringLiteral("unavailable (not checked yet)");
+}
+
+LanguageModelBackend::Availability LanguageModelBackend::localAvailability() const
+{
+    if (!isEnabled())
+        return Availability::switchedOff;
+    if (!endpointProblem(endpoint()).isEmpty())
+        return Availability::endpointRefused;
+    if (model().isEmpty())
+        return Availability::notConfigured;
+    return Availability::unknown;
+}
+
+bool LanguageModelBackend::isStale() const
+{
+    return m_availability == Availability::unknown || !m_checkedAt.isValid() ||
+           m_checkedAt.msecsTo(Clock::shared().now()) >= availabilityMaxAge.count();
+}
+
+void LanguageModelBackend::setAvailability(Availability availability)
+{
+    m_checkedAt = Clock::shared().now();
+    if (m_availability == availability)
+        return;
+    m_availability = availability;
+    emit availabilityChanged();
+}
+
+void LanguageModelBackend::settingsChanged()
+{
+    // Answers to requests made under the old settings no longer count.
+    ++m_settingsGeneration;
+    m_checkedAt = QDateTime();
+    if (m_availability != Availability::unknown) {
+        m_availability = Availability::unknown;
+        emit availabilityChanged();
+    }
+}
+
+QString LanguageModelBackend::availabilityText()
+{
+    const Availability local = localAvailability();
+    if (local != Availability::unknown)
+        return statusText(local);
+    if (isStale() && !m_refreshing && !m_refreshQueued) {
+        // Started from the event loop so the caller finishes first.
+        m_refreshQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_refreshQueued = false;
+                refreshAvailability(); // runs on by itself
+            },
+            Qt::QueuedConnection);
+    }
+    return statusText(m_availability);
+}
+
+QCoro::Task<LanguageModelBackend::Availability> LanguageModelBackend::currentAvailability()
+{
+    const Availability local = localAvailability();
+    if (local != Availability::unknown) {
+        setAvailability(local);
+        co_return local;
+    }
+    if (m_availability == Availability::switchedOff || m_availability == Availability::notConfigured ||
+        m_availability == Availability::endpointRefused || isStale())
+        co_return co_await refreshAvailability();
+    co_return m_availability;
+}
+
+QCoro::Task<LanguageModelBackend::Availability> LanguageModelBackend::refreshAvailability()
+{
+    if (m_refreshing) {
+        co_await qCoro(this, &LanguageModelBackend::availabilityRefreshed);
+        co_return m_availability;
+    }
+    const Availability local = localAvailability();
+    if (local != Availability::unknown) {
+        setAvailability(local);
+        emit availabilityRefreshed();
+        co_return local;
+    }
+    m_refreshing = true;
+    const quint64 generation = m_settingsGeneration;
+    const QString wanted = model();
+    const HttpResult result = co_await send(QNetworkRequest(url(QStringLiteral("/v1/models"))), {}, false,
+                                            availabilityCheckTimeout);
+    Availability next = Availability::serverError;
+    if (result.timedOut || isNetworkFailure(result.error, result.status)) {
+        next = Availability::unreachable;
+    } else if (result.status == 503) {
+        next = Availability::modelNotReady;
+    } else if (result.status == 200 && !result.oversized) {
+        const QJsonDocument doc = QJsonDocument::fromJson(result.body);
+        const QJsonValue models = doc.object().value(QStringLiteral("data"));
+        if (models.isArray())
+            next = listsModel(models.toArray(), wanted) ? Availability::available : Availability::modelAbsent;
+    }
+    m_refreshing = false;
+    if (generation == m_settingsGeneration)
+        setAvailability(next);
+    emit availabilityRefreshed();
+    co_return m_availability;
+}
+
+QNetworkAccessManager &LanguageModelBackend::nam()
+{
+    if (!m_nam) {
+        m_nam = new QNetworkAccessManager(this);
+        // A system proxy would carry receipts off the computer.
+        m_nam->setProxy(QNetworkProxy::NoProxy);
+        m_nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    }
+    return *m_nam;
+}
+
+QUrl LanguageModelBackend::url(const QString &path) const
+{
+    // Accept the address with or without a trailing "/v1".
+    QString base = endpoint().trimmed();
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    if (base.endsWith(QLatin1String("/v1")))
+        base.chop(3);
+    return QUrl(base + path);
+}
+
+QByteArray LanguageModelBackend::requestBody(const QString &instructions, const QString &prompt,
+                                             const GenerationSchema &schema) const
+{
+    using namespace JsonText;
+    const QByteArray schemaJson = schema.toJsonSchema();
+    // Constrained decoding fixes the form of the answer but does not show the
+    // model what each field means: the schema with its guides goes into the
+    // prompt as well.
+    const QString userText =
+        prompt +
+        QStringLiteral("\n\nAnswer with one JSON object that follows this JSON schema; each "
+                       "property's description says what belongs in it:\n") +
+        QString::fromUtf8(schemaJson);
+    const QByteArray messages = array({object({{QStringLiteral("role"), quoted(QStringLiteral("system"))},
+                                               {QStringLiteral("content"), quoted(instructions)}}),
+                                       object({{QStringLiteral("role"), quoted(QStringLiteral("user"))},
+                                               {QStringLiteral("content"), quoted(userText)}})});
+    const QByteArray responseFormat =
+        object({{QStringLiteral("type"), quoted(QStringLiteral("json_schema"))},
+                {QStringLiteral("json_schema"), object({{QStringLiteral("name"), quoted(schema.typeName)},
+                                                        {QStringLiteral("strict"), QByteArrayLiteral("true")},
+                                                        {QStringLiteral("schema"), schemaJson}})}});
+    return object({{QStringLiteral("model"), quoted(model())},
+                   {QStringLiteral("messages"), messages},
+                   {QStringLiteral("temperature"), QByteArrayLiteral("0")},
+                   {QStringLiteral("stream"), QByteArrayLiteral("false")},
+                   {QStringLiteral("response_format"), responseFormat}});
+}
+
+QCoro::Task<LanguageModelBackend::HttpResult>
+LanguageModelBackend::send(QNetworkRequest request, QByteArray body, bool post, Clock::Duration timeout)
+{
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    if (post)
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    std::unique_ptr<QNetworkReply, DeleteLater> reply(post ? nam().post(request, body) : nam().get(request));
+    QNetworkReply *raw = reply.get();
+    auto result = std::make_shared<HttpResult>();
+    Clock::Handle timer = Clock::shared().after(timeout, raw, [raw, result] {
+        result->timedOut = true;
+        raw->abort();
+    });
+    connect(raw, &QNetworkReply::downloadProgress, raw, [raw, result](qint64 received, qint64 total) {
+        if (received > maxReplyBytes || total > maxReplyBytes) {
+            result->oversized = true;
+            raw->abort();
+        }
+    });
+    if (!raw->isFinished())
+        co_await qCoro(raw).waitForFinished();
+    timer.cancel();
+    result->error = raw->error();
+    result->status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (!result->timedOut && !result->oversized) {
+        result->body = raw->read(maxReplyBytes + 1);
+        if (result->body.size() > maxReplyBytes) {
+            result->oversized = true;
+            result->body.clear();
+        }
+    }
+    co_return *result;
+}
+
+void LanguageModelBackend::noteRequestOutcome(const HttpResult &result, quint64 generation)
+{
+    if (result.timedOut || result.oversized || generation != m_settingsGeneration)
+        return;
+    if (isNetworkFailure(result.error, result.status))
+        setAvailability(Availability::unreachable);
+    else if (result.status == 503)
+        setAvailability(Availability::modelNotReady);
+    else if (result.status == 200)
+        setAvailability(Availability::available);
+    else
+        m_checkedAt = QDateTime(); // check again before the next request
+}
+
+QCoro::Task<std::optional<GeneratedContent>> LanguageModelBackend::respond(QString instructions,
+                                                                           QString prompt,
+                                                                           const GenerationSchema &schema,
+                                                                           Clock::Duration timeout)
+{
+    const QByteArray body = requestBody(instructions, prompt, schema);
+    const quint64 generation = m_settingsGeneration;
+    const HttpResult result =
+        co_await send(QNetworkRequest(url(QStringLiteral("/v1/chat/completions"))), body, true, timeout);
+    noteRequestOutcome(result, generation);
+    if (result.timedOut || result.oversized || result.error != QNetworkReply::NoError || result.status != 200)
+        co_return std::nullopt;
+
+    const QJsonDocument doc = QJsonDocument::fromJson(result.body);
+    const QJsonArray choices = doc.object().value(QStringLiteral("choices")).toArray();
+    if (choices.isEmpty())
+        co_return std::nullopt;
+    const QJsonValue content = choices.first()
+                                   .toObject()
+                                   .value(QStringLiteral("message"))
+                                   .toObject()
+                                   .value(QStringLiteral("content"));
+    if (!content.isString())
+        co_return std::nullopt;
+    co_return GeneratedContent::fromJson(content.toString().toUtf8(), schema);
+}
+
+void LanguageModelBackend::prewarm(const std::function<QString()> &instructions, Clock::Duration timeout)
+{
+    // Started from the event loop so the caller never waits on it.
+    QMetaObject::invokeMethod(
+        this, [this, instructions, timeout] { runPrewarm(instructions, timeout); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<> LanguageModelBackend::runPrewarm(std::function<QString()> instructions, Clock::Duration timeout)
+{
+    if (co_await currentAvailability() != Availability::available)
+        co_return;
+    if (!m_prewarmInstructions)
+        m_prewarmInstructions = instructions();
+    using namespace JsonText;
+    const QByteArray messages = array({object({{QStringLiteral("role"), quoted(QStringLiteral("system"))},
+                                               {QStringLiteral("content"), quoted(*m_prewarmInstructions)}}),
+                                       object({{QStringLiteral("role"), quoted(QStringLiteral("user"))},
+                                               {QStringLiteral("content"), quoted(QString())}})});
+    const QByteArray body = object({{QStringLiteral("model"), quoted(model())},
+                                    {QStringLiteral("messages"), messages},
+                                    {QStringLiteral("max_tokens"), QByteArrayLiteral("1")},
+                                    {QStringLiteral("temperature"), QByteArrayLiteral("0")},
+                                    {QStringLiteral("stream"), QByteArrayLiteral("false")}});
+    co_await send(QNetworkRequest(url(QStringLiteral("/v1/chat/completions"))), body, true, timeout);
+}
+
+} // namespace kestova

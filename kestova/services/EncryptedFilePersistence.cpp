@@ -1,0 +1,578 @@
+#include "kestova/services/EncryptedFilePersistence.h"
+
+#include "kestova/services/NetworkMonitor.h"
+#include "kestova/services/SaveQueue.h"
+#include "kestova/services/SecretStore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QSaveFile>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <sys/stat.h>
+
+#include <mutex>
+
+namespace kestova {
+
+// State the save jobs share with the object: the keyring and what the queue
+// last wrote to the sync copy, so that copy's change notices can be told
+// from changes made elsewhere.
+struct EncryptedFilePersistence::Shared {
+    std::shared_ptr<SecretStore> secrets;
+    std::mutex mutex;
+    int cloudWritesInFlight = 0;
+    QString ownCloudPath;
+    std::optional<FileSignature> ownCloudWrite;
+};
+
+EncryptedFilePersistence::EncryptedFilePersistence(std::shared_ptr<SecretStore> secrets, Clock *clock,
+                                                   QObject *parent)
+    : QObject(parent), m_shared(std::make_shared<Shared>()), m_clock(clock ? clock : &Clock::shared()),
+      m_saveQueue(std::make_unique<SaveQueue>(saveQueueLabel)),
+      m_networkMonitorFactory([] { return NetworkMonitor::createSystem(); })
+{
+    m_shared->secrets = std::move(secrets);
+}
+
+EncryptedFilePersistence::~EncryptedFilePersistence()
+{
+    stopCloudMonitoring();
+    // Finish the queued writes while the object is whole; their notices to
+    // this object are dropped with it.
+    m_saveQueue.reset();
+}
+
+// ---------------------------------------------------------------------------
+// Locations
+
+QString EncryptedFilePersistence::localLedgerURL() const
+{
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Kestova");
+    QDir().mkpath(folder);
+    return folder + QLatin1Char('/') + ledgerFileName;
+}
+
+std::optional<QString> EncryptedFilePersistence::cloudDocumentsURL() const
+{
+    const QString root = QSettings().value(syncFolderKey).toString();
+    if (root.isEmpty())
+        return std::nullopt;
+    const QFileInfo info(root);
+    if (!info.isDir() || !info.isWritable())
+        return std::nullopt;
+    const QString documents = QDir(info.absoluteFilePath()).filePath(QStringLiteral("Documents"));
+    QDir().mkpath(documents);
+    return documents;
+}
+
+QString EncryptedFilePersistence::cloudLedgerURL() const
+{
+    const auto documents = cloudDocumentsURL();
+    return documents ? *documents + QLatin1Char('/') + ledgerFileName : QString();
+}
+
+bool EncryptedFilePersistence::syncEnabled()
+{
+    return QSettings().value(syncEnabledKey, false).toBool();
+}
+
+QString EncryptedFilePersistence::activeLedgerURL() const
+{
+    if (syncEnabled()) {
+        const QString cloud = cloudLedgerURL();
+        if (!cloud.isEmpty())
+            return cloud;
+    }
+    return localLedgerURL();
+}
+
+bool EncryptedFilePersistence::ledgerFileExists() const
+{
+    if (QFileInfo::exists(localLedgerURL()))
+        return true;
+    return syncEnabled() && cloudLedgerExists();
+}
+
+QStringList EncryptedFilePersistence::hexByteStrings(const QByteArray &bytes)
+{
+    QStringList out;
+    out.reserve(bytes.size());
+    for (const char b : bytes)
+        out.append(QString::asprintf("%02X", static_cast<unsigned>(static_cast<unsigned char>(b))));
+    return out;
+}
+
+std::optional<LedgerCipher::SealedBox> EncryptedFilePersistence::sealedBox(const QByteArray &combined)
+{
+    return LedgerCipher::sealedBox(combined);
+}
+
+// ---------------------------------------------------------------------------
+// The ledger key
+
+std::optional<QByteArray> EncryptedFilePersistence::ledgerKey(bool create)
+{
+    return ledgerKey(*m_shared->secrets, create);
+}
+
+std::optional<QByteArray> EncryptedFilePersistence::ledgerKey(SecretStore &secrets, bool create)
+{
+    const SecretStore::ReadResult found = secrets.read(ledgerKeyAccount);
+    switch (found.status) {
+    case SecretStore::Status::Unavailable:
+        // A locked or absent keyring is not a missing key: making a new one
+        // here would seal the ledger under a key the old file cannot use.
+        return std::nullopt;
+    case SecretStore::Status::Ok:
+        if (found.data.size() != LedgerCipher::keyLength)
+            return std::nullopt;
+        if (!found.synchronizable) {
+            // Store the synchronizable copy first; the machine-only one goes
+            // only once the new one is in place, so the key is never lost.
+            if (secrets.write(ledgerKeyAccount, found.data))
+                secrets.removeNonSynchronizable(ledgerKeyAccount);
+        }
+        return found.data;
+    case SecretStore::Status::NotFound:
+        break;
+    }
+    if (!create)
+        return std::nullopt;
+    const auto key = LedgerCipher::randomBytes(LedgerCipher::keyLength);
+    if (!key)
+        return std::nullopt;
+    // Hand the key out only once the keyring holds it: a ledger sealed under
+    // a key stored nowhere could never be opened again.
+    if (!secrets.write(ledgerKeyAccount, *key))
+        return std::nullopt;
+    const SecretStore::ReadResult back = secrets.read(ledgerKeyAccount);
+    if (!back.ok() || back.data != *key)
+        return std::nullopt;
+    return key;
+}
+
+// ---------------------------------------------------------------------------
+// Files
+
+std::optional<QByteArray> EncryptedFilePersistence::readWhole(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
+bool EncryptedFilePersistence::writeAtomically(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+std::optional<EncryptedFilePersistence::FileSignature>
+EncryptedFilePersistence::signatureOf(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return FileSignature{static_cast<qint64>(st.st_ino), static_cast<qint64>(st.st_size),
+                         static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+std::optional<QByteArray> EncryptedFilePersistence::loadPlaintext() const
+{
+    const auto sealed = readWhole(activeLedgerURL());
+    if (!sealed || sealed->size() < LedgerCipher::overhead)
+        return std::nullopt;
+    const auto key = ledgerKey(*m_shared->secrets, false);
+    if (!key)
+        return std::nullopt;
+    return LedgerCipher::open(*sealed, *key);
+}
+
+// ---------------------------------------------------------------------------
+// Saving
+
+void EncryptedFilePersistence::savePlaintext(Encoder encode, bool hasUserData)
+{
+    // Nothing reaches the sync folder before its copy is declared ready.
+    const QString target = (!syncEnabled() || m_cloudReady) ? activeLedgerURL() : localLedgerURL();
+    // An empty ledger never replaces a synced one.
+    if (m_cloudReady && !hasUserData)
+        return;
+    submitWrite(std::move(encode), {target});
+}
+
+void EncryptedFilePersistence::saveToAllLocationsPlaintext(Encoder encode)
+{
+    QStringList targets{localLedgerURL()};
+    const QString cloud = cloudLedgerURL();
+    if (!cloud.isEmpty())
+        targets.append(cloud);
+    submitWrite(std::move(encode), targets);
+}
+
+void EncryptedFilePersistence::submitWrite(Encoder encode, QStringList targets)
+{
+    QString cloudPath = cloudLedgerURL();
+    if (cloudPath.isEmpty() || !targets.contains(cloudPath))
+        cloudPath.clear();
+    if (!cloudPath.isEmpty()) {
+        std::lock_guard lock(m_shared->mutex);
+        ++m_shared->cloudWritesInFlight;
+    }
+    m_saveQueue->submit([shared = m_shared, encode = std::move(encode), targets = std::move(targets),
+                         cloudPath, self = this] {
+        writeSealedLedger(shared, encode, targets, cloudPath);
+        if (cloudPath.isEmpty())
+            return;
+        {
+            std::lock_guard lock(shared->mutex);
+            --shared->cloudWritesInFlight;
+        }
+        QMetaObject::invokeMethod(
+            self, [self] { self->cloudWriteFinished(); }, Qt::QueuedConnection);
+    });
+}
+
+void EncryptedFilePersistence::writeSealedLedger(const std::shared_ptr<Shared> &shared, const Encoder &encode,
+                                                 const QStringList &targets, const QString &cloudPath)
+{
+    const auto plaintext = encode();
+    if (!plaintext)
+        return;
+    const auto key = ledgerKey(*shared->secrets, true);
+    if (!key)
+        return;
+    // One sealing with one fresh nonce for every target.
+    const auto sealed = LedgerCipher::seal(*plaintext, *key);
+    if (!sealed)
+        return;
+    for (const QString &target : targets) {
+        if (!writeAtomically(target, *sealed) || target != cloudPath)
+            continue;
+        const auto signature = signatureOf(target);
+        std::lock_guard lock(shared->mutex);
+        shared->ownCloudPath = target;
+        shared->ownCloudWrite = signature;
+    }
+}
+
+void EncryptedFilePersistence::waitForQueuedSaves()
+{
+    m_saveQueue->waitForQueued();
+}
+
+int EncryptedFilePersistence::queuedSaveCount() const
+{
+    return m_saveQueue->pendingCount();
+}
+
+void EncryptedFilePersistence::deleteAllData()
+{
+    // A write still queued would bring back the file and a new key.
+    waitForQueuedSaves();
+    QFile::remove(localLedgerURL());
+    const QString cloud = cloudLedgerURL();
+    if (!cloud.isEmpty())
+        QFile::remove(cloud);
+    m_shared->secrets->remove(ledgerKeyAccount);
+    QSettings().setValue(syncEnabledKey, false);
+}
+
+// ---------------------------------------------------------------------------
+// Backups
+
+QByteArray EncryptedFilePersistence::deriveBackupKey(const QString &password)
+{
+    static_assert(sizeof(backupTag) == 21, "the backup tag is 20 ASCII characters");
+    const QByteArray tag(backupTag, 20);
+    const QByteArray hmacKey = LedgerCipher::sha256(password.toUtf8() + tag);
+    return LedgerCipher::hmacChain(hmacKey, tag, backupKeyRounds);
+}
+
+// ---------------------------------------------------------------------------
+// The sync copy
+
+bool EncryptedFilePersistence::cloudLedgerExists() const
+{
+    const auto documents = cloudDocumentsURL();
+    if (!documents)
+        return false;
+    const QDir dir(*documents);
+    return QFileInfo::exists(dir.filePath(ledgerFileName)) ||
+           QFileInfo::exists(dir.filePath(placeholderFileName));
+}
+
+bool EncryptedFilePersistence::cloudFileIsOwnWrite(const QString &path) const
+{
+    const auto now = signatureOf(path);
+    std::lock_guard lock(m_shared->mutex);
+    return now && m_shared->ownCloudPath == path && m_shared->ownCloudWrite == now;
+}
+
+void EncryptedFilePersistence::rememberOwnCloudWrite(const QString &path)
+{
+    const auto signature = signatureOf(path);
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->ownCloudPath = path;
+    m_shared->ownCloudWrite = signature;
+}
+
+void EncryptedFilePersistence::setNetworkMonitorFactory(
+    std::function<std::unique_ptr<NetworkMonitor>()> factory)
+{
+    m_networkMonitorFactory = std::move(factory);
+}
+
+void EncryptedFilePersistence::startCloudMonitoring()
+{
+    stopCloudMonitoring();
+    if (!syncEnabled())
+        return;
+
+    m_watcher = std::make_unique<QFileSystemWatcher>();
+    connect(m_watcher.get(), &QFileSystemWatcher::directoryChanged, this,
+            &EncryptedFilePersistence::watchedPathChanged);
+    connect(m_watcher.get(), &QFileSystemWatcher::fileChanged, this,
+            &EncryptedFilePersistence::watchedPathChanged);
+    rearmWatch();
+    // The first look at the folder comes from the event loop, like the
+    // notices after it, so the caller finishes setting up first.
+    m_gatheringTask = m_clock->after(Clock::Duration(0), this, [this] { cloudQueryDidFinishGathering(); });
+
+    if (m_networkMonitorFactory) {
+        m_pathMonitor = m_networkMonitorFactory();
+        if (m_pathMonitor) {
+            auto alive = std::make_shared<bool>(true);
+            m_pathMonitorAlive = alive;
+            m_pathMonitor->start([this, alive](bool available) {
+                if (*alive)
+                    networkAvailabilityDidChange(available);
+            });
+        }
+    }
+}
+
+void EncryptedFilePersistence::stopCloudMonitoring()
+{
+    m_pendingFirstUploadTask.cancel();
+    m_pendingFirstUploadTask = {};
+    m_downloadRetryTask.cancel();
+    m_downloadRetryTask = {};
+    m_gatheringTask.cancel();
+    m_gatheringTask = {};
+    if (m_watcher) {
+        // May be called from inside one of the watcher's own notices.
+        m_watcher->disconnect(this);
+        m_watcher.release()->deleteLater();
+    }
+    if (m_pathMonitorAlive)
+        *m_pathMonitorAlive = false;
+    m_pathMonitorAlive.reset();
+    if (m_pathMonitor) {
+        // Likewise for the monitor, which may be reporting right now.
+        std::shared_ptr<NetworkMonitor> old(std::move(m_pathMonitor));
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [old] {}, Qt::QueuedConnection);
+    }
+    m_isNetworkAvailable = false;
+    m_cloudReady = false;
+    m_lastLoadedCloudModDate.reset();
+    m_recheckAfterOwnWrite = false;
+}
+
+void EncryptedFilePersistence::rearmWatch()
+{
+    if (!m_watcher)
+        return;
+    const auto documents = cloudDocumentsURL();
+    if (!documents)
+        return;
+    // An atomic replace drops the watch on the file; the folder watch
+    // catches it and the file is watched again here.
+    if (!m_watcher->directories().contains(*documents))
+        m_watcher->addPath(*documents);
+    const QString file = QDir(*documents).filePath(ledgerFileName);
+    if (QFileInfo::exists(file) && !m_watcher->files().contains(file))
+        m_watcher->addPath(file);
+}
+
+void EncryptedFilePersistence::watchedPathChanged()
+{
+    rearmWatch();
+    checkCloudLedger();
+}
+
+bool EncryptedFilePersistence::cloudQueryHasResult() const
+{
+    if (!m_watcher)
+        return false;
+    const QString cloud = cloudLedgerURL();
+    return !cloud.isEmpty() && QFileInfo(cloud).isFile();
+}
+
+void EncryptedFilePersistence::requestCloudDownload()
+{
+    // A sync folder has nothing to download on request: the sync tool brings
+    // the file, and the watch must be ready to see it arrive.
+    rearmWatch();
+}
+
+void EncryptedFilePersistence::cloudQueryDidFinishGathering()
+{
+    m_gatheringTask = {};
+    const bool found = cloudQueryHasResult();
+    const bool exists = cloudLedgerExists();
+    if (!found && !exists) {
+        requestCloudDownload();
+        m_downloadRetryTask = m_clock->after(downloadRetryDelay, this, [this] { downloadRetryCheck(); });
+        m_pendingFirstUploadTask = m_clock->after(firstUploadDelay, this, [this] { firstUploadCheck(); });
+        return;
+    }
+    m_pendingFirstUploadTask.cancel();
+    m_pendingFirstUploadTask = {};
+    onReadyForFirstUpload = nullptr;
+    checkCloudLedger();
+}
+
+void EncryptedFilePersistence::downloadRetryCheck()
+{
+    m_downloadRetryTask = {};
+    if (m_pendingFirstUploadTask.isActive())
+        requestCloudDownload();
+}
+
+void EncryptedFilePersistence::firstUploadCheck()
+{
+    m_pendingFirstUploadTask = {};
+    if (!m_isNetworkAvailable || cloudQueryHasResult() || cloudLedgerExists())
+        return;
+    m_cloudReady = true;
+    auto ready = std::move(onReadyForFirstUpload);
+    onReadyForFirstUpload = nullptr;
+    if (ready)
+        ready();
+}
+
+void EncryptedFilePersistence::checkCloudLedger()
+{
+    m_pendingFirstUploadTask.cancel();
+    m_pendingFirstUploadTask = {};
+    const QString cloud = cloudLedgerURL();
+    if (cloud.isEmpty())
+        return;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        if (m_shared->cloudWritesInFlight > 0) {
+            // Our own write is under way: look again once it is done, when
+            // its result can be recognised.
+            m_recheckAfterOwnWrite = true;
+            return;
+        }
+    }
+    const QFileInfo info(cloud);
+    if (!info.isFile() || !info.isReadable()) {
+        requestCloudDownload();
+        return;
+    }
+    const QDateTime modified = info.lastModified().toUTC();
+    if (cloudFileIsOwnWrite(cloud)) {
+        // What we wrote ourselves is what the store already holds.
+        m_lastLoadedCloudModDate = modified;
+        return;
+    }
+    if (m_lastLoadedCloudModDate && *m_lastLoadedCloudModDate == modified)
+        return;
+    m_lastLoadedCloudModDate = modified;
+    if (onCloudFileChanged)
+        onCloudFileChanged();
+}
+
+void EncryptedFilePersistence::cloudWriteFinished()
+{
+    if (!m_recheckAfterOwnWrite || !m_watcher)
+        return;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        if (m_shared->cloudWritesInFlight > 0)
+            return;
+    }
+    m_recheckAfterOwnWrite = false;
+    checkCloudLedger();
+}
+
+void EncryptedFilePersistence::networkAvailabilityDidChange(bool available)
+{
+    const bool previous = m_isNetworkAvailable;
+    m_isNetworkAvailable = available;
+    if (onNetworkChanged)
+        onNetworkChanged(available);
+    if (!previous && available) {
+        m_lastLoadedCloudModDate.reset();
+        startCloudDownloadIfNeeded();
+    }
+}
+
+void EncryptedFilePersistence::startCloudDownloadIfNeeded()
+{
+    if (!syncEnabled())
+        return;
+    const QString cloud = cloudLedgerURL();
+    if (cloud.isEmpty())
+        return;
+    if (QFileInfo(cloud).isFile()) {
+        if (onCloudFileChanged)
+            onCloudFileChanged();
+        return;
+    }
+    requestCloudDownload();
+}
+
+bool EncryptedFilePersistence::seedCloudCopyFromLocal()
+{
+    const QString cloud = cloudLedgerURL();
+    if (cloud.isEmpty())
+        return false;
+    // An existing copy, even one not yet downloaded, is never overwritten.
+    if (cloudLedgerExists())
+        return true;
+    // Copy the ledger of the last save, not one a queued write is replacing.
+    waitForQueuedSaves();
+    const auto bytes = readWhole(localLedgerURL());
+    if (!bytes)
+        return false;
+    if (!writeAtomically(cloud, *bytes))
+        return false;
+    rememberOwnCloudWrite(cloud);
+    return true;
+}
+
+bool EncryptedFilePersistence::copyCloudLedgerToLocal()
+{
+    const QString cloud = cloudLedgerURL();
+    if (cloud.isEmpty())
+        return false;
+    if (!QFileInfo(cloud).isFile())
+        return true;
+    waitForQueuedSaves();
+    const auto bytes = readWhole(cloud);
+    // The local file is replaced in one step, so a failed copy keeps it.
+    return bytes && writeAtomically(localLedgerURL(), *bytes);
+}
+
+} // namespace kestova

@@ -1,0 +1,175 @@
+#pragma once
+
+#include "kestova/services/Clock.h"
+#include "kestova/services/LedgerCipher.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QFileSystemWatcher;
+
+namespace kestova {
+
+class NetworkMonitor;
+class SaveQueue;
+class SecretStore;
+
+// The ledger sealed on disk ("ledger.enc": nonce, AES-256-GCM ciphertext,
+// tag) under a key kept in the system keyring, in the application-support
+// folder or, with sync on, in the "Documents" folder of the user's sync
+// folder; the watch kept over that copy; and password-protected backups.
+//
+// Nothing here reports an error: reads give a value or none, writes succeed
+// or leave the previous file. Every write runs on one serial save queue.
+// Callbacks, timers and the folder watch run on the thread that owns the
+// object (the GUI thread).
+class EncryptedFilePersistence : public QObject {
+    Q_OBJECT
+public:
+    // Preference keys (QSettings).
+    static inline const QString syncEnabledKey = QStringLiteral("icloud_sync_enabled");
+    // Path of the user's sync folder; the sync copy lives in its "Documents".
+    static inline const QString syncFolderKey = QStringLiteral("sync_folder_path");
+
+    static inline const QString ledgerKeyAccount = QStringLiteral("ledger-key");
+    static inline const QString ledgerFileName = QStringLiteral("ledger.enc");
+    static inline const QString placeholderFileName = QStringLiteral(".ledger.enc.icloud");
+    static inline const QString saveQueueLabel = QStringLiteral("com.orvanta.kestova.save");
+
+    static constexpr Clock::Duration downloadRetryDelay = std::chrono::seconds(15);
+    static constexpr Clock::Duration firstUploadDelay = std::chrono::seconds(30);
+
+    // Produces the plaintext of a write on the save queue; none stops the write.
+    using Encoder = std::function<std::optional<QByteArray>()>;
+
+    // `clock` defaults to Clock::shared().
+    explicit EncryptedFilePersistence(std::shared_ptr<SecretStore> secrets, Clock *clock = nullptr,
+                                      QObject *parent = nullptr);
+    // Writes still queued are carried out before the object goes.
+    ~EncryptedFilePersistence() override;
+
+    // --- Set by the store; called on the owning thread. ---
+    std::function<void()> onCloudFileChanged;
+    std::function<void()> onReadyForFirstUpload;
+    std::function<void(bool)> onNetworkChanged;
+
+    bool cloudReady() const { return m_cloudReady; }
+    void setCloudReady(bool ready) { m_cloudReady = ready; }
+    std::optional<QDateTime> lastLoadedCloudModDate() const { return m_lastLoadedCloudModDate; }
+    void setLastLoadedCloudModDate(std::optional<QDateTime> date)
+    {
+        m_lastLoadedCloudModDate = std::move(date);
+    }
+    bool isNetworkAvailable() const { return m_isNetworkAvailable; }
+    bool isCloudMonitoring() const { return m_watcher != nullptr; }
+    bool hasPendingFirstUploadCheck() const { return m_pendingFirstUploadTask.isActive(); }
+
+    // --- Locations and the key. ---
+    QString localLedgerURL() const;
+    std::optional<QString> cloudDocumentsURL() const;
+    QString cloudLedgerURL() const; // empty without a sync folder
+    QString activeLedgerURL() const;
+    static bool syncEnabled();
+    bool ledgerFileExists() const;
+    // The ledger key; readers pass false and never create one. A new key is
+    // handed out only once it is stored and reads back.
+    std::optional<QByteArray> ledgerKey(bool create);
+    static std::optional<LedgerCipher::SealedBox> sealedBox(const QByteArray &combined);
+    static QStringList hexByteStrings(const QByteArray &bytes);
+
+    // --- The sealed file at the level of its plaintext. ---
+    // Reads and opens the active ledger file. Any thread.
+    std::optional<QByteArray> loadPlaintext() const;
+    // Picks the target of a save and queues the write; `hasUserData` is the
+    // ledger's own test (an empty ledger never replaces a synced copy).
+    void savePlaintext(Encoder encode, bool hasUserData);
+    // One sealing written to the local file and, with a sync folder, to the
+    // sync copy; ignores the switch, cloudReady and the user-data rule.
+    void saveToAllLocationsPlaintext(Encoder encode);
+    // Blocks until every write queued before the call has run.
+    void waitForQueuedSaves();
+    // Writes queued and not finished. While non-zero, the files do not yet
+    // hold the latest ledger, so a reload from disk would lose edits.
+    int queuedSaveCount() const;
+
+    // Removes both ledger files and the ledger key and turns sync off.
+    void deleteAllData();
+
+    // --- The sync copy and its watch. ---
+    void startCloudMonitoring();
+    void stopCloudMonitoring();
+    void startCloudDownloadIfNeeded();
+    bool cloudLedgerExists() const;
+    bool seedCloudCopyFromLocal();
+    bool copyCloudLedgerToLocal();
+    // Run by the folder watch on every change notice and by the network
+    // monitor on every report; public so tests can drive them directly.
+    void checkCloudLedger();
+    void networkAvailabilityDidChange(bool available);
+
+    // --- Backups. ---
+    // The fixed text that takes the place of a salt in the backup key; every
+    // installation must use the same one or backups will not open.
+    static constexpr char backupTag[] = "com.kestova.backup.1";
+    static constexpr int backupKeyRounds = 10000;
+    static QByteArray deriveBackupKey(const QString &password);
+
+    // Tests replace the system's network monitor.
+    void setNetworkMonitorFactory(std::function<std::unique_ptr<NetworkMonitor>()> factory);
+
+private:
+    struct FileSignature {
+        qint64 inode = -1;
+        qint64 size = -1;
+        qint64 modifiedNs = -1;
+        bool operator==(const FileSignature &) const = default;
+    };
+    struct Shared;
+
+    static std::optional<FileSignature> signatureOf(const QString &path);
+    static bool writeAtomically(const QString &path, const QByteArray &bytes);
+    static std::optional<QByteArray> readWhole(const QString &path);
+    static std::optional<QByteArray> ledgerKey(SecretStore &secrets, bool create);
+    static void writeSealedLedger(const std::shared_ptr<Shared> &shared, const Encoder &encode,
+                                  const QStringList &targets, const QString &cloudPath);
+
+    void submitWrite(Encoder encode, QStringList targets);
+    void rememberOwnCloudWrite(const QString &path);
+    void cloudWriteFinished();
+
+    void cloudQueryDidFinishGathering();
+    void requestCloudDownload();
+    void firstUploadCheck();
+    void downloadRetryCheck();
+    bool cloudQueryHasResult() const;
+    bool cloudFileIsOwnWrite(const QString &path) const;
+    void watchedPathChanged();
+    void rearmWatch();
+
+    std::shared_ptr<Shared> m_shared;
+    Clock *m_clock;
+    std::unique_ptr<SaveQueue> m_saveQueue;
+
+    bool m_cloudReady = false;
+    std::optional<QDateTime> m_lastLoadedCloudModDate;
+    Clock::Handle m_pendingFirstUploadTask;
+    Clock::Handle m_downloadRetryTask;
+    Clock::Handle m_gatheringTask;
+    std::unique_ptr<NetworkMonitor> m_pathMonitor;
+    std::shared_ptr<bool> m_pathMonitorAlive;
+    bool m_isNetworkAvailable = false;
+    // Stands for the search over the sync copy: a watch on its folder.
+    std::unique_ptr<QFileSystemWatcher> m_watcher;
+    bool m_recheckAfterOwnWrite = false;
+    std::function<std::unique_ptr<NetworkMonitor>()> m_networkMonitorFactory;
+};
+
+} // namespace kestova

@@ -1,0 +1,187 @@
+#include "LanguageModelTestSupport.h"
+
+#include "kestova/language_model/FMFamily.h"
+#include "kestova/language_model/FinancialsFM.h"
+#include "kestova/language_model/IdentityFM.h"
+#include "kestova/language_model/ParsedReceiptFM.h"
+#include "kestova/language_model/PaymentFM.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace kestova;
+using namespace kestova::test;
+using namespace std::chrono_literals;
+using Availability = LanguageModelBackend::Availability;
+
+TEST(RecordShapes, SchemasListPropertiesInDeclarationOrderWithTheFullShapesGuides)
+{
+    const QByteArray json = FinancialsFM::schema().toJsonSchema();
+    // Member order matters: read the text, not a QJsonObject.
+    const QStringList names{"amount", "subtotal", "taxAmount", "cityTax", "stateTax", "federalTax"};
+    qsizetype last = -1;
+    for (const QString &name : names) {
+        const qsizetype at = json.indexOf("\"" + name.toUtf8() + "\":{");
+        ASSERT_GT(at, last) << name.toStdString();
+        last = at;
+    }
+    const QJsonObject schema = QJsonDocument::fromJson(json).object();
+    const QJsonObject props = schema.value("properties").toObject();
+    EXPECT_EQ(props.size(), 6);
+    EXPECT_EQ(schema.value("description").toString(), "Financial totals extracted from a receipt or invoice");
+    for (const QString &name : names)
+        EXPECT_EQ(props.value(name).toObject().value("description").toString(),
+                  ParsedReceiptFM::schema().property(name)->description);
+    EXPECT_EQ(props.value("amount").toObject().value("type").toArray(), (QJsonArray{"number", "null"}));
+
+    const QJsonObject identity = QJsonDocument::fromJson(IdentityFM::schema().toJsonSchema()).object();
+    EXPECT_EQ(identity.value("properties").toObject().value("merchant").toObject().value("type"),
+              QJsonValue("string"));
+    EXPECT_EQ(ParsedReceiptFM::schema().properties.size(), 18);
+    EXPECT_EQ(ParsedReceiptFM::schema().properties.first().name, "merchant");
+    EXPECT_EQ(ParsedReceiptFM::schema().properties.last().name, "federalTax");
+}
+
+TEST(RecordShapes, MissingRequiredFieldFailsAndMissingOptionalIsAbsent)
+{
+    auto content =
+        GeneratedContent::fromJson(R"({"merchant":"Shop","category":"Food"})", ParsedReceiptFM::schema());
+    ASSERT_TRUE(content);
+    const auto full = ParsedReceiptFM::fromContent(*content);
+    ASSERT_TRUE(full);
+    EXPECT_FALSE(full->paymentMethod);
+    EXPECT_FALSE(PaymentFM::fromContent(*content)->paymentMethod);
+
+    EXPECT_FALSE(GeneratedContent::fromJson(R"({"merchant":"Shop"})", ParsedReceiptFM::schema()));
+    EXPECT_FALSE(GeneratedContent::fromJson(R"({"merchant":"Shop","category":null})", IdentityFM::schema()));
+}
+
+TEST(RecordShapes, AnswersThatDoNotFitTheSchemaAreRefused)
+{
+    const QByteArray longText = "\"" + QByteArray(GeneratedContent::maxTextLength + 1, 'x') + "\"";
+    const QList<QByteArray> refused{
+        "not json",
+        "[1,2]",
+        R"({"amount":"12.50"})",
+        R"({"amount":1e999})",
+        R"({"amount":-1e13})",
+        R"({"amount":true})",
+        R"({"subtotal":{"value":1}})",
+    };
+    for (const QByteArray &answer : refused)
+        EXPECT_FALSE(GeneratedContent::fromJson(answer, FinancialsFM::schema())) << answer.toStdString();
+    EXPECT_FALSE(GeneratedContent::fromJson("{\"paymentMethod\":" + longText + "}", PaymentFM::schema()));
+
+    const auto fine = GeneratedContent::fromJson(R"({"amount":12.5,"tip":"ignored","cityTax":null})",
+                                                 FinancialsFM::schema());
+    ASSERT_TRUE(fine);
+    EXPECT_EQ(fine->number("amount"), 12.5);
+    EXPECT_FALSE(fine->number("cityTax"));
+}
+
+TEST(FMFamily, RawValuesRoundTripExactly)
+{
+    EXPECT_EQ(fmFamilyFromRawValue("documentMeta"), FMFamily::documentMeta);
+    for (FMFamily f : allFMFamilies())
+        EXPECT_EQ(fmFamilyFromRawValue(rawValue(f)), f);
+    for (const char *bad : {"documentmeta", "document", "", "Payment", "payment "})
+        EXPECT_FALSE(fmFamilyFromRawValue(bad)) << bad;
+}
+
+TEST(LanguageModelEndpoint, OnlyLoopbackAddressesAreAccepted)
+{
+    for (const char *ok : {"http://127.0.0.1:8080", "http://127.4.5.6:1234/v1", "http://[::1]:8080",
+                           "http://localhost:11434", "https://LOCALHOST"})
+        EXPECT_EQ(LanguageModelBackend::endpointProblem(ok), QString()) << ok;
+    for (const char *bad :
+         {"http://192.168.1.5:8080", "http://10.0.0.1", "http://example.com", "http://127.0.0.1.example.com",
+          "http://[2001:db8::1]:8080", "http://0.0.0.0:8080", "ftp://127.0.0.1", "127.0.0.1:8080", ""})
+        EXPECT_NE(LanguageModelBackend::endpointProblem(bad), QString()) << bad;
+}
+
+using LanguageModelBackendTest = LanguageModelFixture;
+
+TEST_F(LanguageModelBackendTest, RefusedEndpointKeepsTheOldOneAndSaysWhy)
+{
+    const QString before = backend->endpoint();
+    const QString message = backend->setEndpoint("http://203.0.113.7:8080");
+    EXPECT_TRUE(message.contains("this computer")) << message.toStdString();
+    EXPECT_EQ(backend->endpoint(), before);
+
+    // A hand-edited settings file is refused too, without any request.
+    QSettings().setValue(LanguageModelBackend::endpointKey(), "http://203.0.113.7:8080");
+    auto status = start(backend->currentAvailability());
+    ASSERT_TRUE(finish(status));
+    EXPECT_EQ(status->value, Availability::endpointRefused);
+    EXPECT_EQ(backend->availabilityText(), "unavailable (server not on this computer)");
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(LanguageModelBackendTest, AvailabilityFollowsSettingsAndServer)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> arrange;
+        Availability expected;
+        const char *text;
+    };
+    const QList<Case> cases{
+        {"available", [] {}, Availability::available, "available"},
+        {"tagged model", [&] { server.setModels({"test-model:latest"}); }, Availability::available,
+         "available"},
+        {"switched off", [&] { backend->setEnabled(false); }, Availability::switchedOff,
+         "language model off"},
+        {"no model", [&] { backend->setModel(""); }, Availability::notConfigured,
+         "unavailable (no model chosen)"},
+        {"loading", [&] { server.setModelsStatus(503); }, Availability::modelNotReady, "model downloading"},
+        {"absent", [&] { server.setModels({"other-model"}); }, Availability::modelAbsent,
+         "unavailable (model not on the server)"},
+        {"unreachable", [&] { backend->setEndpoint("http://127.0.0.1:1"); }, Availability::unreachable,
+         "unavailable (server not reachable)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend->setEnabled(true);
+        backend->setModel("test-model");
+        backend->setEndpoint(server.url());
+        server.setModels({"test-model"});
+        server.setModelsStatus(200);
+        c.arrange();
+        auto status = start(backend->refreshAvailability());
+        ASSERT_TRUE(finish(status));
+        EXPECT_EQ(status->value, c.expected);
+        EXPECT_EQ(backend->availabilityText(), c.text);
+    }
+}
+
+TEST_F(LanguageModelBackendTest, AvailabilityIsCachedAndCheckedAgainWhenOld)
+{
+    auto first = start(backend->currentAvailability());
+    ASSERT_TRUE(finish(first));
+    EXPECT_EQ(first->value, Availability::available);
+    EXPECT_EQ(server.requests().size(), 1);
+
+    auto cached = start(backend->currentAvailability());
+    ASSERT_TRUE(finish(cached));
+    EXPECT_EQ(server.requests().size(), 1);
+
+    server.setModelsStatus(503);
+    clock.advance(LanguageModelBackend::availabilityMaxAge);
+    // The synchronous text never waits: it answers from the cache and checks
+    // in the background.
+    EXPECT_EQ(backend->availabilityText(), "available");
+    ASSERT_TRUE(spinUntil([&] { return backend->availability() == Availability::modelNotReady; }));
+    EXPECT_EQ(server.requests().size(), 2);
+}
+
+TEST_F(LanguageModelBackendTest, AvailabilityCheckGivesUpOnASilentServer)
+{
+    server.setModelsHang(true);
+    auto status = start(backend->refreshAvailability());
+    ASSERT_TRUE(spinUntil([&] { return !server.requests().isEmpty(); }));
+    EXPECT_FALSE(status->done);
+    clock.advance(LanguageModelBackend::availabilityCheckTimeout);
+    ASSERT_TRUE(finish(status));
+    EXPECT_EQ(status->value, Availability::unreachable);
+}

@@ -1,0 +1,177 @@
+#include "kestova/model/AppData.h"
+#include "kestova/model/JsonReader.h"
+
+#include "common/LedgerFixtures.h"
+
+#include <QJsonDocument>
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace kestova;
+
+namespace {
+
+JsonError decodeError(const QByteArray &json)
+{
+    try {
+        AppData::decode(json);
+    } catch (const JsonError &e) {
+        return e;
+    }
+    ADD_FAILURE() << "decoded: " << json.toStdString();
+    return JsonError(JsonError::Kind::InvalidValue, QString());
+}
+
+QByteArray withKey(const QByteArray &doc, const char *key, const QJsonValue &value)
+{
+    QJsonObject o = QJsonDocument::fromJson(doc).object();
+    if (value.isUndefined())
+        o.remove(QLatin1String(key));
+    else
+        o.insert(QLatin1String(key), value);
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+TEST(AppData, EmptyLedgerHasNineBudgetsAndNoUserData)
+{
+    const AppData data = AppData::empty();
+    QStringList categories;
+    for (const Budget &b : data.budgets) {
+        categories.append(b.category);
+        EXPECT_EQ(b.limit, 0);
+    }
+    EXPECT_EQ(categories, (QStringList{"SaaS & Software", "Cloud & Infra", "Contractors", "Payroll", "Office",
+                                       "Marketing", "Hardware", "Travel", "Other"}));
+    EXPECT_EQ(data.settings.currency, QStringLiteral("USD"));
+    EXPECT_EQ(data.settings.autoLock, QStringLiteral("5 minutes"));
+    EXPECT_TRUE(data.settings.name.isEmpty() && data.settings.accounts.isEmpty());
+    EXPECT_FALSE(data.lastAnalysisDate);
+    EXPECT_TRUE(data.txns.isEmpty() && data.merchantCategories.isEmpty());
+    EXPECT_FALSE(data.hasUserData());
+}
+
+TEST(AppData, HasUserDataCountsOnlyWhatTheUserMade)
+{
+    const struct {
+        const char *what;
+        std::function<void(AppData &)> change;
+        bool counts;
+    } cases[] = {
+        {"transaction", [](AppData &d) { d.txns.append(test::fullTransaction("t")); }, true},
+        {"subscription", [](AppData &d) { d.subs.append(Subscription{}); }, true},
+        {"invoice", [](AppData &d) { d.invoices.append(Invoice{}); }, true},
+        {"vendor", [](AppData &d) { d.vendors.append(Vendor{}); }, true},
+        {"product", [](AppData &d) { d.products.append(Product{}); }, true},
+        {"import", [](AppData &d) { d.imports.append(ImportRecord{}); }, true},
+        {"settings name", [](AppData &d) { d.settings.name = QStringLiteral("Avery"); }, true},
+        {"pending duplicate", [](AppData &d) { d.pendingDuplicates.append(PendingDuplicate{}); }, true},
+        {"budget",
+         [](AppData &d) {
+             d.budgets.append(Budget{QStringLiteral("Fun"), 5});
+         },
+         false},
+        {"analysis run", [](AppData &d) { d.analysisHistory.append(AnalysisRun{}); }, false},
+        {"correction", [](AppData &d) { d.vendorCorrections.append(VendorCorrection{}); }, false},
+        {"company", [](AppData &d) { d.settings.company = QStringLiteral("Quinn"); }, false},
+        {"category map", [](AppData &d) { d.merchantCategories.insert("a", "b"); }, false},
+    };
+    for (const auto &c : cases) {
+        AppData d = AppData::empty();
+        c.change(d);
+        EXPECT_EQ(d.hasUserData(), c.counts) << c.what;
+    }
+}
+
+TEST(AppData, FourRequiredKeysAndEmptyDefaultsForTheRest)
+{
+    const QByteArray minimal = AppData::empty().encode();
+    const QByteArray onlyRequired = R"({"txns":[],"subs":[],"budgets":[],"settings":)" +
+                                    QJsonDocument(AppSettings().toJson()).toJson(QJsonDocument::Compact) +
+                                    "}";
+    const AppData d = AppData::decode(onlyRequired);
+    EXPECT_TRUE(d.budgets.isEmpty()); // the nine defaults exist only in the empty ledger
+    EXPECT_TRUE(d.imports.isEmpty() && d.products.isEmpty() && d.invoices.isEmpty() && d.vendors.isEmpty() &&
+                d.analysisHistory.isEmpty() && d.vendorCorrections.isEmpty() && d.parserAccuracy.isEmpty() &&
+                d.pendingDuplicates.isEmpty() && d.merchantCategories.isEmpty());
+    EXPECT_FALSE(d.lastAnalysisDate);
+    EXPECT_EQ(AppData::decode(withKey(minimal, "vendors", QJsonValue::Null)), AppData::empty());
+
+    for (const char *key : {"txns", "subs", "budgets", "settings"})
+        EXPECT_EQ(decodeError(withKey(minimal, key, QJsonValue::Undefined)).kind(),
+                  JsonError::Kind::KeyNotFound)
+            << key;
+    EXPECT_EQ(decodeError("{}").kind(), JsonError::Kind::KeyNotFound);
+    EXPECT_EQ(decodeError("not json").kind(), JsonError::Kind::DataCorrupted);
+    EXPECT_EQ(decodeError("[]").kind(), JsonError::Kind::TypeMismatch);
+    EXPECT_EQ(decodeError(withKey(minimal, "imports", QJsonObject())).kind(), JsonError::Kind::TypeMismatch);
+    EXPECT_FALSE(QJsonDocument::fromJson(minimal).object().contains("lastAnalysisDate"));
+}
+
+TEST(AppData, OneBadRecordFailsTheWholeLedgerNamingIt)
+{
+    AppData data = test::generateLedger(50);
+    QJsonObject o = data.toJson();
+    QJsonArray txns = o.value("txns").toArray();
+    QJsonObject t = txns.at(7).toObject();
+    t.insert("status", "posted");
+    txns.replace(7, t);
+    o.insert("txns", txns);
+    const JsonError e = decodeError(QJsonDocument(o).toJson());
+    EXPECT_EQ(e.kind(), JsonError::Kind::DataCorrupted);
+    EXPECT_EQ(e.path(), QStringLiteral("txns[7].status"));
+}
+
+TEST(AppData, GeneratedLedgerRoundTrips)
+{
+    AppData data = test::generateLedger(300, 7);
+    data.pendingDuplicates.append(
+        PendingDuplicate{QStringLiteral("r-9"), test::fullTransaction("t-x"), std::nullopt, data.txns[0].id});
+    data.merchantCategories.insert(QStringLiteral("blue bottle coffee"), QStringLiteral("Office"));
+    ASSERT_TRUE(data.hasUserData());
+    const AppData back = AppData::decode(data.encode());
+
+    // Lines of invoices and insight cards get new ids on every read; all
+    // else comes back exactly.
+    AppData expected = data;
+    for (qsizetype i = 0; i < expected.invoices.size(); ++i)
+        for (qsizetype k = 0; k < expected.invoices[i].items.size(); ++k)
+            expected.invoices[i].items[k].id = back.invoices[i].items[k].id;
+    for (qsizetype i = 0; i < expected.analysisHistory.size(); ++i)
+        for (qsizetype k = 0; k < expected.analysisHistory[i].insights.size(); ++k)
+            expected.analysisHistory[i].insights[k].id = back.analysisHistory[i].insights[k].id;
+    EXPECT_TRUE(back == expected);
+    EXPECT_EQ(back.merchantCategories, data.merchantCategories);
+    EXPECT_EQ(back.lastAnalysisDate, data.lastAnalysisDate);
+    EXPECT_EQ(back.encode().size(), data.encode().size());
+}
+
+TEST(AppData, EncoderRefusesNonFiniteNumbersAnywhere)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char *path;
+        std::function<void(AppData &)> poison;
+    } cases[] = {
+        {"txns[3].amount", [&](AppData &d) { d.txns[3].amount = nan; }},
+        {"settings.startBalance", [&](AppData &d) { d.settings.startBalance = inf; }},
+        {"settings.logoDisplayHeight", [&](AppData &d) { d.settings.logoDisplayHeight = -inf; }},
+        {"invoices[0].items[0].rate", [&](AppData &d) { d.invoices[0].items[0].rate = nan; }},
+        {"lastAnalysisDate", [&](AppData &d) { d.lastAnalysisDate = inf; }},
+        {"subs[1].amount", [&](AppData &d) { d.subs[1].amount = nan; }},
+    };
+    for (const auto &c : cases) {
+        AppData d = test::generateLedger(20);
+        c.poison(d);
+        try {
+            (void)d.encode();
+            ADD_FAILURE() << "encoded " << c.path;
+        } catch (const JsonError &e) {
+            EXPECT_EQ(e.kind(), JsonError::Kind::InvalidValue);
+            EXPECT_EQ(e.path(), QLatin1String(c.path));
+        }
+    }
+}

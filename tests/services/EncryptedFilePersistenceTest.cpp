@@ -1,0 +1,353 @@
+#include "kestova/services/EncryptedFilePersistence.h"
+#include "kestova/services/LibsecretSecretStore.h"
+#include "kestova/services/SecretStore.h"
+
+#include "common/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <vector>
+
+using namespace kestova;
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+EncryptedFilePersistence::Encoder text(const QByteArray &payload)
+{
+    return [payload]() -> std::optional<QByteArray> { return payload; };
+}
+
+int failingFill(unsigned char *, int)
+{
+    return 0;
+}
+
+// A private sync folder, clean preferences and no local ledger.
+class PersistenceFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QSettings settings;
+        settings.remove(EncryptedFilePersistence::syncEnabledKey);
+        settings.remove(EncryptedFilePersistence::syncFolderKey);
+        ASSERT_TRUE(syncRoot.isValid());
+        secrets = std::make_shared<InMemorySecretStore>();
+        persistence = std::make_unique<EncryptedFilePersistence>(secrets, &clock);
+        QFile::remove(persistence->localLedgerURL());
+    }
+    void TearDown() override
+    {
+        persistence.reset();
+        LedgerCipher::setRandomFillForTesting(nullptr);
+    }
+    void useSyncFolder(bool switchOn)
+    {
+        QSettings settings;
+        settings.setValue(EncryptedFilePersistence::syncFolderKey, syncRoot.path());
+        settings.setValue(EncryptedFilePersistence::syncEnabledKey, switchOn);
+    }
+    QString cloudFile() const { return syncRoot.path() + QStringLiteral("/Documents/ledger.enc"); }
+    QString localFile() const { return persistence->localLedgerURL(); }
+    void saveAndWait(const QByteArray &payload, bool hasUserData = true)
+    {
+        persistence->savePlaintext(text(payload), hasUserData);
+        persistence->waitForQueuedSaves();
+    }
+
+    ManualClock clock;
+    QTemporaryDir syncRoot;
+    std::shared_ptr<InMemorySecretStore> secrets;
+    std::unique_ptr<EncryptedFilePersistence> persistence;
+};
+
+} // namespace
+
+TEST_F(PersistenceFixture, LocalLedgerLivesInTheApplicationDataFolder)
+{
+    EXPECT_TRUE(localFile().endsWith(QStringLiteral("/Kestova/ledger.enc")));
+    EXPECT_TRUE(QFileInfo(localFile()).dir().exists());
+    EXPECT_EQ(persistence->activeLedgerURL(), localFile());
+    EXPECT_FALSE(persistence->cloudDocumentsURL());
+}
+
+TEST_F(PersistenceFixture, SavedLedgerReadsBackAndEachSaveDrawsANewNonce)
+{
+    const QByteArray payload = QByteArrayLiteral("{\"txns\":[{\"id\":\"t-1\"}]}");
+    EXPECT_FALSE(persistence->ledgerFileExists());
+    saveAndWait(payload);
+    const QByteArray first = readFile(localFile());
+    EXPECT_EQ(first.size(), payload.size() + 28);
+    EXPECT_EQ(persistence->loadPlaintext(), payload);
+    EXPECT_TRUE(persistence->ledgerFileExists());
+    EXPECT_EQ(secrets->read(EncryptedFilePersistence::ledgerKeyAccount).data.size(), 32);
+
+    saveAndWait(payload);
+    EXPECT_NE(readFile(localFile()), first);
+    EXPECT_EQ(persistence->loadPlaintext(), payload);
+}
+
+TEST_F(PersistenceFixture, DamagedShortOrForeignFilesGiveNoLedger)
+{
+    saveAndWait("{\"a\":1}");
+    const QByteArray good = readFile(localFile());
+    const QByteArray key = secrets->read(EncryptedFilePersistence::ledgerKeyAccount).data;
+    auto flip = [&](qsizetype at) {
+        QByteArray b = good;
+        b[at] = static_cast<char>(b[at] ^ 0x80);
+        return b;
+    };
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+    };
+    const Case cases[] = {{"last byte changed", flip(good.size() - 1)},
+                          {"first byte changed", flip(0)},
+                          {"27 bytes", good.left(27)},
+                          {"28 bytes", good.left(28)},
+                          {"empty", QByteArray()},
+                          {"plain text", QByteArrayLiteral("{\"txns\":[],\"subs\":[],\"budgets\":[]}")}};
+    for (const Case &c : cases) {
+        writeFile(localFile(), c.bytes);
+        EXPECT_FALSE(persistence->loadPlaintext()) << c.what;
+        // The file still counts as an existing ledger, so it is not taken
+        // for a first start and overwritten.
+        EXPECT_TRUE(persistence->ledgerFileExists()) << c.what;
+    }
+
+    writeFile(localFile(), good);
+    secrets->write(EncryptedFilePersistence::ledgerKeyAccount, QByteArray(32, 'w'));
+    EXPECT_FALSE(persistence->loadPlaintext()) << "wrong key";
+    secrets->write(EncryptedFilePersistence::ledgerKeyAccount, key);
+    EXPECT_TRUE(persistence->loadPlaintext());
+}
+
+TEST_F(PersistenceFixture, ReadingNeverCreatesAKey)
+{
+    saveAndWait("{}");
+    secrets->remove(EncryptedFilePersistence::ledgerKeyAccount);
+    EXPECT_FALSE(persistence->loadPlaintext());
+    EXPECT_FALSE(persistence->ledgerKey(false));
+    EXPECT_EQ(secrets->read(EncryptedFilePersistence::ledgerKeyAccount).status,
+              SecretStore::Status::NotFound);
+}
+
+TEST_F(PersistenceFixture, MachineOnlyKeyIsMovedToASynchronizableItemAndUsed)
+{
+    const QByteArray key(32, 'm');
+    secrets->putLocalOnly(EncryptedFilePersistence::ledgerKeyAccount, key);
+    EXPECT_EQ(persistence->ledgerKey(false), key);
+    const auto stored = secrets->read(EncryptedFilePersistence::ledgerKeyAccount);
+    EXPECT_TRUE(stored.synchronizable);
+    EXPECT_EQ(stored.data, key);
+    EXPECT_FALSE(secrets->hasLocalOnly(EncryptedFilePersistence::ledgerKeyAccount));
+
+    // When the keyring refuses the move, the machine-only item stays and the
+    // key is still used.
+    secrets->remove(EncryptedFilePersistence::ledgerKeyAccount);
+    secrets->putLocalOnly(EncryptedFilePersistence::ledgerKeyAccount, key);
+    secrets->setRefuseWrites(true);
+    EXPECT_EQ(persistence->ledgerKey(true), key);
+    EXPECT_TRUE(secrets->hasLocalOnly(EncryptedFilePersistence::ledgerKeyAccount));
+}
+
+TEST_F(PersistenceFixture, NoLedgerIsWrittenUnderAKeyThatIsNotStored)
+{
+    // Refused key, unreachable keyring, failed random generator: no file,
+    // and an existing file is left as it was.
+    secrets->setRefuseWrites(true);
+    saveAndWait("{\"lost\":true}");
+    EXPECT_FALSE(QFileInfo::exists(localFile()));
+    secrets->setRefuseWrites(false);
+
+    saveAndWait("{\"v\":1}");
+    const QByteArray before = readFile(localFile());
+    const QByteArray key = secrets->read(EncryptedFilePersistence::ledgerKeyAccount).data;
+
+    secrets->setUnavailable(true);
+    saveAndWait("{\"v\":2}");
+    EXPECT_EQ(readFile(localFile()), before);
+    secrets->setUnavailable(false);
+    EXPECT_EQ(secrets->read(EncryptedFilePersistence::ledgerKeyAccount).data, key);
+
+    secrets->remove(EncryptedFilePersistence::ledgerKeyAccount);
+    LedgerCipher::setRandomFillForTesting(&failingFill);
+    saveAndWait("{\"v\":3}");
+    EXPECT_EQ(readFile(localFile()), before);
+    EXPECT_EQ(secrets->read(EncryptedFilePersistence::ledgerKeyAccount).status,
+              SecretStore::Status::NotFound);
+}
+
+TEST_F(PersistenceFixture, SavesRunInOrderAndTheBarrierWaitsForAllQueuedBeforeIt)
+{
+    std::mutex m;
+    std::vector<int> order;
+    for (int i = 0; i < 20; ++i) {
+        persistence->savePlaintext(
+            [&, i]() -> std::optional<QByteArray> {
+                std::lock_guard lock(m);
+                order.push_back(i);
+                return QByteArray::number(i);
+            },
+            true);
+    }
+    persistence->waitForQueuedSaves();
+    EXPECT_EQ(persistence->queuedSaveCount(), 0);
+    std::vector<int> expected(20);
+    for (int i = 0; i < 20; ++i)
+        expected[i] = i;
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(persistence->loadPlaintext(), QByteArray("19"));
+}
+
+TEST_F(PersistenceFixture, EncoderFailureLeavesThePreviousFile)
+{
+    saveAndWait("{\"v\":1}");
+    const QByteArray before = readFile(localFile());
+    persistence->savePlaintext([]() -> std::optional<QByteArray> { return std::nullopt; }, true);
+    persistence->waitForQueuedSaves();
+    EXPECT_EQ(readFile(localFile()), before);
+}
+
+TEST_F(PersistenceFixture, SaveTargetFollowsTheSwitchCloudReadyAndUserData)
+{
+    struct Case {
+        bool switchOn;
+        bool cloudReady;
+        bool folder;
+        bool userData;
+        const char *written; // "local", "cloud" or "none"
+    };
+    const Case cases[] = {
+        {false, false, true, true, "local"}, {false, false, true, false, "local"},
+        {false, true, true, true, "local"},  {false, true, true, false, "none"},
+        {true, false, true, true, "local"},  {true, false, true, false, "local"},
+        {true, true, true, true, "cloud"},   {true, true, true, false, "none"},
+        {true, true, false, true, "local"},  {true, true, false, false, "none"},
+    };
+    for (const Case &c : cases) {
+        const QString label = QStringLiteral("switch %1 ready %2 folder %3 data %4")
+                                  .arg(c.switchOn)
+                                  .arg(c.cloudReady)
+                                  .arg(c.folder)
+                                  .arg(c.userData);
+        QSettings settings;
+        settings.setValue(EncryptedFilePersistence::syncEnabledKey, c.switchOn);
+        settings.setValue(EncryptedFilePersistence::syncFolderKey,
+                          c.folder ? syncRoot.path() : syncRoot.path() + QStringLiteral("/missing"));
+        persistence->setCloudReady(c.cloudReady);
+        QFile::remove(localFile());
+        QFile::remove(cloudFile());
+        saveAndWait("{\"x\":1}", c.userData);
+        const QString written = QFileInfo::exists(localFile())   ? QStringLiteral("local")
+                                : QFileInfo::exists(cloudFile()) ? QStringLiteral("cloud")
+                                                                 : QStringLiteral("none");
+        EXPECT_EQ(written, QString::fromLatin1(c.written)) << label.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(localFile()) && QFileInfo::exists(cloudFile())) << label.toStdString();
+    }
+}
+
+TEST_F(PersistenceFixture, WithSyncOnLoadReadsTheSyncCopyWhileSavesStayLocalUntilReady)
+{
+    useSyncFolder(false);
+    saveAndWait("{\"where\":\"local\"}");
+    persistence->saveToAllLocationsPlaintext(text("{\"where\":\"both\"}"));
+    persistence->waitForQueuedSaves();
+    // One sealing written twice: the same bytes in both places.
+    EXPECT_EQ(readFile(localFile()), readFile(cloudFile()));
+
+    useSyncFolder(true);
+    saveAndWait("{\"where\":\"local again\"}");
+    EXPECT_EQ(persistence->activeLedgerURL(), cloudFile());
+    EXPECT_EQ(persistence->loadPlaintext(), QByteArray("{\"where\":\"both\"}"));
+}
+
+TEST_F(PersistenceFixture, SyncFolderCountsOnlyWhenSetPresentAndWritable)
+{
+    EXPECT_FALSE(persistence->cloudDocumentsURL());
+    QSettings().setValue(EncryptedFilePersistence::syncFolderKey, syncRoot.path() + QStringLiteral("/gone"));
+    EXPECT_FALSE(persistence->cloudDocumentsURL());
+    QSettings().setValue(EncryptedFilePersistence::syncFolderKey, syncRoot.path());
+    EXPECT_EQ(persistence->cloudDocumentsURL(), syncRoot.path() + QStringLiteral("/Documents"));
+    EXPECT_TRUE(QFileInfo(syncRoot.path() + QStringLiteral("/Documents")).isDir());
+
+    const QString readOnly = syncRoot.path() + QStringLiteral("/ro");
+    QDir().mkpath(readOnly);
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QSettings().setValue(EncryptedFilePersistence::syncFolderKey, readOnly);
+    if (QFileInfo(readOnly).isWritable())
+        GTEST_SKIP() << "running with rights that ignore folder permissions";
+    EXPECT_FALSE(persistence->cloudDocumentsURL());
+}
+
+TEST_F(PersistenceFixture, DeleteAllDataRemovesBothFilesAndTheKeyAndTurnsSyncOff)
+{
+    useSyncFolder(true);
+    persistence->saveToAllLocationsPlaintext(text("{}"));
+    // Queued behind it: deleting waits for it, so it cannot bring the file back.
+    persistence->savePlaintext(text("{\"late\":1}"), true);
+    persistence->deleteAllData();
+    EXPECT_FALSE(QFileInfo::exists(localFile()));
+    EXPECT_FALSE(QFileInfo::exists(cloudFile()));
+    EXPECT_EQ(secrets->read(EncryptedFilePersistence::ledgerKeyAccount).status,
+              SecretStore::Status::NotFound);
+    EXPECT_FALSE(EncryptedFilePersistence::syncEnabled());
+    EXPECT_FALSE(persistence->ledgerFileExists());
+}
+
+TEST_F(PersistenceFixture, LedgerExistsWithOnlyASyncCopyOrPlaceholderWhenSyncIsOn)
+{
+    useSyncFolder(false);
+    QDir().mkpath(syncRoot.path() + QStringLiteral("/Documents"));
+    writeFile(syncRoot.path() + QStringLiteral("/Documents/.ledger.enc.icloud"), "x");
+    EXPECT_FALSE(persistence->ledgerFileExists());
+    EXPECT_TRUE(persistence->cloudLedgerExists());
+    useSyncFolder(true);
+    EXPECT_TRUE(persistence->ledgerFileExists());
+}
+
+// The whole path through the real keyring: the key is made and stored there
+// by the first save and found there by the reader.
+TEST(EncryptedFilePersistenceKeyring, LedgerRoundTripsThroughTheRealKeyringAndTheFile)
+{
+    QSettings().remove(EncryptedFilePersistence::syncEnabledKey);
+    auto keyring = std::make_shared<LibsecretSecretStore>(
+        QStringLiteral("com.orvanta.smbfs.test.persist.%1").arg(QCoreApplication::applicationPid()));
+    keyring->remove(EncryptedFilePersistence::ledgerKeyAccount);
+    const QByteArray payload = QByteArrayLiteral("{\"txns\":[],\"settings\":{\"name\":\"Ana\"}}");
+    {
+        EncryptedFilePersistence writer(keyring);
+        QFile::remove(writer.localLedgerURL());
+        writer.savePlaintext(text(payload), true);
+    } // the destructor finishes the queued write
+    EncryptedFilePersistence reader(keyring);
+    EXPECT_EQ(reader.loadPlaintext(), payload);
+    const auto stored = keyring->read(EncryptedFilePersistence::ledgerKeyAccount);
+    ASSERT_TRUE(stored.ok());
+    EXPECT_EQ(stored.data.size(), 32);
+    EXPECT_TRUE(stored.synchronizable);
+
+    reader.deleteAllData();
+    EXPECT_EQ(keyring->read(EncryptedFilePersistence::ledgerKeyAccount).status,
+              SecretStore::Status::NotFound);
+    EXPECT_FALSE(reader.loadPlaintext());
+}
