@@ -24,18 +24,26 @@ TEST_F(StoreTest, LargeLedgerLoadsWithoutBlockingTheEventLoop)
     QThread *const guiThread = QThread::currentThread();
     std::atomic<bool> ranOnGuiThread = true;
     std::atomic<int> ticksSeenDuringRead = 0;
+    // The stored document is decoded on the worker, as a real read would.
+    AppData big = AppData::empty();
+    big.txns.reserve(100000);
+    for (int i = 0; i < 100000; ++i) {
+        Transaction t;
+        t.id = QStringLiteral("t-%1").arg(i);
+        t.date = QStringLiteral("2025-%1-15").arg(i % 12 + 1, 2, 10, QLatin1Char('0'));
+        t.merchant = QStringLiteral("Vendor %1").arg(i % 500);
+        t.category = QStringLiteral("Office");
+        t.method = QStringLiteral("Visa");
+        t.amount = -(i % 977) - 0.25;
+        big.txns.append(t);
+    }
+    const QByteArray document = big.encode();
+    big = {};
+
     persistence->answer([&]() -> std::optional<AppData> {
         ranOnGuiThread = QThread::currentThread() == guiThread;
         const int before = ticks.loadRelaxed();
-        AppData data = AppData::empty();
-        data.txns.reserve(100000);
-        for (int i = 0; i < 100000; ++i) {
-            Transaction t;
-            t.id = QStringLiteral("t-%1").arg(i);
-            t.merchant = QStringLiteral("Vendor %1").arg(i % 500);
-            t.amount = i % 977;
-            data.txns.append(t);
-        }
+        AppData data = AppData::decode(document);
         QElapsedTimer waited;
         waited.start();
         while (ticks.loadRelaxed() < before + 3 && waited.elapsed() < 5000)
@@ -44,7 +52,8 @@ TEST_F(StoreTest, LargeLedgerLoadsWithoutBlockingTheEventLoop)
         return data;
     });
 
-    DataStore &s = startStore();
+    DataStore &s = makeStore();
+    ASSERT_TRUE(spinUntil([&] { return s.hasPendingInsightRefresh(); }, 120000));
     EXPECT_FALSE(ranOnGuiThread.load());
     EXPECT_GE(ticksSeenDuringRead.load(), 3);
     EXPECT_TRUE(s.loadResolved());

@@ -78,7 +78,8 @@ TEST_F(StoreTest, CommitFiringWhileUnresolvedSavesNothingAndClearsItself)
 {
     persistence->fileExists = true;
     DataStore &s = makeStore();
-    ASSERT_TRUE(spinUntil([&] { return persistence->loads() == 1 && manualClock.pendingCount() == loopSleeps + 1; }));
+    ASSERT_TRUE(
+        spinUntil([&] { return persistence->loads() == 1 && manualClock.pendingCount() == loopSleeps + 1; }));
     addTransaction(s, QStringLiteral("t-1"));
     s.scheduleCommit();
     s.saveNow();

@@ -150,7 +150,8 @@ TEST_F(StoreTest, UnreadableLedgerIsRetriedWithBackOffUntilARetryReadsIt)
     persistence->fileExists = true;
     DataStore &s = makeStore();
     // The first read fails; the store waits 3 s before the next.
-    ASSERT_TRUE(spinUntil([&] { return persistence->loads() == 1 && manualClock.pendingCount() == loopSleeps + 1; }));
+    ASSERT_TRUE(
+        spinUntil([&] { return persistence->loads() == 1 && manualClock.pendingCount() == loopSleeps + 1; }));
     EXPECT_FALSE(s.loadResolved());
 
     // Nothing is saved while unresolved: an unreadable ledger is never
@@ -166,8 +167,9 @@ TEST_F(StoreTest, UnreadableLedgerIsRetriedWithBackOffUntilARetryReadsIt)
         manualClock.advance(1ms);
         ASSERT_TRUE(spinUntil([&] { return persistence->loads() == i + 2; }));
         // Let the failed read come back and the next wait start.
-        ASSERT_TRUE(spinUntil(
-            [&] { return i < 4 ? manualClock.pendingCount() == loopSleeps + 1 : s.hasPendingInsightRefresh(); }));
+        ASSERT_TRUE(spinUntil([&] {
+            return i < 4 ? manualClock.pendingCount() == loopSleeps + 1 : s.hasPendingInsightRefresh();
+        }));
     }
     // Five further reads failed: the store gives up, still unresolved; the
     // start-up refresh runs but saves nothing.
@@ -194,7 +196,8 @@ TEST_F(StoreTest, BackOffReadThatSucceedsResolvesAndEndsTheRetries)
 {
     persistence->fileExists = true;
     DataStore &s = makeStore();
-    ASSERT_TRUE(spinUntil([&] { return persistence->loads() == 1 && manualClock.pendingCount() == loopSleeps + 1; }));
+    ASSERT_TRUE(
+        spinUntil([&] { return persistence->loads() == 1 && manualClock.pendingCount() == loopSleeps + 1; }));
     persistence->answerLedger(ledgerWithOneTransaction());
     manualClock.advance(3s);
     ASSERT_TRUE(spinUntil([&] { return s.loadResolved(); }));
