@@ -1,0 +1,321 @@
+#include "kestova/recognition/ExtractedMerchant.h"
+
+#include "kestova/recognition/FieldSpecRegistry.h"
+#include "kestova/recognition/MoneyCandidate.h"
+#include "kestova/recognition/ReceiptEvidence.h"
+#include "kestova/recognition/ReceiptPatterns.h"
+#include "kestova/recognition/TextNormalizers.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace kestova::ReceiptFieldMapper {
+
+namespace {
+
+constexpr qsizetype kScanLines = 150;
+constexpr qsizetype kGreetingLines = 15;
+constexpr qsizetype kPositionLines = 12;
+constexpr double kGreetingScore = 5.0;
+constexpr double kBrandScore = 2.0;
+constexpr double kClosingPhraseCap = 3.0;
+constexpr double kMinimumScore = 1.0;
+
+// Lines that are boilerplate rather than a name.
+const QStringList &skipWords()
+{
+    static const QStringList words{
+        u"receipt"_s,        u"invoice"_s,    u"thank you"_s,     u"www."_s,
+        u"http"_s,           u"tel:"_s,       u"fax:"_s,          u"tax id"_s,
+        u"ein:"_s,           u"vat"_s,        u"store #"_s,       u"store#"_s,
+        u"order #"_s,        u"invoice #"_s,  u"subtotal"_s,      u"balance"_s,
+        u"void"_s,           u"copy"_s,       u"page "_s,         u"buy one"_s,
+        u"get one"_s,        u"survey"_s,     u"validation"_s,    u"expires"_s,
+        u"welcome"_s,        u"your store"_s, u"customer copy"_s, u"sale transaction"_s,
+        u"general manager"_s};
+    return words;
+}
+
+const QStringList &moneyWords()
+{
+    static const QStringList words{u"total"_s,  u"tax"_s,  u"change"_s, u"balance"_s, u"tender"_s,
+                                   u"amount"_s, u"cash"_s, u"debit"_s,  u"credit"_s,  u"payment"_s};
+    return words;
+}
+
+// A next line starting like "at the mall" continues a sentence, not a name.
+const QStringList &joiningPrefixes()
+{
+    static const QStringList prefixes{u"at "_s, u"of "_s, u"in "_s, u"the "_s, u"on "_s};
+    return prefixes;
+}
+
+const QStringList &domainStopWords()
+{
+    static const QStringList words{u"inform"_s, u"survey"_s, u"listens"_s, u"rewards"_s, u"circle"_s};
+    return words;
+}
+
+bool containsAny(const QString &lower, const QStringList &words)
+{
+    return std::any_of(words.begin(), words.end(), [&](const QString &w) { return lower.contains(w); });
+}
+
+bool startsWithAny(const QString &lower, const QStringList &words)
+{
+    return std::any_of(words.begin(), words.end(), [&](const QString &w) { return lower.startsWith(w); });
+}
+
+bool isSingleLetter(const QString &piece)
+{
+    return graphemeCount(piece) == 1 && isLetterCharacter(piece);
+}
+
+bool isSingleNumber(const QString &piece)
+{
+    return graphemeCount(piece) == 1 && isNumberCharacter(piece);
+}
+
+char32_t firstCodePoint(QStringView text)
+{
+    if (text.isEmpty())
+        return 0;
+    if (text.at(0).isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate())
+        return QChar::surrogateToUcs4(text.at(0), text.at(1));
+    return text.at(0).unicode();
+}
+
+bool startsUpperCase(const QString &word)
+{
+    return QChar::isUpper(firstCodePoint(word));
+}
+
+bool hasLowerCaseAfterFirst(const QString &word)
+{
+    const qsizetype skip = QChar::requiresSurrogates(firstCodePoint(word)) ? 2 : 1;
+    for (qsizetype i = skip; i < word.size(); ++i) {
+        if (word.at(i).isLower())
+            return true;
+    }
+    return false;
+}
+
+// Picks the most frequent key, first seen winning ties unless `longerWins` prefers the longer key.
+template <typename Longer>
+QString mostFrequent(const QStringList &order, const QHash<QString, int> &counts, Longer &&longer)
+{
+    QString best;
+    int bestCount = 0;
+    for (const QString &key : order) {
+        const int count = counts.value(key);
+        if (count > bestCount || (count == bestCount && longer(key, best))) {
+            best = key;
+            bestCount = count;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+bool looksLikeNameLine(const QString &line)
+{
+    const qsizetype length = graphemeCount(line);
+    if (length < 3 || length > 30)
+        return false;
+    if (containsAny(lowercased(line), skipWords()))
+        return false;
+    qsizetype nameLike = 0;
+    qsizetype letters = letterCount(line);
+    for (const QChar c : line) {
+        if (c == u' ' || c == u'\'')
+            ++nameLike;
+    }
+    nameLike += letters;
+    return static_cast<double>(nameLike) >= 0.8 * static_cast<double>(length);
+}
+
+bool isMerchantNameCandidate(const QString &line)
+{
+    return looksLikeNameLine(line) && !containsAny(lowercased(line), moneyWords());
+}
+
+bool looksLikeAddress(const QString &line)
+{
+    return streetLineRegex().matches(line) || cityCommaStateZipRegex().matches(line) ||
+           cityStateCodeZipRegex().matches(line);
+}
+
+bool looksLikeAddressOrPhone(const QString &line)
+{
+    return looksLikeAddress(line) || phoneShapeRegex().matches(line);
+}
+
+std::optional<QString> brandNameFromWebDomains(const QStringList &lines)
+{
+    QStringList labels;
+    for (const QString &line : lines) {
+        for (const RegexPattern::Match &m : webDomainRegex().allMatches(line)) {
+            const QStringList pieces = lowercased(m.captured(0)).split(u'.', Qt::SkipEmptyParts);
+            if (!pieces.isEmpty())
+                labels.append(pieces.first());
+        }
+    }
+    if (labels.isEmpty())
+        return std::nullopt;
+
+    QHash<QString, int> counts;
+    QHash<QString, QString> display;
+    QStringList order;
+    for (const QString &line : lines) {
+        for (const QString &word : letterWords(line)) {
+            if (!startsUpperCase(word))
+                continue;
+            const QString key = lowercased(word).remove(u'\'');
+            if (graphemeCount(key) < 4 || domainStopWords().contains(key))
+                continue;
+            if (std::none_of(labels.begin(), labels.end(), [&](const QString &l) { return l.contains(key); }))
+                continue;
+            auto it = counts.find(key);
+            if (it == counts.end()) {
+                counts.insert(key, 1);
+                display.insert(key, word);
+                order.append(key);
+            } else {
+                ++*it;
+                // A title-case spelling reads better than the all-capitals one.
+                if (hasLowerCaseAfterFirst(word))
+                    display[key] = word;
+            }
+        }
+    }
+    const QString winner = mostFrequent(order, counts, [](const QString &a, const QString &b) {
+        return graphemeCount(a) > graphemeCount(b);
+    });
+    if (winner.isEmpty() || counts.value(winner) < 2)
+        return std::nullopt;
+    return display.value(winner);
+}
+
+ExtractedMerchant extractMerchant(const QStringList &lines)
+{
+    const std::optional<FieldSpecRegistry::FieldSpec> spec = FieldSpecRegistry::spec(u"merchant"_s);
+    const QStringList sectionWords = spec ? spec->vetoes : QStringList();
+    QSet<qint64> itemLines;
+    for (const ReceiptEvidence::Line &line : ReceiptEvidence::build(lines)) {
+        if (line.zone == ReceiptEvidence::Zone::items)
+            itemLines.insert(line.index);
+    }
+
+    const qsizetype count = lines.size();
+    const qsizetype scanned = std::min(count, kScanLines);
+    std::optional<QString> name;
+    double bestScore = 0;
+    qsizetype bestIndex = -1;
+
+    for (qsizetype i = 0; i < scanned; ++i) {
+        const QString &line = lines.at(i);
+        if (i < kGreetingLines) {
+            if (const auto greeting = welcomeMerchantRegex().firstMatch(line)) {
+                const QString greeted = trimmedSpaces(greeting->captured(1));
+                if (graphemeCount(greeted) >= 3 && bestScore < kGreetingScore) {
+                    name = greeted;
+                    bestScore = kGreetingScore;
+                    bestIndex = i;
+                }
+                continue;
+            }
+        }
+        const qsizetype length = graphemeCount(line);
+        const QString lower = lowercased(line);
+        if (length < 3 || containsAny(lower, skipWords()) || lower.startsWith(u"date"))
+            continue;
+        // A department heading means the items have begun.
+        if (length <= 30 && startsWithAny(lower, sectionWords))
+            break;
+        if (itemLines.contains(i) || labelHashNumberRegex().matches(line))
+            continue;
+        const QStringList lowerPieces = splitOnSpaces(lower);
+        if (!lowerPieces.isEmpty() &&
+            (isSingleLetter(lowerPieces.last()) || isSingleLetter(lowerPieces.first()) ||
+             isSingleNumber(lowerPieces.first())))
+            continue;
+        if (isNumericPunctuation(line))
+            continue;
+        const QStringList pieces = splitOnSpaces(line);
+        if (!pieces.isEmpty() && graphemeCount(pieces.first()) >= 3 && isAllDigits(pieces.first()))
+            continue;
+        if (mixedCodeRegex().matches(line) || leadingDateRegex().matches(line) ||
+            dateOnlyLineRegex().matches(line) || looksLikeAddress(line) || phoneShapeRegex().matches(line) ||
+            (length <= 14 && !moneyMatches(line).isEmpty()) || webDomainRegex().matches(line))
+            continue;
+
+        double score = i < kPositionLines ? 2.0 - 0.15 * static_cast<double>(i) : 0.0;
+        if ((i + 1 < count && looksLikeAddressOrPhone(lines.at(i + 1))) ||
+            (i + 2 < count && looksLikeAddressOrPhone(lines.at(i + 2))))
+            score += 2.0;
+        if (score > bestScore) {
+            name = line;
+            bestScore = score;
+            bestIndex = i;
+        }
+    }
+
+    // A name OCR split over two lines. The line above always joins the best line
+    // (also when the line above that is name-like too, so the best line is kept).
+    if (name && !name->contains(u' ')) {
+        const qsizetype b = bestIndex;
+        if (b >= 1 && isMerchantNameCandidate(lines.at(b - 1))) {
+            name = lines.at(b - 1) + u' ' + *name;
+        } else if (b + 2 < scanned && isMerchantNameCandidate(lines.at(b + 1)) &&
+                   !startsWithAny(lowercased(lines.at(b + 1)), joiningPrefixes()) &&
+                   looksLikeAddressOrPhone(lines.at(b + 2))) {
+            name = *name + u' ' + lines.at(b + 1);
+        }
+    }
+
+    // A one-word name completed by the word that follows it elsewhere on the receipt.
+    if (name && !name->contains(u' ')) {
+        const QString key = lowercased(*name);
+        QHash<QString, int> counts;
+        QHash<QString, QString> display;
+        QStringList order;
+        for (const QString &line : lines) {
+            const QStringList words = letterWords(line);
+            for (qsizetype k = 0; k + 1 < words.size(); ++k) {
+                if (graphemeCount(words.at(k + 1)) < 3 || lowercased(words.at(k)) != key)
+                    continue;
+                const QString next = lowercased(words.at(k + 1));
+                if (!counts.contains(next)) {
+                    display.insert(next, words.at(k + 1));
+                    order.append(next);
+                }
+                ++counts[next];
+            }
+        }
+        const QString winner =
+            mostFrequent(order, counts, [](const QString &, const QString &) { return false; });
+        if (!winner.isEmpty() && counts.value(winner) >= 2)
+            name = *name + u' ' + display.value(winner);
+    }
+
+    if (bestScore < kMinimumScore) {
+        if (std::optional<QString> brand = brandNameFromWebDomains(lines)) {
+            name = brand;
+            bestScore = kBrandScore;
+        }
+    }
+    // Boilerplate such as "Thanks for shopping" above a phone number must not
+    // outrank a real name elsewhere.
+    if (name && bestScore > kClosingPhraseCap && containsClosingPhrase(*name))
+        bestScore = kClosingPhraseCap;
+    if (bestScore < kMinimumScore)
+        return {std::nullopt, bestScore};
+    return {name, bestScore};
+}
+
+} // namespace kestova::ReceiptFieldMapper

@@ -1,0 +1,234 @@
+#include "kestova/recognition/ReceiptEvidence.h"
+
+#include "kestova/recognition/RegexPattern.h"
+#include "kestova/recognition/TextNormalizers.h"
+
+#include <algorithm>
+#include <array>
+
+using namespace Qt::StringLiterals;
+
+namespace kestova::ReceiptEvidence {
+
+namespace {
+
+struct Pass {
+    TokenKind kind;
+    const RegexPattern &regex;
+    int valueGroup; // 0: no value
+};
+
+// The passes in the order they claim text: the first pass to claim a stretch
+// owns it, so a price inside "2 x 3.50" is not also a money token.
+const std::array<Pass, 6> &passes()
+{
+    using Case = RegexPattern::Case;
+    static const RegexPattern qtyXPrice(
+        QString::fromUtf8(R"re(\b(\d{1,3})\s*[x@×]\s*[\$£€]?\s*(\d{1,6}(?:,\d{3})*(?:\.\d{2})?))re"),
+        Case::Insensitive);
+    static const RegexPattern date(
+        QString::fromUtf8(R"re(\b(?:\d{1,2}[/\-]\d{1,2}[/\-]\d{2,4}|\d{4}[/\-]\d{2}[/\-]\d{2})\b)re"));
+    static const RegexPattern percent(QString::fromUtf8(R"re(\b\d{1,2}(?:\.\d{1,4})?%)re"));
+    static const RegexPattern money(QString::fromUtf8(R"re([\$£€]?\s*(\d{1,6}(?:,\d{3})*\.\d{2})(?!\d))re"));
+    static const RegexPattern sku(QString::fromUtf8(R"re(^\d{4,10}\b)re"));
+    static const RegexPattern id(
+        QString::fromUtf8(R"re(\b(?=[A-Z0-9-]{6,20}\b)(?=[^\s]*\d)[A-Z][A-Z0-9-]{5,19}\b)re"));
+    static const std::array<Pass, 6> all{{
+        {TokenKind::qtyXPrice, qtyXPrice, 2},
+        {TokenKind::date, date, 0},
+        {TokenKind::percent, percent, 0},
+        {TokenKind::money, money, 1},
+        {TokenKind::sku, sku, 0},
+        {TokenKind::id, id, 0},
+    }};
+    return all;
+}
+
+struct Range {
+    qsizetype start;
+    qsizetype end;
+    bool overlaps(const Range &other) const
+    {
+        return start < end && other.start < other.end && start < other.end && other.start < end;
+    }
+};
+
+bool containsAnyTerm(const QString &lower, const QStringList &terms)
+{
+    return std::any_of(terms.begin(), terms.end(), [&](const QString &t) { return lower.contains(t); });
+}
+
+bool hasKind(const Line &line, TokenKind kind)
+{
+    return std::any_of(line.tokens.begin(), line.tokens.end(),
+                       [&](const Token &t) { return t.kind == kind; });
+}
+
+} // namespace
+
+QString rawValue(TokenKind kind)
+{
+    switch (kind) {
+    case TokenKind::money:
+        return u"money"_s;
+    case TokenKind::qtyXPrice:
+        return u"qtyXPrice"_s;
+    case TokenKind::date:
+        return u"date"_s;
+    case TokenKind::percent:
+        return u"percent"_s;
+    case TokenKind::sku:
+        return u"sku"_s;
+    case TokenKind::id:
+        return u"id"_s;
+    case TokenKind::word:
+        return u"word"_s;
+    }
+    return u"word"_s;
+}
+
+std::optional<TokenKind> tokenKindFromRaw(const QString &raw)
+{
+    for (TokenKind kind : {TokenKind::money, TokenKind::qtyXPrice, TokenKind::date, TokenKind::percent,
+                           TokenKind::sku, TokenKind::id, TokenKind::word}) {
+        if (rawValue(kind) == raw)
+            return kind;
+    }
+    return std::nullopt;
+}
+
+QString rawValue(Zone zone)
+{
+    switch (zone) {
+    case Zone::header:
+        return u"header"_s;
+    case Zone::items:
+        return u"items"_s;
+    case Zone::totals:
+        return u"totals"_s;
+    case Zone::footer:
+        return u"footer"_s;
+    }
+    return u"header"_s;
+}
+
+std::optional<Zone> zoneFromRaw(const QString &raw)
+{
+    for (Zone zone : {Zone::header, Zone::items, Zone::totals, Zone::footer}) {
+        if (rawValue(zone) == raw)
+            return zone;
+    }
+    return std::nullopt;
+}
+
+const QStringList &totalsAnchorTerms()
+{
+    static const QStringList terms{u"subtotal"_s,
+                                   u"sub total"_s,
+                                   u"sub-total"_s,
+                                   u"total"_s,
+                                   u"tax"_s,
+                                   u"change"_s,
+                                   u"tender"_s,
+                                   u"balance"_s,
+                                   u"amount due"_s,
+                                   u"discount"_s,
+                                   u"cash"_s,
+                                   u"debit"_s,
+                                   u"credit"_s,
+                                   u"visa"_s,
+                                   u"mastercard"_s,
+                                   u"amex"_s,
+                                   u"american express"_s,
+                                   u"discover"_s,
+                                   u"payment"_s,
+                                   u"tip"_s,
+                                   u"gratuity"_s};
+    return terms;
+}
+
+QList<Token> tokenize(const QString &line, qint64 lineIndex)
+{
+    QList<Token> tokens;
+    QList<Range> claimed;
+    // One code unit per character (nearly every line): columns are offsets.
+    const bool oneUnitPerCharacter = graphemeCount(line) == line.size();
+    for (const Pass &pass : passes()) {
+        for (const RegexPattern::Match &m : pass.regex.allMatches(line)) {
+            const Range range{m.start(), m.end()};
+            if (range.start < 0 || range.end < range.start)
+                continue;
+            if (std::any_of(claimed.begin(), claimed.end(),
+                            [&](const Range &r) { return r.overlaps(range); }))
+                continue;
+            claimed.append(range);
+            Token token;
+            token.text = m.captured(0);
+            token.kind = pass.kind;
+            token.line = lineIndex;
+            token.column = oneUnitPerCharacter ? range.start : graphemeColumn(line, range.start);
+            if (pass.valueGroup > 0 && m.hasGroup(pass.valueGroup))
+                token.value = parseDecimalNumber(m.captured(pass.valueGroup).remove(u','));
+            tokens.append(token);
+        }
+    }
+    std::stable_sort(tokens.begin(), tokens.end(),
+                     [](const Token &a, const Token &b) { return a.column < b.column; });
+    return tokens;
+}
+
+void assignZones(QList<Line> &lines)
+{
+    const qsizetype n = lines.size();
+    qsizetype firstTotals = n;
+    qsizetype lastTotals = -1;
+    qsizetype firstItem = -1;
+    for (qsizetype i = 0; i < n; ++i) {
+        const Line &line = lines.at(i);
+        const bool anchored = containsAnyTerm(lowercased(line.text), totalsAnchorTerms());
+        if (anchored && hasKind(line, TokenKind::money)) {
+            if (firstTotals == n)
+                firstTotals = i;
+            lastTotals = i;
+        } else if (!anchored && firstItem < 0 &&
+                   (hasKind(line, TokenKind::money) || hasKind(line, TokenKind::qtyXPrice)) &&
+                   letterCount(line.text) > 3) {
+            firstItem = i;
+        }
+    }
+    const qsizetype firstItems = (firstItem >= 0 && firstItem < firstTotals) ? firstItem : firstTotals;
+    for (qsizetype i = 0; i < n; ++i) {
+        Zone zone;
+        if (firstTotals <= i && i <= lastTotals)
+            zone = Zone::totals;
+        else if (i < firstItems)
+            zone = Zone::header;
+        else if (i < firstTotals)
+            zone = Zone::items;
+        else
+            zone = Zone::footer;
+        lines[i].zone = zone;
+    }
+}
+
+QList<Line> build(const QStringList &lines)
+{
+    QList<Line> out;
+    out.reserve(lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        out.append(Line{i, lines.at(i), tokenize(lines.at(i), i), Zone::header});
+    assignZones(out);
+    return out;
+}
+
+QSet<qint64> totalsLineIndices(const QList<Line> &lines)
+{
+    QSet<qint64> out;
+    for (const Line &line : lines) {
+        if (line.zone == Zone::totals)
+            out.insert(line.index);
+    }
+    return out;
+}
+
+} // namespace kestova::ReceiptEvidence

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "kestova/recognition/CountryTaxProfile.h"
+#include "kestova/recognition/TermWeight.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <optional>
+
+// Fixed regional knowledge of the receipt rules, keyed by two-letter tax region
+// codes compared exactly ("de" is not "DE").
+namespace kestova::ReceiptFieldMapper {
+
+// The 26 tax regions and their profiles.
+const QMap<QString, CountryTaxProfile> &taxProfiles();
+
+// Built-in English label lexicons.
+const TermWeights &defaultTotalTerms();
+const TermWeights &defaultSubtotalTerms();
+const TermWeights &defaultTaxTerms();
+
+// The built-in list followed by the region's own terms, if it has any.
+TermWeights totalTerms(const QString &region);
+TermWeights subtotalTerms(const QString &region);
+TermWeights taxTerms(const QString &region);
+
+// Regions that have their own lexicon.
+QStringList lexiconRegions();
+
+// The region's country name in English (the code itself when unknown), followed
+// by the tax label in brackets when the region has a profile: "Germany (MwSt.)".
+QString regionLabel(const QString &region);
+
+// The ISO 4217 currency of a region; none for "US" and unlisted regions.
+std::optional<QString> currencyCode(const QString &region);
+
+} // namespace kestova::ReceiptFieldMapper
+
+namespace kestova {
+
+struct CurrencySymbol {
+    QString symbol;
+    QString code;
+
+    friend bool operator==(const CurrencySymbol &, const CurrencySymbol &) = default;
+};
+
+// Printed currency symbols in the order they are tried: the first symbol a
+// receipt contains names its currency.
+const QList<CurrencySymbol> &currencySymbolTable();
+
+} // namespace kestova

@@ -1,0 +1,266 @@
+#include "kestova/recognition/TextNormalizers.h"
+
+#include "kestova/recognition/ReceiptPatterns.h"
+
+#include <QChar>
+#include <QTextBoundaryFinder>
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+namespace kestova {
+
+namespace {
+
+char32_t firstCodePoint(QStringView text)
+{
+    if (text.isEmpty())
+        return 0;
+    const QChar first = text.at(0);
+    if (first.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate())
+        return QChar::surrogateToUcs4(first, text.at(1));
+    return first.unicode();
+}
+
+// Text below U+0300 without a CR LF pair has one character per code unit,
+// which spares the boundary finder on almost every receipt line.
+bool isOneUnitPerCharacter(QStringView text)
+{
+    char16_t previous = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x0300 || (previous == u'\r' && u == u'\n'))
+            return false;
+        previous = u;
+    }
+    return true;
+}
+
+// Calls f(character) for each user-perceived character, in order; f returns
+// false to stop early.
+template <typename F> void forEachCharacter(QStringView text, F &&f)
+{
+    if (isOneUnitPerCharacter(text)) {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (!f(text.mid(i, 1)))
+                return;
+        }
+        return;
+    }
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype next = finder.toNextBoundary();
+        if (next <= start)
+            next = text.size();
+        if (!f(text.mid(start, next - start)))
+            return;
+        start = next;
+    }
+}
+
+bool isSpaceOrTab(char32_t cp)
+{
+    return cp == u'\t' || QChar::category(cp) == QChar::Separator_Space;
+}
+
+} // namespace
+
+qsizetype graphemeCount(QStringView text)
+{
+    if (isOneUnitPerCharacter(text))
+        return text.size();
+    qsizetype count = 0;
+    forEachCharacter(text, [&](QStringView) {
+        ++count;
+        return true;
+    });
+    return count;
+}
+
+qsizetype graphemeColumn(QStringView text, qsizetype utf16Offset)
+{
+    return graphemeCount(text.first(qBound<qsizetype>(0, utf16Offset, text.size())));
+}
+
+bool isLetterCharacter(QStringView character)
+{
+    const char32_t cp = firstCodePoint(character);
+    return cp != 0 && (QChar::isLetter(cp) || QChar::category(cp) == QChar::Number_Letter);
+}
+
+bool isNumberCharacter(QStringView character)
+{
+    const char32_t cp = firstCodePoint(character);
+    return cp != 0 && QChar::isNumber(cp);
+}
+
+qsizetype letterCount(QStringView text)
+{
+    qsizetype count = 0;
+    forEachCharacter(text, [&](QStringView c) {
+        if (isLetterCharacter(c))
+            ++count;
+        return true;
+    });
+    return count;
+}
+
+QString lowercased(const QString &text)
+{
+    return text.toLower();
+}
+
+QString trimmedSpaces(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isSpaceOrTab(text.at(begin).unicode()))
+        ++begin;
+    while (end > begin && isSpaceOrTab(text.at(end - 1).unicode()))
+        --end;
+    return text.mid(begin, end - begin).toString();
+}
+
+QStringList splitOnSpaces(QStringView text)
+{
+    QStringList out;
+    for (const QStringView piece : text.split(u' ', Qt::SkipEmptyParts))
+        out.append(piece.toString());
+    return out;
+}
+
+std::optional<double> parseDecimalNumber(QStringView text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    std::string ascii;
+    ascii.reserve(static_cast<size_t>(text.size()));
+    for (const QChar c : text) {
+        if (c.unicode() >= 128)
+            return std::nullopt;
+        ascii.push_back(static_cast<char>(c.unicode()));
+    }
+    const char first = ascii.front();
+    if (first == ' ' || first == '\t' || first == '\n' || first == '\v' || first == '\f' || first == '\r')
+        return std::nullopt;
+    const char *begin = ascii.data();
+    const char *end = begin + ascii.size();
+    // The C library accepts one leading plus sign; from_chars does not.
+    if (*begin == '+') {
+        ++begin;
+        if (begin == end || *begin == '+' || *begin == '-')
+            return std::nullopt;
+    }
+    double value = 0;
+    const auto [ptr, ec] = std::from_chars(begin, end, value);
+    if (ec != std::errc() || ptr != end || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> parseAmountText(QStringView text)
+{
+    qsizetype separator = -1;
+    for (qsizetype i = text.size() - 1; i >= 0; --i) {
+        if (text.at(i) == u'.' || text.at(i) == u',') {
+            separator = i;
+            break;
+        }
+    }
+    if (separator < 0)
+        return parseDecimalNumber(text);
+    const QChar decimal = text.at(separator);
+    const QChar thousands = decimal == u'.' ? QChar(u',') : QChar(u'.');
+    QString normal;
+    normal.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == thousands)
+            continue;
+        normal.append(c == decimal ? QChar(u'.') : c);
+    }
+    return parseDecimalNumber(normal);
+}
+
+QString trimOCRField(const QString &text)
+{
+    auto trimmable = [](char32_t cp) { return (cp >= 0xE000 && cp <= 0xF8FF) || isSpaceOrTab(cp); };
+    QStringView view(text);
+    while (!view.isEmpty()) {
+        const QChar c = view.front();
+        if (c.isSurrogate() || !trimmable(c.unicode()))
+            break;
+        view = view.sliced(1);
+    }
+    while (!view.isEmpty()) {
+        const QChar c = view.back();
+        if (c.isSurrogate() || !trimmable(c.unicode()))
+            break;
+        view.chop(1);
+    }
+    return view.size() == text.size() ? text : view.toString();
+}
+
+QString alphanumericLowercased(const QString &text)
+{
+    const QString lower = lowercased(text);
+    QString out;
+    out.reserve(lower.size());
+    forEachCharacter(lower, [&](QStringView c) {
+        if (isLetterCharacter(c) || isNumberCharacter(c))
+            out.append(c);
+        return true;
+    });
+    return out;
+}
+
+QStringList letterWords(const QString &text)
+{
+    QStringList words;
+    QString word;
+    forEachCharacter(text, [&](QStringView c) {
+        if (isLetterCharacter(c) || c == u"'") {
+            word.append(c);
+        } else if (!word.isEmpty()) {
+            words.append(word);
+            word.clear();
+        }
+        return true;
+    });
+    if (!word.isEmpty())
+        words.append(word);
+    return words;
+}
+
+bool isNumericPunctuation(QStringView text)
+{
+    bool all = true;
+    forEachCharacter(text, [&](QStringView c) {
+        all = isNumberCharacter(c) || c == u"." || c == u"," || c == u"-" || c == u" " || c == u"/";
+        return all;
+    });
+    return all;
+}
+
+bool isAllDigits(QStringView text)
+{
+    bool all = true;
+    forEachCharacter(text, [&](QStringView c) {
+        all = isNumberCharacter(c);
+        return all;
+    });
+    return all;
+}
+
+bool containsClosingPhrase(const QString &text)
+{
+    const QString lower = lowercased(text);
+    for (const QString &phrase : ReceiptFieldMapper::closingPhrases()) {
+        if (lower.contains(phrase))
+            return true;
+    }
+    return false;
+}
+
+} // namespace kestova

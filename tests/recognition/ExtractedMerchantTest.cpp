@@ -1,0 +1,142 @@
+#include "kestova/recognition/ExtractedMerchant.h"
+
+#include <gtest/gtest.h>
+
+using namespace kestova::ReceiptFieldMapper;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QStringList padded(qsizetype before, const QStringList &lines)
+{
+    QStringList out;
+    for (qsizetype i = 0; i < before; ++i)
+        out.append(u"-- %1 --"_s.arg(i));
+    return out + lines;
+}
+
+} // namespace
+
+TEST(ExtractMerchant, Examples)
+{
+    struct Case {
+        const char *what;
+        QStringList lines;
+        std::optional<QString> name;
+        double score;
+    };
+    const Case cases[] = {
+        {"empty", {}, std::nullopt, 0.0},
+        {"first line", {u"Blue Door Books"_s, u"Widget 4.00"_s}, u"Blue Door Books"_s, 2.0},
+        {"greeting beats plain lines",
+         {u"Fresh Market"_s, u"Welcome to Pine Street Deli"_s, u"Welcome to Other Place"_s},
+         u"Pine Street Deli"_s,
+         5.0},
+        {"greeting in any case", {u"YOUR STORE: Corner Hardware"_s}, u"Corner Hardware"_s, 5.0},
+        {"line 7 too low", padded(7, {u"Blue Door Books"_s}), std::nullopt, 0.95},
+        {"line 7 above an address", padded(7, {u"Blue Door Books"_s, u"123 Main Street"_s}),
+         u"Blue Door Books"_s, 2.95},
+        {"line 12 above a phone", padded(12, {u"Blue Door Books"_s, u"(555) 123-4567"_s}),
+         u"Blue Door Books"_s, 2.0},
+        {"section word ends the search", {u"PRODUCE"_s, u"Blue Door Books"_s}, std::nullopt, 0.0},
+        {"two-line name above an address",
+         {u"ACME"_s, u"Hardware Co"_s, u"123 Main Street"_s},
+         u"ACME Hardware Co"_s,
+         4.0},
+        {"closing phrase capped",
+         {u"Thanks for shopping with us"_s, u"(555) 123-4567"_s},
+         u"Thanks for shopping with us"_s,
+         3.0},
+        {"brand from web domain",
+         {u"ACMESTORE.COM"_s, u"Item 1.00"_s, u"Shop Acmestore online"_s, u"Acmestore rewards"_s},
+         u"Acmestore"_s,
+         2.0},
+        {"one capitalised mention is not enough",
+         {u"acmestore.com"_s, u"Item 1.00"_s, u"Acmestore"_s},
+         std::nullopt,
+         0.0},
+    };
+    for (const Case &c : cases) {
+        const ExtractedMerchant got = extractMerchant(c.lines);
+        EXPECT_EQ(got.name, c.name) << c.what;
+        EXPECT_NEAR(got.score, c.score, 1e-9) << c.what;
+    }
+}
+
+TEST(ExtractMerchant, NonNameLinesAreNeverReturned)
+{
+    const QStringList rejected{u"Store # 0042"_s,
+                               u"03/15/2024 10:22"_s,
+                               u"123 Main Street"_s,
+                               u"(555) 123-4567"_s,
+                               u"AB12CD34"_s,
+                               u"Coffee 4.50"_s,
+                               u"X Large"_s,
+                               u"Large X"_s,
+                               u"5 Guys"_s,
+                               u"12/05-2024"_s,
+                               u"12345 Route"_s,
+                               u"March 5, 2024"_s,
+                               u"Thank you"_s,
+                               u"Date: today"_s,
+                               u"shop.example.com"_s,
+                               u"Springfield, IL 62701"_s,
+                               u"ab"_s};
+    for (const QString &line : rejected) {
+        const ExtractedMerchant got = extractMerchant({line});
+        EXPECT_FALSE(got.name.has_value()) << line.toStdString();
+    }
+}
+
+TEST(ExtractMerchant, SplitNameJoinsTheLineAbove)
+{
+    // Line 2 is two lines above the address and wins; the name line above joins it
+    // (the first line holds a money word, so it is no name candidate).
+    EXPECT_EQ(extractMerchant(
+                  {u"Totally Unrelated"_s, u"Blue"_s, u"Heron"_s, u"03/15/2024"_s, u"123 Main Street"_s})
+                  .name,
+              u"Blue Heron"_s);
+    // When the line above that is a name candidate too, the best line still stays part of the name.
+    EXPECT_EQ(
+        extractMerchant({u"Fine Foods"_s, u"Blue"_s, u"Heron"_s, u"03/15/2024"_s, u"123 Main Street"_s}).name,
+        u"Blue Heron"_s);
+    // A next line that starts like a phrase ("at the ...") is not joined.
+    EXPECT_EQ(extractMerchant({u"Mooncake"_s, u"at the plaza"_s, u"123 Main Street"_s}).name, u"Mooncake"_s);
+}
+
+TEST(ExtractMerchant, OneWordNameCompletedFromTheText)
+{
+    const ExtractedMerchant got =
+        extractMerchant({u"Kestrel"_s, u"Welcome back"_s, u"Kestrel Outfitters member"_s,
+                         u"Thank you for visiting Kestrel outfitters"_s});
+    EXPECT_EQ(got.name, u"Kestrel Outfitters"_s);
+    EXPECT_NEAR(got.score, 2.0, 1e-9);
+}
+
+TEST(MerchantPredicates, NameAndAddressShapes)
+{
+    EXPECT_TRUE(looksLikeNameLine(u"Joe's Diner"_s));
+    EXPECT_FALSE(looksLikeNameLine(u"ab"_s));
+    EXPECT_FALSE(looksLikeNameLine(QString(31, u'a')));
+    EXPECT_FALSE(looksLikeNameLine(u"Receipt Copy"_s));
+    EXPECT_FALSE(looksLikeNameLine(u"A1B2C3D4"_s));
+    EXPECT_TRUE(isMerchantNameCandidate(u"Blue Heron"_s));
+    EXPECT_FALSE(isMerchantNameCandidate(u"Cash Register"_s));
+    EXPECT_TRUE(looksLikeAddress(u"42 Harbor Blvd"_s));
+    EXPECT_TRUE(looksLikeAddress(u"Austin, Texas 78701"_s));
+    EXPECT_FALSE(looksLikeAddress(u"(555) 123-4567"_s));
+    EXPECT_TRUE(looksLikeAddressOrPhone(u"Tel 555.123.4567"_s));
+}
+
+TEST(BrandNameFromWebDomains, CountsAndDisplayForm)
+{
+    EXPECT_EQ(brandNameFromWebDomains({u"no domain here"_s, u"Acmestore Acmestore"_s}), std::nullopt);
+    // Title case replaces all capitals for display.
+    EXPECT_EQ(brandNameFromWebDomains({u"acmestore.com"_s, u"ACMESTORE"_s, u"Acmestore"_s}), u"Acmestore"_s);
+    // Domain stop words and short keys never count.
+    EXPECT_EQ(brandNameFromWebDomains({u"rewards.acme.com"_s, u"Rewards Rewards"_s}), std::nullopt);
+    EXPECT_EQ(brandNameFromWebDomains({u"abc.com"_s, u"Abc Abc"_s}), std::nullopt);
+    // Equal counts: the longer key wins.
+    EXPECT_EQ(brandNameFromWebDomains({u"bluestore.net"_s, u"Blue Blue Bluestore Bluestore"_s}),
+              u"Bluestore"_s);
+}

@@ -1,0 +1,151 @@
+#include "kestova/recognition/MappedFinancials.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace kestova::ReceiptFieldMapper;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void expectValue(const FieldResult &r, std::optional<double> value, const char *what)
+{
+    ASSERT_EQ(r.value.has_value(), value.has_value()) << what;
+    if (value) {
+        EXPECT_NEAR(*r.value, *value, 1e-9) << what;
+    }
+}
+
+Scored scored(qint64 line, double value, double score)
+{
+    return {MoneyCandidate{line, value, u"x"_s, true}, score, std::nullopt};
+}
+
+} // namespace
+
+TEST(MapFinancials, WorkedExample)
+{
+    const MappedFinancials got = mapFinancials(
+        {u"Corner Store"_s, u"Widget 10.00"_s, u"Subtotal 10.00"_s, u"Tax 0.80"_s, u"Total 10.80"_s},
+        u"US"_s);
+    expectValue(got.total, 10.80, "total");
+    expectValue(got.subtotal, 10.00, "subtotal");
+    expectValue(got.tax, 0.80, "tax");
+    // The last three lines form the totals zone, which adds 0.5 to each chosen score.
+    EXPECT_NEAR(got.total.score, 3.3, 1e-9);
+    EXPECT_NEAR(got.subtotal.score, 3.5, 1e-9);
+    EXPECT_NEAR(got.tax.score, 2.5, 1e-9);
+    EXPECT_EQ(got.total.sourceLabel, u"total"_s);
+    EXPECT_EQ(got.subtotal.sourceLabel, u"subtotal"_s);
+    EXPECT_EQ(got.tax.sourceLabel, u"tax"_s);
+    EXPECT_EQ(got.total.lineIndex, 4);
+    EXPECT_EQ(got.subtotal.lineIndex, 2);
+    EXPECT_EQ(got.tax.lineIndex, 3);
+    EXPECT_DOUBLE_EQ(got.total.confidence, 1.0);
+    EXPECT_DOUBLE_EQ(got.subtotal.confidence, 1.0);
+    EXPECT_DOUBLE_EQ(got.tax.confidence, 1.0);
+}
+
+TEST(MapFinancials, NothingToRead)
+{
+    EXPECT_EQ(mapFinancials({}, u"US"_s), MappedFinancials{});
+    EXPECT_EQ(mapFinancials({u"Just words"_s, u"no amounts"_s}, u"US"_s), MappedFinancials{});
+    // Every amount on a total-veto line and no subtotal or tax label: nothing scores above 0.
+    EXPECT_EQ(mapFinancials({u"Tender 20.00"_s, u"Change 5.00"_s}, u"US"_s), MappedFinancials{});
+}
+
+TEST(MapFinancials, VetoesKeepFieldsApart)
+{
+    // "subtotal" never yields the total; "total due" never the subtotal.
+    const MappedFinancials got =
+        mapFinancials({u"Subtotal 9.00"_s, u"Total due 9.72"_s, u"Tax 0.72"_s}, u"US"_s);
+    expectValue(got.total, 9.72, "total");
+    expectValue(got.subtotal, 9.00, "subtotal");
+    expectValue(got.tax, 0.72, "tax");
+    EXPECT_EQ(got.total.sourceLabel, u"total due"_s);
+}
+
+TEST(MapFinancials, LabelAboveBareAmount)
+{
+    const MappedFinancials got = mapFinancials({u"Shop"_s, u"TOTAL"_s, u"  $12.50"_s}, u"US"_s);
+    expectValue(got.total, 12.5, "total");
+    // "Shop" borrows the amount too, so 12.50 stands on three lines. The label
+    // line wins: 1.5 x 0.6 plus the largest-amount, repeat and late-line bonuses.
+    EXPECT_EQ(got.total.lineIndex, 1);
+    EXPECT_NEAR(got.total.score, 0.9 + 1.0 + 1.5 + 0.3, 1e-9);
+    // The other candidates hold the same amount (the same choice): the margin is against "none".
+    EXPECT_DOUBLE_EQ(got.total.confidence, 1.0);
+    EXPECT_FALSE(got.subtotal.value.has_value());
+}
+
+TEST(MapFinancials, TaxNotBelowTotalIsImpossible)
+{
+    // 12.00 scores as well as 0.80 for the tax, but can't be the tax of a 10.00 total.
+    const MappedFinancials got = mapFinancials({u"Total 10.00"_s, u"Tax 12.00"_s, u"Tax 0.80"_s}, u"US"_s);
+    expectValue(got.total, 10.0, "total");
+    expectValue(got.tax, 0.80, "tax");
+    EXPECT_NEAR(got.tax.confidence, 2.0 / 3.0, 1e-9);
+    EXPECT_NEAR(got.total.confidence, 0.2 / 3.0, 1e-9);
+}
+
+TEST(MapFinancials, RegionLexiconFindsLocalLabels)
+{
+    const QStringList lines{u"Bäckerei Müller"_s, u"Brot 3,50"_s, u"Zwischensumme 3,50"_s, u"MwSt 19% 0,56"_s,
+                            u"Gesamtbetrag 4,06"_s};
+    const MappedFinancials de = mapFinancials(lines, u"DE"_s);
+    expectValue(de.total, 4.06, "total");
+    expectValue(de.subtotal, 3.50, "subtotal");
+    expectValue(de.tax, 0.56, "tax");
+    EXPECT_EQ(de.total.sourceLabel, u"gesamtbetrag"_s);
+    EXPECT_EQ(de.tax.sourceLabel, u"mwst"_s);
+    // Without the German lexicon no subtotal or tax label matches.
+    const MappedFinancials us = mapFinancials(lines, u"US"_s);
+    EXPECT_FALSE(us.subtotal.value.has_value());
+    EXPECT_FALSE(us.tax.value.has_value());
+}
+
+TEST(MapFinancials, ConfidenceFollowsTheMargin)
+{
+    // Two equally labelled totals of the same amount on different lines are
+    // one choice: the margin is against "no total".
+    const MappedFinancials same = mapFinancials({u"Total 4.00"_s, u"Total 4.00"_s}, u"US"_s);
+    expectValue(same.total, 4.0, "total");
+    EXPECT_DOUBLE_EQ(same.total.confidence, 1.0);
+    const MappedFinancials close = mapFinancials({u"Total 3.00"_s, u"Total 4.00"_s, u"x"_s}, u"US"_s);
+    expectValue(close.total, 4.0, "close");
+    EXPECT_NEAR(close.total.confidence, 1.3 / 3.0, 1e-9);
+    // Two different totals with equal scores: the first wins with margin 0, confidence 0.3.
+    const MappedFinancials tie =
+        mapFinancials({u"Total 5.00"_s, u"Total purchase 4.00"_s, u"x"_s, u"y"_s, u"z"_s}, u"US"_s);
+    expectValue(tie.total, 5.0, "tie");
+    EXPECT_DOUBLE_EQ(tie.total.confidence, 0.3);
+}
+
+TEST(MapFinancials, TinyAmountsAreAbsent)
+{
+    const MappedFinancials got = mapFinancials({u"Total 0.00"_s}, u"US"_s);
+    EXPECT_FALSE(got.total.value.has_value());
+    EXPECT_EQ(got.total.confidence, 0.0);
+}
+
+TEST(JointScore, Rules)
+{
+    const auto inf = -std::numeric_limits<double>::infinity();
+    const Scored total = scored(4, 10.80, 2.8);
+    const Scored subtotal = scored(2, 10.00, 3.0);
+    const Scored tax = scored(3, 0.80, 2.0);
+    EXPECT_NEAR(jointScore(total, subtotal, tax), 10.3, 1e-9);
+    EXPECT_NEAR(jointScore(total, subtotal, std::nullopt), 5.8, 1e-9);
+    EXPECT_NEAR(jointScore(std::nullopt, subtotal, tax), 5.0, 1e-9);
+    EXPECT_NEAR(jointScore(std::nullopt, std::nullopt, std::nullopt), 0.0, 1e-9);
+    // Same line twice.
+    EXPECT_EQ(jointScore(total, scored(4, 1.0, 1.0), std::nullopt), inf);
+    // Tax at or above the total.
+    EXPECT_EQ(jointScore(scored(1, 5.0, 1.0), std::nullopt, scored(2, 5.0, 1.0)), inf);
+    // Subtotal above total costs 2; subtotal below tax costs 1.5.
+    EXPECT_NEAR(jointScore(scored(1, 5.0, 1.0), scored(2, 6.0, 1.0), std::nullopt), 0.0, 1e-9);
+    EXPECT_NEAR(jointScore(scored(1, 5.0, 1.0), scored(2, 1.0, 1.0), scored(3, 2.0, 1.0)), 1.5, 1e-9);
+    // The sum rule holds within 0.02.
+    EXPECT_NEAR(jointScore(scored(1, 5.0, 1.0), scored(2, 4.0, 1.0), scored(3, 1.01, 1.0)), 5.5, 1e-9);
+}

@@ -1,0 +1,81 @@
+#include "kestova/recognition/MoneyCandidate.h"
+
+#include <gtest/gtest.h>
+
+using namespace kestova::ReceiptFieldMapper;
+using namespace Qt::StringLiterals;
+
+TEST(MoneyMatches, ReadsAmountsAndTheirLabels)
+{
+    struct Case {
+        QString line;
+        QList<MoneyMatch> expected;
+    };
+    const Case cases[] = {
+        {u"Total $1,234.56"_s, {{1234.56, u"Total"_s}}},
+        {u"Total 12.5"_s, {}},
+        {u"Total 12.345"_s, {}},
+        {u"10.00 5.00"_s, {{10.0, u""_s}, {5.0, u"10.00"_s}}},
+        {u"Discount -5.00"_s, {{5.0, u"Discount -"_s}}},
+        {u"Summe 1.234,56 €"_s, {{1234.56, u"Summe"_s}}},
+        {u"Net\t€ 8,20"_s, {{8.2, u"Net"_s}}},
+        {u""_s, {}},
+    };
+    for (const Case &c : cases) {
+        const QList<MoneyMatch> got = moneyMatches(c.line);
+        ASSERT_EQ(got.size(), c.expected.size()) << c.line.toStdString();
+        for (qsizetype i = 0; i < got.size(); ++i) {
+            EXPECT_DOUBLE_EQ(got[i].value, c.expected[i].value) << c.line.toStdString();
+            EXPECT_EQ(got[i].label, c.expected[i].label) << c.line.toStdString();
+        }
+    }
+}
+
+TEST(MoneyCandidates, LabelLineBorrowsTheBareAmountBelow)
+{
+    const QList<MoneyCandidate> got = moneyCandidates({u"TOTAL"_s, u"  $12.50 T"_s});
+    ASSERT_EQ(got.size(), 2);
+    EXPECT_EQ(got[0], (MoneyCandidate{0, 12.5, u"TOTAL"_s, false}));
+    EXPECT_EQ(got[1], (MoneyCandidate{1, 12.5, u"  $12.50 T"_s, true}));
+}
+
+TEST(MoneyCandidates, LookAheadLimits)
+{
+    // The fourth line below is too far (lines without letters never look below themselves).
+    EXPECT_EQ(moneyCandidates({u"Total"_s, u"--"_s, u"--"_s, u"--"_s, u"9.99"_s}).size(), 1);
+    // The third line below is still looked at; lines failing the tests are passed over.
+    const QList<MoneyCandidate> third = moneyCandidates({u"Total"_s, u"--"_s, u"Card 1.00 ok"_s, u"9.99"_s});
+    ASSERT_EQ(third.size(), 3);
+    EXPECT_EQ(third[0], (MoneyCandidate{0, 9.99, u"Total"_s, false}));
+    // A label line of 45 characters or more, or without a letter, never looks below.
+    EXPECT_EQ(moneyCandidates({QString(45, u'a'), u"9.99"_s}).size(), 1);
+    EXPECT_EQ(moneyCandidates({QString(44, u'a'), u"9.99"_s}).size(), 2);
+    EXPECT_EQ(moneyCandidates({u"---"_s, u"9.99"_s}).size(), 1);
+    // The last line has nothing below it.
+    EXPECT_EQ(moneyCandidates({u"9.99"_s, u"Total"_s}).size(), 1);
+    EXPECT_TRUE(moneyCandidates({}).isEmpty());
+}
+
+TEST(MoneyCandidates, OrderedByLineThenPosition)
+{
+    const QList<MoneyCandidate> got = moneyCandidates({u"A 1.00 B 2.00"_s, u"C 3.00"_s});
+    ASSERT_EQ(got.size(), 3);
+    EXPECT_EQ(got[0].labelText, u"A"_s);
+    EXPECT_EQ(got[1].labelText, u"A 1.00 B"_s);
+    EXPECT_EQ(got[2].lineIndex, 1);
+}
+
+TEST(MoneyCandidates, SpansReadLikeTheRecords)
+{
+    const QStringList lines{u"  Total  $1,234.56 then 2.00  "_s, u"   5.00"_s, u"TOTAL"_s, u"\t$12.50 T"_s};
+    const QList<MoneyCandidate> records = moneyCandidates(lines);
+    const QList<MoneyCandidateSpan> spans = moneyCandidateSpans(lines);
+    ASSERT_EQ(records.size(), spans.size());
+    for (qsizetype i = 0; i < spans.size(); ++i) {
+        EXPECT_EQ(spans[i].toCandidate(lines), records[i]);
+        EXPECT_EQ(spans[i].labelText(lines), records[i].labelText);
+    }
+    EXPECT_EQ(records[0].labelText, u"Total"_s);
+    EXPECT_EQ(records[1].labelText, u"Total  $1,234.56 then"_s);
+    EXPECT_EQ(records[2].labelText, u"   5.00"_s);
+}

@@ -1,0 +1,146 @@
+#include "kestova/recognition/TextNormalizers.h"
+#include "kestova/recognition/RegexPattern.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace kestova;
+using namespace Qt::StringLiterals;
+
+TEST(ParseAmountText, ReadsEitherDecimalSeparator)
+{
+    struct Case {
+        QString text;
+        std::optional<double> value;
+    };
+    const Case cases[] = {
+        {u"1,234.56"_s, 1234.56},
+        {u"1.234,56"_s, 1234.56},
+        {u"12,50"_s, 12.5},
+        {u"1,234"_s, 1.234},
+        {u"1.234.567"_s, std::nullopt},
+        {u""_s, std::nullopt},
+        {u" 12.50"_s, std::nullopt},
+        {u"\t5"_s, std::nullopt},
+        {u"42"_s, 42.0},
+        {u"+3.5"_s, 3.5},
+        {u"-3.5"_s, -3.5},
+        {u"inf"_s, std::nullopt},
+        {u"nan"_s, std::nullopt},
+        {u"1e999"_s, std::nullopt},
+        {u"0x10"_s, std::nullopt},
+        {u"١٢.٥"_s, std::nullopt},
+        {u"12.5abc"_s, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const std::optional<double> got = parseAmountText(c.text);
+        ASSERT_EQ(got.has_value(), c.value.has_value()) << c.text.toStdString();
+        if (got) {
+            EXPECT_DOUBLE_EQ(*got, *c.value) << c.text.toStdString();
+        }
+    }
+}
+
+TEST(TrimOCRField, TrimsSpacesTabsAndPrivateUseOnly)
+{
+    EXPECT_EQ(trimOCRField(u"\uE001 \uF8FF  "_s), u""_s);
+    EXPECT_EQ(trimOCRField(u"\uE000 Acme\u00A0\uE123"_s), u"Acme"_s);
+    EXPECT_EQ(trimOCRField(u"Acme\n"_s), u"Acme\n"_s);
+    EXPECT_EQ(trimOCRField(u"\tA \uE000 B\u2003"_s), u"A \uE000 B"_s);
+    EXPECT_EQ(trimOCRField(u""_s), u""_s);
+}
+
+TEST(TextKeys, AlphanumericLowercasedAndWords)
+{
+    EXPECT_EQ(alphanumericLowercased(u""_s), u""_s);
+    EXPECT_EQ(alphanumericLowercased(u"A-1 / b.2"_s), u"a1b2"_s);
+    EXPECT_EQ(alphanumericLowercased(u"Café No. 5"_s), u"caféno5"_s);
+    // A decomposed accent stays with its letter.
+    EXPECT_EQ(alphanumericLowercased(u"Cafe\u0301!"_s), u"cafe\u0301"_s);
+    EXPECT_EQ(alphanumericLowercased(u"\uE000X"_s), u"x"_s);
+
+    EXPECT_EQ(letterWords(u"Joe's Café & Bar"_s), (QStringList{u"Joe's"_s, u"Café"_s, u"Bar"_s}));
+    EXPECT_EQ(letterWords(u"Joe’s"_s), (QStringList{u"Joe"_s, u"s"_s}));
+    EXPECT_TRUE(letterWords(u"1234 5678"_s).isEmpty());
+    EXPECT_TRUE(letterWords(u""_s).isEmpty());
+}
+
+TEST(TextPredicates, NumericPunctuationDigitsAndClosingPhrases)
+{
+    EXPECT_TRUE(isNumericPunctuation(u"12/05-2024"_s));
+    EXPECT_FALSE(isNumericPunctuation(u"12:05"_s));
+    EXPECT_TRUE(isNumericPunctuation(u""_s));
+    EXPECT_TRUE(isAllDigits(u""_s));
+    EXPECT_TRUE(isAllDigits(u"0042"_s));
+    EXPECT_FALSE(isAllDigits(u"42a"_s));
+    EXPECT_TRUE(containsClosingPhrase(u"THANK YOU for shopping"_s));
+    EXPECT_TRUE(containsClosingPhrase(u"See our Return Policy"_s));
+    EXPECT_FALSE(containsClosingPhrase(u""_s));
+    EXPECT_FALSE(containsClosingPhrase(u"Acme Hardware"_s));
+}
+
+TEST(TextUnits, CountsUserPerceivedCharacters)
+{
+    EXPECT_EQ(graphemeCount(u"abc"_s), 3);
+    EXPECT_EQ(graphemeCount(u"e\u0301x"_s), 2);
+    EXPECT_EQ(graphemeCount(u"\r\n"_s), 1);
+    EXPECT_EQ(graphemeCount(u"👍🏽!"_s), 2);
+    EXPECT_EQ(graphemeColumn(u"e\u0301 12.50"_s, 3), 2);
+    EXPECT_EQ(lowercased(u"ÀB"_s), u"àb"_s);
+}
+
+TEST(RegexPattern, UnicodeClassesAndCaseOption)
+{
+    const RegexPattern word(u"^\\w+$"_s);
+    EXPECT_TRUE(word.matches(u"Café"_s));
+    const RegexPattern boundary(u"\\bcafé\\b"_s, RegexPattern::Case::Insensitive);
+    EXPECT_TRUE(boundary.matches(u"Le CAFÉ du coin"_s));
+    EXPECT_FALSE(boundary.matches(u"cafés"_s));
+    const RegexPattern sensitive(u"abc"_s);
+    EXPECT_FALSE(sensitive.matches(u"ABC"_s));
+}
+
+TEST(RegexPattern, BrokenPatternMatchesNothing)
+{
+    const RegexPattern broken(u"(unclosed"_s);
+    EXPECT_FALSE(broken.isValid());
+    EXPECT_FALSE(broken.matches(u"(unclosed"_s));
+    EXPECT_TRUE(broken.allMatches(u"anything"_s).isEmpty());
+    EXPECT_EQ(broken.replaced(u"text"_s, u"x"_s), u"text"_s);
+}
+
+TEST(RegexPattern, MatchGroupsAndOffsets)
+{
+    const RegexPattern p(u"(a)|(b)"_s);
+    const QList<RegexPattern::Match> all = p.allMatches(u"xab"_s);
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_EQ(all[0].start(), 1);
+    EXPECT_TRUE(all[0].hasGroup(1));
+    EXPECT_FALSE(all[0].hasGroup(2));
+    EXPECT_EQ(all[1].captured(2), u"b"_s);
+    EXPECT_EQ(all[1].start(1), -1);
+    EXPECT_FALSE(all[1].hasGroup(7));
+    EXPECT_FALSE(p.firstMatch(u"ab"_s, 5).has_value());
+}
+
+TEST(RegexPattern, TemplateReplacementUsesDollarGroups)
+{
+    const RegexPattern p(u"(\\d+)-(\\d+)"_s);
+    EXPECT_EQ(p.replaced(u"a 12-34 b 5-6"_s, u"$2/$1"_s), u"a 34/12 b 6/5"_s);
+    EXPECT_EQ(p.replaced(u"1-2"_s, u"\\$1 costs $0"_s), u"$1 costs 1-2"_s);
+    // "$12" with two groups names group 1 followed by the digit 2.
+    EXPECT_EQ(p.replaced(u"7-8"_s, u"$12"_s), u"72"_s);
+    // A backslash template is not the engine's own syntax.
+    EXPECT_EQ(p.replaced(u"7-8"_s, u"\\1"_s), u"1"_s);
+    const RegexPattern optional(u"a(x)?b"_s);
+    EXPECT_EQ(optional.replaced(u"ab"_s, u"[$1]"_s), u"[]"_s);
+}
+
+TEST(RegexPattern, EngineFailureCountsAsNoMatch)
+{
+    // Catastrophic backtracking hits the engine's limits; that is no match, not a hang or crash.
+    const RegexPattern p(u"^(a+)+$"_s);
+    const QString text = QString(40, u'a') + u'b';
+    EXPECT_FALSE(p.matches(text));
+}
