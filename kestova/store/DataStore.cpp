@@ -5,6 +5,7 @@
 #include "kestova/recognition/OCRService.h"
 #include "kestova/services/AuthService.h"
 #include "kestova/services/PersistenceService.h"
+#include "kestova/store/CorrectionLearning.h"
 #include "kestova/store/LedgerFileAccess.h"
 
 #include <QSettings>
@@ -31,6 +32,7 @@ DataStore::DataStore(std::shared_ptr<PersistenceService> persistence, std::share
 {
     Q_ASSERT(m_persistence && m_auth && m_ocr);
     m_fileAccess = fileAccessOf(m_persistence);
+    m_learning = std::make_shared<CorrectionLearning>();
     const QDateTime now = m_clock.now();
     m_selectedMonth = monthKey(now);
     m_lastActivityDate = now;
@@ -68,6 +70,11 @@ bool DataStore::syncEnabled()
 void DataStore::setSyncEnabled(bool on)
 {
     QSettings().setValue(syncEnabledKey, on);
+}
+
+void DataStore::setCorrectionLearning(std::shared_ptr<CorrectionLearning> learning)
+{
+    m_learning = learning ? std::move(learning) : std::make_shared<CorrectionLearning>();
 }
 
 QString DataStore::currentMonth() const

@@ -3,11 +3,14 @@
 #include "kestova/model/AppData.h"
 #include "kestova/services/Clock.h"
 #include "kestova/store/AppSheet.h"
+#include "kestova/store/ReceiptSource.h"
 #include "kestova/store/RevenueTab.h"
 #include "kestova/store/Section.h"
 #include "kestova/store/TxFilter.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QImage>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -20,6 +23,7 @@
 namespace kestova {
 
 class AuthService;
+class CorrectionLearning;
 class LedgerFileAccess;
 class OCRService;
 class PersistenceService;
@@ -234,6 +238,83 @@ public:
     // The path names an existing file inside the receipts folder.
     static bool isInsideReceiptsFolder(const QString &path);
 
+    // ---- receipt intake ----
+    using ReceiptSource = kestova::ReceiptSource;
+    // Dropped or chosen files, in order, go to the import pipeline.
+    void importFiles(const QList<QUrl> &urls);
+    // A capture goes to the pipeline as "camera_NNNN.jpg".
+    void importCameraImage(const QImage &image);
+    // Reads a queued receipt again from its stored copy or kept source.
+    void rescanReceipt(const QString &importId);
+    // "Keep" on a possible duplicate: its records enter the ledger.
+    void keepDuplicate(const QString &importId);
+    // Removes an import with its stored copy and what it produced.
+    void removeImport(const QString &importId);
+    // Sources kept for re-reading, by import row id (memory only).
+    QHash<QString, PendingSource> &pendingSources() { return m_pendingSources; }
+
+    // ---- budgets, invoices and analysis history ----
+    // Swaps the two budgets' places.
+    void moveBudget(const QString &dragged, const QString &onto);
+    // The default budgets, only when there are none.
+    void seedDefaultBudgets();
+    void saveInvoice(const Invoice &invoice, bool isNew);
+    void deleteInvoice(const QString &id);
+    void clearAnalysisHistory();
+    // Books a client invoice as paid: revenue transaction and "Paid" status.
+    void markInvoicePaid(const Invoice &invoice);
+
+    // ---- transactions and correction learning ----
+    void saveTransaction(const Transaction &txn, bool isNew);
+    // Also removes its import row and stored receipt copy.
+    void deleteTransaction(const QString &id);
+    // "Looks right" on one low-confidence field.
+    void confirmField(const QString &field, const QString &txnId);
+    // The editor saved a read transaction with changed fields (called before
+    // saveTransaction, while the ledger still holds the old values).
+    void recordTransactionCorrections(const QString &txnId, const ParsedFieldSnapshot &parsed,
+                                      const ParsedFieldSnapshot &edited);
+    // The editor saved a read transaction unchanged.
+    void recordTransactionConfirmation(const QString &txnId);
+
+    // ---- subscriptions, budgets, products and contacts ----
+    void saveSubscription(const Subscription &sub, bool isNew);
+    void cancelSubscription(const QString &id);
+    void saveBudget(const QString &category, double limit);
+    void removeBudget(const QString &category);
+    // The budget and the category's expenses (income stays).
+    void removeBudgetAndExpenses(const QString &category);
+    void saveProduct(const Product &product, bool isNew);
+    void deleteProduct(const QString &id);
+    void saveContact(const Vendor &vendor, bool isNew);
+    void deleteContact(const QString &id);
+    // The user corrected a vendor card read from a receipt.
+    void learnFromVendorEdit(const QString &vendorId, const QString &sourceTxId,
+                             const VendorFieldSnapshot &original, const VendorFieldSnapshot &edited);
+
+    // ---- foreign-currency review ----
+    void convertForeignReceipt(const QString &txnId, double rate);
+    void keepOriginalCurrency(const QString &txnId);
+
+    // ---- import pipeline operations the record operations call ----
+    void startImport(const QList<ReceiptSource> &sources);
+    QCoro::Task<> rescanImport(QString importId);
+    // Appends an accuracy sample (newest 500 kept); nothing when none presented.
+    void recordParserAccuracy(int presented, int corrected);
+    void learnFieldCorrections(const ParsedFieldSnapshot &parsed, const ParsedFieldSnapshot &edited,
+                               const QString &ocrText);
+    // Carries a merchant rename over to the vendor cards; does not save.
+    void renameVendor(const QString &from, const QString &to);
+    // The learned parser's name of an editor field, when graduation tracks it.
+    std::optional<QString> nelkaFieldName(const QString &editorField) const;
+    // Merges vendor cards that share an address; the number merged.
+    int mergeSameAddressVendors();
+    void validateVendorCorrection(const VendorCorrection &correction);
+
+    // The learned parser and graduation as the correction hooks reach them.
+    void setCorrectionLearning(std::shared_ptr<CorrectionLearning> learning);
+    CorrectionLearning &correctionLearning() const { return *m_learning; }
+
     // ---- effects of the persistence's callbacks ----
     void handleCloudFileChanged();
     void handleReadyForFirstUpload();
@@ -274,6 +355,7 @@ private:
     void finishStartup();
     void startBackgroundLoops();
     static void removeStoredReceipt(const std::optional<QString> &path);
+    void reportFeedback(const QString &editorField, bool confirmed);
     using LoopBody = QCoro::Task<> (DataStore::*)(std::shared_ptr<bool> cancelled);
     void restartBackgroundTask(Clock::Handle &task, LoopBody loop);
     QCoro::Task<> idleAnalysisLoop(std::shared_ptr<bool> cancelled);
@@ -313,6 +395,8 @@ private:
     QDateTime m_lastImportProgressAt;
     Clock::Handle m_importWatchdogTask;
     bool m_isAutoRetrying = false;
+    QHash<QString, PendingSource> m_pendingSources;
+    std::shared_ptr<CorrectionLearning> m_learning;
 };
 
 } // namespace kestova
