@@ -6,6 +6,8 @@
 
 namespace kestova {
 
+class JsonWriter;
+
 // A token's normalised position and size on the page.
 struct OCRBox {
     double x = 0;
@@ -15,6 +17,7 @@ struct OCRBox {
 
     static OCRBox fromJson(const QJsonObject &object, const JsonPath &path = {});
     QJsonObject toJson() const;
+    void writeJson(JsonWriter &out) const;
     bool operator==(const OCRBox &) const = default;
 };
 

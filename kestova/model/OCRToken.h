@@ -8,6 +8,8 @@
 
 namespace kestova {
 
+class JsonWriter;
+
 // One recognised token kept with a transaction.
 struct OCRToken {
     QString text;
@@ -18,6 +20,7 @@ struct OCRToken {
 
     static OCRToken fromJson(const QJsonObject &object, const JsonPath &path = {});
     QJsonObject toJson() const;
+    void writeJson(JsonWriter &out) const;
     bool operator==(const OCRToken &) const = default;
 };
 

@@ -6,6 +6,8 @@
 
 namespace kestova {
 
+class JsonWriter;
+
 // What the extractors first proposed for a transaction, kept for learning
 // and change detection. Every field is optional; {} is a valid snapshot.
 struct ParsedFieldSnapshot {
@@ -29,6 +31,7 @@ struct ParsedFieldSnapshot {
 
     static ParsedFieldSnapshot fromJson(const QJsonObject &object, const JsonPath &path = {});
     QJsonObject toJson() const;
+    void writeJson(JsonWriter &out) const;
     bool operator==(const ParsedFieldSnapshot &) const = default;
 };
 

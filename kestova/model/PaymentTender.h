@@ -9,6 +9,8 @@
 
 namespace kestova {
 
+class JsonWriter;
+
 // One tender of a split payment.
 struct PaymentTender {
     QString id; // a new UUID when read without one
@@ -17,6 +19,7 @@ struct PaymentTender {
 
     static PaymentTender fromJson(const QJsonObject &object, const JsonPath &path = {});
     QJsonObject toJson() const;
+    void writeJson(JsonWriter &out) const;
     bool operator==(const PaymentTender &) const = default;
 };
 

@@ -9,6 +9,8 @@
 
 namespace kestova {
 
+class JsonWriter;
+
 // One tax line of a receipt; ratePercent 8.25 means 8.25 %.
 struct TaxLine {
     QString label;
@@ -17,6 +19,7 @@ struct TaxLine {
 
     static TaxLine fromJson(const QJsonObject &object, const JsonPath &path = {});
     QJsonObject toJson() const;
+    void writeJson(JsonWriter &out) const;
     bool operator==(const TaxLine &) const = default;
 };
 

@@ -50,11 +50,14 @@ PaymentTender PaymentTender::fromJson(const QJsonObject &object, const JsonPath 
 
 QJsonObject PaymentTender::toJson() const
 {
-    JsonWriter out;
+    return JsonWriter::toObject(*this);
+}
+
+void PaymentTender::writeJson(JsonWriter &out) const
+{
     out.put(u"id", id);
     out.put(u"method", method);
     out.put(u"amount", amount);
-    return out.take();
 }
 
 TaxLine TaxLine::fromJson(const QJsonObject &object, const JsonPath &path)
@@ -69,11 +72,14 @@ TaxLine TaxLine::fromJson(const QJsonObject &object, const JsonPath &path)
 
 QJsonObject TaxLine::toJson() const
 {
-    JsonWriter out;
+    return JsonWriter::toObject(*this);
+}
+
+void TaxLine::writeJson(JsonWriter &out) const
+{
     out.put(u"label", label);
     out.put(u"ratePercent", ratePercent);
     out.put(u"amount", amount);
-    return out.take();
 }
 
 TransactionLineItem TransactionLineItem::fromJson(const QJsonObject &object, const JsonPath &path)
@@ -93,7 +99,11 @@ TransactionLineItem TransactionLineItem::fromJson(const QJsonObject &object, con
 
 QJsonObject TransactionLineItem::toJson() const
 {
-    JsonWriter out;
+    return JsonWriter::toObject(*this);
+}
+
+void TransactionLineItem::writeJson(JsonWriter &out) const
+{
     out.put(u"id", id);
     out.put(u"sku", sku);
     out.put(u"description", description);
@@ -101,7 +111,6 @@ QJsonObject TransactionLineItem::toJson() const
     out.put(u"unitPrice", unitPrice);
     out.put(u"amount", amount);
     out.put(u"isNote", isNote);
-    return out.take();
 }
 
 OCRBox OCRBox::fromJson(const QJsonObject &object, const JsonPath &path)
@@ -117,12 +126,15 @@ OCRBox OCRBox::fromJson(const QJsonObject &object, const JsonPath &path)
 
 QJsonObject OCRBox::toJson() const
 {
-    JsonWriter out;
+    return JsonWriter::toObject(*this);
+}
+
+void OCRBox::writeJson(JsonWriter &out) const
+{
     out.put(u"x", x);
     out.put(u"y", y);
     out.put(u"w", w);
     out.put(u"h", h);
-    return out.take();
 }
 
 OCRToken OCRToken::fromJson(const QJsonObject &object, const JsonPath &path)
@@ -139,13 +151,16 @@ OCRToken OCRToken::fromJson(const QJsonObject &object, const JsonPath &path)
 
 QJsonObject OCRToken::toJson() const
 {
-    JsonWriter out;
+    return JsonWriter::toObject(*this);
+}
+
+void OCRToken::writeJson(JsonWriter &out) const
+{
     out.put(u"text", text);
     out.put(u"kind", kind);
     out.put(u"value", value);
     out.put(u"box", box);
     out.put(u"lineID", lineID);
-    return out.take();
 }
 
 ParsedFieldSnapshot ParsedFieldSnapshot::fromJson(const QJsonObject &object, const JsonPath &path)
@@ -174,7 +189,11 @@ ParsedFieldSnapshot ParsedFieldSnapshot::fromJson(const QJsonObject &object, con
 
 QJsonObject ParsedFieldSnapshot::toJson() const
 {
-    JsonWriter out;
+    return JsonWriter::toObject(*this);
+}
+
+void ParsedFieldSnapshot::writeJson(JsonWriter &out) const
+{
     out.put(u"merchant", merchant);
     out.put(u"amount", amount);
     out.put(u"category", category);
@@ -192,7 +211,6 @@ QJsonObject ParsedFieldSnapshot::toJson() const
     out.put(u"taxRegion", taxRegion);
     out.put(u"merchantTaxId", merchantTaxId);
     out.put(u"taxBreakdown", taxBreakdown);
-    return out.take();
 }
 
 Transaction Transaction::fromJson(const QJsonObject &object, const JsonPath &path)
@@ -242,7 +260,11 @@ Transaction Transaction::fromJson(const QJsonObject &object, const JsonPath &pat
 
 QJsonObject Transaction::toJson() const
 {
-    JsonWriter out;
+    return JsonWriter::toObject(*this);
+}
+
+void Transaction::writeJson(JsonWriter &out) const
+{
     out.put(u"id", id);
     out.put(u"date", date);
     out.put(u"merchant", merchant);
@@ -281,7 +303,6 @@ QJsonObject Transaction::toJson() const
     out.put(u"potentialDuplicateOf", potentialDuplicateOf);
     out.put(u"parsedConfidence", parsedConfidence);
     out.put(u"fmNeedsAttention", fmNeedsAttention);
-    return out.take();
 }
 
 } // namespace kestova

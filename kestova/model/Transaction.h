@@ -16,6 +16,8 @@
 
 namespace kestova {
 
+class JsonWriter;
+
 // One ledger entry: an expense (negative amount) or income (positive), with
 // what the receipt readers found. Eight keys are required when read; every
 // other key has a default or is optional, so older ledgers keep loading.
@@ -63,6 +65,7 @@ struct Transaction {
 
     static Transaction fromJson(const QJsonObject &object, const JsonPath &path = {});
     QJsonObject toJson() const;
+    void writeJson(JsonWriter &out) const;
     bool operator==(const Transaction &) const = default;
 };
 

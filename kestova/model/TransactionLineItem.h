@@ -7,6 +7,8 @@
 
 namespace kestova {
 
+class JsonWriter;
+
 // One item line of a receipt; isNote marks a text-only line.
 struct TransactionLineItem {
     QString id; // a new UUID when read without one
@@ -19,6 +21,7 @@ struct TransactionLineItem {
 
     static TransactionLineItem fromJson(const QJsonObject &object, const JsonPath &path = {});
     QJsonObject toJson() const;
+    void writeJson(JsonWriter &out) const;
     bool operator==(const TransactionLineItem &) const = default;
 };
 

@@ -9,6 +9,8 @@
 
 namespace kestova {
 
+class JsonWriter;
+
 // One item line a receipt reader found.
 struct ParsedLineItem {
     std::optional<QString> sku;
@@ -21,6 +23,7 @@ struct ParsedLineItem {
     // Every key but "sku" is required.
     static ParsedLineItem fromJson(const QJsonObject &object, const JsonPath &path = {});
     QJsonObject toJson() const;
+    void writeJson(JsonWriter &out) const;
 };
 
 } // namespace kestova

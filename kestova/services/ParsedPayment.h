@@ -9,6 +9,8 @@
 
 namespace kestova {
 
+class JsonWriter;
+
 // One tender of a split payment as a receipt reader found it.
 struct ParsedPayment {
     QString method; // same form as ParsedReceipt::paymentMethod
@@ -17,6 +19,7 @@ struct ParsedPayment {
     // "method" is required, "amount" optional.
     static ParsedPayment fromJson(const QJsonObject &object, const JsonPath &path = {});
     QJsonObject toJson() const;
+    void writeJson(JsonWriter &out) const;
 };
 
 } // namespace kestova

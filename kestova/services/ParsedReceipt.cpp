@@ -20,14 +20,17 @@ ParsedLineItem ParsedLineItem::fromJson(const QJsonObject &object, const JsonPat
 
 QJsonObject ParsedLineItem::toJson() const
 {
-    JsonWriter out;
+    return JsonWriter::toObject(*this);
+}
+
+void ParsedLineItem::writeJson(JsonWriter &out) const
+{
     out.put(u"sku", sku);
     out.put(u"description", description);
     out.put(u"quantity", quantity);
     out.put(u"unitPrice", unitPrice);
     out.put(u"amount", amount);
     out.put(u"isNote", isNote);
-    return out.take();
 }
 
 ParsedPayment ParsedPayment::fromJson(const QJsonObject &object, const JsonPath &path)
@@ -41,10 +44,13 @@ ParsedPayment ParsedPayment::fromJson(const QJsonObject &object, const JsonPath 
 
 QJsonObject ParsedPayment::toJson() const
 {
-    JsonWriter out;
+    return JsonWriter::toObject(*this);
+}
+
+void ParsedPayment::writeJson(JsonWriter &out) const
+{
     out.put(u"method", method);
     out.put(u"amount", amount);
-    return out.take();
 }
 
 } // namespace kestova

@@ -148,6 +148,26 @@ TEST(AppData, GeneratedLedgerRoundTrips)
     EXPECT_EQ(back.encode().size(), data.encode().size());
 }
 
+TEST(AppData, EncodedTextMatchesTheObjectForm)
+{
+    AppData data = test::generateLedger(200, 3);
+    data.settings.name =
+        QStringLiteral("Quote \" backslash \\ tab \t nl \n ctl \x01 caf\u00e9 \u20ac \U0001F600");
+    data.settings.logoData = QByteArray("\0\xff\x10 bytes", 9);
+    data.txns[0].amount = -0.1;
+    data.txns[1].amount = 1e-300;
+    data.txns[2].amount = 9007199254740993.0;
+    data.txns[3].amount = -0.0;
+    data.txns[4].amount = 1.7976931348623157e308;
+    data.txns[5].note = QString(QChar(0xD800)); // a lone surrogate
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(data.encode(), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    EXPECT_EQ(doc.object(), QJsonDocument::fromJson(QJsonDocument(data.toJson()).toJson()).object());
+    EXPECT_EQ(AppData::decode(data.encode()).txns[5].note, data.txns[5].note);
+    EXPECT_EQ(AppData::decode(data.encode()).settings, data.settings);
+}
+
 TEST(AppData, EncoderRefusesNonFiniteNumbersAnywhere)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -166,6 +186,7 @@ TEST(AppData, EncoderRefusesNonFiniteNumbersAnywhere)
     for (const auto &c : cases) {
         AppData d = test::generateLedger(20);
         c.poison(d);
+        EXPECT_THROW(d.toJson(), JsonError) << c.path;
         try {
             (void)d.encode();
             ADD_FAILURE() << "encoded " << c.path;

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "kestova/model/JsonPath.h"
+
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+namespace kestova {
+
+class JsonWriter;
+
+// One row of the receipt import queue. The display texts are free text:
+// "Parsing…", "Processing…", "Reading…" end in U+2026, "—" is U+2014.
+struct ImportRecord {
+    QString id; // "r-…" for rows the pipeline makes
+    QString name;
+    QString merchant;
+    QString amount;
+    QString status;
+    QString time;
+    std::optional<QString> thumb;
+    std::optional<QString> storedPath;
+    std::optional<QString> linkedTxnId;
+    std::optional<QString> linkedInvId;
+    qint64 retryCount = 0;
+    // Transient: written when set, never read back, so every row loads
+    // without progress.
+    std::optional<double> progress;
+
+    static ImportRecord fromJson(const QJsonObject &object, const JsonPath &path = {});
+    QJsonObject toJson() const;
+    void writeJson(JsonWriter &out) const;
+    bool operator==(const ImportRecord &) const = default;
+};
+
+} // namespace kestova

@@ -1,0 +1,219 @@
+#include "kestova/model/Subscription.h"
+
+#include "kestova/model/Budget.h"
+#include "kestova/model/JsonReader.h"
+#include "kestova/model/JsonWriter.h"
+#include "kestova/model/LedgerDate.h"
+
+#include <algorithm>
+
+namespace kestova {
+
+QString rawValue(RenewalFrequency frequency)
+{
+    switch (frequency) {
+    case RenewalFrequency::Weekly:
+        return QStringLiteral("Weekly");
+    case RenewalFrequency::Monthly:
+        return QStringLiteral("Monthly");
+    case RenewalFrequency::Quarterly:
+        return QStringLiteral("Quarterly");
+    case RenewalFrequency::Yearly:
+        return QStringLiteral("Yearly");
+    case RenewalFrequency::Every2Years:
+        return QStringLiteral("Every 2 Years");
+    case RenewalFrequency::Every3Years:
+        return QStringLiteral("Every 3 Years");
+    case RenewalFrequency::Every4Years:
+        return QStringLiteral("Every 4 Years");
+    case RenewalFrequency::Every5Years:
+        return QStringLiteral("Every 5 Years");
+    case RenewalFrequency::Custom:
+        return QStringLiteral("Custom");
+    }
+    return {};
+}
+
+template <> QList<RenewalFrequency> allCases<RenewalFrequency>()
+{
+    using F = RenewalFrequency;
+    return {F::Weekly,      F::Monthly,     F::Quarterly,   F::Yearly, F::Every2Years,
+            F::Every3Years, F::Every4Years, F::Every5Years, F::Custom};
+}
+
+template <> std::optional<RenewalFrequency> fromRawValue<RenewalFrequency>(QStringView text)
+{
+    for (const auto f : allCases<RenewalFrequency>())
+        if (rawValue(f) == text)
+            return f;
+    return std::nullopt;
+}
+
+double monthlyFactor(RenewalFrequency frequency)
+{
+    switch (frequency) {
+    case RenewalFrequency::Weekly:
+        return 52.0 / 12.0;
+    case RenewalFrequency::Monthly:
+        return 1.0;
+    case RenewalFrequency::Quarterly:
+        return 1.0 / 3.0;
+    case RenewalFrequency::Yearly:
+    case RenewalFrequency::Custom:
+        return 1.0 / 12.0;
+    case RenewalFrequency::Every2Years:
+        return 1.0 / 24.0;
+    case RenewalFrequency::Every3Years:
+        return 1.0 / 36.0;
+    case RenewalFrequency::Every4Years:
+        return 1.0 / 48.0;
+    case RenewalFrequency::Every5Years:
+        return 1.0 / 60.0;
+    }
+    return 1.0;
+}
+
+int Subscription::monthsPerRenewal() const
+{
+    switch (frequency) {
+    case RenewalFrequency::Weekly:
+    case RenewalFrequency::Monthly:
+        return 1;
+    case RenewalFrequency::Quarterly:
+        return 3;
+    case RenewalFrequency::Yearly:
+        return 12;
+    case RenewalFrequency::Every2Years:
+        return 24;
+    case RenewalFrequency::Every3Years:
+        return 36;
+    case RenewalFrequency::Every4Years:
+        return 48;
+    case RenewalFrequency::Every5Years:
+        return 60;
+    case RenewalFrequency::Custom:
+        // An interval below 1 would never move past now; one beyond a
+        // thousand years is no subscription anybody pays.
+        return static_cast<int>(std::clamp<qint64>(customIntervalMonths.value_or(1), 1, 12000));
+    }
+    return 1;
+}
+
+QDateTime Subscription::nextDueDate(const QTimeZone &timeZone, const QDateTime &now) const
+{
+    const QDateTime start = parseLedgerDate(startDate, now).toTimeZone(timeZone);
+    if (start > now)
+        return start;
+
+    // The first jump lands at most a step or two before now, so the loop is
+    // short; the bound only guards against a calendar that cannot step.
+    constexpr int maxSteps = 1000;
+    const QDate startDay = start.date();
+    const QDate today = now.toTimeZone(timeZone).date();
+
+    if (frequency == RenewalFrequency::Weekly) {
+        qint64 days = startDay.daysTo(today);
+        if (start.addDays(days) > now)
+            --days;
+        const qint64 weeks = std::max<qint64>(days / 7, 0);
+        QDateTime candidate = start.addDays(weeks * 7);
+        if (!candidate.isValid())
+            candidate = start;
+        for (int step = 0; candidate <= now && step < maxSteps; ++step) {
+            const QDateTime next = candidate.addDays(7);
+            if (!next.isValid() || next <= candidate)
+                break;
+            candidate = next;
+        }
+        return candidate;
+    }
+
+    const int interval = monthsPerRenewal();
+    qint64 months = (qint64(today.year()) - startDay.year()) * 12 + (today.month() - startDay.month());
+    if (months > 0 && start.addMonths(static_cast<int>(months)) > now)
+        --months;
+    months = std::max<qint64>(months, 0);
+    const qint64 jump = (months / interval) * interval;
+    QDateTime candidate = start.addMonths(static_cast<int>(jump));
+    if (!candidate.isValid())
+        candidate = start;
+    for (int step = 0; candidate <= now && step < maxSteps; ++step) {
+        // Each step adds to the previous candidate, so a day cut back at a
+        // short month (31 to 28) stays cut back.
+        const QDateTime next = candidate.addMonths(interval);
+        if (!next.isValid() || next <= candidate)
+            break;
+        candidate = next;
+    }
+    return candidate;
+}
+
+qint64 Subscription::daysUntilDue(const QTimeZone &timeZone, const QDateTime &now) const
+{
+    const QDate today = now.toTimeZone(timeZone).date();
+    const QDate due = nextDueDate(timeZone, now).toTimeZone(timeZone).date();
+    return std::max<qint64>(today.daysTo(due), 0);
+}
+
+Subscription Subscription::fromJson(const QJsonObject &object, const JsonPath &path)
+{
+    const JsonReader in(object, path);
+    Subscription s;
+    s.id = in.require<QString>(u"id");
+    s.name = in.require<QString>(u"name");
+    s.plan = in.require<QString>(u"plan");
+    s.amount = in.require<double>(u"amount");
+    s.dueDay = in.require<qint64>(u"dueDay");
+    if (auto start = in.optional<QString>(u"startDate"))
+        s.startDate = *start;
+    else
+        s.startDate = dayKey(QDateTime::currentDateTimeUtc());
+    s.frequency = in.valueOr<RenewalFrequency>(u"frequency", RenewalFrequency::Monthly);
+    s.initial = in.require<QString>(u"initial");
+    s.color = in.require<QString>(u"color");
+    s.category = in.require<QString>(u"category");
+    s.customIntervalMonths = in.optional<qint64>(u"customIntervalMonths");
+    return s;
+}
+
+QJsonObject Subscription::toJson() const
+{
+    return JsonWriter::toObject(*this);
+}
+
+void Subscription::writeJson(JsonWriter &out) const
+{
+    out.put(u"id", id);
+    out.put(u"name", name);
+    out.put(u"plan", plan);
+    out.put(u"amount", amount);
+    out.put(u"dueDay", dueDay);
+    out.put(u"startDate", startDate);
+    out.put(u"frequency", frequency);
+    out.put(u"initial", initial);
+    out.put(u"color", color);
+    out.put(u"category", category);
+    out.put(u"customIntervalMonths", customIntervalMonths);
+}
+
+Budget Budget::fromJson(const QJsonObject &object, const JsonPath &path)
+{
+    const JsonReader in(object, path);
+    Budget b;
+    b.category = in.require<QString>(u"category");
+    b.limit = in.require<double>(u"limit");
+    return b;
+}
+
+QJsonObject Budget::toJson() const
+{
+    return JsonWriter::toObject(*this);
+}
+
+void Budget::writeJson(JsonWriter &out) const
+{
+    out.put(u"category", category);
+    out.put(u"limit", limit);
+}
+
+} // namespace kestova
