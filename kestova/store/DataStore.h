@@ -244,6 +244,8 @@ public:
     void importFiles(const QList<QUrl> &urls);
     // A capture goes to the pipeline as "camera_NNNN.jpg".
     void importCameraImage(const QImage &image);
+    // "camera_" and a random number from 1000 to 9999, then ".jpg".
+    static QString newCameraCaptureName();
     // Reads a queued receipt again from its stored copy or kept source.
     void rescanReceipt(const QString &importId);
     // "Keep" on a possible duplicate: its records enter the ledger.

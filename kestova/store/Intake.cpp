@@ -16,10 +16,14 @@ void DataStore::importFiles(const QList<QUrl> &urls)
     startImport(sources);
 }
 
+QString DataStore::newCameraCaptureName()
+{
+    return QStringLiteral("camera_%1.jpg").arg(Ids::bounded(1000, 9999));
+}
+
 void DataStore::importCameraImage(const QImage &image)
 {
-    const QString name = QStringLiteral("camera_%1.jpg").arg(Ids::bounded(1000, 9999));
-    startImport({ReceiptSource::camera(image, name)});
+    startImport({ReceiptSource::camera(image, newCameraCaptureName())});
 }
 
 void DataStore::rescanReceipt(const QString &importId)
