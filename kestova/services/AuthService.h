@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kestova/model/AppSettings.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -12,8 +14,7 @@ namespace kestova {
 // What creating a workspace hands back: the first settings of the ledger and
 // the recovery key in its display form ("XXXXX-XXXXX-XXXXX-XXXXX").
 struct AccountCreation {
-    QString name;
-    QString company;
+    AppSettings settings;
     QString recoveryKey;
 };
 

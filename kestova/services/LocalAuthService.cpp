@@ -1,5 +1,7 @@
 #include "kestova/services/LocalAuthService.h"
 
+#include "kestova/model/JsonError.h"
+#include "kestova/model/JsonReader.h"
 #include "kestova/services/BiometricAuthenticator.h"
 #include "kestova/services/SecretStore.h"
 
@@ -28,25 +30,6 @@ bool constantTimeEqual(const QByteArray &a, const QByteArray &b)
     return CRYPTO_memcmp(a.constData(), b.constData(), static_cast<std::size_t>(a.size())) == 0;
 }
 
-std::optional<QString> stringField(const QJsonObject &object, const char *key)
-{
-    const QJsonValue v = object.value(QLatin1String(key));
-    if (!v.isString())
-        return std::nullopt;
-    return v.toString();
-}
-
-std::optional<QByteArray> bytesField(const QJsonObject &object, const char *key)
-{
-    const auto text = stringField(object, key);
-    if (!text)
-        return std::nullopt;
-    auto decoded = QByteArray::fromBase64Encoding(text->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
-        return std::nullopt;
-    return *decoded;
-}
-
 } // namespace
 
 // ---- StoredCredentials ----
@@ -57,8 +40,8 @@ QJsonObject LocalAuthService::StoredCredentials::toJson() const
         {QStringLiteral("name"), name},
         {QStringLiteral("company"), company},
         {QStringLiteral("username"), username},
-        {QStringLiteral("salt"), QString::fromLatin1(salt.toBase64())},
-        {QStringLiteral("hash"), QString::fromLatin1(hash.toBase64())},
+        {QStringLiteral("salt"), JsonCodec<QByteArray>::encode(salt)},
+        {QStringLiteral("hash"), JsonCodec<QByteArray>::encode(hash)},
     };
 }
 
@@ -70,14 +53,15 @@ QByteArray LocalAuthService::StoredCredentials::toJsonBytes() const
 std::optional<LocalAuthService::StoredCredentials>
 LocalAuthService::StoredCredentials::fromJson(const QJsonObject &object)
 {
-    auto name = stringField(object, "name");
-    auto company = stringField(object, "company");
-    auto username = stringField(object, "username");
-    auto salt = bytesField(object, "salt");
-    auto hash = bytesField(object, "hash");
-    if (!name || !company || !username || !salt || !hash)
+    // Every key is required; a record that fails anywhere is no record.
+    try {
+        const JsonReader r(object);
+        return StoredCredentials{r.require<QString>(u"name"), r.require<QString>(u"company"),
+                                 r.require<QString>(u"username"), r.require<QByteArray>(u"salt"),
+                                 r.require<QByteArray>(u"hash")};
+    } catch (const JsonError &) {
         return std::nullopt;
-    return StoredCredentials{*name, *company, *username, *salt, *hash};
+    }
 }
 
 std::optional<LocalAuthService::StoredCredentials>
@@ -225,7 +209,12 @@ QCoro::Task<AccountCreation> LocalAuthService::createAccount(QString name, QStri
             m_store.remove(credentialsAccount);
         throw;
     }
-    co_return AccountCreation{name, company, formatRecoveryKey(recoveryKey)};
+    // Everything but the owner's name and company starts at its default.
+    AccountCreation created;
+    created.settings.name = name;
+    created.settings.company = company;
+    created.recoveryKey = formatRecoveryKey(recoveryKey);
+    co_return created;
 }
 
 void LocalAuthService::changePassword(const QString &current, const QString &newPassword)
@@ -330,7 +319,9 @@ QCoro::Task<void> LocalAuthService::unlockWithBiometrics()
     requireCredentials();
     if (!m_biometrics)
         throw AuthError::biometricNotAvailable();
-    switch (co_await m_biometrics->refreshAvailability()) {
+    // Awaited into a variable: GCC 12 mishandles a co_await in a switch condition.
+    const BiometricAuthenticator::Availability availability = co_await m_biometrics->refreshAvailability();
+    switch (availability) {
     case BiometricAuthenticator::Availability::NotEnrolled:
         throw AuthError::biometricNotEnrolled();
     case BiometricAuthenticator::Availability::NotAvailable:

@@ -74,3 +74,56 @@ TEST(NelkaBox, SameLineComparesCentres)
 }
 
 } // namespace
+
+#include "nelka/NelkaError.h"
+#include "nelka/NelkaInput.h"
+#include "nelka/NelkaResult.h"
+
+#include <cmath>
+
+namespace {
+
+using nelka::NelkaResult;
+using nelka::NelkaValue;
+
+TEST(NelkaResult, ReadsByExactNameAndAveragesConfidence)
+{
+    NelkaResult empty;
+    EXPECT_FALSE(empty[QStringLiteral("total")]);
+    EXPECT_TRUE(empty.fieldsFilled().isEmpty());
+    EXPECT_EQ(empty.documentConfidence({}), 0.0);
+
+    NelkaResult r;
+    r.values.insert(QStringLiteral("total"), NelkaValue{QStringLiteral("total"), QStringLiteral("12.50"),
+                                                        12.5, 0.8, std::nullopt, false});
+    EXPECT_FALSE(r[QStringLiteral("Total")]);
+    ASSERT_TRUE(r[QStringLiteral("total")]);
+    EXPECT_EQ(r[QStringLiteral("total")]->number, 12.5);
+    EXPECT_DOUBLE_EQ(r.documentConfidence({QStringLiteral("total"), QStringLiteral("date")}), 0.4);
+    EXPECT_DOUBLE_EQ(r.documentConfidence({}), 0.8);
+    EXPECT_EQ(r.fieldsFilled(), QStringList{QStringLiteral("total")});
+}
+
+TEST(NelkaValue, ComparesNumbersExactly)
+{
+    const NelkaValue a{QStringLiteral("f"), QStringLiteral("t"), std::nullopt, 0.7, std::nullopt, false};
+    NelkaValue b = a;
+    EXPECT_EQ(a, b);
+    b.confidence = std::nextafter(0.7, 1.0);
+    EXPECT_NE(a, b);
+    b = a;
+    b.number = 0;
+    EXPECT_NE(a, b);
+}
+
+TEST(NelkaInput, HoldsOneKind)
+{
+    const auto text = nelka::NelkaInput::text(QStringLiteral("Total 1.00"));
+    EXPECT_EQ(text.kind(), nelka::NelkaInput::Kind::text);
+    EXPECT_EQ(text.textValue(), QStringLiteral("Total 1.00"));
+    EXPECT_EQ(nelka::NelkaInput::tokens({}).kind(), nelka::NelkaInput::Kind::tokens);
+    EXPECT_EQ(nelka::NelkaInput::image(QImage()).kind(), nelka::NelkaInput::Kind::image);
+    EXPECT_EQ(nelka::NelkaError::noTextSource(), nelka::NelkaError(nelka::NelkaError::Code::noTextSource));
+}
+
+} // namespace

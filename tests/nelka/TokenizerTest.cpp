@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
+#include <ostream>
 
 using nelka::NelkaBox;
 using nelka::NelkaToken;
@@ -16,6 +18,13 @@ struct ClassifyCase {
     Kind kind;
     std::optional<double> value;
 };
+
+// Readable, shell-safe case names in test listings.
+void PrintTo(const ClassifyCase &c, std::ostream *os)
+{
+    for (const char *p = c.word; *p; ++p)
+        *os << (std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_');
+}
 
 class ClassifyTest : public testing::TestWithParam<ClassifyCase> {};
 

@@ -28,9 +28,9 @@ inline std::optional<AuthError> authErrorOf(const std::function<void()> &body)
 // while it drives the outside world.
 template <typename T> class Running {
 public:
-    explicit Running(QCoro::Task<T> task) : m_state(std::make_shared<State>())
+    explicit Running(QCoro::Task<T> task)
+        : m_state(std::make_shared<State>()), m_capture(capture(std::move(task), m_state))
     {
-        capture(std::move(task), m_state);
     }
     bool done() const { return m_state->done; }
     // Spins the event loop until the coroutine ended; false on time-out.
@@ -69,6 +69,7 @@ private:
         state->done = true;
     }
     std::shared_ptr<State> m_state;
+    QCoro::Task<void> m_capture;
 };
 
 // Runs a coroutine that returns nothing to its end; the AuthError it threw, or none.

@@ -213,8 +213,13 @@ TEST_P(AuthServiceTest, NoAccountYet)
 TEST_P(AuthServiceTest, CreateSignInChangeAndResetThePassword)
 {
     const AccountCreation created = create();
-    EXPECT_EQ(created.name, "Ana López");
-    EXPECT_EQ(created.company, "Lopez Studio");
+    AppSettings expected;
+    expected.name = "Ana López";
+    expected.company = "Lopez Studio";
+    EXPECT_EQ(created.settings, expected);
+    EXPECT_EQ(created.settings.currency, "USD");
+    EXPECT_EQ(created.settings.autoLock, "5 minutes");
+    EXPECT_EQ(created.settings.defaultTaxRegion, "US");
     EXPECT_TRUE(displayForm.match(created.recoveryKey).hasMatch()) << created.recoveryKey.toStdString();
     EXPECT_TRUE(auth->hasAccount());
     EXPECT_EQ(auth->storedUsername(), "Ana.Lopez");

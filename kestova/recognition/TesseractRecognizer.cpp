@@ -1,0 +1,327 @@
+#include "kestova/recognition/TesseractRecognizer.h"
+
+#include <QMutexLocker>
+#include <QPainter>
+#include <QRect>
+
+#include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
+#include <tesseract/resultiterator.h>
+
+#include <algorithm>
+#include <string>
+
+namespace kestova {
+
+namespace {
+
+// Idle engines kept for reuse; each holds its models in memory.
+constexpr std::size_t maxIdleEngines = 3;
+
+struct Symbol {
+    QString text;
+    QRect box;
+};
+
+struct Word {
+    QRect box;
+    QList<Symbol> symbols;
+
+    QString text() const
+    {
+        QString out;
+        for (const Symbol &s : symbols)
+            out += s.text;
+        return out;
+    }
+};
+
+struct Line {
+    QList<Word> words;
+};
+
+bool cancelRequested(void *flag, int /*words*/)
+{
+    return static_cast<const std::atomic<bool> *>(flag)->load(std::memory_order_relaxed);
+}
+
+// Tesseract wants plain 8-bit pixels; transparent areas become paper white
+// rather than the black a plain format conversion would give them.
+QImage toGrey(const QImage &image)
+{
+    if (!image.hasAlphaChannel())
+        return image.convertToFormat(QImage::Format_Grayscale8);
+    QImage flat(image.size(), QImage::Format_RGB32);
+    if (flat.isNull())
+        return {};
+    flat.fill(Qt::white);
+    {
+        QPainter painter(&flat);
+        painter.drawImage(0, 0, image);
+    }
+    return flat.convertToFormat(QImage::Format_Grayscale8);
+}
+
+nelka::NelkaBox normalised(const QRect &r, int width, int height)
+{
+    const double w = width;
+    const double h = height;
+    // Pixel rows grow downwards; the boxes we hand on have their origin at the
+    // lower-left corner with y growing upwards.
+    return nelka::NelkaBox{r.left() / w, (h - (r.top() + r.height())) / h, r.width() / w, r.height() / h};
+}
+
+QString utf8Text(const tesseract::LTRResultIterator &it, tesseract::PageIteratorLevel level)
+{
+    std::unique_ptr<char[]> raw(it.GetUTF8Text(level));
+    return raw ? QString::fromUtf8(raw.get()).trimmed() : QString();
+}
+
+QRect boxAt(const tesseract::PageIterator &it, tesseract::PageIteratorLevel level)
+{
+    int l = 0, t = 0, r = 0, b = 0;
+    it.BoundingBox(level, &l, &t, &r, &b);
+    return QRect(QPoint(l, t), QPoint(r - 1, b - 1));
+}
+
+// Words come from the word level, whose text is the recogniser's own; the
+// character level only lends boxes. The LSTM engine can report fewer character
+// boxes than characters (touching glyphs), so a word whose characters do not
+// spell it out gives every character the word's box instead.
+QList<Line> readLines(tesseract::TessBaseAPI &api)
+{
+    QList<Line> lines;
+    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+    if (!it)
+        return lines;
+    bool lineOpen = false;
+    do {
+        if (it->Empty(tesseract::RIL_WORD))
+            continue;
+        if (!lineOpen || it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
+            lines.append(Line{});
+            lineOpen = true;
+        }
+        const QString text = utf8Text(*it, tesseract::RIL_WORD);
+        if (text.isEmpty())
+            continue;
+        Word word{boxAt(*it, tesseract::RIL_WORD), {}};
+
+        tesseract::LTRResultIterator symbol(*it);
+        QString spelled;
+        do {
+            const QString s = utf8Text(symbol, tesseract::RIL_SYMBOL);
+            if (!s.isEmpty()) {
+                word.symbols.append(Symbol{s, boxAt(symbol, tesseract::RIL_SYMBOL)});
+                spelled += s;
+            }
+        } while (!symbol.IsAtFinalElement(tesseract::RIL_WORD, tesseract::RIL_SYMBOL) &&
+                 symbol.Next(tesseract::RIL_SYMBOL));
+        if (spelled != text)
+            word.symbols = {Symbol{text, word.box}};
+        lines.back().words.append(word);
+    } while (it->Next(tesseract::RIL_WORD));
+
+    lines.removeIf([](const Line &l) { return l.words.isEmpty(); });
+    return lines;
+}
+
+// Splits a line into pieces at gaps wider than a few characters.
+QList<QList<Word>> splitAtWideGaps(const Line &line)
+{
+    qsizetype characters = 0;
+    double inked = 0;
+    for (const Word &w : line.words) {
+        characters += w.text().size();
+        inked += w.box.width();
+    }
+    const double averageChar = characters > 0 ? inked / double(characters) : 0.0;
+    QList<QList<Word>> pieces{{line.words.first()}};
+    for (qsizetype i = 1; i < line.words.size(); ++i) {
+        const Word &previous = line.words[i - 1];
+        const Word &next = line.words[i];
+        const double gap = next.box.left() - (previous.box.left() + previous.box.width());
+        if (gap > TesseractRecognizer::splitGapFactor * averageChar)
+            pieces.append(QList<Word>{});
+        pieces.back().append(next);
+    }
+    return pieces;
+}
+
+nelka::RecognizedDocument toDocument(const QList<Line> &lines, int width, int height)
+{
+    nelka::RecognizedDocument doc;
+    for (const Line &line : lines) {
+        for (const QList<Word> &piece : splitAtWideGaps(line)) {
+            QRect box;
+            QStringList words;
+            for (const Word &w : piece) {
+                box = box.united(w.box);
+                words.append(w.text());
+            }
+            doc.lines.append(
+                nelka::RecognizedDocument::Line{words.join(u' '), normalised(box, width, height)});
+        }
+        if (!doc.transcript.isEmpty()) {
+            doc.transcript += u'\n';
+            doc.characterBoxes.append(std::nullopt);
+        }
+        for (qsizetype wi = 0; wi < line.words.size(); ++wi) {
+            if (wi > 0) {
+                doc.transcript += u' ';
+                doc.characterBoxes.append(std::nullopt);
+            }
+            for (const Symbol &s : line.words[wi].symbols) {
+                doc.transcript += s.text;
+                const nelka::NelkaBox box = normalised(s.box, width, height);
+                for (qsizetype k = 0; k < s.text.size(); ++k)
+                    doc.characterBoxes.append(box);
+            }
+        }
+    }
+    return doc;
+}
+
+const std::map<QString, QString> &tessdataNames()
+{
+    static const std::map<QString, QString> names{
+        {QStringLiteral("en"), QStringLiteral("eng")}, {QStringLiteral("de"), QStringLiteral("deu")},
+        {QStringLiteral("fr"), QStringLiteral("fra")}, {QStringLiteral("it"), QStringLiteral("ita")},
+        {QStringLiteral("es"), QStringLiteral("spa")}, {QStringLiteral("nl"), QStringLiteral("nld")},
+        {QStringLiteral("pt"), QStringLiteral("por")}, {QStringLiteral("ja"), QStringLiteral("jpn")},
+        {QStringLiteral("sv"), QStringLiteral("swe")}, {QStringLiteral("pl"), QStringLiteral("pol")},
+        {QStringLiteral("ko"), QStringLiteral("kor")}, {QStringLiteral("zh-Hans"), QStringLiteral("chi_sim")},
+        {QStringLiteral("ar"), QStringLiteral("ara")}, {QStringLiteral("tr"), QStringLiteral("tur")},
+        {QStringLiteral("id"), QStringLiteral("ind")}, {QStringLiteral("hi"), QStringLiteral("hin")},
+        {QStringLiteral("ms"), QStringLiteral("msa")},
+    };
+    return names;
+}
+
+std::unique_ptr<tesseract::TessBaseAPI> newEngine(const QString &spec)
+{
+    auto api = std::make_unique<tesseract::TessBaseAPI>();
+    // Tesseract's diagnostics ("Empty page", resolution guesses) are noise here.
+    api->SetVariable("debug_file", "/dev/null");
+    if (api->Init(nullptr, spec.toUtf8().constData(), tesseract::OEM_LSTM_ONLY) != 0)
+        return nullptr;
+    api->SetVariable("debug_file", "/dev/null");
+    return api;
+}
+
+} // namespace
+
+TesseractRecognizer::TesseractRecognizer() = default;
+
+TesseractRecognizer::~TesseractRecognizer()
+{
+    for (auto &[spec, api] : m_idle)
+        api->End();
+}
+
+std::optional<QString> TesseractRecognizer::tessdataLanguage(const QString &identifier)
+{
+    const auto &names = tessdataNames();
+    // "zh-Hans" is a script, not a region: try the whole identifier first.
+    if (auto it = names.find(identifier); it != names.end())
+        return it->second;
+    const QString base = identifier.section(u'-', 0, 0).toLower();
+    if (auto it = names.find(base); it != names.end())
+        return it->second;
+    return std::nullopt;
+}
+
+QStringList TesseractRecognizer::installedLanguages()
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_installed) {
+        QStringList found;
+        if (auto probe = newEngine(QStringLiteral("eng"))) {
+            std::vector<std::string> langs;
+            probe->GetAvailableLanguagesAsVector(&langs);
+            for (const std::string &l : langs)
+                found.append(QString::fromStdString(l));
+            probe->End();
+        }
+        m_installed = found;
+    }
+    return *m_installed;
+}
+
+QString TesseractRecognizer::languageSpec(const QStringList &languages)
+{
+    const QStringList installed = installedLanguages();
+    QStringList picked;
+    for (const QString &identifier : languages) {
+        const auto name = tessdataLanguage(identifier);
+        if (name && installed.contains(*name) && !picked.contains(*name))
+            picked.append(*name);
+    }
+    return picked.isEmpty() ? QStringLiteral("eng") : picked.join(u'+');
+}
+
+std::unique_ptr<tesseract::TessBaseAPI> TesseractRecognizer::takeEngine(const QString &spec)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (auto it = m_idle.find(spec); it != m_idle.end()) {
+            auto api = std::move(it->second);
+            m_idle.erase(it);
+            return api;
+        }
+    }
+    auto api = newEngine(spec);
+    if (!api && spec != QLatin1String("eng"))
+        api = newEngine(QStringLiteral("eng"));
+    if (!api)
+        throw Failed("the recognition engine could not load its language data");
+    return api;
+}
+
+void TesseractRecognizer::returnEngine(const QString &spec, std::unique_ptr<tesseract::TessBaseAPI> engine)
+{
+    engine->Clear();
+    QMutexLocker lock(&m_mutex);
+    while (m_idle.size() >= maxIdleEngines) {
+        m_idle.begin()->second->End();
+        m_idle.erase(m_idle.begin());
+    }
+    m_idle.emplace(spec, std::move(engine));
+}
+
+nelka::RecognizedDocument TesseractRecognizer::recognize(const QImage &image, const QStringList &languages,
+                                                         Pass pass, const std::atomic<bool> &cancel)
+{
+    if (image.isNull() || image.width() < 1 || image.height() < 1)
+        throw Failed("the image cannot be decoded");
+    const QImage grey = toGrey(image);
+    if (grey.isNull())
+        throw Failed("the image cannot be converted");
+    if (cancel.load())
+        throw Cancelled();
+
+    const QString spec = languageSpec(languages);
+    std::unique_ptr<tesseract::TessBaseAPI> api = takeEngine(spec);
+    // Receipts are one column of lines; full page analysis tends to cut the
+    // amount column off as a block of its own and misread it.
+    api->SetPageSegMode(pass == Pass::Document ? tesseract::PSM_SINGLE_COLUMN : tesseract::PSM_SPARSE_TEXT);
+    api->SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
+
+    tesseract::ETEXT_DESC monitor;
+    monitor.cancel = &cancelRequested;
+    monitor.cancel_this = const_cast<std::atomic<bool> *>(&cancel);
+    const int status = api->Recognize(&monitor);
+    if (cancel.load()) {
+        returnEngine(spec, std::move(api));
+        throw Cancelled();
+    }
+    if (status != 0) {
+        returnEngine(spec, std::move(api));
+        throw Failed("the recognition engine failed on the image");
+    }
+    const QList<Line> lines = readLines(*api);
+    returnEngine(spec, std::move(api));
+    return toDocument(lines, grey.width(), grey.height());
+}
+
+} // namespace kestova

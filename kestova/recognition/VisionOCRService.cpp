@@ -1,0 +1,734 @@
+#include "kestova/recognition/VisionOCRService.h"
+
+#include "kestova/recognition/TesseractRecognizer.h"
+#include "kestova/services/AsyncSemaphore.h"
+#include "kestova/services/Clock.h"
+#include "nelka/DocumentTextSource.h"
+#include "nelka/NelkaText.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfSelection>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include <libheif/heif.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestova {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Process-wide values
+
+QMutex &recognizerMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+std::shared_ptr<TextRecognizer> &recognizerSlot()
+{
+    static std::shared_ptr<TextRecognizer> slot;
+    return slot;
+}
+
+struct TokenCacheEntry {
+    QString key;
+    QList<nelka::NelkaToken> tokens;
+};
+
+QMutex &tokenCacheLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+QList<TokenCacheEntry> &tokenCache()
+{
+    static QList<TokenCacheEntry> cache;
+    return cache;
+}
+
+// ---------------------------------------------------------------------------
+// Layout
+
+constexpr double lineOverlapShare = 0.5;
+constexpr double gapFactor = 1.5;
+constexpr double minimumWideGap = 0.015;
+const QString narrowSeparator = QStringLiteral(" ");
+const QString wideSeparator = QStringLiteral("   ");
+
+const QString &separator(double gap, double previousWidth, const QString &previousText)
+{
+    const double average =
+        previousWidth / double(std::max<qsizetype>(nelka::text::characterCount(previousText), 1));
+    const double threshold = gapFactor * average;
+    const bool wide = threshold <= minimumWideGap ? gap > minimumWideGap : gap > threshold;
+    return wide ? wideSeparator : narrowSeparator;
+}
+
+// ---------------------------------------------------------------------------
+// Files
+
+QString localPath(const QUrl &url)
+{
+    return url.isLocalFile() ? url.toLocalFile() : QString();
+}
+
+QString normaliseLineBreaks(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(u'\r', u'\n');
+    return text;
+}
+
+// Some writers (Qt's own among them) place every glyph on its own, and the PDF
+// engine then reports every character as a line of its own. Such a page's
+// text is rebuilt from the characters' boxes: characters are gathered into
+// lines by their vertical overlap, ordered left to right, and joined directly,
+// by a space where the gap is clearly wider than between letters, or by three
+// spaces where it spans columns.
+constexpr qsizetype maxRebuiltCharacters = 4000;
+
+bool looksCharacterPerLine(const QStringList &lines)
+{
+    qsizetype nonEmpty = 0;
+    qsizetype single = 0;
+    for (const QString &line : lines) {
+        const QString t = line.trimmed();
+        if (t.isEmpty())
+            continue;
+        ++nonEmpty;
+        if (t.size() == 1)
+            ++single;
+    }
+    return nonEmpty >= 4 && single * 2 > nonEmpty;
+}
+
+QString rebuildFromCharacters(QPdfDocument &document, int page, const QString &raw)
+{
+    struct Glyph {
+        QString text;
+        QRectF box; // points, y growing downwards
+    };
+    QList<Glyph> glyphs;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        if (raw[i].isSpace())
+            continue;
+        const QPdfSelection one = document.getSelectionAtIndex(page, int(i), 1);
+        const QRectF box = one.boundingRectangle();
+        if (one.text().trimmed().isEmpty() || !box.isValid())
+            continue;
+        glyphs.append(Glyph{one.text().trimmed(), box});
+    }
+    std::stable_sort(glyphs.begin(), glyphs.end(),
+                     [](const Glyph &a, const Glyph &b) { return a.box.center().y() < b.box.center().y(); });
+    QList<QList<Glyph>> lines;
+    double top = 0;
+    double bottom = 0;
+    for (const Glyph &g : glyphs) {
+        if (!lines.isEmpty()) {
+            const double overlap = std::min(bottom, g.box.bottom()) - std::max(top, g.box.top());
+            if (overlap > 0.5 * std::min(g.box.height(), bottom - top)) {
+                lines.back().append(g);
+                top = std::min(top, g.box.top());
+                bottom = std::max(bottom, g.box.bottom());
+                continue;
+            }
+        }
+        lines.append(QList<Glyph>{g});
+        top = g.box.top();
+        bottom = g.box.bottom();
+    }
+    QStringList out;
+    for (QList<Glyph> &line : lines) {
+        std::stable_sort(line.begin(), line.end(),
+                         [](const Glyph &a, const Glyph &b) { return a.box.left() < b.box.left(); });
+        QList<double> gaps;
+        double height = 0;
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            height = std::max(height, line[i].box.height());
+            if (i > 0)
+                gaps.append(line[i].box.left() - line[i - 1].box.right());
+        }
+        QList<double> sortedGaps = gaps;
+        std::sort(sortedGaps.begin(), sortedGaps.end());
+        const double typical = sortedGaps.isEmpty() ? 0.0 : std::max(0.0, sortedGaps[sortedGaps.size() / 2]);
+        const double spaceGap = std::max(2.5 * typical, 0.25 * height);
+        const double columnGap = 2.0 * height;
+        QString text = line.first().text;
+        for (qsizetype i = 1; i < line.size(); ++i) {
+            const double gap = gaps[i - 1];
+            if (gap > columnGap)
+                text += QLatin1String("   ");
+            else if (gap > spaceGap)
+                text += u' ';
+            text += line[i].text;
+        }
+        out.append(text);
+    }
+    return out.join(u'\n');
+}
+
+QString pageText(QPdfDocument &document, int page)
+{
+    const QString raw = document.getAllText(page).text();
+    const QString text = normaliseLineBreaks(raw);
+    if (text.trimmed().isEmpty())
+        return QString();
+    if (raw.size() <= maxRebuiltCharacters && looksCharacterPerLine(text.split(u'\n')))
+        return rebuildFromCharacters(document, page, raw);
+    return text;
+}
+
+// What the PDF path needs before deciding between its text layer and
+// rendering.
+struct PdfProbe {
+    bool opened = false;
+    int pageCount = 0;
+    QString textLayer;
+};
+
+PdfProbe probePdf(const QString &path)
+{
+    PdfProbe probe;
+    if (path.isEmpty())
+        return probe;
+    QPdfDocument document;
+    if (document.load(path) != QPdfDocument::Error::None)
+        return probe;
+    probe.opened = true;
+    probe.pageCount = std::max(document.pageCount(), 0);
+    QStringList texts;
+    for (int page = 0; page < probe.pageCount; ++page) {
+        const QString text = pageText(document, page);
+        if (!text.isEmpty())
+            texts.append(text);
+    }
+    probe.textLayer = texts.join(u'\n').trimmed();
+    return probe;
+}
+
+std::optional<QImage> renderPdfPage(const QString &path, int page)
+{
+    QPdfDocument document;
+    if (document.load(path) != QPdfDocument::Error::None)
+        return std::nullopt;
+    return VisionOCRService::renderPage(document, page);
+}
+
+std::optional<QImage> decodeHeif(const QString &path)
+{
+    std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(),
+                                                                        &heif_context_free);
+    if (!context)
+        return std::nullopt;
+    if (heif_context_read_from_file(context.get(), QFile::encodeName(path).constData(), nullptr).code !=
+        heif_error_Ok)
+        return std::nullopt;
+    heif_image_handle *rawHandle = nullptr;
+    if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok)
+        return std::nullopt;
+    std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(
+        rawHandle, &heif_image_handle_release);
+    // The same ceiling Qt's own decoders keep, so a huge picture is refused
+    // before any pixel is allocated.
+    const qint64 width = heif_image_handle_get_width(handle.get());
+    const qint64 height = heif_image_handle_get_height(handle.get());
+    const qint64 limitBytes = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
+    if (width < 1 || height < 1 || (limitBytes > 0 && width * height * 4 > limitBytes))
+        return std::nullopt;
+
+    std::unique_ptr<heif_decoding_options, decltype(&heif_decoding_options_free)> options(
+        heif_decoding_options_alloc(), &heif_decoding_options_free);
+    if (!options)
+        return std::nullopt;
+    // Recognised as stored: the file's rotation and mirroring are not applied.
+    options->ignore_transformations = 1;
+    heif_image *rawImage = nullptr;
+    if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA,
+                          options.get())
+            .code != heif_error_Ok)
+        return std::nullopt;
+    std::unique_ptr<heif_image, decltype(&heif_image_release)> image(rawImage, &heif_image_release);
+    int stride = 0;
+    const uint8_t *data = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    const int w = heif_image_get_width(image.get(), heif_channel_interleaved);
+    const int h = heif_image_get_height(image.get(), heif_channel_interleaved);
+    if (!data || w < 1 || h < 1 || stride < w * 4)
+        return std::nullopt;
+    QImage out = QImage(data, w, h, stride, QImage::Format_RGBA8888).copy();
+    if (out.isNull())
+        return std::nullopt;
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Guarded recognition
+
+// Shared by the coroutine, the worker and the timer: whichever of the worker
+// and the timer settles the state first wins the race.
+struct Race {
+    enum State { Running, Finished, TimedOut };
+    std::atomic<int> state{Running};
+    std::atomic<bool> cancel{false};
+};
+
+struct WorkerOutcome {
+    enum Kind { Text, Cancelled, Failed };
+    Kind kind = Failed;
+    QString text;
+};
+
+WorkerOutcome runRecognition(const QImage &image, const QString &region, Race &race)
+{
+    WorkerOutcome outcome;
+    try {
+        outcome.text = VisionOCRService::recognizeWithFallback(image, region, race.cancel);
+        outcome.kind = WorkerOutcome::Text;
+    } catch (const TextRecognizer::Cancelled &) {
+        outcome.kind = WorkerOutcome::Cancelled;
+    } catch (...) {
+        outcome.kind = WorkerOutcome::Failed;
+    }
+    int running = Race::Running;
+    race.state.compare_exchange_strong(running, Race::Finished);
+    return outcome;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Process-wide values
+
+AsyncSemaphore &VisionOCRService::semaphore()
+{
+    static AsyncSemaphore permit(1);
+    return permit;
+}
+
+std::shared_ptr<TextRecognizer> VisionOCRService::recognizer()
+{
+    QMutexLocker lock(&recognizerMutex());
+    auto &slot = recognizerSlot();
+    if (!slot)
+        slot = std::make_shared<TesseractRecognizer>();
+    return slot;
+}
+
+void VisionOCRService::setRecognizer(std::shared_ptr<TextRecognizer> recognizer)
+{
+    QMutexLocker lock(&recognizerMutex());
+    recognizerSlot() = std::move(recognizer);
+}
+
+// ---------------------------------------------------------------------------
+// Files and captures
+
+QCoro::Task<QString> VisionOCRService::recognizeText(QUrl fileUrl, QString region)
+{
+    if (QFileInfo(fileUrl.path()).suffix().toLower() == QLatin1String("pdf"))
+        co_return co_await recognizePDF(fileUrl, region);
+    QString text;
+    try {
+        text = co_await recognizeImage(fileUrl, region);
+    } catch (...) {
+        text.clear();
+    }
+    co_return text;
+}
+
+QCoro::Task<VisionOCRService::TextWithTokens> VisionOCRService::recognizeTextWithTokens(QUrl fileUrl,
+                                                                                        QString region)
+{
+    const QString first = co_await recognizeText(fileUrl, region);
+    if (const auto tokens = cachedTokens(first); tokens && !tokens->isEmpty())
+        co_return TextWithTokens{layoutText(*tokens), ocrTokens(*tokens)};
+    QString second = co_await recognizeText(fileUrl, region);
+    co_return TextWithTokens{std::move(second), std::nullopt};
+}
+
+QCoro::Task<VisionOCRService::TextWithTokens> VisionOCRService::recognizeTextWithTokens(QImage image,
+                                                                                        QString region)
+{
+    std::optional<QString> first;
+    try {
+        first = co_await recognizeText(image, region);
+    } catch (...) {
+        first.reset();
+    }
+    if (first) {
+        if (const auto tokens = cachedTokens(*first); tokens && !tokens->isEmpty())
+            co_return TextWithTokens{layoutText(*tokens), ocrTokens(*tokens)};
+    }
+    QString second;
+    try {
+        second = co_await recognizeText(image, region);
+    } catch (...) {
+        second.clear();
+    }
+    co_return TextWithTokens{std::move(second), std::nullopt};
+}
+
+QCoro::Task<QString> VisionOCRService::recognizePDF(QUrl fileUrl, QString region)
+{
+    const QString path = localPath(fileUrl);
+    // Futures are made in their own statement: a lambda temporary inside a
+    // co_await expression is destroyed twice by this compiler.
+    QFuture<PdfProbe> probing = QtConcurrent::run([path] { return probePdf(path); });
+    const PdfProbe probe = co_await probing;
+    if (!probe.opened)
+        co_return QString();
+    if (!probe.textLayer.isEmpty())
+        co_return probe.textLayer;
+
+    QStringList pageTexts;
+    const int pages = std::min(probe.pageCount, maxRecognizedPages);
+    // One page after the other: each page's bitmap is gone before the next
+    // one is rendered.
+    for (int page = 0; page < pages; ++page) {
+        QFuture<std::optional<QImage>> rendering =
+            QtConcurrent::run([path, page] { return renderPdfPage(path, page); });
+        std::optional<QImage> image = co_await rendering;
+        rendering = {};
+        if (!image)
+            continue;
+        try {
+            QString text = co_await recognizeText(std::move(*image), region);
+            pageTexts.append(std::move(text));
+        } catch (...) {
+            // A page that fails or times out is left out; the others still count.
+        }
+    }
+    co_return pageTexts.join(u'\n');
+}
+
+QCoro::Task<QString> VisionOCRService::recognizeImage(QUrl fileUrl, QString region)
+{
+    const QString path = localPath(fileUrl);
+    QFuture<std::optional<QImage>> decoding = QtConcurrent::run([path] { return decodeImage(path); });
+    std::optional<QImage> image = co_await decoding;
+    decoding = {};
+    if (!image)
+        co_return QString();
+    co_return co_await recognizeText(std::move(*image), region);
+}
+
+std::optional<QImage> VisionOCRService::renderPage(QPdfDocument &document, int page)
+{
+    if (page < 0 || page >= document.pageCount())
+        return std::nullopt;
+    const QSizeF points = document.pagePointSize(page);
+    const double w = points.width();
+    const double h = points.height();
+    if (!std::isfinite(w) || !std::isfinite(h) || w > maxPagePoints || h > maxPagePoints)
+        return std::nullopt;
+    const int width = int(std::trunc(w * 2.0));
+    const int height = int(std::trunc(h * 2.0));
+    if (width < 1 || height < 1)
+        return std::nullopt;
+
+    const QImage drawn = document.render(page, QSize(width, height));
+    if (drawn.isNull())
+        return std::nullopt;
+    QImage sheet(width, height, QImage::Format_RGB32);
+    if (sheet.isNull())
+        return std::nullopt;
+    // The page is drawn with transparent paper; receipts are read on white.
+    sheet.fill(Qt::white);
+    {
+        QPainter painter(&sheet);
+        painter.drawImage(QRect(0, 0, width, height), drawn);
+    }
+    // 144 pixels per inch.
+    sheet.setDotsPerMeterX(5669);
+    sheet.setDotsPerMeterY(5669);
+    return sheet;
+}
+
+std::optional<QImage> VisionOCRService::decodeImage(const QString &path)
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    QByteArray head;
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        head = file.read(64);
+    }
+    if (head.size() >= 12) {
+        const heif_filetype_result kind =
+            heif_check_filetype(reinterpret_cast<const uint8_t *>(head.constData()), int(head.size()));
+        if (kind == heif_filetype_yes_supported)
+            return decodeHeif(path);
+    }
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    // The picture as stored: a rotation recorded in its metadata is not applied.
+    reader.setAutoTransform(false);
+    QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    return image;
+}
+
+// ---------------------------------------------------------------------------
+// Guarded recognition
+
+QCoro::Task<QString> VisionOCRService::recognizeText(QImage image, QString region)
+{
+    if (image.isNull())
+        throw RecognitionFailed();
+
+    AsyncSemaphore &permit = semaphore();
+    co_await permit.wait();
+
+    auto race = std::make_shared<Race>();
+    Clock::Handle timer = Clock::shared().after(recognitionTimeout, nullptr, [race] {
+        int running = Race::Running;
+        if (race->state.compare_exchange_strong(running, Race::TimedOut))
+            race->cancel.store(true);
+    });
+    // The worker ends soon after a cancel; the permit comes back only once it
+    // has, so two recognitions never overlap.
+    QFuture<WorkerOutcome> work = QtConcurrent::run(
+        [image = std::move(image), region, race] { return runRecognition(image, region, *race); });
+    const WorkerOutcome outcome = co_await work;
+    timer.cancel();
+    permit.signal();
+
+    if (race->state.load() == Race::TimedOut)
+        throw OCRTimedOut();
+    if (outcome.kind != WorkerOutcome::Text)
+        throw RecognitionFailed();
+    co_return outcome.text;
+}
+
+QString VisionOCRService::recognizeWithFallback(const QImage &image, const QString &region,
+                                                const std::atomic<bool> &cancel)
+{
+    try {
+        if (auto text = recognizeDocumentText(image, region, cancel); text && !text->isEmpty())
+            return *text;
+    } catch (const TextRecognizer::Cancelled &) {
+        throw;
+    } catch (...) {
+        // The line pass gets its chance.
+    }
+    // A pass stopped by the timeout is not followed by another full pass.
+    if (cancel.load())
+        throw TextRecognizer::Cancelled();
+    return recognizeTextLegacy(image, region, cancel);
+}
+
+std::optional<QString> VisionOCRService::recognizeDocumentText(const QImage &image, const QString &region,
+                                                               const std::atomic<bool> &cancel)
+{
+    const nelka::RecognizedDocument document =
+        recognizer()->recognize(image, recognitionLanguages(region), TextRecognizer::Pass::Document, cancel);
+    if (document.lines.isEmpty() && document.transcript.isEmpty())
+        return std::nullopt;
+    const QList<nelka::NelkaToken> tokens = nelka::DocumentTextSource::tokens(document);
+    QString text = layoutText(tokens);
+    if (text.isEmpty())
+        return std::nullopt;
+    storeTokens(tokens, text);
+    return text;
+}
+
+QString VisionOCRService::recognizeTextLegacy(const QImage &image, const QString &region,
+                                              const std::atomic<bool> &cancel)
+{
+    const nelka::RecognizedDocument document =
+        recognizer()->recognize(image, recognitionLanguages(region), TextRecognizer::Pass::Lines, cancel);
+    QList<TextFragment> fragments;
+    fragments.reserve(document.lines.size());
+    for (const auto &line : document.lines)
+        fragments.append(
+            TextFragment{line.transcript, QRectF(line.box.x, line.box.y, line.box.w, line.box.h)});
+    return layoutText(fragments);
+}
+
+QStringList VisionOCRService::recognitionLanguages(const QString &region)
+{
+    static const QHash<QString, QStringList> table = [] {
+        const auto l = [](std::initializer_list<const char *> ids) {
+            QStringList out;
+            for (const char *id : ids)
+                out.append(QString::fromLatin1(id));
+            return out;
+        };
+        QHash<QString, QStringList> t;
+        t.insert(QStringLiteral("JP"), l({"ja-JP", "en-US"}));
+        t.insert(QStringLiteral("DE"), l({"de-DE", "en-US"}));
+        t.insert(QStringLiteral("AT"), l({"de-DE", "en-US"}));
+        t.insert(QStringLiteral("FR"), l({"fr-FR", "en-US"}));
+        t.insert(QStringLiteral("CH"), l({"de-CH", "fr-CH", "it-CH", "en-US"}));
+        t.insert(QStringLiteral("ES"), l({"es-ES", "en-US"}));
+        t.insert(QStringLiteral("IT"), l({"it-IT", "en-US"}));
+        t.insert(QStringLiteral("NL"), l({"nl-NL", "en-US"}));
+        t.insert(QStringLiteral("BE"), l({"nl-BE", "fr-BE", "en-US"}));
+        t.insert(QStringLiteral("IE"), l({"en-GB"}));
+        t.insert(QStringLiteral("GB"), l({"en-GB"}));
+        t.insert(QStringLiteral("AU"), l({"en-AU"}));
+        t.insert(QStringLiteral("NZ"), l({"en-NZ"}));
+        t.insert(QStringLiteral("CA"), l({"en-CA", "fr-CA"}));
+        t.insert(QStringLiteral("SE"), l({"sv-SE", "en-US"}));
+        t.insert(QStringLiteral("PL"), l({"pl-PL", "en-US"}));
+        t.insert(QStringLiteral("KR"), l({"ko-KR", "en-US"}));
+        t.insert(QStringLiteral("SG"), l({"en-SG", "zh-Hans"}));
+        t.insert(QStringLiteral("CN"), l({"zh-Hans", "en-US"}));
+        t.insert(QStringLiteral("AE"), l({"ar-SA", "en-US"}));
+        t.insert(QStringLiteral("SA"), l({"ar-SA", "en-US"}));
+        t.insert(QStringLiteral("MX"), l({"es-MX", "en-US"}));
+        t.insert(QStringLiteral("TR"), l({"tr-TR", "en-US"}));
+        t.insert(QStringLiteral("ZA"), l({"en-ZA"}));
+        t.insert(QStringLiteral("ID"), l({"id-ID", "en-US"}));
+        t.insert(QStringLiteral("IN"), l({"en-IN", "hi-IN"}));
+        return t;
+    }();
+    return table.value(region, QStringList{QStringLiteral("en-US")});
+}
+
+// ---------------------------------------------------------------------------
+// Token cache
+
+void VisionOCRService::storeTokens(const QList<nelka::NelkaToken> &tokens, const QString &text)
+{
+    if (tokens.isEmpty() || text.isEmpty())
+        return;
+    QMutexLocker lock(&tokenCacheLock());
+    auto &cache = tokenCache();
+    cache.removeIf([&text](const TokenCacheEntry &e) { return e.key == text; });
+    cache.append(TokenCacheEntry{text, tokens});
+    if (cache.size() > tokenCacheCapacity)
+        cache.remove(0, cache.size() - tokenCacheCapacity);
+}
+
+std::optional<QList<nelka::NelkaToken>> VisionOCRService::cachedTokens(const QString &text)
+{
+    QMutexLocker lock(&tokenCacheLock());
+    const auto &cache = tokenCache();
+    for (auto it = cache.crbegin(); it != cache.crend(); ++it)
+        if (it->key == text)
+            return it->tokens;
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------
+// Layout
+
+QString VisionOCRService::layoutText(const QList<TextFragment> &fragments)
+{
+    if (fragments.isEmpty())
+        return QString();
+    QList<TextFragment> sorted = fragments;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const TextFragment &a, const TextFragment &b) {
+        return a.box.y() + a.box.height() / 2 > b.box.y() + b.box.height() / 2;
+    });
+
+    QList<QList<TextFragment>> lines;
+    double bottom = 0;
+    double top = 0;
+    for (const TextFragment &f : sorted) {
+        const double minY = f.box.y();
+        const double maxY = f.box.y() + f.box.height();
+        if (!lines.isEmpty()) {
+            const double overlap = std::min(top, maxY) - std::max(bottom, minY);
+            const double reference = std::min(f.box.height(), top - bottom);
+            if (overlap > lineOverlapShare * reference) {
+                lines.back().append(f);
+                bottom = std::min(bottom, minY);
+                top = std::max(top, maxY);
+                continue;
+            }
+        }
+        lines.append(QList<TextFragment>{f});
+        bottom = minY;
+        top = maxY;
+    }
+
+    QStringList texts;
+    texts.reserve(lines.size());
+    for (QList<TextFragment> &line : lines) {
+        std::stable_sort(line.begin(), line.end(),
+                         [](const TextFragment &a, const TextFragment &b) { return a.box.x() < b.box.x(); });
+        QString text = line.first().text;
+        for (qsizetype i = 1; i < line.size(); ++i) {
+            const TextFragment &previous = line[i - 1];
+            const TextFragment &next = line[i];
+            const double gap = next.box.x() - (previous.box.x() + previous.box.width());
+            text += separator(gap, previous.box.width(), previous.text);
+            text += next.text;
+        }
+        texts.append(text);
+    }
+    return texts.join(u'\n');
+}
+
+QString VisionOCRService::layoutText(const QList<nelka::NelkaToken> &tokens)
+{
+    if (tokens.isEmpty())
+        return QString();
+    // Groups in order of first appearance, each keeping its tokens' order.
+    QList<QList<const nelka::NelkaToken *>> groups;
+    QHash<qint64, qsizetype> groupOf;
+    for (const nelka::NelkaToken &t : tokens) {
+        auto it = groupOf.find(t.lineID);
+        if (it == groupOf.end()) {
+            groupOf.insert(t.lineID, groups.size());
+            groups.append({&t});
+        } else {
+            groups[*it].append(&t);
+        }
+    }
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](const auto &a, const auto &b) { return a.first()->lineID < b.first()->lineID; });
+
+    QStringList texts;
+    texts.reserve(groups.size());
+    for (const auto &group : groups) {
+        QString text = group.first()->text;
+        for (qsizetype i = 1; i < group.size(); ++i) {
+            const nelka::NelkaToken &previous = *group[i - 1];
+            const nelka::NelkaToken &next = *group[i];
+            const double gap =
+                previous.box && next.box ? next.box->x - (previous.box->x + previous.box->w) : 0.0;
+            const double previousWidth = previous.box ? previous.box->w : 0.0;
+            text += separator(gap, previousWidth, previous.text);
+            text += next.text;
+        }
+        texts.append(text);
+    }
+    return texts.join(u'\n');
+}
+
+QList<OCRToken> VisionOCRService::ocrTokens(const QList<nelka::NelkaToken> &tokens)
+{
+    QList<OCRToken> out;
+    out.reserve(tokens.size());
+    for (const nelka::NelkaToken &t : tokens) {
+        OCRToken record;
+        record.text = t.text;
+        record.kind = nelka::NelkaToken::rawValue(t.kind);
+        record.value = t.value;
+        if (t.box)
+            record.box = OCRBox{t.box->x, t.box->y, t.box->w, t.box->h};
+        record.lineID = t.lineID;
+        out.append(std::move(record));
+    }
+    return out;
+}
+
+} // namespace kestova

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "nelka/RawValue.h"
+
+#include <QString>
+
+#include <array>
+
+namespace nelka {
+
+// The kinds of candidate the engine proposes for fields.
+enum class NelkaCandidateFamily { money, line, date, id, block };
+
+// All cases, in declaration order.
+inline constexpr std::array<NelkaCandidateFamily, 5> allCandidateFamilies{
+    NelkaCandidateFamily::money, NelkaCandidateFamily::line, NelkaCandidateFamily::date,
+    NelkaCandidateFamily::id, NelkaCandidateFamily::block};
+
+QString rawValue(NelkaCandidateFamily family);
+template <> std::optional<NelkaCandidateFamily> fromRawValue<NelkaCandidateFamily>(const QString &raw);
+
+} // namespace nelka

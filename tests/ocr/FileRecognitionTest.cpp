@@ -1,0 +1,253 @@
+// Receipt files of every format through the real engine, and files that must
+// come back empty without harm.
+#include "kestova/recognition/TesseractRecognizer.h"
+#include "kestova/recognition/VisionOCRService.h"
+#include "kestova/services/AsyncSemaphore.h"
+
+#include "OcrFixtures.h"
+#include "common/TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPdfDocument>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+using namespace kestova;
+using namespace kestova::test;
+
+namespace {
+
+// Counts what the real engine is asked to do.
+class CountingRecognizer final : public TextRecognizer {
+public:
+    nelka::RecognizedDocument recognize(const QImage &image, const QStringList &languages, Pass pass,
+                                        const std::atomic<bool> &cancel) override
+    {
+        ++calls;
+        return engine.recognize(image, languages, pass, cancel);
+    }
+    TesseractRecognizer engine;
+    std::atomic<int> calls{0};
+};
+
+quint32 crc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char c : bytes) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+class FileRecognition : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir = new QTemporaryDir;
+        receipt = new QImage(paintReceipt(sampleReceipt()));
+    }
+    static void TearDownTestSuite()
+    {
+        delete dir;
+        delete receipt;
+    }
+    void SetUp() override
+    {
+        counter = std::make_shared<CountingRecognizer>();
+        VisionOCRService::setRecognizer(counter);
+    }
+    void TearDown() override
+    {
+        VisionOCRService::setRecognizer(nullptr);
+        EXPECT_EQ(VisionOCRService::semaphore().available(), 1);
+    }
+
+    static QString path(const QString &name) { return dir->filePath(name); }
+
+    static QString writeBytes(const QString &name, const QByteArray &bytes)
+    {
+        QFile f(path(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    }
+
+    template <typename T> static T run(QCoro::Task<T> task)
+    {
+        auto p = startTask(std::move(task));
+        EXPECT_TRUE(spinUntil([&] { return p->done; }, 120000));
+        return p->value.value_or(T{});
+    }
+
+    static void expectReceipt(const QString &text, const char *what)
+    {
+        for (const ReceiptRow &row : sampleReceipt())
+            EXPECT_TRUE(hasRow(text, row)) << what << ": missing " << row.label.toStdString() << "\n"
+                                           << text.toStdString();
+    }
+
+    static inline QTemporaryDir *dir = nullptr;
+    static inline QImage *receipt = nullptr;
+    std::shared_ptr<CountingRecognizer> counter;
+};
+
+} // namespace
+
+TEST_F(FileRecognition, ImageFilesComeBackWithLinesAmountsAndTokens)
+{
+    ASSERT_TRUE(receipt->save(path("receipt.png")));
+    ASSERT_TRUE(receipt->save(path("receipt.jpg"), "JPG", 90));
+    VisionOCRService service;
+    for (const char *name : {"receipt.png", "receipt.jpg"}) {
+        const auto [text, tokens] =
+            run(service.recognizeTextWithTokens(QUrl::fromLocalFile(path(name)), "US"));
+        expectReceipt(text, name);
+        // Label and amount columns stay apart by the wide separator.
+        EXPECT_TRUE(text.contains(QRegularExpression("TOTAL {3,}7\\.00"))) << text.toStdString();
+        ASSERT_TRUE(tokens.has_value()) << name;
+        QList<double> amounts;
+        for (const OCRToken &t : *tokens) {
+            if (t.kind == "money" && t.value)
+                amounts.append(*t.value);
+            ASSERT_TRUE(t.box.has_value());
+            EXPECT_GT(t.box->w, 0);
+            EXPECT_GE(t.box->y, 0);
+            EXPECT_LE(t.box->y + t.box->h, 1.0001);
+        }
+        EXPECT_EQ(amounts, (QList<double>{3.2, 2.5, 1.3, 7.0})) << name;
+        // The top line has the highest boxes (origin at the lower left).
+        EXPECT_EQ(tokens->first().lineID, 0);
+        EXPECT_GT(tokens->first().box->y, tokens->last().box->y);
+        // The plain operation gives the same text, without records.
+        EXPECT_EQ(run(service.recognizeText(QUrl::fromLocalFile(path(name)), "US")), text);
+    }
+}
+
+TEST_F(FileRecognition, HeicIsDecodedAndRead)
+{
+    if (!writeHeic(path("receipt.heic"), *receipt))
+        GTEST_SKIP() << "heif-enc cannot encode here";
+    VisionOCRService service;
+    expectReceipt(run(service.recognizeText(QUrl::fromLocalFile(path("receipt.heic")), "US")), "heic");
+    // The content decides the decoder, not the name.
+    QFile::copy(path("receipt.heic"), path("heic-named.jpg"));
+    expectReceipt(run(service.recognizeText(QUrl::fromLocalFile(path("heic-named.jpg")), "US")),
+                  "renamed heic");
+}
+
+TEST_F(FileRecognition, PdfTextLayerIsReadWithoutRecognition)
+{
+    // Rows of their own: a text equal to an earlier recognition would find
+    // that recognition's tokens in the cache.
+    QList<ReceiptRow> rows = sampleReceipt();
+    rows.append(ReceiptRow{"Order 5521", ""});
+    ASSERT_TRUE(writeTextPdf(path("layer.PDF"), rows));
+    VisionOCRService service;
+    const auto [text, tokens] =
+        run(service.recognizeTextWithTokens(QUrl::fromLocalFile(path("layer.PDF")), "US"));
+    for (const ReceiptRow &row : rows)
+        EXPECT_TRUE(hasRow(text, row)) << row.label.toStdString() << "\n" << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression("Apples {3,}3\\.20"))) << text.toStdString();
+    EXPECT_EQ(text, text.trimmed());
+    EXPECT_FALSE(text.contains(u'\r'));
+    EXPECT_FALSE(tokens.has_value());
+    EXPECT_EQ(counter->calls, 0);
+}
+
+TEST_F(FileRecognition, ScannedPdfPageIsRenderedAndRead)
+{
+    ASSERT_TRUE(writeImagePdf(path("scan.pdf"), {*receipt}));
+    QPdfDocument doc;
+    ASSERT_EQ(doc.load(path("scan.pdf")), QPdfDocument::Error::None);
+    const auto page = VisionOCRService::renderPage(doc, 0);
+    ASSERT_TRUE(page.has_value());
+    EXPECT_EQ(page->size(), receipt->size());
+    EXPECT_EQ(page->pixelColor(1, 1), QColor(Qt::white));
+
+    VisionOCRService service;
+    expectReceipt(run(service.recognizeText(QUrl::fromLocalFile(path("scan.pdf")), "DE")), "scanned pdf");
+}
+
+TEST_F(FileRecognition, BadFilesGiveTheEmptyTextQuicklyWithoutRecognition)
+{
+    ASSERT_TRUE(receipt->save(path("real.png")));
+    QFile png(path("real.png"));
+    ASSERT_TRUE(png.open(QIODevice::ReadOnly));
+    const QByteArray pngBytes = png.readAll();
+
+    // A PNG whose header claims 40000 x 40000 pixels.
+    QByteArray huge = pngBytes;
+    const auto be32 = [](quint32 v) {
+        QByteArray out(4, '\0');
+        qToBigEndian(v, out.data());
+        return out;
+    };
+    huge.replace(16, 8, be32(40000) + be32(40000));
+    huge.replace(29, 4, be32(crc32(huge.mid(12, 17))));
+    // A PDF's media box of 20000 pt a side, and one beyond any float.
+    const auto pdfWithBox = [](const QByteArray &box) {
+        QByteArray pdf = "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+                         "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
+                         "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 " +
+                         box + "]>>endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n";
+        return pdf;
+    };
+
+    const QList<std::pair<QString, QByteArray>> files = {
+        {"empty.png", {}},
+        {"empty.pdf", {}},
+        {"garbage.jpg", QByteArray(4096, '\x5a')},
+        {"garbage.pdf", "%PDF-1.7\n" + QByteArray(2048, '\x01')},
+        {"notes.txt", "TOTAL 12.00\n"},
+        {"huge.png", huge},
+        {"huge-page.pdf", pdfWithBox("20000 20000")},
+        {"broken.heic", QByteArray("\0\0\0\x18"
+                                   "ftypheic\0\0\0\0mif1heic",
+                                   24) +
+                            QByteArray(500, '\x07')},
+        {"pdf-named.png", pdfWithBox("100 100")},
+        {"png-named.pdf", pngBytes},
+    };
+    VisionOCRService service;
+    for (const auto &[name, bytes] : files) {
+        const QString file = writeBytes(name, bytes);
+        QElapsedTimer timer;
+        timer.start();
+        const auto [text, tokens] = run(service.recognizeTextWithTokens(QUrl::fromLocalFile(file), "US"));
+        EXPECT_EQ(text, QString()) << name.toStdString();
+        EXPECT_FALSE(tokens.has_value()) << name.toStdString();
+        EXPECT_LT(timer.elapsed(), 10000) << name.toStdString();
+        EXPECT_EQ(counter->calls, 0) << name.toStdString();
+    }
+    QPdfDocument hugePage;
+    ASSERT_EQ(hugePage.load(path("huge-page.pdf")), QPdfDocument::Error::None);
+    EXPECT_FALSE(VisionOCRService::renderPage(hugePage, 0).has_value());
+    EXPECT_FALSE(VisionOCRService::renderPage(hugePage, 1).has_value());
+    EXPECT_EQ(run(service.recognizeText(QUrl::fromLocalFile(path("missing.png")), "US")), QString());
+    EXPECT_EQ(run(service.recognizeText(QUrl("https://example.com/r.pdf"), "US")), QString());
+    EXPECT_EQ(counter->calls, 0);
+}
+
+TEST(TesseractLanguages, TableLanguagesMapToInstalledDataWithEnglishFallback)
+{
+    TesseractRecognizer engine;
+    EXPECT_EQ(TesseractRecognizer::tessdataLanguage("de-CH"), "deu");
+    EXPECT_EQ(TesseractRecognizer::tessdataLanguage("zh-Hans"), "chi_sim");
+    EXPECT_FALSE(TesseractRecognizer::tessdataLanguage("xx-YY").has_value());
+    EXPECT_EQ(engine.languageSpec({"de-DE", "en-US"}), "deu+eng");
+    EXPECT_EQ(engine.languageSpec({"de-CH", "fr-CH", "it-CH", "en-US"}), "deu+fra+ita+eng");
+    EXPECT_EQ(engine.languageSpec({"xx-YY"}), "eng");
+    EXPECT_EQ(engine.languageSpec({}), "eng");
+    // Every language of the region table resolves to something installed.
+    for (const char *region : {"JP", "DE", "FR", "CH", "ES", "IT", "NL", "BE", "GB", "CA", "SE",
+                               "PL", "KR", "SG", "CN", "AE", "MX", "TR", "ZA", "ID", "IN", "US"}) {
+        const QString spec = engine.languageSpec(VisionOCRService::recognitionLanguages(region));
+        for (const QString &lang : spec.split(u'+'))
+            EXPECT_TRUE(engine.installedLanguages().contains(lang)) << region << " " << lang.toStdString();
+    }
+}

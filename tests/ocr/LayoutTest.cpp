@@ -1,0 +1,152 @@
+#include "kestova/recognition/VisionOCRService.h"
+
+#include <gtest/gtest.h>
+
+using namespace kestova;
+using Fragment = VisionOCRService::TextFragment;
+using nelka::NelkaBox;
+using nelka::NelkaToken;
+
+namespace {
+
+Fragment frag(const QString &text, double x, double y, double w, double h)
+{
+    return Fragment{text, QRectF(x, y, w, h)};
+}
+
+NelkaToken token(const QString &text, qint64 line, std::optional<NelkaBox> box = std::nullopt,
+                 NelkaToken::Kind kind = NelkaToken::Kind::word, std::optional<double> value = std::nullopt)
+{
+    NelkaToken t;
+    t.text = text;
+    t.kind = kind;
+    t.value = value;
+    t.box = box;
+    t.lineID = line;
+    return t;
+}
+
+} // namespace
+
+struct FragmentCase {
+    const char *name;
+    QList<Fragment> fragments;
+    QString expected;
+};
+
+TEST(OCRLayout, FragmentsJoinLinesAndWidenColumnGaps)
+{
+    const QList<FragmentCase> cases = {
+        {"empty", {}, QString()},
+        {"wide gap between label and amount",
+         {frag("12.00", 0.70, 0.50, 0.10, 0.02), frag("TOTAL", 0.10, 0.50, 0.10, 0.02)},
+         "TOTAL   12.00"},
+        {"narrow gap",
+         {frag("TOTAL", 0.10, 0.50, 0.10, 0.02), frag("12.00", 0.21, 0.50, 0.10, 0.02)},
+         "TOTAL 12.00"},
+        // Overlap exactly half of the smaller height starts a new line...
+        {"half overlap splits",
+         {frag("A", 0.1, 0.5, 0.05, 0.25), frag("B", 0.16, 0.375, 0.05, 0.25)},
+         "A\nB"},
+        // ...a hair more joins it.
+        {"more than half joins",
+         {frag("A", 0.1, 0.5, 0.05, 0.25), frag("B", 0.16, 0.376, 0.05, 0.25)},
+         "A B"},
+        // The third does not reach the first fragment, only the band grown by
+        // the second.
+        {"grown band",
+         {frag("A", 0.10, 0.500, 0.05, 0.020), frag("B", 0.16, 0.492, 0.05, 0.020),
+          frag("C", 0.22, 0.488, 0.05, 0.012)},
+         "A B C"},
+        // An empty text counts as one character: width 0.1 over 1 -> threshold
+        // 0.15, the gap of 0.1 stays narrow.
+        {"empty text counts one character",
+         {frag("", 0.1, 0.5, 0.1, 0.02), frag("X", 0.3, 0.5, 0.05, 0.02)},
+         " X"},
+        {"top line first",
+         {frag("bottom", 0.1, 0.1, 0.2, 0.02), frag("top", 0.1, 0.9, 0.2, 0.02),
+          frag("mid", 0.1, 0.5, 0.2, 0.02)},
+         "top\nmid\nbottom"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(VisionOCRService::layoutText(c.fragments), c.expected) << c.name;
+}
+
+TEST(OCRLayout, TokensGroupByLineNumberInGivenOrder)
+{
+    EXPECT_EQ(VisionOCRService::layoutText(QList<NelkaToken>{}), QString());
+    // Line numbers 2, 0, 2, 1: three lines, the line for 2 keeps its order.
+    const QList<NelkaToken> tokens{token("c1", 2), token("a", 0), token("c2", 2), token("b", 1)};
+    EXPECT_EQ(VisionOCRService::layoutText(tokens), "a\nb\nc1 c2");
+
+    // Two recognised pieces on one line number: wide gap between them, words of
+    // one piece share its box and stay one space apart.
+    const NelkaBox left{0.05, 0.5, 0.20, 0.02};
+    const NelkaBox right{0.80, 0.5, 0.10, 0.02};
+    const QList<NelkaToken> columns{token("Coffee", 0, left), token("beans", 0, left),
+                                    token("4.50", 0, right)};
+    EXPECT_EQ(VisionOCRService::layoutText(columns), "Coffee beans   4.50");
+
+    // A token without a box is always one space from its neighbours.
+    const QList<NelkaToken> boxless{token("Coffee", 0, left), token("4.50", 0)};
+    EXPECT_EQ(VisionOCRService::layoutText(boxless), "Coffee 4.50");
+}
+
+TEST(OCRLayout, TokenRecordsKeepValuesBoxesAndKindNames)
+{
+    EXPECT_TRUE(VisionOCRService::ocrTokens({}).isEmpty());
+    const QList<NelkaToken> tokens{
+        token("2x", 3, std::nullopt, NelkaToken::Kind::quantity),
+        token("$4.50", 1, NelkaBox{0.1, 0.2, 0.3, 0.04}, NelkaToken::Kind::money, 4.5),
+    };
+    const QList<OCRToken> records = VisionOCRService::ocrTokens(tokens);
+    ASSERT_EQ(records.size(), 2);
+    EXPECT_EQ(records[0].kind, "quantity");
+    EXPECT_FALSE(records[0].value.has_value());
+    EXPECT_FALSE(records[0].box.has_value());
+    EXPECT_EQ(records[0].lineID, 3);
+    EXPECT_EQ(records[1].text, "$4.50");
+    EXPECT_EQ(records[1].kind, "money");
+    EXPECT_EQ(records[1].value, 4.5);
+    ASSERT_TRUE(records[1].box.has_value());
+    EXPECT_EQ(*records[1].box, (OCRBox{0.1, 0.2, 0.3, 0.04}));
+}
+
+TEST(OCRLanguages, RegionTablePicksLanguagesAndFallsBackToEnglish)
+{
+    const QStringList us{"en-US"};
+    EXPECT_EQ(VisionOCRService::recognitionLanguages("de"), us);
+    EXPECT_EQ(VisionOCRService::recognitionLanguages("DEU"), us);
+    EXPECT_EQ(VisionOCRService::recognitionLanguages(""), us);
+    EXPECT_EQ(VisionOCRService::recognitionLanguages("AT"), (QStringList{"de-DE", "en-US"}));
+    EXPECT_EQ(VisionOCRService::recognitionLanguages("IN"), (QStringList{"en-IN", "hi-IN"}));
+    EXPECT_EQ(VisionOCRService::recognitionLanguages("AE"), (QStringList{"ar-SA", "en-US"}));
+    EXPECT_EQ(VisionOCRService::recognitionLanguages("CH"),
+              (QStringList{"de-CH", "fr-CH", "it-CH", "en-US"}));
+}
+
+TEST(OCRTokenCache, KeepsTheNewest32ByExactText)
+{
+    const QString prefix = QStringLiteral("cache-test-%1");
+    const auto tokensFor = [](int i) { return QList<NelkaToken>{token(QString::number(i), 0)}; };
+    for (int i = 0; i < 33; ++i)
+        VisionOCRService::storeTokens(tokensFor(i), prefix.arg(i));
+    EXPECT_FALSE(VisionOCRService::cachedTokens(prefix.arg(0)).has_value());
+    for (int i = 1; i < 33; ++i)
+        ASSERT_EQ(VisionOCRService::cachedTokens(prefix.arg(i)), tokensFor(i)) << i;
+
+    // Storing an old text again makes it the newest: it survives 31 more.
+    VisionOCRService::storeTokens(tokensFor(100), prefix.arg(1));
+    for (int i = 200; i < 231; ++i)
+        VisionOCRService::storeTokens(tokensFor(i), prefix.arg(i));
+    EXPECT_EQ(VisionOCRService::cachedTokens(prefix.arg(1)), tokensFor(100));
+    EXPECT_FALSE(VisionOCRService::cachedTokens(prefix.arg(2)).has_value());
+
+    // Empty lists and empty texts change nothing; lookups are exact.
+    VisionOCRService::storeTokens({}, prefix.arg(1));
+    VisionOCRService::storeTokens(tokensFor(5), QString());
+    EXPECT_EQ(VisionOCRService::cachedTokens(prefix.arg(1)), tokensFor(100));
+    EXPECT_FALSE(VisionOCRService::cachedTokens(QString()).has_value());
+    EXPECT_FALSE(VisionOCRService::cachedTokens(prefix.arg(1) + "\n").has_value());
+    EXPECT_FALSE(VisionOCRService::cachedTokens(prefix.arg(1).toUpper()).has_value());
+}
