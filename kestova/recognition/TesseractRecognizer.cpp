@@ -241,7 +241,8 @@ QStringList TesseractRecognizer::installedLanguages()
             probe->GetAvailableLanguagesAsVector(&langs);
             for (const std::string &l : langs)
                 found.append(QString::fromStdString(l));
-            probe->End();
+            // Loaded already: keep it for the first English recognition.
+            m_idle.emplace(QStringLiteral("eng"), std::move(probe));
         }
         m_installed = found;
     }

@@ -15,10 +15,19 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace kestova;
 using namespace kestova::test;
 
 namespace {
+
+// One engine for the whole program: loading its models is the slow part.
+TesseractRecognizer &sharedEngine()
+{
+    static TesseractRecognizer engine;
+    return engine;
+}
 
 // Counts what the real engine is asked to do.
 class CountingRecognizer final : public TextRecognizer {
@@ -27,9 +36,8 @@ public:
                                         const std::atomic<bool> &cancel) override
     {
         ++calls;
-        return engine.recognize(image, languages, pass, cancel);
+        return sharedEngine().recognize(image, languages, pass, cancel);
     }
-    TesseractRecognizer engine;
     std::atomic<int> calls{0};
 };
 
@@ -233,9 +241,37 @@ TEST_F(FileRecognition, BadFilesGiveTheEmptyTextQuicklyWithoutRecognition)
     EXPECT_EQ(counter->calls, 0);
 }
 
+TEST(TesseractCancel, EngineStopsWhenTheFlagTurns)
+{
+    // A long receipt keeps the engine busy well past the moment it is told
+    // to stop; the flag is read between words.
+    QList<ReceiptRow> rows;
+    for (int i = 0; i < 40; ++i)
+        rows.append(ReceiptRow{QStringLiteral("Item number %1").arg(i), QStringLiteral("%1.25").arg(i)});
+    const QImage image = paintReceipt(rows);
+    TesseractRecognizer &engine = sharedEngine();
+    std::atomic<bool> cancel{true};
+    EXPECT_THROW(engine.recognize(image, {"en-US"}, TextRecognizer::Pass::Document, cancel),
+                 TextRecognizer::Cancelled);
+
+    cancel = false;
+    std::thread stopper([&cancel] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        cancel = true;
+    });
+    EXPECT_THROW(engine.recognize(image, {"en-US"}, TextRecognizer::Pass::Document, cancel),
+                 TextRecognizer::Cancelled);
+    stopper.join();
+    // The engine is usable again after a cancel.
+    cancel = false;
+    const auto doc =
+        engine.recognize(paintReceipt(sampleReceipt()), {"en-US"}, TextRecognizer::Pass::Document, cancel);
+    EXPECT_FALSE(doc.lines.isEmpty());
+}
+
 TEST(TesseractLanguages, TableLanguagesMapToInstalledDataWithEnglishFallback)
 {
-    TesseractRecognizer engine;
+    TesseractRecognizer &engine = sharedEngine();
     EXPECT_EQ(TesseractRecognizer::tessdataLanguage("de-CH"), "deu");
     EXPECT_EQ(TesseractRecognizer::tessdataLanguage("zh-Hans"), "chi_sim");
     EXPECT_FALSE(TesseractRecognizer::tessdataLanguage("xx-YY").has_value());

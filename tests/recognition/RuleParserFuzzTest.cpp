@@ -20,9 +20,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Far above the few milliseconds an optimised build takes on the worst input
-// here, and loose enough for sanitizer builds on a busy machine.
-constexpr qint64 kRunawayMs = 1000;
+// Only catches a runaway (e.g. catastrophic backtracking): far above the few
+// milliseconds an optimised build takes, and loose enough for sanitizer builds
+// on a busy two-core machine. Speed itself is measured by the benchmarks.
+constexpr qint64 kRunawayMs = 10000;
 
 const QStringList &sampleReceipt()
 {
