@@ -5,7 +5,7 @@
 #include "kestova/recognition/OCRService.h"
 #include "kestova/services/AuthService.h"
 #include "kestova/services/PersistenceService.h"
-#include "kestova/store/CorrectionLearning.h"
+#include "kestova/store/GraduationLearning.h"
 #include "kestova/store/LedgerFileAccess.h"
 
 #include <QSettings>
@@ -32,7 +32,7 @@ DataStore::DataStore(std::shared_ptr<PersistenceService> persistence, std::share
 {
     Q_ASSERT(m_persistence && m_auth && m_ocr);
     m_fileAccess = fileAccessOf(m_persistence);
-    m_learning = std::make_shared<CorrectionLearning>();
+    m_learning = std::make_shared<GraduationLearning>();
     const QDateTime now = m_clock.now();
     m_selectedMonth = monthKey(now);
     m_lastActivityDate = now;
@@ -74,7 +74,7 @@ void DataStore::setSyncEnabled(bool on)
 
 void DataStore::setCorrectionLearning(std::shared_ptr<CorrectionLearning> learning)
 {
-    m_learning = learning ? std::move(learning) : std::make_shared<CorrectionLearning>();
+    m_learning = learning ? std::move(learning) : std::make_shared<GraduationLearning>();
 }
 
 QString DataStore::currentMonth() const

@@ -1,5 +1,6 @@
 #include "StoreFakes.h"
 
+#include "kestova/learning/NelkaGraduation.h"
 #include "kestova/model/Ids.h"
 #include "kestova/store/CorrectionLearning.h"
 
@@ -563,4 +564,21 @@ TEST_F(StoreTest, RecordOperationsBeforeTheLoadResolvesChangeMemoryOnly)
     EXPECT_EQ(s.data().txns.size(), 1);
     EXPECT_EQ(s.toast(), QStringLiteral("Import removed"));
     EXPECT_TRUE(persistence->saved.isEmpty());
+}
+
+TEST_F(RecordTest, ConfirmationsReachTheGraduationStoreByDefault)
+{
+    DataStore &s = loaded();
+    EXPECT_EQ(s.nelkaFieldName(QStringLiteral("amount")), QStringLiteral("total"));
+    EXPECT_EQ(s.nelkaFieldName(QStringLiteral("method")), QStringLiteral("paymentMethod"));
+    EXPECT_FALSE(s.nelkaFieldName(QStringLiteral("category")).has_value());
+    EXPECT_FALSE(s.nelkaFieldName(QStringLiteral("no-such-field")).has_value());
+    s.mutateData([](AppData &data) { data.txns = {txn("t-1", "Acme", -5)}; });
+    s.confirmField(QStringLiteral("amount"), QStringLiteral("t-1"));
+    bool reported = false;
+    for (const NelkaGraduation::Report &report : NelkaGraduation::reports()) {
+        if (report.descriptor.key == QStringLiteral("total"))
+            reported = report.applicable > 0 || report.streak > 0;
+    }
+    EXPECT_TRUE(reported);
 }
