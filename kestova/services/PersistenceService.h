@@ -6,16 +6,13 @@
 
 namespace kestova {
 
-// Ledger storage as the store holds it. Neither operation fails towards the
-// caller: a ledger that cannot be read is none, a write that fails leaves the
-// previous file in place.
+// The storage the store is built with. Neither operation fails towards the
+// caller: load() gives the ledger or none, save() hands the ledger to a
+// background writer and returns at once.
 class PersistenceService {
 public:
     virtual ~PersistenceService() = default;
-
-    // Reads and opens the active ledger file. Safe from a worker thread.
     virtual std::optional<AppData> load() = 0;
-    // Has the ledger written in the background; returns at once.
     virtual void save(const AppData &data) = 0;
 };
 
