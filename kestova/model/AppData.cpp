@@ -3,8 +3,6 @@
 #include "kestova/model/JsonReader.h"
 #include "kestova/model/JsonWriter.h"
 
-#include <QJsonDocument>
-
 namespace kestova {
 
 AppData AppData::empty()
@@ -78,15 +76,7 @@ QByteArray AppData::encode() const
 
 AppData AppData::decode(const QByteArray &json)
 {
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError)
-        throw JsonError(
-            JsonError::Kind::DataCorrupted, QString(),
-            QStringLiteral("not JSON (%1 at offset %2)").arg(error.errorString()).arg(error.offset));
-    if (!doc.isObject())
-        throw JsonError(JsonError::Kind::TypeMismatch, QString(), QStringLiteral("expected an object"));
-    return fromJson(doc.object());
+    return fromJson(JsonReader::parseObject(json));
 }
 
 } // namespace kestova

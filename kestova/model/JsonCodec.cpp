@@ -1,4 +1,7 @@
 #include "kestova/model/JsonCodec.h"
+#include "kestova/model/JsonReader.h"
+
+#include <QJsonDocument>
 
 namespace kestova::json_detail {
 
@@ -49,6 +52,23 @@ QByteArray JsonCodec<QByteArray>::decode(const QJsonValue &v, const JsonPath &pa
     if (!result)
         json_detail::throwCorrupted(path, QStringLiteral("invalid Base64 text"));
     return result.decoded;
+}
+
+} // namespace kestova
+
+namespace kestova {
+
+QJsonObject JsonReader::parseObject(const QByteArray &text)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError)
+        throw JsonError(
+            JsonError::Kind::DataCorrupted, QString(),
+            QStringLiteral("not JSON (%1 at offset %2)").arg(error.errorString()).arg(error.offset));
+    if (!doc.isObject())
+        throw JsonError(JsonError::Kind::TypeMismatch, QString(), QStringLiteral("expected an object"));
+    return doc.object();
 }
 
 } // namespace kestova

@@ -60,7 +60,11 @@ template <> struct JsonCodec<double> {
     {
         if (!v.isDouble())
             json_detail::throwMismatch(path, "a number");
-        return v.toDouble();
+        const double d = v.toDouble();
+        // Text such as 1e400 parses to infinity; it is no amount we can keep.
+        if (!std::isfinite(d))
+            json_detail::throwCorrupted(path, QStringLiteral("a number out of range"));
+        return d;
     }
     static QJsonValue encode(double d)
     {

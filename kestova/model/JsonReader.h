@@ -19,6 +19,10 @@ public:
     {
     }
 
+    // The object of a whole JSON document; DataCorrupted when the text is
+    // not JSON, TypeMismatch when it is not an object.
+    static QJsonObject parseObject(const QByteArray &text);
+
     const QJsonObject &object() const { return m_object; }
     const JsonPath &path() const { return m_path; }
 

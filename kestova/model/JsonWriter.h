@@ -54,6 +54,14 @@ public:
         text.append('}');
     }
 
+    // A record as a compact JSON document.
+    template <class R> static QByteArray toText(const R &record)
+    {
+        QByteArray text;
+        appendText(text, record);
+        return text;
+    }
+
     // The text form of single values.
     static void appendValue(QByteArray &text, const QString &s);
     static void appendValue(QByteArray &text, double d);

@@ -102,3 +102,29 @@ TEST(JsonWriter, RefusesNonFiniteNumbersNamingTheKey)
     JsonWriter out;
     EXPECT_THROW(out.put(u"x", std::optional<double>(std::numeric_limits<double>::infinity())), JsonError);
 }
+
+TEST(JsonReader, NumbersOutOfRangeAreRefused)
+{
+    EXPECT_EQ(errorOf([] { JsonReader::parseObject(R"({"big":1e400})"); }).kind(),
+              JsonError::Kind::DataCorrupted);
+    // An object built in code can still hold one.
+    const QJsonObject o{{"big", std::numeric_limits<double>::infinity()}, {"ok", 1e300}};
+    const JsonReader in(o);
+    EXPECT_EQ(in.require<double>(u"ok"), 1e300);
+    EXPECT_THROW(in.require<double>(u"big"), JsonError);
+}
+
+TEST(JsonReader, ParseObjectTellsBadTextFromOtherDocuments)
+{
+    EXPECT_EQ(errorOf([] { JsonReader::parseObject("{\"a\":"); }).kind(), JsonError::Kind::DataCorrupted);
+    EXPECT_EQ(errorOf([] { JsonReader::parseObject("[1]"); }).kind(), JsonError::Kind::TypeMismatch);
+    EXPECT_EQ(JsonReader::parseObject(R"({"a":1})").value("a").toInt(), 1);
+}
+
+TEST(JsonWriter, TextAndObjectFormsAgree)
+{
+    const Transaction t = Transaction::fromJson(parse(R"({"id":"a","date":"2024-01-01","merchant":"M \"Q\"",
+        "category":"c","method":"Card","amount":-0.1,"status":"Review","deductible":false,"pinnedFields":["x"],
+        "parsedConfidence":{"amount":0.25}})"));
+    EXPECT_EQ(JsonReader::parseObject(JsonWriter::toText(t)), t.toJson());
+}
