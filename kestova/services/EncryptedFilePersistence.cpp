@@ -1,5 +1,6 @@
 #include "kestova/services/EncryptedFilePersistence.h"
 
+#include "kestova/services/BackupBundle.h"
 #include "kestova/services/NetworkMonitor.h"
 #include "kestova/services/SaveQueue.h"
 #include "kestova/services/SecretStore.h"
@@ -205,6 +206,53 @@ std::optional<QByteArray> EncryptedFilePersistence::loadPlaintext() const
 }
 
 // ---------------------------------------------------------------------------
+// The ledger
+
+namespace {
+
+EncryptedFilePersistence::Encoder ledgerEncoder(const AppData &data)
+{
+    // The copy shares the store's lists until the store changes them.
+    return [data]() -> std::optional<QByteArray> {
+        try {
+            return data.encode();
+        } catch (const std::exception &) {
+            // A value the stored form cannot hold: keep the previous file.
+            return std::nullopt;
+        }
+    };
+}
+
+std::optional<AppData> decodeLedger(const QByteArray &plaintext)
+{
+    try {
+        return AppData::decode(plaintext);
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+std::optional<AppData> EncryptedFilePersistence::load()
+{
+    const auto plaintext = loadPlaintext();
+    if (!plaintext)
+        return std::nullopt;
+    return decodeLedger(*plaintext);
+}
+
+void EncryptedFilePersistence::save(const AppData &data)
+{
+    savePlaintext(ledgerEncoder(data), data.hasUserData());
+}
+
+void EncryptedFilePersistence::saveToAllLocations(const AppData &data)
+{
+    saveToAllLocationsPlaintext(ledgerEncoder(data));
+}
+
+// ---------------------------------------------------------------------------
 // Saving
 
 void EncryptedFilePersistence::savePlaintext(Encoder encode, bool hasUserData)
@@ -305,6 +353,43 @@ QByteArray EncryptedFilePersistence::deriveBackupKey(const QString &password)
     return LedgerCipher::hmacChain(hmacKey, tag, backupKeyRounds);
 }
 
+std::optional<QByteArray> EncryptedFilePersistence::exportBackup(const QString &password,
+                                                                 const std::optional<QByteArray> &credentials)
+{
+    // The store saves right before it exports: take the ledger of that save.
+    waitForQueuedSaves();
+    const auto ledger = load();
+    if (!ledger)
+        return std::nullopt;
+    QByteArray json;
+    try {
+        json = BackupBundle{*ledger, credentials}.encode();
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+    const QByteArray key = deriveBackupKey(password);
+    if (key.size() != LedgerCipher::keyLength)
+        return std::nullopt;
+    return LedgerCipher::seal(json, key);
+}
+
+std::optional<EncryptedFilePersistence::ImportedBackup>
+EncryptedFilePersistence::importBackup(const QByteArray &bytes, const QString &password)
+{
+    const QByteArray key = deriveBackupKey(password);
+    if (key.size() != LedgerCipher::keyLength || bytes.size() < LedgerCipher::overhead)
+        return std::nullopt;
+    const auto json = LedgerCipher::open(bytes, key);
+    if (!json)
+        return std::nullopt;
+    try {
+        BackupBundle bundle = BackupBundle::decode(*json);
+        return ImportedBackup{std::move(bundle.appData), std::move(bundle.credentials)};
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The sync copy
 
@@ -387,8 +472,9 @@ void EncryptedFilePersistence::stopCloudMonitoring()
     if (m_pathMonitor) {
         // Likewise for the monitor, which may be reporting right now.
         std::shared_ptr<NetworkMonitor> old(std::move(m_pathMonitor));
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [old] {}, Qt::QueuedConnection);
+        if (QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [old] {}, Qt::QueuedConnection);
     }
     m_isNetworkAvailable = false;
     m_cloudReady = false;

@@ -2,6 +2,7 @@
 
 #include "kestova/services/Clock.h"
 #include "kestova/services/LedgerCipher.h"
+#include "kestova/services/PersistenceService.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -31,7 +32,7 @@ class SecretStore;
 // or leave the previous file. Every write runs on one serial save queue.
 // Callbacks, timers and the folder watch run on the thread that owns the
 // object (the GUI thread).
-class EncryptedFilePersistence : public QObject {
+class EncryptedFilePersistence : public QObject, public PersistenceService {
     Q_OBJECT
 public:
     // Preference keys (QSettings).
@@ -55,6 +56,17 @@ public:
                                       QObject *parent = nullptr);
     // Writes still queued are carried out before the object goes.
     ~EncryptedFilePersistence() override;
+
+    // --- The ledger. ---
+    // Reads and opens the active ledger file; none on any failure. Never
+    // creates a key. Any thread; waits for no queued write.
+    std::optional<AppData> load() override;
+    // Queues the write of a copy of `data` (encoded and sealed on the save
+    // queue) to the file the save rule picks. Owning thread.
+    void save(const AppData &data) override;
+    // Queues one sealing of `data` written to the local file and the sync
+    // copy alike (the data reset).
+    void saveToAllLocations(const AppData &data);
 
     // --- Set by the store; called on the owning thread. ---
     std::function<void()> onCloudFileChanged;
@@ -121,6 +133,17 @@ public:
     static constexpr char backupTag[] = "com.kestova.backup.1";
     static constexpr int backupKeyRounds = 10000;
     static QByteArray deriveBackupKey(const QString &password);
+    // The sealed backup of the ledger in the active file, after the writes
+    // queued before the call; none when it cannot be read. Never creates a key.
+    std::optional<QByteArray> exportBackup(const QString &password,
+                                           const std::optional<QByteArray> &credentials);
+    struct ImportedBackup {
+        AppData appData;
+        std::optional<QByteArray> credentials;
+    };
+    // Opens a backup; none for a wrong password, a damaged or short file or
+    // contents that do not decode. Changes nothing.
+    static std::optional<ImportedBackup> importBackup(const QByteArray &bytes, const QString &password);
 
     // Tests replace the system's network monitor.
     void setNetworkMonitorFactory(std::function<std::unique_ptr<NetworkMonitor>()> factory);

@@ -8,7 +8,10 @@
 
 #include <QMutexLocker>
 
+#include <cstring>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace kestova {
 
@@ -66,36 +69,105 @@ struct ErrorHolder {
     explicit operator bool() const { return error != nullptr; }
 };
 
-enum class Lookup { Found, NotFound, Failed };
+struct Found {
+    QByteArray data;
+    bool synchronizable = false;
+    guint64 modified = 0;
+};
 
-Lookup lookup(const QString &service, const QString &account, Sync sync, QByteArray *out)
+// Every item of the account (both kinds, unlocked on the way where the
+// keyring allows it), with its secret. None when the keyring cannot be asked.
+// `lockedLeft` counts items whose secret stayed out of reach.
+struct Items {
+    std::vector<Found> found;
+    int lockedLeft = 0;
+};
+
+struct ServiceHolder {
+    SecretService *service = nullptr;
+    ~ServiceHolder()
+    {
+        if (service)
+            g_object_unref(service);
+    }
+};
+
+struct ItemList {
+    GList *items = nullptr;
+    ~ItemList() { g_list_free_full(items, g_object_unref); }
+};
+
+bool isSynchronizable(SecretItem *item)
 {
-    const Attributes attrs = attributes(service, account, sync);
-    ErrorHolder err;
-    SecretValue *value = secret_password_lookupv_binary_sync(schema(), attrs.get(), nullptr, err.out());
-    if (err)
-        return Lookup::Failed;
-    if (!value)
-        return Lookup::NotFound;
-    gsize length = 0;
-    const gchar *bytes = secret_value_get(value, &length);
-    *out = QByteArray(bytes, static_cast<qsizetype>(length));
-    secret_value_unref(value);
-    return Lookup::Found;
+    GHashTable *attrs = secret_item_get_attributes(item);
+    const auto *value = static_cast<const char *>(g_hash_table_lookup(attrs, "synchronizable"));
+    const bool sync = value && std::strcmp(value, "true") == 0;
+    g_hash_table_unref(attrs);
+    return sync;
 }
 
-// True when some item matches, unlocked or not (nothing is unlocked or
-// prompted for). Tells a locked keyring from a missing item.
-Lookup anyItem(const QString &service, const QString &account)
+// Runs `fn` over the items matching the attributes, secrets loaded. False
+// when the keyring could not be reached.
+template <class Fn> bool forEachItem(const QString &service, const QString &account, Sync sync, Fn fn)
 {
-    const Attributes attrs = attributes(service, account, Sync::Any);
     ErrorHolder err;
-    GList *items = secret_password_searchv_sync(schema(), attrs.get(), SECRET_SEARCH_ALL, nullptr, err.out());
+    ServiceHolder holder;
+    holder.service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, err.out());
+    if (err || !holder.service)
+        return false;
+    const Attributes attrs = attributes(service, account, sync);
+    ItemList list;
+    list.items = secret_service_search_sync(
+        holder.service, schema(), attrs.get(),
+        static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS),
+        nullptr, err.out());
     if (err)
-        return Lookup::Failed;
-    const bool found = items != nullptr;
-    g_list_free_full(items, g_object_unref);
-    return found ? Lookup::Found : Lookup::NotFound;
+        return false;
+    for (GList *l = list.items; l; l = l->next)
+        fn(SECRET_ITEM(l->data));
+    return true;
+}
+
+std::optional<Items> items(const QString &service, const QString &account)
+{
+    Items out;
+    const bool reached = forEachItem(service, account, Sync::Any, [&](SecretItem *item) {
+        SecretValue *value = secret_item_get_secret(item);
+        if (!value) {
+            ++out.lockedLeft;
+            return;
+        }
+        gsize length = 0;
+        const gchar *bytes = secret_value_get(value, &length);
+        out.found.push_back({QByteArray(bytes, static_cast<qsizetype>(length)), isSynchronizable(item),
+                             secret_item_get_modified(item)});
+        secret_value_unref(value);
+    });
+    if (!reached)
+        return std::nullopt;
+    return out;
+}
+
+// Deletes the items of the account and kind whose secret is not `keep`.
+bool removeOthers(const QString &service, const QString &account, Sync sync, const QByteArray &keep)
+{
+    bool ok = true;
+    const bool reached = forEachItem(service, account, sync, [&](SecretItem *item) {
+        SecretValue *value = secret_item_get_secret(item);
+        bool same = false;
+        if (value) {
+            gsize length = 0;
+            const gchar *bytes = secret_value_get(value, &length);
+            same = QByteArray::fromRawData(bytes, static_cast<qsizetype>(length)) == keep;
+            secret_value_unref(value);
+        }
+        if (same)
+            return;
+        ErrorHolder err;
+        if (!secret_item_delete_sync(item, nullptr, err.out()) || err)
+            ok = false;
+    });
+    return reached && ok;
 }
 
 bool clear(const QString &service, const QString &account, Sync sync)
@@ -113,7 +185,6 @@ bool store(const QString &service, const QString &account, Sync sync, const QByt
     SecretValue *value = secret_value_new(data.constData(), data.size(), "application/octet-stream");
     const QByteArray label = (service + QLatin1Char(' ') + account).toUtf8();
     ErrorHolder err;
-    // An item with the same attributes is replaced, not duplicated.
     const gboolean stored = secret_password_storev_binary_sync(
         schema(), attrs.get(), SECRET_COLLECTION_DEFAULT, label.constData(), value, nullptr, err.out());
     secret_value_unref(value);
@@ -127,33 +198,28 @@ LibsecretSecretStore::LibsecretSecretStore(QString serviceName) : m_service(std:
 SecretStore::ReadResult LibsecretSecretStore::read(const QString &account)
 {
     QMutexLocker lock(&m_mutex);
-    QByteArray data;
-    switch (lookup(m_service, account, Sync::True, &data)) {
-    case Lookup::Found:
-        return {Status::Ok, data, true};
-    case Lookup::Failed:
+    return readLocked(account);
+}
+
+SecretStore::ReadResult LibsecretSecretStore::readLocked(const QString &account)
+{
+    const auto all = items(m_service, account);
+    if (!all)
         return {Status::Unavailable, {}, true};
-    case Lookup::NotFound:
-        break;
+    // A synchronizable item wins over one kept on this machine; among
+    // several of one kind (left by an interrupted write) the newest.
+    const Found *best = nullptr;
+    for (const Found &f : all->found) {
+        if (!best || (f.synchronizable && !best->synchronizable) ||
+            (f.synchronizable == best->synchronizable && f.modified > best->modified))
+            best = &f;
     }
-    switch (lookup(m_service, account, Sync::Any, &data)) {
-    case Lookup::Found:
-        return {Status::Ok, data, false};
-    case Lookup::Failed:
+    if (best)
+        return {Status::Ok, best->data, best->synchronizable};
+    // Items exist but their secrets stayed locked: that is no missing item.
+    if (all->lockedLeft > 0)
         return {Status::Unavailable, {}, true};
-    case Lookup::NotFound:
-        break;
-    }
-    // Nothing readable: a locked item still exists, so the keyring is not
-    // telling us the item is absent.
-    switch (anyItem(m_service, account)) {
-    case Lookup::NotFound:
-        return {Status::NotFound, {}, true};
-    case Lookup::Found:
-    case Lookup::Failed:
-        break;
-    }
-    return {Status::Unavailable, {}, true};
+    return {Status::NotFound, {}, true};
 }
 
 bool LibsecretSecretStore::write(const QString &account, const QByteArray &data)
@@ -161,8 +227,12 @@ bool LibsecretSecretStore::write(const QString &account, const QByteArray &data)
     QMutexLocker lock(&m_mutex);
     if (!store(m_service, account, Sync::True, data))
         return false;
-    QByteArray back;
-    return lookup(m_service, account, Sync::True, &back) == Lookup::Found && back == data;
+    // The keyring may keep an earlier item of the same attributes beside the
+    // new one instead of replacing it; only the new value may remain.
+    if (!removeOthers(m_service, account, Sync::True, data))
+        return false;
+    const ReadResult back = readLocked(account);
+    return back.ok() && back.synchronizable && back.data == data;
 }
 
 bool LibsecretSecretStore::writeNonSynchronizable(const QString &account, const QByteArray &data)

@@ -30,6 +30,8 @@ public:
     const QString &serviceName() const { return m_service; }
 
 private:
+    ReadResult readLocked(const QString &account);
+
     QString m_service;
     // libsecret's blocking calls share one connection; one call at a time.
     QMutex m_mutex;

@@ -4,6 +4,13 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <QDir>
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <functional>
 
 namespace kestova::test {
@@ -33,6 +40,23 @@ bool spinUntil(const std::function<bool()> &done, int timeoutMs)
         QThread::msleep(1);
     }
     return true;
+}
+
+SecretServiceLock::SecretServiceLock()
+{
+    const QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR", QDir::tempPath());
+    const QByteArray path = QFile::encodeName(dir + QStringLiteral("/kestova-secret-service.lock"));
+    m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (m_fd >= 0)
+        ::flock(m_fd, LOCK_EX);
+}
+
+SecretServiceLock::~SecretServiceLock()
+{
+    if (m_fd >= 0) {
+        ::flock(m_fd, LOCK_UN);
+        ::close(m_fd);
+    }
 }
 
 } // namespace kestova::test

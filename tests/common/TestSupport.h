@@ -17,4 +17,18 @@ QString sharedDir();
 // delays of the application run on the manual clock instead.
 bool spinUntil(const std::function<bool()> &done, int timeoutMs = 5000);
 
+// Held by every test that talks to the real Secret Service: gnome-keyring
+// loses and mixes up items when several test processes use it at once, so
+// those tests take turns (a lock file shared by the processes of one run).
+class SecretServiceLock {
+public:
+    SecretServiceLock();
+    ~SecretServiceLock();
+    SecretServiceLock(const SecretServiceLock &) = delete;
+    SecretServiceLock &operator=(const SecretServiceLock &) = delete;
+
+private:
+    int m_fd = -1;
+};
+
 } // namespace kestova::test

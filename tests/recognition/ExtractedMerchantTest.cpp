@@ -140,3 +140,12 @@ TEST(BrandNameFromWebDomains, CountsAndDisplayForm)
     EXPECT_EQ(brandNameFromWebDomains({u"bluestore.net"_s, u"Blue Blue Bluestore Bluestore"_s}),
               u"Bluestore"_s);
 }
+
+TEST(ExtractMerchant, GreetingNameIsJoinedWithoutTheGreeting)
+{
+    // A one-word greeted name below a name-like line: the join takes the greeted
+    // name, never the greeting words around it.
+    const ExtractedMerchant got = extractMerchant({u"Save Money"_s, u"Welcome to Walmart"_s});
+    EXPECT_EQ(got.name, u"Save Money Walmart"_s);
+    EXPECT_NEAR(got.score, 5.0, 1e-9);
+}

@@ -7,11 +7,11 @@
 #include "kestova/recognition/ReceiptEvidence.h"
 #include "kestova/recognition/TextNormalizers.h"
 
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <functional>
 
 using namespace kestova;
@@ -23,7 +23,15 @@ namespace {
 // Only catches a runaway (e.g. catastrophic backtracking): far above the few
 // milliseconds an optimised build takes, and loose enough for sanitizer builds
 // on a busy two-core machine. Speed itself is measured by the benchmarks.
+// Counted in this thread's CPU time, so other processes' load does not count.
 constexpr qint64 kRunawayMs = 10000;
+
+qint64 threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<qint64>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
 
 const QStringList &sampleReceipt()
 {
@@ -99,10 +107,9 @@ void runAll(const QStringList &lines, const char *what)
          }},
     };
     for (const auto &[name, run] : extractors) {
-        QElapsedTimer timer;
-        timer.start();
+        const qint64 start = threadCpuMs();
         run();
-        EXPECT_LT(timer.elapsed(), kRunawayMs) << name << " on " << what;
+        EXPECT_LT(threadCpuMs() - start, kRunawayMs) << name << " on " << what;
     }
 }
 

@@ -329,6 +329,7 @@ TEST_F(PersistenceFixture, LedgerExistsWithOnlyASyncCopyOrPlaceholderWhenSyncIsO
 // by the first save and found there by the reader.
 TEST(EncryptedFilePersistenceKeyring, LedgerRoundTripsThroughTheRealKeyringAndTheFile)
 {
+    test::SecretServiceLock keyringTurn;
     QSettings().remove(EncryptedFilePersistence::syncEnabledKey);
     auto keyring = std::make_shared<LibsecretSecretStore>(
         QStringLiteral("com.orvanta.smbfs.test.persist.%1").arg(QCoreApplication::applicationPid()));

@@ -1,5 +1,7 @@
 #include "kestova/services/LibsecretSecretStore.h"
 
+#include "common/TestSupport.h"
+
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
@@ -26,6 +28,7 @@ protected:
         store->remove(QStringLiteral("ledger-key"));
         store->remove(QStringLiteral("user-credentials"));
     }
+    test::SecretServiceLock keyringTurn;
     QString service;
     std::unique_ptr<LibsecretSecretStore> store;
 };

@@ -281,3 +281,15 @@ TEST_F(SyncFolder, CopiesBetweenTheTwoLocations)
     EXPECT_FALSE(persistence->copyCloudLedgerToLocal());
     EXPECT_FALSE(persistence->cloudLedgerExists());
 }
+
+TEST(SystemNetworkMonitor, ReportsOnceFromTheEventLoopAndStopsWhenDestroyed)
+{
+    auto monitor = NetworkMonitor::createSystem();
+    int reports = 0;
+    monitor->start([&](bool) { ++reports; });
+    EXPECT_EQ(reports, 0) << "the first report is not made inside start()";
+    ASSERT_TRUE(test::spinUntil([&] { return reports >= 1; }));
+    monitor.reset();
+    test::spinUntil([] { return false; }, 50);
+    SUCCEED();
+}

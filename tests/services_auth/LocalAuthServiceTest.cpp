@@ -60,6 +60,7 @@ protected:
     {
         memory = std::make_unique<InMemorySecretStore>();
         if (GetParam()) {
+            keyringTurn = std::make_unique<test::SecretServiceLock>();
             static int counter = 0;
             keyring =
                 std::make_unique<LibsecretSecretStore>(QStringLiteral("com.orvanta.smbfs.test.auth.%1.%2")
@@ -101,6 +102,7 @@ protected:
 
     std::unique_ptr<InMemorySecretStore> memory;
     std::unique_ptr<LibsecretSecretStore> keyring;
+    std::unique_ptr<test::SecretServiceLock> keyringTurn; // released after TearDown
     std::unique_ptr<RefusingStore> refusing;
     std::unique_ptr<LocalAuthService> auth;
 };

@@ -1,0 +1,238 @@
+#include "kestova/services/BackupBundle.h"
+#include "kestova/services/EncryptedFilePersistence.h"
+#include "kestova/services/LibsecretSecretStore.h"
+#include "kestova/services/SecretStore.h"
+
+#include "common/LedgerFixtures.h"
+#include "common/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace kestova;
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Invoice lines get fresh ids on every read (they are not stored), so
+// ledgers are compared by their stored form.
+AppData smallLedger(const QString &name = QStringLiteral("Avery"))
+{
+    AppData data = test::generateLedger(25);
+    data.settings.name = name;
+    data.merchantCategories.insert(QStringLiteral("blue bottle"), QStringLiteral("Office"));
+    return data;
+}
+
+class LedgerFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QSettings settings;
+        settings.remove(EncryptedFilePersistence::syncEnabledKey);
+        settings.remove(EncryptedFilePersistence::syncFolderKey);
+        secrets = std::make_shared<InMemorySecretStore>();
+        persistence = std::make_unique<EncryptedFilePersistence>(secrets, &clock);
+        QFile::remove(persistence->localLedgerURL());
+    }
+    void TearDown() override { persistence.reset(); }
+    QString localFile() const { return persistence->localLedgerURL(); }
+    void saveAndWait(const AppData &data)
+    {
+        persistence->save(data);
+        persistence->waitForQueuedSaves();
+    }
+
+    ManualClock clock;
+    std::shared_ptr<InMemorySecretStore> secrets;
+    std::unique_ptr<EncryptedFilePersistence> persistence;
+};
+
+} // namespace
+
+TEST(LedgerThroughTheKeyring, RoundTripsThroughTheRealKeyringAndTheFile)
+{
+    test::SecretServiceLock keyringTurn;
+    QSettings().remove(EncryptedFilePersistence::syncEnabledKey);
+    auto keyring = std::make_shared<LibsecretSecretStore>(
+        QStringLiteral("com.orvanta.smbfs.test.ledger.%1").arg(QCoreApplication::applicationPid()));
+    keyring->remove(EncryptedFilePersistence::ledgerKeyAccount);
+    const AppData data = smallLedger();
+    {
+        EncryptedFilePersistence writer(keyring);
+        QFile::remove(writer.localLedgerURL());
+        EXPECT_FALSE(writer.load());
+        writer.save(data);
+    }
+    EncryptedFilePersistence reader(keyring);
+    const auto loaded = reader.load();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->encode(), data.encode());
+    reader.deleteAllData();
+    EXPECT_EQ(keyring->read(EncryptedFilePersistence::ledgerKeyAccount).status,
+              SecretStore::Status::NotFound);
+}
+
+TEST_F(LedgerFile, SealedTextThatIsNoLedgerGivesNone)
+{
+    // Sealed correctly under the right key, but not a ledger document.
+    for (const QByteArray &text : {QByteArray("{}"), QByteArray("[1,2]"), QByteArray("not json"),
+                                   QByteArray("{\"txns\":[],\"subs\":[],\"budgets\":[]}")}) {
+        persistence->savePlaintext([text]() -> std::optional<QByteArray> { return text; }, true);
+        persistence->waitForQueuedSaves();
+        ASSERT_TRUE(QFileInfo::exists(localFile()));
+        EXPECT_FALSE(persistence->load()) << text.constData();
+    }
+}
+
+TEST_F(LedgerFile, EmptyLedgerNeverReplacesAReadySyncCopy)
+{
+    saveAndWait(smallLedger());
+    const QByteArray before = readFile(localFile());
+    persistence->setCloudReady(true);
+    saveAndWait(AppData::empty());
+    EXPECT_EQ(readFile(localFile()), before);
+    persistence->setCloudReady(false);
+    saveAndWait(AppData::empty());
+    EXPECT_EQ(persistence->load(), AppData::empty());
+}
+
+TEST_F(LedgerFile, AllLocationsGetTheSameBytesWhateverTheSwitch)
+{
+    QTemporaryDir root;
+    QSettings().setValue(EncryptedFilePersistence::syncFolderKey, root.path());
+    persistence->saveToAllLocations(AppData::empty());
+    persistence->waitForQueuedSaves();
+    const QByteArray local = readFile(localFile());
+    EXPECT_FALSE(local.isEmpty());
+    EXPECT_EQ(readFile(root.path() + QStringLiteral("/Documents/ledger.enc")), local);
+}
+
+TEST_F(LedgerFile, BackupRoundTripsWithItsAccountRecordAndOnlyUnderItsPassword)
+{
+    const AppData data = smallLedger();
+    saveAndWait(data);
+    const QByteArray account = QByteArrayLiteral("{\"username\":\"avery\",\"hash\":\"00ff\"}");
+    const auto backup = persistence->exportBackup(QStringLiteral("s3cret pass"), account);
+    ASSERT_TRUE(backup);
+    const auto again = persistence->exportBackup(QStringLiteral("s3cret pass"), account);
+    ASSERT_TRUE(again);
+    EXPECT_NE(*backup, *again) << "each export draws a new nonce";
+
+    for (const QByteArray &bytes : {*backup, *again}) {
+        const auto imported = EncryptedFilePersistence::importBackup(bytes, QStringLiteral("s3cret pass"));
+        ASSERT_TRUE(imported);
+        EXPECT_EQ(imported->appData.encode(), data.encode());
+        EXPECT_EQ(imported->credentials, account);
+    }
+
+    QByteArray flipped = *backup;
+    flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x10);
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+        QString password;
+    };
+    const Case cases[] = {
+        {"wrong password", *backup, QStringLiteral("s3cret pasS")},
+        {"password with a trailing space", *backup, QStringLiteral("s3cret pass ")},
+        {"empty password", *backup, QString()},
+        {"one byte changed", flipped, QStringLiteral("s3cret pass")},
+        {"cut to 27 bytes", backup->left(27), QStringLiteral("s3cret pass")},
+        {"a ledger file", readFile(localFile()), QStringLiteral("s3cret pass")},
+    };
+    for (const Case &c : cases)
+        EXPECT_FALSE(EncryptedFilePersistence::importBackup(c.bytes, c.password)) << c.what;
+}
+
+TEST_F(LedgerFile, BackupWithoutAccountHasNoCredentialsKey)
+{
+    saveAndWait(smallLedger());
+    const auto backup = persistence->exportBackup(QString(), std::nullopt);
+    ASSERT_TRUE(backup);
+    const auto json = LedgerCipher::open(*backup, EncryptedFilePersistence::deriveBackupKey(QString()));
+    ASSERT_TRUE(json);
+    const QJsonObject root = QJsonDocument::fromJson(*json).object();
+    EXPECT_TRUE(root.contains(QStringLiteral("appData")));
+    EXPECT_FALSE(root.contains(QStringLiteral("credentials")));
+
+    const auto imported = EncryptedFilePersistence::importBackup(*backup, QString());
+    ASSERT_TRUE(imported);
+    EXPECT_FALSE(imported->credentials);
+    EXPECT_FALSE(EncryptedFilePersistence::importBackup(*backup, QStringLiteral(" ")));
+}
+
+TEST_F(LedgerFile, BackupWithNullCredentialsImportsWithoutAccount)
+{
+    QJsonObject root = BackupBundle{smallLedger(), std::nullopt}.toJson();
+    root.insert(QStringLiteral("credentials"), QJsonValue::Null);
+    const auto sealed = LedgerCipher::seal(QJsonDocument(root).toJson(QJsonDocument::Compact),
+                                           EncryptedFilePersistence::deriveBackupKey(QStringLiteral("pw")));
+    ASSERT_TRUE(sealed);
+    const auto imported = EncryptedFilePersistence::importBackup(*sealed, QStringLiteral("pw"));
+    ASSERT_TRUE(imported);
+    EXPECT_FALSE(imported->credentials);
+
+    // A bundle without its ledger does not import.
+    const auto noLedger = LedgerCipher::seal("{\"credentials\":\"AAEC\"}",
+                                             EncryptedFilePersistence::deriveBackupKey(QStringLiteral("pw")));
+    EXPECT_FALSE(EncryptedFilePersistence::importBackup(*noLedger, QStringLiteral("pw")));
+}
+
+TEST_F(LedgerFile, ExportCarriesTheLedgerOfTheSaveJustBeforeIt)
+{
+    saveAndWait(smallLedger(QStringLiteral("first")));
+    // Not waited for: the export itself waits for the queue.
+    persistence->save(smallLedger(QStringLiteral("second")));
+    const auto backup = persistence->exportBackup(QStringLiteral("pw"), std::nullopt);
+    ASSERT_TRUE(backup);
+    const auto imported = EncryptedFilePersistence::importBackup(*backup, QStringLiteral("pw"));
+    ASSERT_TRUE(imported);
+    EXPECT_EQ(imported->appData.settings.name, QStringLiteral("second"));
+}
+
+TEST_F(LedgerFile, ExportNeedsAReadableActiveLedgerAndNeverMakesAKey)
+{
+    EXPECT_FALSE(persistence->exportBackup(QStringLiteral("pw"), std::nullopt)) << "no ledger at all";
+
+    saveAndWait(smallLedger());
+    secrets->remove(EncryptedFilePersistence::ledgerKeyAccount);
+    EXPECT_FALSE(persistence->exportBackup(QStringLiteral("pw"), std::nullopt)) << "no key";
+    EXPECT_EQ(secrets->read(EncryptedFilePersistence::ledgerKeyAccount).status,
+              SecretStore::Status::NotFound);
+
+    // Sync on and the sync copy not there: the local file is not used.
+    QFile::remove(localFile());
+    saveAndWait(smallLedger());
+    QTemporaryDir root;
+    QSettings settings;
+    settings.setValue(EncryptedFilePersistence::syncFolderKey, root.path());
+    settings.setValue(EncryptedFilePersistence::syncEnabledKey, true);
+    ASSERT_TRUE(QFileInfo::exists(localFile()));
+    EXPECT_FALSE(persistence->exportBackup(QStringLiteral("pw"), std::nullopt)) << "sync copy missing";
+}
+
+TEST_F(LedgerFile, LedgerThatCannotBeStoredLeavesThePreviousFile)
+{
+    saveAndWait(smallLedger());
+    const QByteArray before = readFile(localFile());
+    AppData broken = smallLedger();
+    broken.txns[0].amount = std::numeric_limits<double>::quiet_NaN();
+    saveAndWait(broken);
+    EXPECT_EQ(readFile(localFile()), before);
+    EXPECT_TRUE(persistence->load());
+}
