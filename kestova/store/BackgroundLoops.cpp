@@ -1,0 +1,114 @@
+// The store's two repeating tasks: the idle analysis and the import watchdog.
+#include "kestova/store/DataStore.h"
+
+#include "kestova/model/LedgerDate.h"
+
+#include <QPointer>
+
+namespace kestova {
+
+namespace {
+
+const QString parsingStatus = QStringLiteral("Parsing\u2026");
+const QString scanFailedStatus = QStringLiteral("Scan Failed");
+constexpr Clock::Duration idlePeriod = std::chrono::seconds(30);
+constexpr Clock::Duration watchdogPeriod = std::chrono::seconds(20);
+constexpr qint64 idleAfterMs = 120'000;
+constexpr qint64 stallAfterMs = 60'000;
+
+} // namespace
+
+void DataStore::startBackgroundLoops()
+{
+    startIdleAnalysisLoop();
+    startImportWatchdog();
+}
+
+void DataStore::startIdleAnalysisLoop()
+{
+    restartBackgroundTask(m_idleAnalysisTask, &DataStore::idleAnalysisLoop);
+}
+
+void DataStore::startImportWatchdog()
+{
+    restartBackgroundTask(m_importWatchdogTask, &DataStore::importWatchdogLoop);
+}
+
+void DataStore::restartBackgroundTask(Clock::Handle &task, LoopBody loop)
+{
+    task.cancel();
+    auto cancelled = std::make_shared<bool>(false);
+    task = Clock::Handle(cancelled);
+    // Runs up to its first sleep and goes on from the clock.
+    (this->*loop)(std::move(cancelled));
+}
+
+QCoro::Task<> DataStore::idleAnalysisLoop(std::shared_ptr<bool> cancelled)
+{
+    // Cancellation is checked around every sleep; the destructor cancels, so
+    // after a check the store is known to exist.
+    Clock &clock = m_clock;
+    while (!*cancelled) {
+        co_await clock.sleep(idlePeriod);
+        if (*cancelled)
+            co_return;
+        co_await runIdleAnalysisIfDue();
+    }
+}
+
+QCoro::Task<> DataStore::importWatchdogLoop(std::shared_ptr<bool> cancelled)
+{
+    Clock &clock = m_clock;
+    while (!*cancelled) {
+        co_await clock.sleep(watchdogPeriod);
+        if (*cancelled)
+            co_return;
+        markStalledImports();
+        co_await retryFailedScans();
+    }
+}
+
+QCoro::Task<> DataStore::runIdleAnalysisIfDue()
+{
+    if (!m_loggedIn)
+        co_return;
+    const QDateTime now = m_clock.now();
+    // At most one idle analysis per day of the user's own calendar.
+    if (m_data.lastAnalysisDate &&
+        fromTimeStamp(*m_data.lastAnalysisDate).toLocalTime().date() == now.toLocalTime().date())
+        co_return;
+    if (m_lastActivityDate.msecsTo(now) < idleAfterMs)
+        co_return;
+    QPointer<DataStore> self(this);
+    const QList<ReceiptChange> changes = co_await refineAll();
+    if (!self)
+        co_return;
+    recordAnalysisRun(changes);
+}
+
+void DataStore::markStalledImports()
+{
+    QList<qsizetype> stalled;
+    for (qsizetype i = 0; i < m_data.imports.size(); ++i) {
+        if (m_data.imports[i].status == parsingStatus)
+            stalled.append(i);
+    }
+    if (stalled.isEmpty())
+        return;
+    // One progress time for the whole queue: any reading that moved keeps
+    // every row alive.
+    if (m_lastImportProgressAt.msecsTo(m_clock.now()) <= stallAfterMs)
+        return;
+    mutateData([&](AppData &data) {
+        for (qsizetype i : std::as_const(stalled)) {
+            data.imports[i].status = scanFailedStatus;
+            data.imports[i].retryCount += 1;
+        }
+    });
+    saveNow();
+    showToast(stalled.size() == 1 ? QStringLiteral("A receipt stalled \u2014 tap the retry icon to rescan it")
+                                  : QString::number(stalled.size()) +
+                                        QStringLiteral(" receipts stalled \u2014 tap retry to rescan them"));
+}
+
+} // namespace kestova

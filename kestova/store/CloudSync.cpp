@@ -1,0 +1,113 @@
+// The synced copy: the restore offer, pulls, the sync switch and the effects
+// of the persistence's notices.
+#include "kestova/store/DataStore.h"
+
+#include "kestova/services/PersistenceService.h"
+#include "kestova/store/LedgerFileAccess.h"
+
+namespace kestova {
+
+namespace {
+
+const QString parsingStatus = QStringLiteral("Parsing\u2026");
+
+bool anyReading(const AppData &data)
+{
+    for (const ImportRecord &row : data.imports) {
+        if (row.status == parsingStatus)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void DataStore::restoreFromCloud()
+{
+    setPendingCloudRestore(false);
+    setSyncEnabled(true);
+    startCloudMonitoring();
+    // The load stays unresolved until the synced copy arrives and is applied.
+    if (m_fileAccess)
+        m_fileAccess->startCloudDownloadIfNeeded();
+}
+
+void DataStore::pullFromCloudIfEnabled()
+{
+    if (syncEnabled() && m_fileAccess)
+        m_fileAccess->startCloudDownloadIfNeeded();
+}
+
+void DataStore::setCloudSync(bool enabled)
+{
+    if (!m_fileAccess)
+        return;
+    if (!enabled) {
+        m_fileAccess->copyCloudLedgerToLocal();
+        setSyncEnabled(false);
+        mutateData([](AppData &data) { data.settings.iCloudSync = false; });
+        m_fileAccess->stopCloudMonitoring();
+        saveNow();
+        showToast(QStringLiteral("iCloud sync disabled \u2014 ledger stored locally only"));
+        return;
+    }
+    if (!m_fileAccess->cloudAccountPresent()) {
+        showToast(QStringLiteral("iCloud not available \u2014 sign in via System Settings \u203A Apple ID"));
+        return;
+    }
+    setSyncEnabled(true);
+    if (m_fileAccess->cloudLedgerExists()) {
+        if (std::optional<AppData> loaded = m_persistence->load()) {
+            loaded->settings.iCloudSync = true;
+            setData(std::move(*loaded));
+            saveNow();
+        }
+    } else {
+        // Reaches the synced copy with the first upload.
+        mutateData([](AppData &data) { data.settings.iCloudSync = true; });
+    }
+    startCloudMonitoring();
+    m_fileAccess->startCloudDownloadIfNeeded();
+    showToast(QStringLiteral("iCloud sync enabled \u2014 ledger is encrypted before upload"));
+}
+
+void DataStore::handleCloudFileChanged()
+{
+    setLastSyncDate(m_clock.now());
+    if (!m_fileAccess)
+        return;
+    // A running import, or edits not yet written, keep the in-memory ledger;
+    // the next notice of the same file counts as new.
+    if (anyReading(m_data) || hasPendingCommit()) {
+        m_fileAccess->forgetLoadedCloudModDate();
+        return;
+    }
+    std::optional<AppData> loaded = m_persistence->load();
+    if (!loaded) {
+        m_fileAccess->forgetLoadedCloudModDate();
+        return;
+    }
+    m_fileAccess->setCloudReady(true);
+    setData(std::move(*loaded));
+    m_loadResolved = true;
+}
+
+void DataStore::handleReadyForFirstUpload()
+{
+    if (!m_fileAccess || !m_fileAccess->localLedgerExists())
+        return;
+    // An empty ledger is never uploaded.
+    if (!m_data.hasUserData() || m_fileAccess->cloudLedgerExists())
+        return;
+    if (!m_fileAccess->seedCloudCopyFromLocal())
+        return;
+    m_fileAccess->setCloudReady(true);
+    setLastSyncDate(m_clock.now());
+}
+
+void DataStore::handleNetworkChanged(bool available)
+{
+    setNetworkAvailable(available);
+}
+
+} // namespace kestova

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace kestova {
+
+// What the store's correction hooks use of the learned parser and of field
+// graduation. The default does nothing, so the store works without them;
+// the learning side installs the real one.
+class CorrectionLearning {
+public:
+    virtual ~CorrectionLearning() = default;
+
+    // Graduation tracks a field under this key.
+    virtual bool tracksField(const QString &) { return false; }
+
+    // A user confirmation (true) or correction (false) of a tracked field;
+    // the field's new state when it changed (true = graduated).
+    virtual std::optional<bool> recordUserFeedback(const QString &, bool) { return std::nullopt; }
+
+    // A graduation state change caused by the user's feedback.
+    virtual void announceGraduationChange(const QString &, bool) {}
+
+    // Teaches a user-corrected vendor field read from the receipt text
+    // `ocrText`: remembered for the merchant, learned by the parser, kept as
+    // a real label, and retraining started when due.
+    virtual void teachVendorField(const QString &, const QString &, const QString &, const QString &) {}
+};
+
+} // namespace kestova

@@ -1,0 +1,404 @@
+#pragma once
+
+#include "kestova/model/AppData.h"
+#include "kestova/services/Clock.h"
+#include "kestova/store/AppSheet.h"
+#include "kestova/store/ReceiptSource.h"
+#include "kestova/store/RevenueTab.h"
+#include "kestova/store/Section.h"
+#include "kestova/store/TxFilter.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+namespace kestova {
+
+class AuthService;
+class CorrectionLearning;
+class LedgerFileAccess;
+class OCRService;
+class PersistenceService;
+struct Metrics;
+
+// The one owner of the ledger in memory. Lives on the GUI thread: every
+// field is read and written there, screens read the published properties
+// and call the operations, and slow work (reading, decrypting, writing) runs
+// elsewhere and hands values back.
+//
+// The class is split over several source files by concern (construction and
+// accessors, start-up load, saving, navigation, analysis, and the record
+// operations), all sharing the state declared here.
+class DataStore : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(kestova::AppData data READ data WRITE setData NOTIFY dataChanged)
+    Q_PROPERTY(bool loggedIn READ loggedIn WRITE setLoggedIn NOTIFY loggedInChanged)
+    Q_PROPERTY(kestova::Section section READ section WRITE setSection NOTIFY sectionChanged)
+    Q_PROPERTY(kestova::RevenueTab revenueTab READ revenueTab WRITE setRevenueTab NOTIFY revenueTabChanged)
+    Q_PROPERTY(kestova::TxFilter txFilter READ txFilter WRITE setTxFilter NOTIFY txFilterChanged)
+    Q_PROPERTY(QString txSearch READ txSearch WRITE setTxSearch NOTIFY txSearchChanged)
+    Q_PROPERTY(std::optional<kestova::AppSheet> sheet READ sheet WRITE setSheet NOTIFY sheetChanged)
+    Q_PROPERTY(std::optional<QString> toast READ toast WRITE setToast NOTIFY toastChanged)
+    Q_PROPERTY(int refineTotal READ refineTotal WRITE setRefineTotal NOTIFY refineTotalChanged)
+    Q_PROPERTY(int refineDone READ refineDone WRITE setRefineDone NOTIFY refineDoneChanged)
+    Q_PROPERTY(
+        QSet<QString> refiningTxIds READ refiningTxIds WRITE setRefiningTxIds NOTIFY refiningTxIdsChanged)
+    Q_PROPERTY(std::optional<QDateTime> lastSyncDate READ lastSyncDate WRITE setLastSyncDate NOTIFY
+                   lastSyncDateChanged)
+    Q_PROPERTY(std::optional<QDateTime> lastAnalysisDate READ lastAnalysisDate WRITE setLastAnalysisDate
+                   NOTIFY lastAnalysisDateChanged)
+    Q_PROPERTY(
+        bool networkAvailable READ networkAvailable WRITE setNetworkAvailable NOTIFY networkAvailableChanged)
+    Q_PROPERTY(bool pendingCloudRestore READ pendingCloudRestore WRITE setPendingCloudRestore NOTIFY
+                   pendingCloudRestoreChanged)
+    Q_PROPERTY(QString selectedMonth READ selectedMonth WRITE setSelectedMonth NOTIFY selectedMonthChanged)
+    Q_PROPERTY(bool isAutoRetrying READ isAutoRetrying WRITE setIsAutoRetrying NOTIFY isAutoRetryingChanged)
+
+public:
+    // Debounce and display delays of the shared saving mechanisms.
+    static constexpr Clock::Duration commitDelay{750};
+    static constexpr Clock::Duration insightRefreshDelay{1500};
+    static constexpr Clock::Duration toastLifetime{2600};
+
+    // Preference keys (the application's settings, not the ledger).
+    static inline const QString lastSectionKey = QStringLiteral("lastSection");
+    static inline const QString syncEnabledKey = QStringLiteral("icloud_sync_enabled");
+
+    // Builds the store with its three services and starts the start-up load;
+    // returns before the ledger is loaded, with the empty ledger in place.
+    // Delays and "now" come from `clock` (the shared clock when null).
+    DataStore(std::shared_ptr<PersistenceService> persistence, std::shared_ptr<AuthService> auth,
+              std::shared_ptr<OCRService> ocr, QObject *parent = nullptr, Clock *clock = nullptr);
+    ~DataStore() override;
+
+    // ---- published state; every set notifies, also when nothing changed ----
+    const AppData &data() const { return m_data; }
+    // Also drops the cached metrics.
+    void setData(AppData data);
+    bool loggedIn() const { return m_loggedIn; }
+    void setLoggedIn(bool value);
+    Section section() const { return m_section; }
+    // Only stores; navigate(to) also remembers the choice.
+    void setSection(Section value);
+    RevenueTab revenueTab() const { return m_revenueTab; }
+    void setRevenueTab(RevenueTab value);
+    TxFilter txFilter() const { return m_txFilter; }
+    void setTxFilter(TxFilter value);
+    const QString &txSearch() const { return m_txSearch; }
+    void setTxSearch(const QString &value);
+    const std::optional<AppSheet> &sheet() const { return m_sheet; }
+    void setSheet(std::optional<AppSheet> value);
+    const std::optional<QString> &toast() const { return m_toast; }
+    void setToast(std::optional<QString> value);
+    int refineTotal() const { return m_refineTotal; }
+    void setRefineTotal(int value);
+    int refineDone() const { return m_refineDone; }
+    void setRefineDone(int value);
+    const QSet<QString> &refiningTxIds() const { return m_refiningTxIds; }
+    void setRefiningTxIds(QSet<QString> value);
+    const std::optional<QDateTime> &lastSyncDate() const { return m_lastSyncDate; }
+    void setLastSyncDate(std::optional<QDateTime> value);
+    const std::optional<QDateTime> &lastAnalysisDate() const { return m_lastAnalysisDate; }
+    void setLastAnalysisDate(std::optional<QDateTime> value);
+    bool networkAvailable() const { return m_networkAvailable; }
+    void setNetworkAvailable(bool value);
+    bool pendingCloudRestore() const { return m_pendingCloudRestore; }
+    void setPendingCloudRestore(bool value);
+    const QString &selectedMonth() const { return m_selectedMonth; }
+    // Also drops the cached metrics.
+    void setSelectedMonth(const QString &value);
+    bool isAutoRetrying() const { return m_isAutoRetrying; }
+    void setIsAutoRetrying(bool value);
+
+    // ---- plain state ----
+    // The start-up load reached a result that may be saved over. While false
+    // nothing is saved, so an unreadable ledger is never replaced by an empty
+    // one. Set directly only by the "Keep This Device Local" answer.
+    bool loadResolved() const { return m_loadResolved; }
+    void setLoadResolved(bool value) { m_loadResolved = value; }
+    PersistenceService &persistence() const { return *m_persistence; }
+    AuthService &auth() const { return *m_auth; }
+    OCRService &ocr() const { return *m_ocr; }
+    Clock &clock() const { return m_clock; }
+    QDateTime lastActivityDate() const { return m_lastActivityDate; }
+    QDateTime lastImportProgressAt() const { return m_lastImportProgressAt; }
+    // The import pipeline marks progress here; the watchdog reads it.
+    void setLastImportProgressAt(const QDateTime &at) { m_lastImportProgressAt = at; }
+    bool hasPendingCommit() const { return m_pendingCommit.isActive(); }
+    bool hasPendingInsightRefresh() const { return m_pendingInsightRefresh.isActive(); }
+
+    // The sync switch (preference "icloud_sync_enabled", false when absent).
+    static bool syncEnabled();
+    static void setSyncEnabled(bool on);
+
+    // ---- start-up load ----
+    // Takes a loaded ledger: repairs imports that were being read when the
+    // application ended, resolves the load and follows the ledger's sync setting.
+    void applyLoadedLedger(AppData loaded);
+    // Reads again after 3, 5, 10, 20 and 30 s while a ledger file exists but
+    // could not be read, then gives up (leaving the load unresolved).
+    QCoro::Task<> resolveFailedLoad();
+    // One more read while the load is unresolved (the application calls it
+    // when it becomes active).
+    void retryLoadIfUnresolved();
+    // Reads the ledger on a worker thread; the caller resumes on the GUI thread.
+    QCoro::Task<std::optional<AppData>> loadInBackground();
+    // Installs the persistence's callbacks and starts watching the synced copy.
+    void startCloudMonitoring();
+
+    // ---- month selection and navigation ----
+    void goToCurrentMonth();
+    void showPreviousMonth();
+    // Never past the current month.
+    void showNextMonth();
+    // Shows the section, remembers it for the next launch and counts as activity.
+    void navigate(Section to);
+
+    // ---- saving, debouncing and toasts ----
+    // Hands the whole ledger to the persistence when the load is resolved.
+    void saveNow();
+    // Saves the ledger as it is `delay` after the last call.
+    void scheduleCommit(Clock::Duration delay = commitDelay);
+    // Runs the idle analysis `delay` after the last call.
+    void scheduleInsightRefresh(Clock::Duration delay = insightRefreshDelay);
+    // Saves at once when a commit is pending (and cancels it); else nothing.
+    void flushPendingCommit();
+    // Figures of the selected month, computed once per change of the ledger
+    // or the month.
+    const Metrics &metrics();
+    // Shows `message` for 2.6 s; a newer toast replaces it and gets its own time.
+    void showToast(const QString &message);
+
+    // A refine run is under way.
+    bool isRefining() const { return m_refineTotal > 0 && m_refineDone < m_refineTotal; }
+    // A refine run, a retry sweep or a receipt reading is under way.
+    bool isImporting() const;
+
+    // ---- analysis ----
+    // Tidies transaction states and records an analysis run; the body of the
+    // debounced insight refresh.
+    void runIdleAnalysis();
+    // Stamps the analysis time (the idle loop runs at most once a day by it),
+    // keeps a run with its changes in the history, and saves.
+    void recordAnalysisRun(const QList<ReceiptChange> &changes);
+    // Reads receipt-backed transactions again; the changes made.
+    QCoro::Task<QList<ReceiptChange>> refineAll();
+    // The automatic retry sweep over unreadable receipts.
+    QCoro::Task<> retryFailedScans();
+
+    // ---- background loops ----
+    // (Re)starts the idle-analysis loop: every 30 s, an analysis once a day
+    // after 120 s without user activity.
+    void startIdleAnalysisLoop();
+    // (Re)starts the import watchdog: every 20 s, stalled readings fail and
+    // the retry sweep runs.
+    void startImportWatchdog();
+    bool idleAnalysisRunning() const { return m_idleAnalysisTask.isActive(); }
+    bool importWatchdogRunning() const { return m_importWatchdogTask.isActive(); }
+    // One idle check.
+    QCoro::Task<> runIdleAnalysisIfDue();
+    // One stall check: readings without progress for over 60 s fail.
+    void markStalledImports();
+
+    // ---- sync, backup and the session ----
+    // "Restore & Turn On Sync": turns sync on and asks for the synced copy,
+    // which resolves the load when it arrives.
+    void restoreFromCloud();
+    // Asks for the synced copy when sync is on.
+    void pullFromCloudIfEnabled();
+    // The sync switch of the settings screen.
+    void setCloudSync(bool enabled);
+    // Writes a pending save, stops the loops, forgets the section and shows
+    // the sign-in screens; the ledger stays.
+    void signOut();
+    // The backup file's bytes, or none.
+    std::optional<QByteArray> exportBackup(const QString &password);
+    // Restores a backup (ledger and account record); false with a toast for a
+    // wrong password or damaged bytes.
+    bool importBackup(const QByteArray &bytes, const QString &password);
+    // Share of fields the readers got right over the last 30 reviewed
+    // receipts, or none.
+    std::optional<double> recentParserAccuracy() const;
+    // Empties the records and the branding; keeps the profile and histories.
+    void resetData();
+    // Removes the ledger, its key, the account and the receipt copies.
+    void deleteAccount();
+
+    // The folder of receipt copies ("Kestova/Receipts" in the application's
+    // data folder), created when missing; none when it cannot be.
+    static std::optional<QString> receiptsFolder();
+    // The path names an existing file inside the receipts folder.
+    static bool isInsideReceiptsFolder(const QString &path);
+
+    // ---- receipt intake ----
+    using ReceiptSource = kestova::ReceiptSource;
+    // Dropped or chosen files, in order, go to the import pipeline.
+    void importFiles(const QList<QUrl> &urls);
+    // A capture goes to the pipeline as "camera_NNNN.jpg".
+    void importCameraImage(const QImage &image);
+    // "camera_" and a random number from 1000 to 9999, then ".jpg".
+    static QString newCameraCaptureName();
+    // Reads a queued receipt again from its stored copy or kept source.
+    void rescanReceipt(const QString &importId);
+    // "Keep" on a possible duplicate: its records enter the ledger.
+    void keepDuplicate(const QString &importId);
+    // Removes an import with its stored copy and what it produced.
+    void removeImport(const QString &importId);
+    // Sources kept for re-reading, by import row id (memory only).
+    QHash<QString, PendingSource> &pendingSources() { return m_pendingSources; }
+
+    // ---- budgets, invoices and analysis history ----
+    // Swaps the two budgets' places.
+    void moveBudget(const QString &dragged, const QString &onto);
+    // The default budgets, only when there are none.
+    void seedDefaultBudgets();
+    void saveInvoice(const Invoice &invoice, bool isNew);
+    void deleteInvoice(const QString &id);
+    void clearAnalysisHistory();
+    // Books a client invoice as paid: revenue transaction and "Paid" status.
+    void markInvoicePaid(const Invoice &invoice);
+
+    // ---- transactions and correction learning ----
+    void saveTransaction(const Transaction &txn, bool isNew);
+    // Also removes its import row and stored receipt copy.
+    void deleteTransaction(const QString &id);
+    // "Looks right" on one low-confidence field.
+    void confirmField(const QString &field, const QString &txnId);
+    // The editor saved a read transaction with changed fields (called before
+    // saveTransaction, while the ledger still holds the old values).
+    void recordTransactionCorrections(const QString &txnId, const ParsedFieldSnapshot &parsed,
+                                      const ParsedFieldSnapshot &edited);
+    // The editor saved a read transaction unchanged.
+    void recordTransactionConfirmation(const QString &txnId);
+
+    // ---- subscriptions, budgets, products and contacts ----
+    void saveSubscription(const Subscription &sub, bool isNew);
+    void cancelSubscription(const QString &id);
+    void saveBudget(const QString &category, double limit);
+    void removeBudget(const QString &category);
+    // The budget and the category's expenses (income stays).
+    void removeBudgetAndExpenses(const QString &category);
+    void saveProduct(const Product &product, bool isNew);
+    void deleteProduct(const QString &id);
+    void saveContact(const Vendor &vendor, bool isNew);
+    void deleteContact(const QString &id);
+    // The user corrected a vendor card read from a receipt.
+    void learnFromVendorEdit(const QString &vendorId, const QString &sourceTxId,
+                             const VendorFieldSnapshot &original, const VendorFieldSnapshot &edited);
+
+    // ---- foreign-currency review ----
+    void convertForeignReceipt(const QString &txnId, double rate);
+    void keepOriginalCurrency(const QString &txnId);
+
+    // ---- import pipeline operations the record operations call ----
+    void startImport(const QList<ReceiptSource> &sources);
+    QCoro::Task<> rescanImport(QString importId);
+    // Appends an accuracy sample (newest 500 kept); nothing when none presented.
+    void recordParserAccuracy(int presented, int corrected);
+    void learnFieldCorrections(const ParsedFieldSnapshot &parsed, const ParsedFieldSnapshot &edited,
+                               const QString &ocrText);
+    // Carries a merchant rename over to the vendor cards; does not save.
+    void renameVendor(const QString &from, const QString &to);
+    // The learned parser's name of an editor field, when graduation tracks it.
+    std::optional<QString> nelkaFieldName(const QString &editorField) const;
+    // Merges vendor cards that share an address; the number merged.
+    int mergeSameAddressVendors();
+    void validateVendorCorrection(const VendorCorrection &correction);
+
+    // The learned parser and graduation as the correction hooks reach them.
+    void setCorrectionLearning(std::shared_ptr<CorrectionLearning> learning);
+    CorrectionLearning &correctionLearning() const { return *m_learning; }
+
+    // ---- effects of the persistence's callbacks ----
+    void handleCloudFileChanged();
+    void handleReadyForFirstUpload();
+    void handleNetworkChanged(bool available);
+
+signals:
+    void dataChanged();
+    void loggedInChanged();
+    void sectionChanged();
+    void revenueTabChanged();
+    void txFilterChanged();
+    void txSearchChanged();
+    void sheetChanged();
+    void toastChanged();
+    void refineTotalChanged();
+    void refineDoneChanged();
+    void refiningTxIdsChanged();
+    void lastSyncDateChanged();
+    void lastAnalysisDateChanged();
+    void networkAvailableChanged();
+    void pendingCloudRestoreChanged();
+    void selectedMonthChanged();
+    void isAutoRetryingChanged();
+
+public:
+    // Changes the ledger in place: one write of `data` (the metrics are
+    // dropped and observers notified once). For the record operations.
+    template <class Fn> void mutateData(Fn &&fn)
+    {
+        fn(m_data);
+        dataWritten();
+    }
+
+private:
+    QCoro::Task<> startupLoad();
+    QCoro::Task<> retryLoadTask();
+    QCoro::Task<bool> cloudCopyCheck();
+    void finishStartup();
+    void startBackgroundLoops();
+    static void removeStoredReceipt(const std::optional<QString> &path);
+    void reportFeedback(const QString &editorField, bool confirmed);
+    using LoopBody = QCoro::Task<> (DataStore::*)(std::shared_ptr<bool> cancelled);
+    void restartBackgroundTask(Clock::Handle &task, LoopBody loop);
+    QCoro::Task<> idleAnalysisLoop(std::shared_ptr<bool> cancelled);
+    QCoro::Task<> importWatchdogLoop(std::shared_ptr<bool> cancelled);
+    QString currentMonth() const;
+    void dataWritten();
+
+    AppData m_data;
+    bool m_loggedIn = false;
+    Section m_section = Section::overview;
+    RevenueTab m_revenueTab = RevenueTab::products;
+    TxFilter m_txFilter = TxFilter::all;
+    QString m_txSearch;
+    std::optional<AppSheet> m_sheet;
+    std::optional<QString> m_toast;
+    int m_refineTotal = 0;
+    int m_refineDone = 0;
+    QSet<QString> m_refiningTxIds;
+    std::optional<QDateTime> m_lastSyncDate;
+    std::optional<QDateTime> m_lastAnalysisDate;
+    bool m_networkAvailable = true;
+    bool m_pendingCloudRestore = false;
+    bool m_loadResolved = false;
+    std::shared_ptr<PersistenceService> m_persistence;
+    std::shared_ptr<AuthService> m_auth;
+    std::shared_ptr<OCRService> m_ocr;
+    Clock &m_clock;
+    // The file side of the persistence, when it has one.
+    std::shared_ptr<LedgerFileAccess> m_fileAccess;
+    Clock::Handle m_toastTask;
+    QString m_selectedMonth;
+    std::unique_ptr<Metrics> m_cachedMetrics;
+    Clock::Handle m_pendingCommit;
+    Clock::Handle m_pendingInsightRefresh;
+    QDateTime m_lastActivityDate;
+    Clock::Handle m_idleAnalysisTask;
+    QDateTime m_lastImportProgressAt;
+    Clock::Handle m_importWatchdogTask;
+    bool m_isAutoRetrying = false;
+    QHash<QString, PendingSource> m_pendingSources;
+    std::shared_ptr<CorrectionLearning> m_learning;
+};
+
+} // namespace kestova

@@ -1,0 +1,25 @@
+#include "kestova/store/GraduationLearning.h"
+
+#include "kestova/learning/NelkaGraduation.h"
+
+namespace kestova {
+
+bool GraduationLearning::tracksField(const QString &key)
+{
+    for (const NelkaGraduation::Descriptor &descriptor : NelkaGraduation::allDescriptors()) {
+        if (descriptor.key == key)
+            return true;
+    }
+    return false;
+}
+
+std::optional<bool> GraduationLearning::recordUserFeedback(const QString &key, bool confirmed)
+{
+    const std::optional<nelka::NelkaGradTransition> change =
+        NelkaGraduation::recordUserFeedback(key, confirmed);
+    if (!change)
+        return std::nullopt;
+    return change->to == nelka::NelkaGradState::graduated;
+}
+
+} // namespace kestova

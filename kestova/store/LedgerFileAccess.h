@@ -1,0 +1,75 @@
+#pragma once
+
+#include "kestova/model/AppData.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace kestova {
+
+// What the store uses of a persistence that keeps the ledger in a file with a
+// synced copy, beyond loading and saving. A persistence without a file (a
+// test double, say) simply does not offer it, and the store then skips the
+// steps that need it.
+class LedgerFileAccess {
+public:
+    struct CloudCallbacks {
+        std::function<void()> cloudFileChanged;
+        std::function<void()> readyForFirstUpload;
+        std::function<void(bool)> networkChanged;
+    };
+
+    virtual ~LedgerFileAccess() = default;
+
+    // A ledger exists locally or, with sync on, as the synced copy; tells a
+    // failed read of an existing ledger from a first start.
+    virtual bool ledgerFileExists() = 0;
+
+    // The sync folder is set up and usable (the account is present).
+    virtual bool cloudAccountPresent() = 0;
+    // The synced ledger or its download placeholder exists. Touches only the
+    // file system, so it may run on a worker thread.
+    virtual bool cloudCopyExists() = 0;
+
+    // Installs the callbacks (replacing earlier ones) and starts watching the
+    // synced copy; called again it restarts the watch. Callbacks arrive on the
+    // GUI thread.
+    virtual void startCloudMonitoring(CloudCallbacks callbacks) = 0;
+
+    // The synced copy may be written.
+    virtual void setCloudReady(bool ready) = 0;
+    // Makes the next notice of the synced file count as new.
+    virtual void forgetLoadedCloudModDate() = 0;
+    // The local ledger file exists.
+    virtual bool localLedgerExists() = 0;
+    // The synced ledger or its download placeholder exists.
+    virtual bool cloudLedgerExists() = 0;
+    // Copies the local ledger to the synced folder; false when it could not.
+    virtual bool seedCloudCopyFromLocal() = 0;
+    // Replaces the local ledger file by the synced copy when there is one.
+    virtual bool copyCloudLedgerToLocal() = 0;
+    // Asks for the synced copy; a current one is reported at once through
+    // the cloudFileChanged callback, one still arriving when it arrives.
+    virtual void startCloudDownloadIfNeeded() = 0;
+    virtual void stopCloudMonitoring() = 0;
+    // Writes the ledger to the local file and, when reachable, the synced copy.
+    virtual void saveToAllLocations(const AppData &data) = 0;
+    // Removes both ledger files and the ledger key and turns sync off.
+    virtual void deleteAllData() = 0;
+
+    // A password-protected backup of the ledger on disk (after the writes
+    // queued so far) and the account record; none when it could not be made.
+    virtual std::optional<QByteArray> exportBackup(const QString &password,
+                                                   const std::optional<QByteArray> &credentials) = 0;
+    struct BackupBundle {
+        AppData ledger;
+        std::optional<QByteArray> credentials;
+    };
+    // None for a wrong password or damaged bytes.
+    virtual std::optional<BackupBundle> importBackup(const QByteArray &bytes, const QString &password) = 0;
+};
+
+} // namespace kestova

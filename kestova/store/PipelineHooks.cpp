@@ -1,0 +1,153 @@
+// The least of the import pipeline's operations that the store's own
+// mechanisms call (the insight refresh, the idle loop, the watchdog). The
+// pipeline's own sources take these over when it lands.
+#include "kestova/store/DataStore.h"
+
+#include "kestova/model/LedgerDate.h"
+#include "kestova/store/CorrectionLearning.h"
+
+#include <cmath>
+
+namespace kestova {
+
+void DataStore::runIdleAnalysis()
+{
+    if (isImporting())
+        return;
+
+    // Readings that never finished go to review; attention flags that a
+    // complete reading no longer needs are cleared.
+    bool tidy = true;
+    for (const Transaction &txn : std::as_const(m_data.txns)) {
+        const bool readable = !txn.merchant.isEmpty() && txn.merchant != QStringLiteral("Unknown Merchant") &&
+                              std::abs(txn.amount) >= 0.005;
+        if (txn.status == Transaction::Status::Processing || (txn.fmNeedsAttention && readable)) {
+            tidy = false;
+            break;
+        }
+    }
+    if (!tidy) {
+        mutateData([](AppData &data) {
+            for (Transaction &txn : data.txns) {
+                if (txn.status == Transaction::Status::Processing)
+                    txn.status = Transaction::Status::Review;
+                const bool readable = !txn.merchant.isEmpty() &&
+                                      txn.merchant != QStringLiteral("Unknown Merchant") &&
+                                      std::abs(txn.amount) >= 0.005;
+                if (txn.fmNeedsAttention && readable)
+                    txn.fmNeedsAttention = false;
+            }
+        });
+    }
+
+    // The enrichment pass over stored receipts belongs to the import
+    // pipeline; until it runs here the analysis records no receipt changes.
+    recordAnalysisRun({});
+}
+
+QCoro::Task<QList<ReceiptChange>> DataStore::refineAll()
+{
+    co_return QList<ReceiptChange>();
+}
+
+QCoro::Task<> DataStore::retryFailedScans()
+{
+    if (m_isAutoRetrying)
+        co_return;
+    setIsAutoRetrying(true);
+    setIsAutoRetrying(false);
+}
+
+void DataStore::recordAnalysisRun(const QList<ReceiptChange> &)
+{
+    const QDateTime now = m_clock.now();
+    mutateData([&](AppData &data) { data.lastAnalysisDate = toTimeStamp(now); });
+    setLastAnalysisDate(now);
+    saveNow();
+}
+
+void DataStore::startImport(const QList<ReceiptSource> &) {}
+
+QCoro::Task<> DataStore::rescanImport(QString)
+{
+    co_return;
+}
+
+void DataStore::recordParserAccuracy(int presented, int corrected)
+{
+    if (presented <= 0)
+        return;
+    ParserAccuracySample sample;
+    sample.date = toTimeStamp(m_clock.now());
+    sample.fieldsPresented = presented;
+    sample.fieldsCorrected = corrected;
+    mutateData([&](AppData &data) {
+        data.parserAccuracy.append(sample);
+        if (data.parserAccuracy.size() > 500)
+            data.parserAccuracy.remove(0, data.parserAccuracy.size() - 500);
+    });
+}
+
+void DataStore::learnFieldCorrections(const ParsedFieldSnapshot &, const ParsedFieldSnapshot &,
+                                      const QString &)
+{
+}
+
+void DataStore::renameVendor(const QString &from, const QString &to)
+{
+    const QString oldKey = from.trimmed().toLower();
+    const QString newKey = to.trimmed().toLower();
+    if (oldKey == newKey)
+        return;
+    mutateData([&](AppData &data) {
+        qsizetype oldIndex = -1;
+        qsizetype newIndex = -1;
+        for (qsizetype i = 0; i < data.vendors.size(); ++i) {
+            const QString key = data.vendors[i].name.trimmed().toLower();
+            if (oldIndex < 0 && key == oldKey)
+                oldIndex = i;
+            else if (newIndex < 0 && key == newKey)
+                newIndex = i;
+        }
+        if (oldIndex < 0)
+            return;
+        if (newIndex < 0) {
+            data.vendors[oldIndex].name = to;
+            return;
+        }
+        // The new name has a card already: it takes the old card's details.
+        Vendor &target = data.vendors[newIndex];
+        const Vendor &old = data.vendors[oldIndex];
+        for (QString Vendor::*field : {&Vendor::email, &Vendor::phone, &Vendor::address, &Vendor::website}) {
+            if ((target.*field).isEmpty())
+                target.*field = old.*field;
+        }
+        data.vendors.removeAt(oldIndex);
+    });
+}
+
+std::optional<QString> DataStore::nelkaFieldName(const QString &editorField) const
+{
+    if (editorField == QStringLiteral("category") || editorField == QStringLiteral("taxLabel") ||
+        editorField == QStringLiteral("taxRegion"))
+        return std::nullopt;
+    QString name = editorField;
+    if (editorField == QStringLiteral("amount"))
+        name = QStringLiteral("total");
+    else if (editorField == QStringLiteral("taxAmount"))
+        name = QStringLiteral("tax");
+    else if (editorField == QStringLiteral("method"))
+        name = QStringLiteral("paymentMethod");
+    if (!m_learning->tracksField(name))
+        return std::nullopt;
+    return name;
+}
+
+int DataStore::mergeSameAddressVendors()
+{
+    return 0;
+}
+
+void DataStore::validateVendorCorrection(const VendorCorrection &) {}
+
+} // namespace kestova

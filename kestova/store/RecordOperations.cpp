@@ -1,0 +1,247 @@
+// Plain record edits behind the editors: each changes the ledger, saves at
+// once and tells the user.
+#include "kestova/store/DataStore.h"
+
+#include "kestova/model/Ids.h"
+#include "kestova/model/LedgerDate.h"
+#include "kestova/recognition/RegionalTables.h"
+
+#include <cmath>
+
+namespace kestova {
+
+namespace {
+
+// Replaces the first record with the same id; false when there is none.
+template <class Record> bool replaceById(QList<Record> &list, const Record &record)
+{
+    for (Record &existing : list) {
+        if (existing.id == record.id) {
+            existing = record;
+            return true;
+        }
+    }
+    return false;
+}
+
+template <class Record> Record *findById(QList<Record> &list, const QString &id)
+{
+    for (Record &record : list) {
+        if (record.id == id)
+            return &record;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void DataStore::moveBudget(const QString &dragged, const QString &onto)
+{
+    auto indexOf = [&](const QString &category) -> qsizetype {
+        for (qsizetype i = 0; i < m_data.budgets.size(); ++i) {
+            if (m_data.budgets[i].category == category)
+                return i;
+        }
+        return -1;
+    };
+    const qsizetype from = indexOf(dragged);
+    const qsizetype to = indexOf(onto);
+    if (from < 0 || to < 0 || from == to)
+        return;
+    mutateData([&](AppData &data) { data.budgets.swapItemsAt(from, to); });
+    saveNow();
+}
+
+void DataStore::seedDefaultBudgets()
+{
+    if (!m_data.budgets.isEmpty())
+        return;
+    mutateData([](AppData &data) { data.budgets = AppData::empty().budgets; });
+    saveNow();
+}
+
+void DataStore::saveInvoice(const Invoice &invoice, bool isNew)
+{
+    mutateData([&](AppData &data) {
+        if (isNew)
+            data.invoices.prepend(invoice);
+        else
+            replaceById(data.invoices, invoice);
+    });
+    saveNow();
+    showToast(isNew ? QStringLiteral("Invoice created") : QStringLiteral("Invoice updated"));
+}
+
+void DataStore::deleteInvoice(const QString &id)
+{
+    mutateData([&](AppData &data) { data.invoices.removeIf([&](const Invoice &i) { return i.id == id; }); });
+    saveNow();
+    showToast(QStringLiteral("Invoice deleted"));
+}
+
+void DataStore::clearAnalysisHistory()
+{
+    mutateData([](AppData &data) {
+        data.analysisHistory.clear();
+        data.lastAnalysisDate.reset();
+    });
+    setLastAnalysisDate(std::nullopt);
+    saveNow();
+}
+
+void DataStore::markInvoicePaid(const Invoice &invoice)
+{
+    Invoice *stored = findById(m_data.invoices, invoice.id);
+    if (!stored)
+        return;
+    // Paying a paid invoice again would book its revenue twice.
+    if (stored->status == Invoice::Status::Paid)
+        return;
+    const QString today = dayKey(m_clock.now());
+    Transaction revenue;
+    revenue.id = Ids::transactionId();
+    revenue.date = today;
+    revenue.merchant = invoice.client + QStringLiteral(" \u2014 ") + invoice.number;
+    revenue.category = QStringLiteral("Revenue");
+    revenue.method = QStringLiteral("Wire");
+    revenue.amount = invoice.total();
+    revenue.status = Transaction::Status::Posted;
+    revenue.note = QStringLiteral("Invoice ") + invoice.number + QStringLiteral(" paid");
+    mutateData([&](AppData &data) {
+        Invoice *target = findById(data.invoices, invoice.id);
+        target->status = Invoice::Status::Paid;
+        target->paidDate = today;
+        data.txns.prepend(revenue);
+    });
+    saveNow();
+    showToast(QStringLiteral("Marked paid \u2014 revenue recorded"));
+}
+
+void DataStore::saveSubscription(const Subscription &sub, bool isNew)
+{
+    mutateData([&](AppData &data) {
+        if (isNew)
+            data.subs.append(sub);
+        else
+            replaceById(data.subs, sub);
+    });
+    saveNow();
+    showToast(isNew ? QStringLiteral("Subscription added") : QStringLiteral("Subscription updated"));
+}
+
+void DataStore::cancelSubscription(const QString &id)
+{
+    mutateData([&](AppData &data) { data.subs.removeIf([&](const Subscription &s) { return s.id == id; }); });
+    saveNow();
+    showToast(QStringLiteral("Subscription cancelled"));
+}
+
+void DataStore::saveBudget(const QString &category, double limit)
+{
+    mutateData([&](AppData &data) {
+        for (Budget &budget : data.budgets) {
+            if (budget.category == category) {
+                budget.limit = limit;
+                return;
+            }
+        }
+        data.budgets.append(Budget{category, limit});
+    });
+    saveNow();
+    showToast(QStringLiteral("Budget saved"));
+}
+
+void DataStore::removeBudget(const QString &category)
+{
+    mutateData([&](AppData &data) {
+        data.budgets.removeIf([&](const Budget &b) { return b.category == category; });
+    });
+    saveNow();
+    showToast(QStringLiteral("Budget removed"));
+}
+
+void DataStore::removeBudgetAndExpenses(const QString &category)
+{
+    mutateData([&](AppData &data) {
+        data.budgets.removeIf([&](const Budget &b) { return b.category == category; });
+        data.txns.removeIf([&](const Transaction &t) { return t.category == category && t.amount < 0; });
+    });
+    saveNow();
+    showToast(QStringLiteral("Budget and expenses removed"));
+}
+
+void DataStore::saveProduct(const Product &product, bool isNew)
+{
+    mutateData([&](AppData &data) {
+        if (isNew)
+            data.products.append(product);
+        else
+            replaceById(data.products, product);
+    });
+    saveNow();
+    showToast(isNew ? QStringLiteral("Product added") : QStringLiteral("Product updated"));
+}
+
+void DataStore::deleteProduct(const QString &id)
+{
+    mutateData([&](AppData &data) { data.products.removeIf([&](const Product &p) { return p.id == id; }); });
+    saveNow();
+    showToast(QStringLiteral("Product removed"));
+}
+
+void DataStore::saveContact(const Vendor &vendor, bool isNew)
+{
+    mutateData([&](AppData &data) {
+        if (isNew)
+            data.vendors.append(vendor);
+        else
+            replaceById(data.vendors, vendor);
+    });
+    saveNow();
+    showToast(isNew ? QStringLiteral("Contact added") : QStringLiteral("Contact updated"));
+}
+
+void DataStore::deleteContact(const QString &id)
+{
+    mutateData([&](AppData &data) { data.vendors.removeIf([&](const Vendor &v) { return v.id == id; }); });
+    saveNow();
+    showToast(QStringLiteral("Contact removed"));
+}
+
+void DataStore::convertForeignReceipt(const QString &txnId, double rate)
+{
+    // Also refuses NaN and infinities, which would make the ledger unwritable.
+    if (!std::isfinite(rate) || !(rate > 0))
+        return;
+    if (!findById(m_data.txns, txnId))
+        return;
+    const std::optional<QString> home = ReceiptFieldMapper::currencyCode(m_data.settings.defaultTaxRegion);
+    mutateData([&](AppData &data) {
+        Transaction &t = *findById(data.txns, txnId);
+        // From the printed amount each time, so a second rate does not compound.
+        const double base = t.originalAmount.value_or(t.amount);
+        t.originalAmount = base;
+        t.amount = std::round(rate * base * 100.0) / 100.0;
+        t.conversionRate = rate;
+        t.currencyCode = home;
+        t.currencyReviewed = true;
+    });
+    scheduleCommit();
+}
+
+void DataStore::keepOriginalCurrency(const QString &txnId)
+{
+    if (!findById(m_data.txns, txnId))
+        return;
+    const std::optional<QString> home = ReceiptFieldMapper::currencyCode(m_data.settings.defaultTaxRegion);
+    mutateData([&](AppData &data) {
+        Transaction &t = *findById(data.txns, txnId);
+        t.currencyCode = home;
+        t.originalCurrency.reset();
+        t.originalAmount.reset();
+        t.currencyReviewed = true;
+    });
+    scheduleCommit();
+}
+
+} // namespace kestova

@@ -1,0 +1,190 @@
+// The start-up load: reading the ledger off the GUI thread, offering a synced
+// copy for restore, and retrying a ledger that exists but could not be read.
+#include "kestova/store/DataStore.h"
+
+#include "kestova/model/LedgerDate.h"
+#include "kestova/services/AuthService.h"
+#include "kestova/services/PersistenceService.h"
+#include "kestova/store/LedgerFileAccess.h"
+
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include <array>
+
+namespace kestova {
+
+namespace {
+
+const QString parsingStatus = QStringLiteral("Parsing\u2026");
+const QString scanFailedStatus = QStringLiteral("Scan Failed");
+
+} // namespace
+
+namespace {
+
+// Kept out of the coroutines: the worker gets its own reference to the
+// service, so a store released meanwhile does not take it along.
+QFuture<std::optional<AppData>> readOnWorker(std::shared_ptr<PersistenceService> persistence)
+{
+    return QtConcurrent::run([persistence = std::move(persistence)] { return persistence->load(); });
+}
+
+QFuture<bool> checkCloudCopyOnWorker(std::shared_ptr<LedgerFileAccess> access)
+{
+    return QtConcurrent::run([access = std::move(access)] { return access->cloudCopyExists(); });
+}
+
+} // namespace
+
+QCoro::Task<std::optional<AppData>> DataStore::loadInBackground()
+{
+    co_return co_await readOnWorker(m_persistence);
+}
+
+QCoro::Task<bool> DataStore::cloudCopyCheck()
+{
+    if (!m_fileAccess)
+        co_return false;
+    co_return co_await checkCloudCopyOnWorker(m_fileAccess);
+}
+
+QCoro::Task<> DataStore::startupLoad()
+{
+    QPointer<DataStore> self(this);
+    std::optional<AppData> loaded = co_await loadInBackground();
+    if (!self)
+        co_return;
+    if (loaded) {
+        applyLoadedLedger(std::move(*loaded));
+        finishStartup();
+        co_return;
+    }
+
+    // Nothing read. A synced copy is offered for restore only to an existing
+    // account on a machine where sync is still off.
+    if (m_fileAccess && m_fileAccess->cloudAccountPresent() && !syncEnabled() && m_auth->hasAccount()) {
+        const bool copyExists = co_await cloudCopyCheck();
+        if (!self)
+            co_return;
+        if (copyExists)
+            setPendingCloudRestore(true);
+        else
+            m_loadResolved = true;
+        finishStartup();
+        co_return;
+    }
+
+    co_await resolveFailedLoad();
+    if (!self)
+        co_return;
+    finishStartup();
+}
+
+void DataStore::finishStartup()
+{
+    if (syncEnabled())
+        startCloudMonitoring();
+    scheduleInsightRefresh(insightRefreshDelay);
+}
+
+void DataStore::applyLoadedLedger(AppData loaded)
+{
+    const std::optional<TimeStamp> analysed = loaded.lastAnalysisDate;
+    const bool ledgerSyncs = loaded.settings.iCloudSync;
+    setData(std::move(loaded));
+    setLastAnalysisDate(analysed ? std::optional<QDateTime>(fromTimeStamp(*analysed)) : std::nullopt);
+    m_loadResolved = true;
+
+    // A reading that was running when the application ended is never resumed.
+    bool repaired = false;
+    for (const ImportRecord &row : std::as_const(m_data.imports)) {
+        if (row.status == parsingStatus) {
+            repaired = true;
+            break;
+        }
+    }
+    if (repaired) {
+        mutateData([](AppData &data) {
+            for (ImportRecord &row : data.imports) {
+                if (row.status == parsingStatus)
+                    row.status = scanFailedStatus;
+            }
+        });
+        saveNow();
+    }
+
+    // The preference follows the ledger's setting, never the other way.
+    if (ledgerSyncs && !syncEnabled())
+        setSyncEnabled(true);
+    if (syncEnabled())
+        setLastSyncDate(m_clock.now());
+}
+
+QCoro::Task<> DataStore::resolveFailedLoad()
+{
+    QPointer<DataStore> self(this);
+    if (!m_fileAccess || !m_fileAccess->ledgerFileExists()) {
+        // Nothing to wait for: the workspace starts empty.
+        m_loadResolved = true;
+        co_return;
+    }
+    static constexpr std::array<int, 5> waitsSeconds = {3, 5, 10, 20, 30};
+    Clock &clock = m_clock;
+    for (int wait : waitsSeconds) {
+        co_await clock.sleep(std::chrono::seconds(wait));
+        if (!self || m_loadResolved)
+            co_return;
+        std::optional<AppData> loaded = co_await loadInBackground();
+        if (!self)
+            co_return;
+        if (loaded) {
+            applyLoadedLedger(std::move(*loaded));
+            co_return;
+        }
+    }
+    // Given up: the load stays unresolved until the application becomes
+    // active again and retries.
+}
+
+void DataStore::retryLoadIfUnresolved()
+{
+    QMetaObject::invokeMethod(
+        this, [this] { retryLoadTask(); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<> DataStore::retryLoadTask()
+{
+    QPointer<DataStore> self(this);
+    if (m_loadResolved)
+        co_return;
+    std::optional<AppData> loaded = co_await loadInBackground();
+    if (!self || !loaded)
+        co_return;
+    applyLoadedLedger(std::move(*loaded));
+}
+
+void DataStore::startCloudMonitoring()
+{
+    if (!m_fileAccess)
+        return;
+    QPointer<DataStore> self(this);
+    LedgerFileAccess::CloudCallbacks callbacks;
+    callbacks.cloudFileChanged = [self] {
+        if (self)
+            self->handleCloudFileChanged();
+    };
+    callbacks.readyForFirstUpload = [self] {
+        if (self)
+            self->handleReadyForFirstUpload();
+    };
+    callbacks.networkChanged = [self](bool available) {
+        if (self)
+            self->handleNetworkChanged(available);
+    };
+    m_fileAccess->startCloudMonitoring(std::move(callbacks));
+}
+
+} // namespace kestova

@@ -1,0 +1,190 @@
+// Transaction edits and the learning from what the user corrected.
+#include "kestova/store/DataStore.h"
+
+#include "kestova/model/Ids.h"
+#include "kestova/model/LedgerDate.h"
+#include "kestova/store/CorrectionLearning.h"
+#include "kestova/store/SnapshotFields.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestova {
+
+namespace {
+
+Transaction *findTxn(QList<Transaction> &txns, const QString &id)
+{
+    for (Transaction &t : txns) {
+        if (t.id == id)
+            return &t;
+    }
+    return nullptr;
+}
+
+// A reading the user has completed no longer needs the model's attention.
+bool readingComplete(const Transaction &t)
+{
+    return !t.merchant.isEmpty() && t.merchant != QStringLiteral("Unknown Merchant") &&
+           std::abs(t.amount) >= 0.005;
+}
+
+} // namespace
+
+void DataStore::saveTransaction(const Transaction &txn, bool isNew)
+{
+    Transaction copy = txn;
+    if (copy.fmNeedsAttention && readingComplete(copy))
+        copy.fmNeedsAttention = false;
+    mutateData([&](AppData &data) {
+        if (isNew) {
+            data.txns.prepend(copy);
+        } else if (Transaction *existing = findTxn(data.txns, copy.id)) {
+            *existing = copy;
+        }
+    });
+    saveNow();
+    scheduleInsightRefresh();
+    showToast(isNew ? QStringLiteral("Transaction added") : QStringLiteral("Transaction updated"));
+}
+
+void DataStore::deleteTransaction(const QString &id)
+{
+    mutateData([&](AppData &data) {
+        for (const ImportRecord &row : std::as_const(data.imports)) {
+            if (row.linkedTxnId == id) {
+                removeStoredReceipt(row.storedPath);
+                const QString rowId = row.id;
+                data.imports.removeIf([&](const ImportRecord &r) { return r.id == rowId; });
+                break;
+            }
+        }
+        data.txns.removeIf([&](const Transaction &t) { return t.id == id; });
+    });
+    saveNow();
+    scheduleInsightRefresh();
+    showToast(QStringLiteral("Transaction deleted"));
+}
+
+void DataStore::reportFeedback(const QString &editorField, bool confirmed)
+{
+    const std::optional<QString> key = nelkaFieldName(editorField);
+    if (!key)
+        return;
+    if (const std::optional<bool> graduated = m_learning->recordUserFeedback(*key, confirmed))
+        m_learning->announceGraduationChange(*key, *graduated);
+}
+
+void DataStore::confirmField(const QString &field, const QString &txnId)
+{
+    if (!findTxn(m_data.txns, txnId))
+        return;
+    mutateData([&](AppData &data) {
+        Transaction &t = *findTxn(data.txns, txnId);
+        QMap<QString, double> confidence = t.parsedConfidence.value_or(QMap<QString, double>());
+        confidence.insert(field, 1.0);
+        t.parsedConfidence = confidence;
+    });
+    recordParserAccuracy(1, 0);
+    reportFeedback(field, true);
+    saveNow();
+}
+
+void DataStore::recordTransactionCorrections(const QString &txnId, const ParsedFieldSnapshot &parsed,
+                                             const ParsedFieldSnapshot &edited)
+{
+    if (parsed == edited)
+        return;
+    if (const Transaction *t = findTxn(m_data.txns, txnId); t && t->rawOCRText)
+        learnFieldCorrections(parsed, edited, *t->rawOCRText);
+    recordParserAccuracy(int(presentFields(parsed).size()), int(changedFields(parsed, edited).size()));
+
+    if (parsed.merchant && edited.merchant && parsed.merchant->toLower() != edited.merchant->toLower()) {
+        renameVendor(*parsed.merchant, *edited.merchant);
+        const QString oldKey = parsed.merchant->toLower().trimmed();
+        const QString renamed = *edited.merchant;
+        mutateData([&](AppData &data) {
+            for (Transaction &t : data.txns) {
+                if (t.merchant.toLower() == oldKey)
+                    t.merchant = renamed;
+            }
+        });
+    }
+    saveNow();
+    scheduleInsightRefresh();
+}
+
+void DataStore::recordTransactionConfirmation(const QString &txnId)
+{
+    std::optional<ParsedFieldSnapshot> snapshot;
+    if (const Transaction *t = findTxn(m_data.txns, txnId))
+        snapshot = t->originalParsedFields;
+    const QSet<QString> present = presentFields(snapshot);
+    recordParserAccuracy(int(present.size()), 0);
+    for (const QString &field : present)
+        reportFeedback(field, true);
+    saveNow();
+}
+
+void DataStore::learnFromVendorEdit(const QString &vendorId, const QString &sourceTxId,
+                                    const VendorFieldSnapshot &original, const VendorFieldSnapshot &edited)
+{
+    if (original == edited)
+        return;
+
+    // Keep a short history per vendor: at most four earlier corrections.
+    VendorCorrection correction;
+    correction.id = Ids::correctionId();
+    correction.vendorId = vendorId;
+    correction.sourceTxId = sourceTxId;
+    correction.createdAt = toTimeStamp(m_clock.now());
+    correction.original = original;
+    correction.corrected = edited;
+    mutateData([&](AppData &data) {
+        QList<VendorCorrection> kept;
+        for (const VendorCorrection &c : std::as_const(data.vendorCorrections)) {
+            if (c.vendorId == vendorId)
+                kept.append(c);
+        }
+        std::stable_sort(kept.begin(), kept.end(), [](const VendorCorrection &a, const VendorCorrection &b) {
+            return a.createdAt < b.createdAt;
+        });
+        if (kept.size() > 4)
+            kept.removeFirst();
+        data.vendorCorrections.removeIf([&](const VendorCorrection &c) { return c.vendorId == vendorId; });
+        data.vendorCorrections += kept;
+        data.vendorCorrections.append(correction);
+    });
+
+    const Transaction *source = findTxn(m_data.txns, sourceTxId);
+    if (source && source->rawOCRText && !source->rawOCRText->isEmpty()) {
+        const QString ocrText = *source->rawOCRText;
+        using Field = QString VendorFieldSnapshot::*;
+        const struct {
+            Field field;
+            const char *parserName;
+            const char *graduationKey;
+        } fields[] = {
+            {&VendorFieldSnapshot::name, "merchant", "vendor.name"},
+            {&VendorFieldSnapshot::email, "email", "vendor.email"},
+            {&VendorFieldSnapshot::phone, "phone", "vendor.phone"},
+            {&VendorFieldSnapshot::address, "address", "vendor.address"},
+            {&VendorFieldSnapshot::website, "website", "vendor.website"},
+        };
+        for (const auto &f : fields) {
+            const QString value = (edited.*f.field).trimmed();
+            if (edited.*f.field == original.*f.field || value.isEmpty())
+                continue;
+            m_learning->teachVendorField(edited.name, QString::fromLatin1(f.parserName), value, ocrText);
+            // A graduated field is demoted at once; the user is not told.
+            m_learning->recordUserFeedback(QString::fromLatin1(f.graduationKey), false);
+        }
+    }
+
+    saveNow();
+    if (mergeSameAddressVendors() > 0)
+        saveNow();
+    validateVendorCorrection(correction);
+}
+
+} // namespace kestova

@@ -1,0 +1,311 @@
+#include "StoreFakes.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace kestova;
+using namespace kestova::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+AppData ledgerNamed(const QString &merchant)
+{
+    AppData data = AppData::empty();
+    Transaction t;
+    t.id = QStringLiteral("t-1");
+    t.merchant = merchant;
+    data.txns.append(t);
+    return data;
+}
+
+QString writeFile(const QString &path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("receipt");
+    return path;
+}
+
+} // namespace
+
+TEST_F(StoreTest, SignOutWritesThePendingSaveFirstAndForgetsTheSection)
+{
+    DataStore &s = startStore();
+    settle();
+    s.setLoggedIn(true);
+    s.navigate(Section::vendors);
+    s.mutateData([](AppData &data) { data.settings.name = QStringLiteral("Ada"); });
+    s.scheduleCommit();
+    s.signOut();
+    ASSERT_EQ(persistence->saved.size(), 1);
+    EXPECT_EQ(persistence->saved[0].settings.name, QStringLiteral("Ada"));
+    EXPECT_FALSE(s.loggedIn());
+    EXPECT_EQ(s.section(), Section::overview);
+    EXPECT_FALSE(QSettings().contains(DataStore::lastSectionKey));
+    s.signOut();
+    EXPECT_EQ(persistence->saved.size(), 1) << "nothing pending the second time";
+}
+
+TEST_F(StoreTest, BackupExportSavesFirstAndCarriesTheAccountRecord)
+{
+    DataStore &s = startStore();
+    settle();
+    auth->credentials = QByteArrayLiteral("{\"username\":\"ada\"}");
+    EXPECT_EQ(s.exportBackup(QStringLiteral("pw")), QByteArrayLiteral("pw|backup"));
+    EXPECT_EQ(persistence->saved.size(), 1);
+    EXPECT_EQ(persistence->exportedCredentials, auth->credentials);
+}
+
+TEST_F(StoreTest, BackupImportWithTheWrongPasswordChangesNothing)
+{
+    DataStore &s = startStore();
+    settle();
+    persistence->backupContent = ledgerNamed(QStringLiteral("Restored"));
+    EXPECT_FALSE(s.importBackup(QByteArrayLiteral("pw|backup"), QStringLiteral("wrong")));
+    EXPECT_EQ(s.toast(), QStringLiteral("Import failed \u2014 wrong password or corrupt file."));
+    EXPECT_TRUE(s.data().txns.isEmpty());
+    EXPECT_TRUE(persistence->saved.isEmpty());
+    EXPECT_FALSE(auth->credentials.has_value());
+}
+
+TEST_F(StoreTest, BackupImportRestoresLedgerAndAccountEvenBeforeTheLoadResolved)
+{
+    persistence->fileExists = true; // unreadable ledger: the load stays unresolved
+    DataStore &s = makeStore();
+    ASSERT_TRUE(
+        spinUntil([&] { return persistence->loads() == 1 && manualClock.pendingCount() == loopSleeps + 1; }));
+    persistence->backupContent = ledgerNamed(QStringLiteral("Restored"));
+    persistence->backupCredentials = QByteArrayLiteral("account");
+    EXPECT_TRUE(s.importBackup(QByteArrayLiteral("pw|backup"), QStringLiteral("pw")));
+    EXPECT_EQ(s.data().txns[0].merchant, QStringLiteral("Restored"));
+    EXPECT_EQ(auth->credentials, QByteArrayLiteral("account"));
+    // The restore is the user's answer to the unreadable file: it is kept.
+    EXPECT_TRUE(s.loadResolved());
+    ASSERT_EQ(persistence->saved.size(), 1);
+    EXPECT_EQ(persistence->saved[0].txns[0].merchant, QStringLiteral("Restored"));
+
+    // A retry that now finds nothing newer does not undo it.
+    manualClock.advance(3s);
+    spinUntil([] { return false; }, 50);
+    EXPECT_EQ(s.data().txns[0].merchant, QStringLiteral("Restored"));
+}
+
+TEST_F(StoreTest, BackupImportKeepsTheLedgerWhenTheAccountCannotBeStored)
+{
+    DataStore &s = startStore();
+    persistence->backupContent = ledgerNamed(QStringLiteral("Restored"));
+    persistence->backupCredentials = QByteArrayLiteral("account");
+    auth->failSavingCredentials = true;
+    EXPECT_TRUE(s.importBackup(QByteArrayLiteral("pw|backup"), QStringLiteral("pw")));
+    EXPECT_EQ(s.data().txns.size(), 1);
+}
+
+TEST_F(StoreTest, RecentParserAccuracyUsesTheLastThirtySamples)
+{
+    DataStore &s = startStore();
+    auto withSamples = [&](QList<std::pair<int, int>> samples) {
+        s.mutateData([&](AppData &data) {
+            data.parserAccuracy.clear();
+            for (auto [presented, corrected] : samples) {
+                ParserAccuracySample sample;
+                sample.fieldsPresented = presented;
+                sample.fieldsCorrected = corrected;
+                data.parserAccuracy.append(sample);
+            }
+        });
+        return s.recentParserAccuracy();
+    };
+    EXPECT_FALSE(withSamples({}).has_value());
+    EXPECT_FALSE(withSamples({{0, 0}, {0, 0}}).has_value());
+    EXPECT_EQ(withSamples({{10, 12}}), 0.0);
+    EXPECT_EQ(withSamples({{10, 2}}), 0.8);
+    QList<std::pair<int, int>> forty(10, {10, 10});
+    forty += QList<std::pair<int, int>>(30, {10, 1});
+    EXPECT_DOUBLE_EQ(*withSamples(forty), 0.9);
+}
+
+TEST_F(StoreTest, ImportingCoversRefineRetriesAndReadings)
+{
+    DataStore &s = startStore();
+    EXPECT_FALSE(s.isImporting());
+    s.setRefineTotal(5);
+    s.setRefineDone(3);
+    EXPECT_TRUE(s.isRefining());
+    EXPECT_TRUE(s.isImporting());
+    s.setRefineDone(5);
+    EXPECT_FALSE(s.isImporting());
+    s.mutateData([](AppData &data) {
+        ImportRecord row;
+        row.status = QStringLiteral("Parsing\u2026");
+        data.imports.append(row);
+    });
+    EXPECT_TRUE(s.isImporting());
+}
+
+TEST_F(StoreTest, SyncSwitch)
+{
+    DataStore &s = startStore();
+    settle();
+    // Without a sync folder nothing changes but the message.
+    s.setCloudSync(true);
+    EXPECT_FALSE(DataStore::syncEnabled());
+    EXPECT_FALSE(s.data().settings.iCloudSync);
+    EXPECT_EQ(s.toast(),
+              QStringLiteral("iCloud not available \u2014 sign in via System Settings \u203A Apple ID"));
+
+    // On with a synced copy: the copy replaces the ledger in memory.
+    persistence->accountPresent = true;
+    persistence->copyExists = true;
+    persistence->answerLedger(ledgerNamed(QStringLiteral("From the copy")));
+    s.setCloudSync(true);
+    EXPECT_TRUE(DataStore::syncEnabled());
+    EXPECT_EQ(s.data().txns[0].merchant, QStringLiteral("From the copy"));
+    EXPECT_TRUE(s.data().settings.iCloudSync);
+    EXPECT_EQ(persistence->saved.size(), 1);
+    EXPECT_EQ(persistence->monitoringStarts, 1);
+    EXPECT_EQ(persistence->downloadRequests, 1);
+    EXPECT_EQ(s.toast(), QStringLiteral("iCloud sync enabled \u2014 ledger is encrypted before upload"));
+
+    s.setCloudSync(false);
+    EXPECT_FALSE(DataStore::syncEnabled());
+    EXPECT_FALSE(s.data().settings.iCloudSync);
+    EXPECT_EQ(persistence->copiesToLocal, 1);
+    EXPECT_EQ(persistence->monitoringStops, 1);
+    EXPECT_EQ(persistence->saved.size(), 2);
+    EXPECT_EQ(s.toast(), QStringLiteral("iCloud sync disabled \u2014 ledger stored locally only"));
+}
+
+TEST_F(StoreTest, RestoreOfferAcceptedWaitsForTheCopy)
+{
+    persistence->accountPresent = true;
+    persistence->copyExists = true;
+    auth->account = true;
+    DataStore &s = startStore();
+    ASSERT_TRUE(s.pendingCloudRestore());
+    s.restoreFromCloud();
+    EXPECT_FALSE(s.pendingCloudRestore());
+    EXPECT_TRUE(DataStore::syncEnabled());
+    EXPECT_EQ(persistence->downloadRequests, 1);
+    EXPECT_FALSE(s.loadResolved());
+    s.scheduleCommit();
+    manualClock.advance(DataStore::commitDelay);
+    EXPECT_TRUE(persistence->saved.isEmpty());
+
+    // The copy arrives.
+    persistence->answerLedger(ledgerNamed(QStringLiteral("Synced")));
+    persistence->callbacks.cloudFileChanged();
+    EXPECT_TRUE(s.loadResolved());
+    EXPECT_TRUE(persistence->cloudReady);
+    EXPECT_EQ(s.data().txns[0].merchant, QStringLiteral("Synced"));
+    EXPECT_EQ(s.lastSyncDate(), manualClock.now());
+}
+
+TEST_F(StoreTest, ChangedCopyWaitsWhileAReadingRunsOrEditsAreUnsaved)
+{
+    DataStore &s = startStore();
+    persistence->answerLedger(ledgerNamed(QStringLiteral("Synced")));
+    s.mutateData([](AppData &data) {
+        ImportRecord row;
+        row.status = QStringLiteral("Parsing\u2026");
+        data.imports.append(row);
+    });
+    s.handleCloudFileChanged();
+    EXPECT_TRUE(s.data().txns.isEmpty());
+    EXPECT_EQ(persistence->forgottenModDates, 1);
+    EXPECT_TRUE(s.lastSyncDate().has_value());
+
+    s.mutateData([](AppData &data) { data.imports.clear(); });
+    s.scheduleCommit();
+    s.handleCloudFileChanged();
+    EXPECT_TRUE(s.data().txns.isEmpty()) << "a pending save would be lost";
+    EXPECT_EQ(persistence->forgottenModDates, 2);
+
+    s.flushPendingCommit();
+    s.handleCloudFileChanged();
+    EXPECT_EQ(s.data().txns.size(), 1);
+}
+
+TEST_F(StoreTest, FirstUploadSeedsOnlyALedgerWithUserData)
+{
+    DataStore &s = startStore();
+    persistence->fileExists = true;
+    s.handleReadyForFirstUpload();
+    EXPECT_EQ(persistence->seeds, 0);
+    EXPECT_FALSE(s.lastSyncDate().has_value());
+    s.setData(ledgerNamed(QStringLiteral("Acme")));
+    s.handleReadyForFirstUpload();
+    EXPECT_EQ(persistence->seeds, 1);
+    EXPECT_TRUE(persistence->cloudReady);
+    EXPECT_EQ(s.lastSyncDate(), manualClock.now());
+}
+
+TEST_F(StoreTest, ResetEmptiesRecordsAndBrandingButKeepsProfileAndHistory)
+{
+    DataStore &s = startStore();
+    settle();
+    const QString receipt = writeFile(*DataStore::receiptsFolder() + QStringLiteral("/a.pdf"));
+    s.mutateData([&](AppData &data) {
+        data = ledgerNamed(QStringLiteral("Acme"));
+        data.settings.name = QStringLiteral("Ada");
+        data.settings.currency = QStringLiteral("EUR");
+        data.settings.logoName = QStringLiteral("Brand");
+        data.settings.logoNameFontSize = 30;
+        data.settings.startBalance = 100;
+        data.parserAccuracy.append(ParserAccuracySample{});
+        ImportRecord row;
+        row.storedPath = receipt;
+        data.imports.append(row);
+    });
+    s.resetData();
+    const AppData &d = s.data();
+    EXPECT_TRUE(d.txns.isEmpty());
+    EXPECT_TRUE(d.budgets.isEmpty());
+    EXPECT_TRUE(d.imports.isEmpty());
+    EXPECT_EQ(d.parserAccuracy.size(), 1);
+    EXPECT_EQ(d.settings.name, QStringLiteral("Ada"));
+    EXPECT_EQ(d.settings.currency, QStringLiteral("EUR"));
+    EXPECT_TRUE(d.settings.logoName.isEmpty());
+    EXPECT_EQ(d.settings.logoNameFontSize, 17);
+    EXPECT_EQ(d.settings.startBalance, 0);
+    EXPECT_FALSE(QFile::exists(receipt));
+    EXPECT_EQ(persistence->saved.size(), 1);
+    EXPECT_EQ(persistence->savedEverywhere.size(), 1);
+}
+
+TEST_F(StoreTest, AccountDeletionLeavesNothingToWriteLater)
+{
+    DataStore &s = startStore();
+    settle();
+    s.setLoggedIn(true);
+    QTemporaryDir elsewhere;
+    const QString outside = writeFile(elsewhere.path() + QStringLiteral("/keep.pdf"));
+    const QString inside = writeFile(*DataStore::receiptsFolder() + QStringLiteral("/b.pdf"));
+    s.mutateData([&](AppData &data) {
+        data = ledgerNamed(QStringLiteral("Acme"));
+        for (const QString &path :
+             {outside, inside, *DataStore::receiptsFolder() + QStringLiteral("/../../keep.pdf")}) {
+            ImportRecord row;
+            row.storedPath = path;
+            data.imports.append(row);
+        }
+    });
+    s.scheduleCommit();
+    s.scheduleInsightRefresh();
+    s.deleteAccount();
+    EXPECT_FALSE(s.loggedIn());
+    EXPECT_EQ(auth->keychainWipes, 1);
+    EXPECT_EQ(persistence->wipes, 1);
+    EXPECT_EQ(persistence->monitoringStops, 1);
+    EXPECT_FALSE(s.data().hasUserData());
+    EXPECT_EQ(s.data().budgets.size(), 9);
+    EXPECT_FALSE(QFile::exists(inside));
+    EXPECT_TRUE(QFile::exists(outside)) << "only our own receipt copies are deleted";
+    manualClock.advance(1h);
+    EXPECT_TRUE(persistence->saved.isEmpty());
+    EXPECT_FALSE(s.idleAnalysisRunning());
+    EXPECT_FALSE(s.importWatchdogRunning());
+}
