@@ -1,0 +1,143 @@
+#include "kestova/components/StyledButton.h"
+
+#include "kestova/app/Fonts.h"
+#include "kestova/app/Palette.h"
+#include "kestova/app/Theme.h"
+
+#include <QPainter>
+
+namespace kestova {
+
+namespace {
+constexpr int horizontalPadding = 16;
+constexpr int verticalPadding = 10;
+constexpr qreal cornerRadius = 11;
+
+QColor withAlpha(QColor color, qreal alpha)
+{
+    color.setAlphaF(float(alpha));
+    return color;
+}
+} // namespace
+
+StyledButton::StyledButton(Style style, const QString &text, bool fullWidth, QWidget *parent)
+    : QPushButton(text, parent), m_style(style), m_fullWidth(style != Style::destructive && fullWidth)
+{
+    setFont(Fonts::text(13.5, QFont::DemiBold));
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(m_fullWidth ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
+    if (m_style == Style::accent)
+        connect(&Theme::current(), &Theme::accentChanged, this, qOverload<>(&QWidget::update));
+}
+
+StyledButton *StyledButton::accent(const QString &text, bool fullWidth, QWidget *parent)
+{
+    return new StyledButton(Style::accent, text, fullWidth, parent);
+}
+
+StyledButton *StyledButton::secondary(const QString &text, bool fullWidth, QWidget *parent)
+{
+    return new StyledButton(Style::secondary, text, fullWidth, parent);
+}
+
+StyledButton *StyledButton::destructive(const QString &text, QWidget *parent)
+{
+    return new StyledButton(Style::destructive, text, false, parent);
+}
+
+QColor StyledButton::systemRed()
+{
+    return QColor(0xff, 0x3b, 0x30);
+}
+
+QColor StyledButton::fillColor() const
+{
+    const bool pressed = isDown();
+    switch (m_style) {
+    case Style::accent:
+        return pressed ? Theme::current().accentPressedColor() : Theme::current().accentColor();
+    case Style::secondary:
+        return pressed ? Palette::canvas() : Palette::surface();
+    case Style::destructive:
+        return pressed ? withAlpha(systemRed(), 0.06) : Palette::surface();
+    }
+    return Palette::surface();
+}
+
+QColor StyledButton::textColor() const
+{
+    switch (m_style) {
+    case Style::accent:
+        return Qt::white;
+    case Style::secondary:
+        return Palette::inkBody();
+    case Style::destructive:
+        return isDown() ? withAlpha(systemRed(), 0.7) : systemRed();
+    }
+    return Palette::ink();
+}
+
+QColor StyledButton::borderColor() const
+{
+    switch (m_style) {
+    case Style::accent:
+        return {};
+    case Style::secondary:
+        return Palette::lineStrong();
+    case Style::destructive:
+        return withAlpha(systemRed(), 0.4);
+    }
+    return {};
+}
+
+QSize StyledButton::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    QSize label(metrics.horizontalAdvance(text()), metrics.height());
+    if (!icon().isNull()) {
+        label.rwidth() += iconSize().width() + 6;
+        label.setHeight(qMax(label.height(), iconSize().height()));
+    }
+    return label + QSize(2 * horizontalPadding, 2 * verticalPadding);
+}
+
+QSize StyledButton::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+void StyledButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds(rect());
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fillColor());
+    painter.drawRoundedRect(bounds, cornerRadius, cornerRadius);
+    const QColor border = borderColor();
+    if (border.isValid()) {
+        painter.setPen(QPen(border, 1.0));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5,
+                                cornerRadius - 0.5);
+    }
+
+    const QRect content =
+        rect().adjusted(horizontalPadding, verticalPadding, -horizontalPadding, -verticalPadding);
+    const QFontMetrics metrics(font());
+    int width = metrics.horizontalAdvance(text());
+    if (!icon().isNull())
+        width += iconSize().width() + 6;
+    int x = content.left() + (content.width() - width) / 2;
+    if (!icon().isNull()) {
+        const QSize is = iconSize();
+        icon().paint(&painter, QRect(QPoint(x, rect().center().y() - is.height() / 2), is));
+        x += is.width() + 6;
+    }
+    painter.setFont(font());
+    painter.setPen(textColor());
+    painter.drawText(QRect(x, content.top(), content.right() - x + 1, content.height()),
+                     Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text());
+}
+
+} // namespace kestova

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QPushButton>
+
+namespace kestova {
+
+// The three buttons of every screen: the accent button of the main action,
+// the neutral secondary button and the destructive one. Disabled buttons keep
+// their colours.
+class StyledButton : public QPushButton {
+    Q_OBJECT
+public:
+    enum class Style { accent, secondary, destructive };
+
+    StyledButton(Style style, const QString &text, bool fullWidth = false, QWidget *parent = nullptr);
+
+    static StyledButton *accent(const QString &text, bool fullWidth = false, QWidget *parent = nullptr);
+    static StyledButton *secondary(const QString &text, bool fullWidth = false, QWidget *parent = nullptr);
+    static StyledButton *destructive(const QString &text, QWidget *parent = nullptr);
+
+    Style style() const { return m_style; }
+    bool fullWidth() const { return m_fullWidth; }
+
+    // The colours the button draws with in its current pressed state.
+    QColor fillColor() const;
+    QColor textColor() const;
+    // Invalid when the style has no border.
+    QColor borderColor() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+    static QColor systemRed();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    Style m_style;
+    bool m_fullWidth;
+};
+
+} // namespace kestova
