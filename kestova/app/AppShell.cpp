@@ -117,10 +117,13 @@ AppShell::AppShell(DataStore &store, QWidget *parent, int avatarSize)
     m_commandBarLayout->addStretch(1);
     m_commandBar->setMinimumHeight(60);
 
-    m_navigationBar = new QWidget(this);
+    // The navigation bar shares the detail column: at most 1180 wide, centred.
+    auto *navigationRow = new QWidget(this);
+    navigationRow->setObjectName(QStringLiteral("navigationRow"));
+    new CappedColumnLayout(navigationRow, columnWidth, 0);
+    m_navigationBar = new QWidget(navigationRow);
     m_navigationBar->setObjectName(QStringLiteral("navigationBar"));
-    m_navigationBar->setMaximumWidth(columnWidth);
-    m_navigationBar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    navigationRow->layout()->addWidget(m_navigationBar);
     m_navigationBarLayout = new QHBoxLayout(m_navigationBar);
     m_navigationBarLayout->setContentsMargins(detailPadding, 8, detailPadding, 8);
     m_navigationBarLayout->addStretch(1);
@@ -141,7 +144,7 @@ AppShell::AppShell(DataStore &store, QWidget *parent, int avatarSize)
 
     column->addWidget(m_commandBar);
     column->addWidget(divider(this));
-    column->addWidget(m_navigationBar, 0, Qt::AlignHCenter);
+    column->addWidget(navigationRow);
     column->addWidget(divider(this));
     column->addWidget(m_detailArea, 1);
 
@@ -157,6 +160,11 @@ AppShell::AppShell(DataStore &store, QWidget *parent, int avatarSize)
 AppShell::~AppShell()
 {
     closeSheet();
+}
+
+ToastView *AppShell::toastView() const
+{
+    return m_toast;
 }
 
 void AppShell::paintEvent(QPaintEvent *)
@@ -232,10 +240,12 @@ void AppShell::followToast()
     m_toast->raise();
     if (entering && isVisible()) {
         auto *slide = new QPropertyAnimation(m_toast, "pos", m_toast);
+        slide->setObjectName(QStringLiteral("toastSlide"));
         slide->setDuration(200);
         slide->setEasingCurve(QEasingCurve::InOutQuad);
         slide->setStartValue(m_toast->pos() + QPoint(0, m_toast->height()));
         slide->setEndValue(m_toast->pos());
+        m_toastSlide = slide;
         slide->start(QAbstractAnimation::DeleteWhenStopped);
     }
 }
@@ -244,6 +254,9 @@ void AppShell::placeToast()
 {
     if (!m_toast)
         return;
+    // A new place wins over a slide still running towards the old one.
+    if (QPropertyAnimation *slide = m_toastSlide)
+        slide->stop();
     const QMargins shadow = ToastView::shadowMargins();
     const int available = qMax(120, width() - 2 * detailPadding + shadow.left() + shadow.right());
     const int w = qMin(m_toast->sizeHint().width(), available);

@@ -4,8 +4,9 @@
 #include <QString>
 #include <QWidget>
 
-class QDialog;
+#include <QDialog>
 class QHBoxLayout;
+#include <QPropertyAnimation>
 class QScrollArea;
 
 namespace kestova {
@@ -43,7 +44,7 @@ public:
     // The open sheet, if any, and the id it was opened for.
     QDialog *currentSheet() const { return m_sheet; }
     QString currentSheetId() const { return m_sheetId; }
-    ToastView *toastView() const { return m_toast; }
+    ToastView *toastView() const;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -68,6 +69,7 @@ private:
     QPointer<QDialog> m_sheet;
     QString m_sheetId;
     QPointer<ToastView> m_toast;
+    QPointer<QPropertyAnimation> m_toastSlide;
 };
 
 } // namespace kestova

@@ -27,16 +27,20 @@ namespace {
 
 // The authentication service keeps a reference to its secret store; this
 // keeps both alive together.
-class OwningLocalAuthService final : public LocalAuthService {
-public:
-    explicit OwningLocalAuthService(std::shared_ptr<SecretStore> secrets)
-        : LocalAuthService(*secrets, std::make_unique<FprintdAuthenticator>()), m_secrets(std::move(secrets))
+struct AuthWithSecrets {
+    explicit AuthWithSecrets(std::shared_ptr<SecretStore> store)
+        : secrets(std::move(store)), auth(*secrets, std::make_unique<FprintdAuthenticator>())
     {
     }
-
-private:
-    std::shared_ptr<SecretStore> m_secrets;
+    std::shared_ptr<SecretStore> secrets;
+    LocalAuthService auth;
 };
+
+std::shared_ptr<AuthService> makeAuthService(std::shared_ptr<SecretStore> secrets)
+{
+    auto holder = std::make_shared<AuthWithSecrets>(std::move(secrets));
+    return std::shared_ptr<AuthService>(holder, &holder->auth);
+}
 
 } // namespace
 
@@ -79,6 +83,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
     QMainWindow::closeEvent(event);
 }
 
+KestovaApp::KestovaApp() : KestovaApp(makeDataStore()) {}
+
 KestovaApp::KestovaApp(std::unique_ptr<DataStore> store, std::unique_ptr<Theme> theme, QObject *parent)
     : QObject(parent), m_store(store ? std::move(store) : makeDataStore()),
       m_theme(theme ? std::move(theme) : std::make_unique<Theme>())
@@ -106,7 +112,7 @@ std::unique_ptr<DataStore> KestovaApp::makeDataStore()
 {
     auto secrets = std::make_shared<LibsecretSecretStore>();
     auto persistence = std::make_shared<EncryptedFilePersistence>(secrets);
-    auto auth = std::make_shared<OwningLocalAuthService>(secrets);
+    auto auth = makeAuthService(secrets);
     auto ocr = std::make_shared<VisionOCRService>();
     return std::make_unique<DataStore>(std::move(persistence), std::move(auth), std::move(ocr));
 }

@@ -41,9 +41,10 @@ private:
 class KestovaApp : public QObject {
     Q_OBJECT
 public:
-    // Builds everything with the real services; the store must be made by
-    // `makeDataStore` unless a test hands one in.
-    explicit KestovaApp(std::unique_ptr<DataStore> store = {}, std::unique_ptr<Theme> theme = {},
+    // Builds everything with the real services.
+    KestovaApp();
+    // Tests hand in their own store (and theme; a default one when null).
+    explicit KestovaApp(std::unique_ptr<DataStore> store, std::unique_ptr<Theme> theme = nullptr,
                         QObject *parent = nullptr);
     ~KestovaApp() override;
 

@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
-class QMessageBox;
+#include <QMessageBox>
 class QVBoxLayout;
 
 namespace kestova {

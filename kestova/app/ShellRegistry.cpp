@@ -182,8 +182,10 @@ QWidget *ShellRegistry::makeLogin(DataStore &store)
         if (QWidget *view = login()(store))
             return view;
     }
-    return placeholder(QStringLiteral("loginPlaceholder"), QStringLiteral("Sign in to Kestova"),
-                       QStringLiteral("The sign-in screens are not available yet."));
+    QWidget *view = placeholder(QStringLiteral("loginPlaceholder"), QStringLiteral("Sign in to Kestova"),
+                                QStringLiteral("The sign-in screens are not available yet."));
+    view->layout()->setContentsMargins(40, 40, 40, 40);
+    return view;
 }
 
 } // namespace kestova

@@ -1,4 +1,5 @@
 #include "kestova/app/KestovaApp.h"
+#include "kestova/app/ViewRegistration.h"
 
 #include <QApplication>
 
@@ -8,6 +9,7 @@ int main(int argc, char **argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Kestova"));
     QCoreApplication::setApplicationName(QStringLiteral("Kestova"));
     kestova::KestovaApp::applyLookAndFeel();
+    kestova::registerViews();
     kestova::KestovaApp kestova;
     kestova.mainWindow().show();
     return app.exec();

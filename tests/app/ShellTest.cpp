@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -75,14 +76,19 @@ TEST_F(ShellTest, SignInPlaceholderThenTheShellWithItsFrame)
     EXPECT_EQ(mark->label()->text(), QStringLiteral("Kestova"));
     EXPECT_EQ(mark->logo()->logoSize(), 28);
     EXPECT_EQ(shell->findChildren<QWidget *>(QStringLiteral("divider")).size(), 2);
-    EXPECT_LT(shell->commandBar()->geometry().bottom(), shell->navigationBar()->geometry().top());
-    EXPECT_LT(shell->navigationBar()->geometry().bottom(), shell->detailArea()->geometry().top());
+    const QRect navigation(shell->navigationBar()->mapTo(shell, QPoint(0, 0)),
+                           shell->navigationBar()->size());
+    EXPECT_LT(shell->commandBar()->geometry().bottom(), navigation.top());
+    EXPECT_LT(navigation.bottom(), shell->detailArea()->geometry().top());
     EXPECT_EQ(shell->detailArea()->geometry().bottom(), shell->height() - 1);
     EXPECT_EQ(placeholderTitle(shell->currentScreen()), QStringLiteral("Overview"));
 
     store->showToast(QStringLiteral("Saved 3 receipts"));
     ToastView *toast = shell->toastView();
     ASSERT_NE(toast, nullptr);
+    // The banner slides in; look at where it comes to rest.
+    for (auto *slide : toast->findChildren<QPropertyAnimation *>())
+        slide->setCurrentTime(slide->duration());
     EXPECT_TRUE(toast->isVisible());
     EXPECT_EQ(toast->message(), QStringLiteral("Saved 3 receipts"));
     const QRect capsule = toast->capsuleRect().translated(toast->pos());
@@ -99,6 +105,7 @@ TEST_F(ShellTest, ContentColumnIsCappedAndCentred)
 {
     RootView &view = showRoot(QSize(1600, 900));
     store->setLoggedIn(true);
+    QCoreApplication::processEvents();
     AppShell *shell = view.shell();
     ASSERT_NE(shell, nullptr);
     QWidget *screen = shell->currentScreen();
