@@ -12,6 +12,7 @@
 #include "kestova/services/LibsecretSecretStore.h"
 #include "kestova/services/LocalAuthService.h"
 #include "kestova/store/DataStore.h"
+#include "kestova/store/EncryptedLedgerAccess.h"
 
 #include <QAction>
 #include <QApplication>
@@ -111,7 +112,9 @@ KestovaApp::~KestovaApp()
 std::unique_ptr<DataStore> KestovaApp::makeDataStore()
 {
     auto secrets = std::make_shared<LibsecretSecretStore>();
-    auto persistence = std::make_shared<EncryptedFilePersistence>(secrets);
+    // The store reaches the sync copy and backups through the file adapter.
+    auto persistence =
+        std::make_shared<EncryptedLedgerAccess>(std::make_shared<EncryptedFilePersistence>(secrets));
     auto auth = makeAuthService(secrets);
     auto ocr = std::make_shared<VisionOCRService>();
     return std::make_unique<DataStore>(std::move(persistence), std::move(auth), std::move(ocr));
@@ -169,6 +172,8 @@ void KestovaApp::flushAndWait(DataStore &store)
     store.flushPendingCommit();
     if (auto *files = dynamic_cast<EncryptedFilePersistence *>(&store.persistence()))
         files->waitForQueuedSaves();
+    else if (auto *access = dynamic_cast<EncryptedLedgerAccess *>(&store.persistence()))
+        access->files().waitForQueuedSaves();
 }
 
 } // namespace kestova

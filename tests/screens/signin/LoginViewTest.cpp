@@ -1,5 +1,8 @@
 #include "SignInTestSupport.h"
 
+#include "kestova/app/AppShell.h"
+#include "kestova/app/RootView.h"
+#include "kestova/app/ViewRegistration.h"
 #include "kestova/model/AppData.h"
 #include "kestova/screens/signin/ForgotPasswordSheet.h"
 #include "kestova/screens/signin/RecoveryKeyRevealSheet.h"
@@ -12,6 +15,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -537,6 +541,48 @@ TEST_F(SignInForm, ACreateFailureFromTheKeyringIsShown)
     EXPECT_EQ(view->authError(), QStringLiteral("Keychain error (-25291)."));
     EXPECT_FALSE(view->recoveryKeySheet());
     EXPECT_EQ(view->nameInput()->text(), QStringLiteral("Ada"));
+}
+
+} // namespace
+} // namespace kestova::test
+
+namespace kestova::test {
+namespace {
+
+TEST_F(SignInForm, TheRootViewShowsTheSignInScreenUntilSignedIn)
+{
+    registerViews();
+    startStore();
+    RootView root(*store);
+    root.resize(1280, 860);
+    root.show();
+    auto *login = qobject_cast<LoginView *>(root.loginView());
+    ASSERT_NE(login, nullptr);
+    EXPECT_TRUE(login->isRegistering());
+
+    type(login->nameInput(), QStringLiteral("Ada Lovelace"));
+    type(login->usernameInput(), QStringLiteral("ada"));
+    type(login->passwordInput(), QStringLiteral("12345678"));
+    type(login->confirmInput(), QStringLiteral("12345678"));
+    click(login->primaryButton());
+    ASSERT_TRUE(spinUntil([&] { return login->recoveryKeySheet() != nullptr; }));
+    // Continuing replaces the screen by the shell; the screen goes with it.
+    QPointer<LoginView> gone(login);
+    click(login->recoveryKeySheet()->continueButton());
+    ASSERT_TRUE(spinUntil([&] { return root.shell() != nullptr; }));
+    EXPECT_TRUE(spinUntil([&] { return gone.isNull(); }));
+
+    // Signing out brings a fresh screen, in sign-in mode, every input empty.
+    store->signOut();
+    login = qobject_cast<LoginView *>(root.loginView());
+    ASSERT_NE(login, nullptr);
+    EXPECT_FALSE(login->isRegistering());
+    EXPECT_TRUE(login->usernameInput()->text().isEmpty());
+    EXPECT_FALSE(login->authError());
+    type(login->usernameInput(), QStringLiteral("ada"));
+    type(login->passwordInput(), QStringLiteral("12345678"));
+    click(login->primaryButton());
+    ASSERT_TRUE(spinUntil([&] { return root.shell() != nullptr; }));
 }
 
 } // namespace
