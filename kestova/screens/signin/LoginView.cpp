@@ -444,7 +444,7 @@ void LoginView::buildBrandPanel(QWidget *panel)
         icon->setAlignment(Qt::AlignCenter);
         line->addWidget(icon);
         line->addWidget(signin::text(QString::fromUtf8(caption), 13.5, QFont::Normal,
-                                     colorFromHex(QStringLiteral("#cdddf0")), panel),
+                                     colorFromHex(QStringLiteral("#cdddf0")), panel, true),
                         1);
         features->addLayout(line);
     }

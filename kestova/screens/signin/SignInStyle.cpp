@@ -54,11 +54,31 @@ QWidget *gap(int height, QWidget *parent)
     return space;
 }
 
+QPixmap symbolPixmap(const QString &symbol, const QColor &tint, int size, qreal dpr)
+{
+    if (symbol != QStringLiteral("checkmark"))
+        return IconRegistry::pixmap(symbol, tint, size, dpr);
+    // The theme's check is drawn as a filled glyph at small sizes; a stroked
+    // tick reads as the symbol.
+    QPixmap tick(QSize(size, size) * dpr);
+    tick.setDevicePixelRatio(dpr);
+    tick.fill(Qt::transparent);
+    QPainter painter(&tick);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(tint, std::max(1.5, size / 7.0));
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    painter.setPen(pen);
+    const qreal s = size;
+    painter.drawPolyline(QList<QPointF>{{s * 0.18, s * 0.54}, {s * 0.42, s * 0.78}, {s * 0.84, s * 0.24}});
+    return tick;
+}
+
 QLabel *symbolLabel(const QString &symbol, int size, const QColor &tint, QWidget *parent)
 {
     auto *label = new QLabel(parent);
     const qreal dpr = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
-    label->setPixmap(IconRegistry::pixmap(symbol, tint, size, dpr));
+    label->setPixmap(symbolPixmap(symbol, tint, size, dpr));
     label->setFixedSize(size, size);
     return label;
 }
@@ -76,7 +96,7 @@ QLabel *symbolBadge(const QString &symbol, int diameter, int symbolSize, const Q
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill);
         painter.drawEllipse(QRectF(0, 0, diameter, diameter));
-        const QPixmap icon = IconRegistry::pixmap(symbol, ink, symbolSize, dpr);
+        const QPixmap icon = symbolPixmap(symbol, ink, symbolSize, dpr);
         const qreal offset = (diameter - symbolSize) / 2.0;
         painter.drawPixmap(QPointF(offset, offset), icon);
     }

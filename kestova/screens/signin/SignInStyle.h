@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPixmap>
 #include <QString>
 
 class QLabel;
@@ -22,6 +23,7 @@ QWidget *gap(int height, QWidget *parent = nullptr);
 // A circle of `diameter` filled with `fill`, with `symbol` centred in `ink`.
 QLabel *symbolBadge(const QString &symbol, int diameter, int symbolSize, const QColor &fill,
                     const QColor &ink, QWidget *parent = nullptr);
+QPixmap symbolPixmap(const QString &symbol, const QColor &tint, int size, qreal dpr);
 QLabel *symbolLabel(const QString &symbol, int size, const QColor &tint, QWidget *parent = nullptr);
 
 // User-perceived characters (grapheme clusters), as a person counts them.

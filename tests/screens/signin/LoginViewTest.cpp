@@ -68,6 +68,7 @@ TEST_F(SignInKeyring, CreateWorkspaceLandsSignedInThenSignOutAndSignIn)
     startStore();
     showView();
     ASSERT_TRUE(view->isRegistering());
+    snapshot(view.get(), QStringLiteral("signin-create"));
     EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("Create your workspace"));
     EXPECT_TRUE(view->restoreButton()->isVisible());
     EXPECT_FALSE(view->forgotButton()->isVisible());
@@ -75,6 +76,7 @@ TEST_F(SignInKeyring, CreateWorkspaceLandsSignedInThenSignOutAndSignIn)
     RecoveryKeyRevealSheet *sheet = createThroughForm(
         QStringLiteral("  Ada Lovelace "), QStringLiteral("  ada "), QStringLiteral("correct horse"));
     ASSERT_TRUE(sheet);
+    snapshot(sheet, QStringLiteral("signin-recovery-key"));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{5}(-[0-9A-F]{5}){3}$"))
                     .match(sheet->keyLabel()->text())
                     .hasMatch());
@@ -115,6 +117,7 @@ TEST_F(SignInKeyring, CreateWorkspaceLandsSignedInThenSignOutAndSignIn)
     showView();
     EXPECT_FALSE(view->isRegistering());
     EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("Welcome back, Ada"));
+    snapshot(view.get(), QStringLiteral("signin-welcome"));
     EXPECT_TRUE(view->forgotButton()->isVisible());
     EXPECT_FALSE(view->restoreButton()->isVisible());
     EXPECT_FALSE(view->nameInput()->isVisible());
@@ -320,6 +323,7 @@ TEST_F(SignInKeyring, ResetThePasswordWithTheRecoveryKey)
     type(sheet->recoveryCodeInput(), QStringLiteral("  ") + typed + QStringLiteral(" "));
     click(sheet->continueButton());
     ASSERT_EQ(sheet->step(), ForgotPasswordSheet::Step::setPassword);
+    snapshot(sheet, QStringLiteral("signin-forgot-password"));
     EXPECT_FALSE(sheet->errorText());
     EXPECT_EQ(sheet->recoveredUsername(), QStringLiteral("ana"));
 
@@ -377,6 +381,7 @@ TEST_F(SignInKeyring, BiometricSectionShowsOnlyWhenSwitchedOnAndAvailable)
     store->setData(data);
     EXPECT_TRUE(view->biometricSectionShown());
     EXPECT_TRUE(view->biometricButton()->isVisible());
+    snapshot(view.get(), QStringLiteral("signin-biometric"));
     EXPECT_EQ(view->biometricButton()->text(), QStringLiteral("Unlock with Biometrics"));
     EXPECT_EQ(view->biometricSymbol(), QStringLiteral("lock.open"));
 
@@ -492,6 +497,7 @@ TEST_F(SignInForm, AnUnreachableKeyringShowsAnErrorInsteadOfTheCreateForm)
     startStore();
     showView();
     EXPECT_TRUE(view->keyringUnavailable());
+    snapshot(view.get(), QStringLiteral("signin-keyring-unavailable"));
     EXPECT_EQ(view->titleLabel()->text(), LoginView::keyringUnavailableTitle);
     EXPECT_FALSE(view->nameInput()->isVisible());
     EXPECT_FALSE(view->primaryButton()->isVisible());

@@ -138,6 +138,15 @@ protected:
         else
             input->insert(text);
     }
+    // With KESTOVA_SNAPSHOT_DIR set, saves a picture of `widget` there.
+    static void snapshot(QWidget *widget, const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("KESTOVA_SNAPSHOT_DIR");
+        if (dir.isEmpty() || !widget)
+            return;
+        QCoreApplication::processEvents();
+        widget->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
     static void click(QAbstractButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
 
     ManualClock clock;
