@@ -4,6 +4,7 @@
 #include "kestova/app/RootView.h"
 #include "kestova/app/ViewRegistration.h"
 #include "kestova/model/AppData.h"
+#include "kestova/screens/signin/CheckboxToggleStyleCompat.h"
 #include "kestova/screens/signin/ForgotPasswordSheet.h"
 #include "kestova/screens/signin/RecoveryKeyRevealSheet.h"
 #include "services_auth/AuthTestSupport.h"
@@ -303,11 +304,20 @@ TEST_F(SignInKeyring, ResetThePasswordWithTheRecoveryKey)
     createAccount(QStringLiteral("Ana Lopez"), QStringLiteral("ana"), QStringLiteral("old password"));
     showView();
     ASSERT_FALSE(view->isRegistering());
+    // "Cancel", then reopening, starts again with empty inputs.
+    click(view->forgotButton());
+    ASSERT_TRUE(view->forgotSheet());
+    type(view->forgotSheet()->recoveryCodeInput(), QStringLiteral("abc"));
+    click(view->forgotSheet()->continueButton());
+    click(view->forgotSheet()->cancelButton());
+    ASSERT_TRUE(spinUntil([this] { return !view->forgotSheet(); }));
     click(view->forgotButton());
     ForgotPasswordSheet *sheet = view->forgotSheet();
     ASSERT_TRUE(sheet);
     ASSERT_TRUE(sheet->isVisible());
     EXPECT_EQ(sheet->step(), ForgotPasswordSheet::Step::enterCode);
+    EXPECT_TRUE(sheet->recoveryCodeInput()->text().isEmpty());
+    EXPECT_FALSE(sheet->errorText());
 
     type(sheet->recoveryCodeInput(), QStringLiteral("   "));
     click(sheet->continueButton());
@@ -589,6 +599,30 @@ TEST_F(SignInForm, TheRootViewShowsTheSignInScreenUntilSignedIn)
     type(login->passwordInput(), QStringLiteral("12345678"));
     click(login->primaryButton());
     ASSERT_TRUE(spinUntil([&] { return root.shell() != nullptr; }));
+}
+
+} // namespace
+} // namespace kestova::test
+
+namespace kestova::test {
+namespace {
+
+TEST(CheckboxToggleStyleCompat, ClickOnBoxOrLabelFlipsAndTheOffStateIgnoresTheTint)
+{
+    const QColor tint(QStringLiteral("#3f6ea3"));
+    CheckboxToggleStyleCompat toggle(QStringLiteral("Deductible"), tint);
+    toggle.resize(toggle.sizeHint());
+    toggle.show();
+    EXPECT_EQ(toggle.symbol(), QStringLiteral("square"));
+    EXPECT_NE(toggle.symbolColor(), tint);
+    // On the label text, far right of the box.
+    QTest::mouseClick(&toggle, Qt::LeftButton, {}, QPoint(toggle.width() - 4, toggle.height() / 2));
+    EXPECT_TRUE(toggle.isChecked());
+    EXPECT_EQ(toggle.symbol(), QStringLiteral("checkmark.square.fill"));
+    EXPECT_EQ(toggle.symbolColor(), tint);
+    // On the box.
+    QTest::mouseClick(&toggle, Qt::LeftButton, {}, QPoint(5, toggle.height() / 2));
+    EXPECT_FALSE(toggle.isChecked());
 }
 
 } // namespace
