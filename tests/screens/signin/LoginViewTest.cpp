@@ -9,10 +9,12 @@
 #include "kestova/screens/signin/RecoveryKeyRevealSheet.h"
 #include "services_auth/AuthTestSupport.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QDialog>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
@@ -623,6 +625,53 @@ TEST(CheckboxToggleStyleCompat, ClickOnBoxOrLabelFlipsAndTheOffStateIgnoresTheTi
     // On the box.
     QTest::mouseClick(&toggle, Qt::LeftButton, {}, QPoint(5, toggle.height() / 2));
     EXPECT_FALSE(toggle.isChecked());
+}
+
+} // namespace
+} // namespace kestova::test
+
+namespace kestova::test {
+namespace {
+
+TEST_F(SignInForm, BrandHeaderShowsTheWorkspaceLogoOrTheProductName)
+{
+    startStore();
+    showView();
+    const auto brandName = [this] { return view->findChild<QLabel *>(QStringLiteral("brandName")); };
+    const auto brandLogo = [this] { return view->findChild<QLabel *>(QStringLiteral("brandLogo")); };
+    ASSERT_TRUE(brandName());
+    EXPECT_EQ(brandName()->text(), QStringLiteral("Kestova"));
+    EXPECT_FALSE(brandLogo());
+
+    // Bytes that are no image: the default header.
+    AppData data = store->data();
+    data.settings.logoData = QByteArray("not an image");
+    store->setData(data);
+    EXPECT_EQ(brandName()->text(), QStringLiteral("Kestova"));
+    EXPECT_FALSE(brandLogo());
+
+    QImage logo(40, 20, QImage::Format_ARGB32);
+    logo.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(logo.save(&buffer, "PNG"));
+    data.settings.logoData = png;
+    data.settings.logoName.clear();
+    store->setData(data);
+    ASSERT_TRUE(brandLogo());
+    EXPECT_FALSE(brandName());
+    EXPECT_EQ(brandLogo()->pixmap().deviceIndependentSize().height(), 72);
+
+    // A name beside the logo, in the named login font, bold.
+    data.settings.logoName = QStringLiteral("Lovelace & Co");
+    data.settings.logoLoginFont = QStringLiteral("No Such Family");
+    data.settings.logoLoginFontSize = 22;
+    store->setData(data);
+    ASSERT_TRUE(brandName());
+    EXPECT_EQ(brandName()->text(), QStringLiteral("Lovelace & Co"));
+    EXPECT_EQ(brandName()->font().family(), QStringLiteral("No Such Family"));
+    EXPECT_TRUE(brandName()->font().bold());
 }
 
 } // namespace
