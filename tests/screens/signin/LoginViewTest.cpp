@@ -404,10 +404,20 @@ TEST_F(SignInKeyring, BiometricSectionShowsOnlyWhenSwitchedOnAndAvailable)
     EXPECT_EQ(*view->authError(), QStringLiteral("Authentication was cancelled."));
     EXPECT_FALSE(view->loading());
 
+    // While the prompt is up: the primary button is disabled, the biometric one is not.
     biometrics->failure.reset();
+    biometrics->holding = true;
     click(view->biometricButton());
-    ASSERT_TRUE(spinUntil([this] { return store->loggedIn(); }));
+    EXPECT_TRUE(view->loading());
+    EXPECT_FALSE(view->authError());
+    EXPECT_FALSE(view->primaryButton()->isEnabled());
+    EXPECT_FALSE(view->primaryButton()->icon().isNull());
+    EXPECT_TRUE(view->biometricButton()->isEnabled());
+    click(view->primaryButton());
     EXPECT_EQ(biometrics->prompts, 2);
+    emit biometrics->gate.opened();
+    ASSERT_TRUE(spinUntil([this] { return store->loggedIn(); }));
+    EXPECT_FALSE(view->loading());
 
     // No usable reader: no section, whatever the setting.
     store->signOut();

@@ -21,6 +21,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <qcoro/qcorosignal.h>
 
 #include <algorithm>
 #include <memory>
@@ -32,6 +33,13 @@ public:
     QCoro::Task<QString> recognizeText(QUrl, QString) override { co_return QString(); }
 };
 
+// Holds a running request until the test opens it.
+class Gate : public QObject {
+    Q_OBJECT
+signals:
+    void opened();
+};
+
 // A fingerprint check that answers as told, without a reader.
 class ScriptedBiometrics final : public BiometricAuthenticator {
 public:
@@ -40,6 +48,8 @@ public:
     QCoro::Task<void> authenticate(QString) override
     {
         ++prompts;
+        if (holding)
+            co_await qCoro(&gate, &Gate::opened);
         if (failure)
             throw *failure;
         co_return;
@@ -49,6 +59,8 @@ public:
     Availability available = Availability::Available;
     std::optional<AuthError> failure;
     int prompts = 0;
+    bool holding = false;
+    Gate gate;
 };
 
 // The sign-in screen over the real services: the encrypted ledger file in
