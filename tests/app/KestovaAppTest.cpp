@@ -75,7 +75,7 @@ TEST_F(KestovaAppTest, MainWindowMenuAndInspectorWindows)
     ASSERT_GE(items.size(), 2);
     EXPECT_EQ(items[0]->text(), QStringLiteral("About Kestova"));
     EXPECT_EQ(items[1]->text(), QStringLiteral("Check for Updates\u2026"));
-    // No update feed in this build: the command stays off.
+    // No feed address is set: no check can start.
     EXPECT_FALSE(items[1]->isEnabled());
 
     QWidget *inspector = app->inspectors().open(QStringLiteral("t-1"));
