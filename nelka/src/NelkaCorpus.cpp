@@ -45,7 +45,10 @@ QHash<QString, qint64> NelkaCorpus::labelCounts() const
 QJsonObject NelkaCorpus::toJson() const
 {
     QJsonObject object;
-    object.insert(QStringLiteral("examples"), NelkaExample::toJsonArray(examples));
+    QJsonArray rows;
+    for (const NelkaExample &example : examples)
+        rows.append(example.toJson());
+    object.insert(QStringLiteral("examples"), rows);
     object.insert(QStringLiteral("version"), version);
     object.insert(QStringLiteral("maxPerLabel"), maxPerLabel);
     return object;
@@ -55,8 +58,12 @@ NelkaCorpus NelkaCorpus::fromJson(const QJsonObject &object)
 {
     const JsonReader reader(object);
     NelkaCorpus corpus;
-    corpus.examples =
-        NelkaExample::fromJsonArray(reader.array(QStringLiteral("examples")), QStringLiteral("examples"));
+    const QJsonArray rows = reader.array(QStringLiteral("examples"));
+    corpus.examples.reserve(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QString path = QStringLiteral("examples[%1]").arg(i);
+        corpus.examples.append(NelkaExample::fromJson(jsonObjectElement(rows.at(i), path), path));
+    }
     corpus.version = reader.integer(QStringLiteral("version"));
     corpus.maxPerLabel = reader.integer(QStringLiteral("maxPerLabel"));
     if (corpus.maxPerLabel < 0)

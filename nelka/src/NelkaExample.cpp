@@ -2,57 +2,59 @@
 
 #include "nelka/NelkaJson.h"
 
-#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
 
 namespace nelka {
 
 QJsonObject NelkaExample::toJson() const
 {
-    QJsonObject values;
+    QJsonObject featureObject;
     for (auto it = features.cbegin(); it != features.cend(); ++it)
-        values.insert(it.key(), jsonNumber(it.value(), QStringLiteral("features.") + it.key()));
-    QJsonObject object;
-    object.insert(QStringLiteral("features"), values);
-    object.insert(QStringLiteral("label"), label);
+        featureObject.insert(it.key(), jsonNumber(it.value(), QStringLiteral("features.") + it.key()));
+    QJsonObject o{{QStringLiteral("features"), featureObject}, {QStringLiteral("label"), label}};
     if (field)
-        object.insert(QStringLiteral("field"), *field);
-    return object;
+        o.insert(QStringLiteral("field"), *field);
+    return o;
 }
 
 NelkaExample NelkaExample::fromJson(const QJsonObject &object, const QString &path)
 {
-    const JsonReader reader(object, path);
-    NelkaExample example;
-    const QJsonObject values = reader.objectAt(QStringLiteral("features"));
-    const QString featuresPath = reader.pathOf(QStringLiteral("features"));
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
-        if (!it->isDouble())
-            throw JsonError(JsonError::Kind::wrongType, featuresPath + QLatin1Char('.') + it.key(),
-                            QStringLiteral("expected a number"));
-        example.features.insert(it.key(), it->toDouble());
-    }
-    example.label = reader.string(QStringLiteral("label"));
-    example.field = reader.optionalString(QStringLiteral("field"));
-    return example;
+    const JsonReader r(object, path);
+    NelkaExample e;
+    const JsonReader f(r.objectAt(QStringLiteral("features")), r.pathOf(QStringLiteral("features")));
+    const QStringList names = f.object().keys();
+    for (const QString &name : names)
+        e.features.insert(name, f.number(name));
+    e.label = r.string(QStringLiteral("label"));
+    e.field = r.optionalString(QStringLiteral("field"));
+    return e;
 }
 
-QJsonArray NelkaExample::toJsonArray(const QList<NelkaExample> &examples)
+QByteArray NelkaExample::listToJson(const QList<NelkaExample> &rows)
 {
     QJsonArray array;
-    for (const NelkaExample &example : examples)
-        array.append(example.toJson());
-    return array;
+    for (const NelkaExample &row : rows)
+        array.append(row.toJson());
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
 }
 
-QList<NelkaExample> NelkaExample::fromJsonArray(const QJsonArray &array, const QString &path)
+QList<NelkaExample> NelkaExample::listFromJson(const QByteArray &bytes)
 {
-    QList<NelkaExample> out;
-    out.reserve(array.size());
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError)
+        throw JsonError(JsonError::Kind::invalidValue, QString(), error.errorString());
+    if (!doc.isArray())
+        throw JsonError(JsonError::Kind::wrongType, QString(), QStringLiteral("expected an array of rows"));
+    const QJsonArray array = doc.array();
+    QList<NelkaExample> rows;
+    rows.reserve(array.size());
     for (qsizetype i = 0; i < array.size(); ++i) {
-        const QString at = QStringLiteral("%1[%2]").arg(path).arg(i);
-        out.append(fromJson(jsonObjectElement(array.at(i), at), at));
+        const QString path = QStringLiteral("[%1]").arg(i);
+        rows.append(fromJson(jsonObjectElement(array.at(i), path), path));
     }
-    return out;
+    return rows;
 }
 
 } // namespace nelka

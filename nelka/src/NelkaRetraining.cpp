@@ -54,12 +54,8 @@ QString predictedLabel(const NelkaClassifier &classifier, const FeatureDictionar
 
 bool decodesAsRows(const QByteArray &bytes)
 {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray())
-        return false;
     try {
-        NelkaExample::fromJsonArray(document.array());
+        NelkaExample::listFromJson(bytes);
         return true;
     } catch (const JsonError &) {
         return false;
@@ -311,12 +307,8 @@ QList<NelkaExample> NelkaRetraining::seedExamples(const QString &resourceFolder)
         NelkaFiles::read(QDir(resourceFolder).filePath(seedRowsFileName()));
     if (!bytes)
         return {};
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(*bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray())
-        return {};
     try {
-        return NelkaExample::fromJsonArray(document.array());
+        return NelkaExample::listFromJson(*bytes);
     } catch (const JsonError &) {
         return {};
     }
@@ -338,7 +330,7 @@ void NelkaRetraining::exportSeedRows(const QList<NelkaDoc> &docs, const QString 
 {
     const QList<NelkaExample> rows = rowsFrom(docs, std::nullopt);
     requireRows(rows, minimumDocumentRows);
-    const QByteArray bytes = QJsonDocument(NelkaExample::toJsonArray(rows)).toJson(QJsonDocument::Compact);
+    const QByteArray bytes = NelkaExample::listToJson(rows);
     const QString error = NelkaFiles::replace(file, bytes, decodesAsRows);
     if (!error.isEmpty())
         throw NelkaForest::FileError(error);

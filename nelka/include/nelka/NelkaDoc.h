@@ -11,26 +11,26 @@
 
 namespace nelka {
 
-// One labelled real document: its text or positioned tokens (the tokens win
-// when present), the confirmed value per field, and per field a text known to
-// be a wrong pick.
+// One labelled document: its text (or positioned tokens, which then win), the
+// confirmed value of some fields and, per field, a text known to be wrong.
 struct NelkaDoc {
     QString text;
     std::optional<QList<NelkaToken>> tokens;
     QHash<QString, NelkaFieldValue> fields;
     QHash<QString, QString> wrongPicks;
 
-    static NelkaDoc fromText(QString text, QHash<QString, NelkaFieldValue> fields,
-                             QHash<QString, QString> wrongPicks = {})
+    static NelkaDoc fromText(const QString &text, const QHash<QString, NelkaFieldValue> &fields,
+                             const QHash<QString, QString> &wrongPicks = {})
     {
-        return NelkaDoc{std::move(text), std::nullopt, std::move(fields), std::move(wrongPicks)};
+        return NelkaDoc{text, std::nullopt, fields, wrongPicks};
+    }
+    static NelkaDoc fromTokens(const QList<NelkaToken> &tokens, const QHash<QString, NelkaFieldValue> &fields,
+                               const QHash<QString, QString> &wrongPicks = {})
+    {
+        return NelkaDoc{QString(), tokens, fields, wrongPicks};
     }
 
-    static NelkaDoc fromTokens(QList<NelkaToken> tokens, QHash<QString, NelkaFieldValue> fields,
-                               QHash<QString, QString> wrongPicks = {})
-    {
-        return NelkaDoc{QString(), std::move(tokens), std::move(fields), std::move(wrongPicks)};
-    }
+    bool operator==(const NelkaDoc &) const = default;
 };
 
 } // namespace nelka

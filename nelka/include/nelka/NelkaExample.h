@@ -2,6 +2,7 @@
 
 #include "nelka/NelkaCandidate.h"
 
+#include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -20,15 +21,18 @@ struct NelkaExample {
 
     bool operator==(const NelkaExample &) const = default;
 
-    // "features", "label" and, when present, "field". A non-finite feature
-    // value throws JsonError: such a row is never written.
+    // {"features": {...}, "label": ..., "field": ...}; "field" only when
+    // present. Throws JsonError for a non-finite feature value.
     QJsonObject toJson() const;
-    // Throws JsonError; a missing or null "field" reads as absent.
+    // Throws JsonError: "features" (numbers only) and "label" are required; a
+    // missing or null "field" reads as absent.
     static NelkaExample fromJson(const QJsonObject &object, const QString &path = {});
 
-    // A JSON array of rows; one bad row fails the whole list.
-    static QJsonArray toJsonArray(const QList<NelkaExample> &examples);
-    static QList<NelkaExample> fromJsonArray(const QJsonArray &array, const QString &path = {});
+    // A JSON array of rows, compact; the same rows always give the same bytes.
+    static QByteArray listToJson(const QList<NelkaExample> &rows);
+    // Throws JsonError when the bytes are not an array of rows; one bad row
+    // fails the whole list.
+    static QList<NelkaExample> listFromJson(const QByteArray &bytes);
 };
 
 } // namespace nelka

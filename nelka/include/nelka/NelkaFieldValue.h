@@ -7,13 +7,14 @@
 
 namespace nelka {
 
-// The expected value of one field of a labelled document: a number or a text.
+// The true value of one field of a labelled document: a number or a text.
 class NelkaFieldValue {
 public:
     static NelkaFieldValue fromNumber(double value) { return NelkaFieldValue(value); }
-    static NelkaFieldValue fromText(QString value) { return NelkaFieldValue(std::move(value)); }
+    static NelkaFieldValue fromText(const QString &value) { return NelkaFieldValue(value); }
 
     bool isNumber() const { return std::holds_alternative<double>(m_value); }
+    bool isText() const { return std::holds_alternative<QString>(m_value); }
     // The text of a text value; none for a number.
     std::optional<QString> string() const;
     // The number of a number value; none for a text.
@@ -23,22 +24,21 @@ public:
 
 private:
     explicit NelkaFieldValue(double value) : m_value(value) {}
-    explicit NelkaFieldValue(QString value) : m_value(std::move(value)) {}
-
+    explicit NelkaFieldValue(const QString &value) : m_value(value) {}
     std::variant<double, QString> m_value;
 };
 
 inline std::optional<QString> NelkaFieldValue::string() const
 {
-    if (const QString *text = std::get_if<QString>(&m_value))
-        return *text;
+    if (const QString *s = std::get_if<QString>(&m_value))
+        return *s;
     return std::nullopt;
 }
 
 inline std::optional<double> NelkaFieldValue::number() const
 {
-    if (const double *value = std::get_if<double>(&m_value))
-        return *value;
+    if (const double *d = std::get_if<double>(&m_value))
+        return *d;
     return std::nullopt;
 }
 
