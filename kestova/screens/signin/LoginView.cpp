@@ -14,10 +14,11 @@
 #include "kestova/services/AuthError.h"
 #include "kestova/services/AuthService.h"
 #include "kestova/services/BiometricAuthenticator.h"
+#include "kestova/services/EncryptedFilePersistence.h"
 #include "kestova/services/LocalAuthService.h"
 #include "kestova/services/PersistenceService.h"
 #include "kestova/store/DataStore.h"
-#include "kestova/store/EncryptedLedgerAccess.h"
+#include "kestova/store/FileLedgerPersistence.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -34,6 +35,7 @@
 #include <QPushButton>
 #include <QRadialGradient>
 #include <QResizeEvent>
+#include <QSaveFile>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -77,6 +79,28 @@ QString describeCurrentError()
     } catch (...) {
         return QStringLiteral("An unexpected error occurred.");
     }
+}
+
+// Copies the active ledger file, after the writes queued so far, to the same
+// path with ".bak" appended, replacing an earlier copy. True when there is no
+// file or the copy is complete on disk.
+bool copyLedgerFileAside(EncryptedFilePersistence &files)
+{
+    files.waitForQueuedSaves();
+    const QString path = files.activeLedgerURL();
+    QFile source(path);
+    if (!source.exists())
+        return true;
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = source.readAll();
+    if (source.error() != QFileDevice::NoError)
+        return false;
+    // Written whole or not at all, so an earlier copy survives a failed write.
+    QSaveFile copy(path + LoginView::ledgerCopySuffix);
+    if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size())
+        return false;
+    return copy.commit();
 }
 
 // The card: the accent brand ground with its two glows on the left, white on
@@ -319,8 +343,8 @@ LoginView::Seams LoginView::Seams::system(DataStore &store, AuthService &auth)
         return local == nullptr || local->keyringReachable();
     };
     seams.keepLedgerCopy = [&store] {
-        auto *files = dynamic_cast<EncryptedLedgerAccess *>(&store.persistence());
-        return files == nullptr || files->keepLedgerCopy();
+        auto *access = dynamic_cast<FileLedgerPersistence *>(&store.persistence());
+        return access == nullptr || copyLedgerFileAside(access->files());
     };
     return seams;
 }

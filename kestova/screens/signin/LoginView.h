@@ -44,10 +44,13 @@ public:
         // false when a copy was needed and could not be made.
         std::function<bool()> keepLedgerCopy;
 
-        // The desktop's file panel, the account service's keyring check and
-        // the file persistence's copy; members left empty here are filled so.
+        // The desktop's file panel, the account service's keyring check and a
+        // copy beside the encrypted ledger file; members left empty here are filled so.
         static Seams system(DataStore &store, AuthService &auth);
     };
+
+    // A new workspace keeps the ledger file it replaces under this suffix ("ledger.enc.bak").
+    static inline const QString ledgerCopySuffix = QStringLiteral(".bak");
 
     // Texts of the screen.
     static inline const QString nameMissing = QStringLiteral("Please enter your full name.");

@@ -10,7 +10,7 @@
 #include "kestova/services/LocalAuthService.h"
 #include "kestova/services/SecretStore.h"
 #include "kestova/store/DataStore.h"
-#include "kestova/store/EncryptedLedgerAccess.h"
+#include "kestova/store/FileLedgerPersistence.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -111,7 +111,7 @@ protected:
     DataStore &startStore(bool waitForLoad = true)
     {
         files = std::make_shared<EncryptedFilePersistence>(secrets, &clock);
-        access = std::make_shared<EncryptedLedgerAccess>(files);
+        access = std::make_shared<FileLedgerPersistence>(files);
         auto scripted = std::make_unique<ScriptedBiometrics>();
         biometrics = scripted.get();
         auth = std::make_shared<LocalAuthService>(*secrets, std::move(scripted));
@@ -166,7 +166,7 @@ protected:
     std::shared_ptr<InMemorySecretStore> memory;
     std::unique_ptr<SecretServiceLock> keyringTurn;
     std::shared_ptr<EncryptedFilePersistence> files;
-    std::shared_ptr<EncryptedLedgerAccess> access;
+    std::shared_ptr<FileLedgerPersistence> access;
     std::shared_ptr<LocalAuthService> auth;
     ScriptedBiometrics *biometrics = nullptr;
     std::unique_ptr<DataStore> store;

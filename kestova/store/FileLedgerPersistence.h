@@ -9,23 +9,20 @@ namespace kestova {
 
 class EncryptedFilePersistence;
 
-// The encrypted ledger file as the store uses it: loading and saving, and the
-// file side (sync copy, backups, wiping) the store finds through
-// LedgerFileAccess. The application builds its store with this.
-class EncryptedLedgerAccess final : public PersistenceService, public LedgerFileAccess {
+// The store's view of the encrypted ledger file: loading and saving, and the
+// file side (the synced copy, its watch, backups, deleting everything),
+// carried out by an EncryptedFilePersistence.
+class FileLedgerPersistence final : public PersistenceService, public LedgerFileAccess {
 public:
-    static inline const QString ledgerCopySuffix = QStringLiteral(".bak");
-
-    explicit EncryptedLedgerAccess(std::shared_ptr<EncryptedFilePersistence> files);
-    ~EncryptedLedgerAccess() override;
+    explicit FileLedgerPersistence(std::shared_ptr<EncryptedFilePersistence> files);
+    ~FileLedgerPersistence() override;
 
     EncryptedFilePersistence &files() const { return *m_files; }
 
-    // PersistenceService
+    // Any thread.
     std::optional<AppData> load() override;
     void save(const AppData &data) override;
 
-    // LedgerFileAccess
     bool ledgerFileExists() override;
     bool cloudAccountPresent() override;
     bool cloudCopyExists() override;
@@ -43,11 +40,7 @@ public:
     std::optional<QByteArray> exportBackup(const QString &password,
                                            const std::optional<QByteArray> &credentials) override;
     std::optional<BackupBundle> importBackup(const QByteArray &bytes, const QString &password) override;
-
-    // Copies the active ledger file, after the writes queued so far, to the
-    // same path with ".bak" appended, replacing an earlier copy. True when
-    // there is no file to copy or the copy is complete on disk.
-    bool keepLedgerCopy();
+    void waitForQueuedSaves() override;
 
 private:
     std::shared_ptr<EncryptedFilePersistence> m_files;
