@@ -261,7 +261,7 @@ void Nelka::loadSeedModels(const QString &directory)
 {
     if (model())
         return;
-    setModel(loadClassifier(directory, NelkaResources::coreModelName));
+    setModel(loadClassifier(directory, coreModelName));
 }
 
 std::optional<NelkaSchema> Nelka::schemaFromBundle(const QString &directory)
@@ -280,7 +280,7 @@ std::optional<NelkaSchema> Nelka::schemaFromBundle(const QString &directory)
     } catch (const std::exception &) {
         return std::nullopt;
     }
-    const auto negative = readSmallFile(directory + QLatin1Char('/') + NelkaResources::negativeSchemaFile);
+    const auto negative = readSmallFile(directory + QLatin1Char('/') + NelkaResources::negativeFile);
     if (!negative)
         return schema;
     const QJsonDocument negativeDoc = QJsonDocument::fromJson(*negative);
@@ -302,14 +302,14 @@ std::unique_ptr<Nelka> Nelka::receiptsWithSeed(const QString &directory, const Q
     auto engine = std::make_unique<Nelka>(schemaFromBundle(directory).value_or(NelkaSchema::receipts()));
     std::shared_ptr<const NelkaClassifier> classifier = loadClassifierFile(learnedModelPath);
     if (!classifier)
-        classifier = loadClassifier(directory, NelkaResources::coreModelName);
+        classifier = loadClassifier(directory, coreModelName);
     engine->setModel(std::move(classifier));
     return engine;
 }
 
 std::unique_ptr<Nelka> Nelka::receiptsWithSeed()
 {
-    return receiptsWithSeed(NelkaResources::directory());
+    return receiptsWithSeed(NelkaResources::bundleDirectory());
 }
 
 } // namespace nelka

@@ -6,27 +6,24 @@
 
 namespace nelka {
 
-const QString NelkaResources::schemaFile = QStringLiteral("nelka_stuct.json");
-const QString NelkaResources::negativeSchemaFile = QStringLiteral("nelka_negative_stuct.json");
-const QString NelkaResources::coreModelName = QStringLiteral("nelka_core");
-const QString NelkaResources::seedRowsFile = QStringLiteral("nelka_seed_rows.json");
-const QString NelkaResources::manifestFile = QStringLiteral("nelka_brain_manifest.json");
-
 QStringList NelkaResources::searchDirectories()
 {
     QStringList dirs;
     if (QCoreApplication::instance()) {
         const QString app = QCoreApplication::applicationDirPath();
-        dirs << app + QStringLiteral("/nelka_resources")
-             << QDir::cleanPath(app + QStringLiteral("/../share/kestova/nelka_resources"));
+        dirs << app + QLatin1Char('/') + bundleName
+             << QDir::cleanPath(app + QStringLiteral("/../share/kestova/") + bundleName);
     }
+#ifdef NELKA_BUILD_BUNDLE
+    dirs << QStringLiteral(NELKA_BUILD_BUNDLE);
+#endif
 #ifdef NELKA_RESOURCE_SOURCE_DIR
     dirs << QStringLiteral(NELKA_RESOURCE_SOURCE_DIR);
 #endif
     return dirs;
 }
 
-QString NelkaResources::directory()
+QString NelkaResources::bundleDirectory()
 {
     // Thread-safe one-time initialisation.
     static const QString found = [] {
@@ -39,12 +36,12 @@ QString NelkaResources::directory()
     return found;
 }
 
-QString NelkaResources::path(const QString &name)
+QString NelkaResources::path(const QString &name, const QString &directory)
 {
-    const QString dir = directory();
+    const QString dir = directory.isEmpty() ? bundleDirectory() : directory;
     if (dir.isEmpty() || name.isEmpty())
         return {};
-    const QString file = dir + QLatin1Char('/') + name;
+    const QString file = QDir(dir).filePath(name);
     return QFileInfo(file).isFile() ? file : QString();
 }
 

@@ -307,11 +307,12 @@ TEST(NelkaEngine, ShippedSchemaAndStopLabels)
 
 TEST(NelkaEngine, ShippedStopLabelsAreFoundAndUsed)
 {
-    const QString path = NelkaResources::path(NelkaResources::negativeSchemaFile);
+    const QString path = NelkaResources::path(NelkaResources::negativeFile);
     ASSERT_FALSE(path.isEmpty()) << "searched " << qPrintable(NelkaResources::searchDirectories().join(u' '));
     EXPECT_TRUE(NelkaResources::path(QStringLiteral("no-such-resource.json")).isEmpty());
     const auto engine = Nelka::receiptsWithSeed();
-    EXPECT_TRUE(engine->stopSet().contains(QStringLiteral("thankyou")));
+    EXPECT_TRUE(engine->stopSet().contains(QStringLiteral("subtotal")));
+    EXPECT_TRUE(engine->stopSet().contains(QStringLiteral("pleasecomeagain"))); // from the negative list
     // Whatever the shipped model, the default engine reads a receipt.
     const NelkaResult r = engine->extract(QString::fromUtf8(groceryReceipt));
     ASSERT_TRUE(r[QStringLiteral("total")]);

@@ -52,6 +52,8 @@ public:
     // Relative label score a rescued candidate needs to count as label-led.
     static constexpr double rescueLabelRatio = 0.85;
     static constexpr double rescueConfidenceFactor = 0.4;
+    // The shipped classifier's resource name.
+    static inline const QString coreModelName = QStringLiteral("nelka_core");
 
     explicit Nelka(NelkaSchema schema, std::shared_ptr<const TextSource> textSource = nullptr);
     Nelka(const Nelka &) = delete;

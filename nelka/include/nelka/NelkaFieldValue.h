@@ -7,30 +7,41 @@
 
 namespace nelka {
 
-// The expected value of one field of a labelled document: a number or a text.
-struct NelkaFieldValue {
-    std::variant<double, QString> value;
+// The true value of one field of a labelled document: a number or a text.
+class NelkaFieldValue {
+public:
+    // The number 0 (so values can sit in containers).
+    NelkaFieldValue() = default;
+    static NelkaFieldValue fromNumber(double value) { return NelkaFieldValue(value); }
+    static NelkaFieldValue fromText(const QString &value) { return NelkaFieldValue(value); }
 
-    static NelkaFieldValue fromNumber(double number) { return NelkaFieldValue{number}; }
-    static NelkaFieldValue fromText(QString text) { return NelkaFieldValue{std::move(text)}; }
-
-    bool isNumber() const { return std::holds_alternative<double>(value); }
+    bool isNumber() const { return std::holds_alternative<double>(m_value); }
+    bool isText() const { return std::holds_alternative<QString>(m_value); }
     // The text of a text value; none for a number.
-    std::optional<QString> string() const
-    {
-        if (const auto *s = std::get_if<QString>(&value))
-            return *s;
-        return std::nullopt;
-    }
+    std::optional<QString> string() const;
     // The number of a number value; none for a text.
-    std::optional<double> number() const
-    {
-        if (const auto *d = std::get_if<double>(&value))
-            return *d;
-        return std::nullopt;
-    }
+    std::optional<double> number() const;
 
     bool operator==(const NelkaFieldValue &) const = default;
+
+private:
+    explicit NelkaFieldValue(double value) : m_value(value) {}
+    explicit NelkaFieldValue(const QString &value) : m_value(value) {}
+    std::variant<double, QString> m_value = 0.0;
 };
+
+inline std::optional<QString> NelkaFieldValue::string() const
+{
+    if (const QString *s = std::get_if<QString>(&m_value))
+        return *s;
+    return std::nullopt;
+}
+
+inline std::optional<double> NelkaFieldValue::number() const
+{
+    if (const double *d = std::get_if<double>(&m_value))
+        return *d;
+    return std::nullopt;
+}
 
 } // namespace nelka
