@@ -1,0 +1,283 @@
+#include "UpdateTestSupport.h"
+
+#include "kestova/app/UpdateFeed.h"
+#include "kestova/app/UpdateManager.h"
+#include "kestova/app/Updater.h"
+#include "kestova/services/Clock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace kestova;
+using namespace kestova::test;
+
+namespace {
+
+const QByteArray package = QByteArray("KESTOVA-PACKAGE-").repeated(500);
+
+class UpdaterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QSettings settings;
+        for (const QString &key :
+             {Updater::feedUrlKey, Updater::publicKeyKey, Updater::automaticChecksKey, Updater::lastCheckKey})
+            settings.remove(key);
+        updater = std::make_unique<Updater>(nullptr, &clock);
+        updater->setCurrentVersion(QStringLiteral("0.1.0"));
+        updater->setAllowLoopbackHttpForTesting(true);
+        QDir(updater->downloadFolder()).removeRecursively();
+    }
+
+    // Serves a feed announcing `version` at /feed.json and the package at
+    // /kestova-<version>.tar.gz.
+    void serve(const QString &version, const QByteArray &served,
+               const std::function<QByteArray(QByteArray)> &tamper = {})
+    {
+        packagePath = QStringLiteral("/kestova-%1.tar.gz").arg(version);
+        QByteArray item = itemJson(version, server.url(packagePath), package);
+        QByteArray signature = key.sign(item);
+        if (tamper)
+            item = tamper(item);
+        server.set(QStringLiteral("/feed.json"), envelope(item, signature));
+        server.set(packagePath, served);
+        updater->setFeedUrl(QUrl(server.url(QStringLiteral("/feed.json"))));
+        updater->setPublicKeySetting(key.publicKeySetting());
+    }
+
+    Updater::CheckResult check()
+    {
+        QSignalSpy finished(updater.get(), &Updater::checkFinished);
+        updater->checkForUpdates();
+        EXPECT_FALSE(updater->canCheckForUpdates()) << "no second check while one runs";
+        EXPECT_TRUE(finished.wait(10000));
+        if (finished.isEmpty())
+            return {};
+        return finished.first().first().value<Updater::CheckResult>();
+    }
+
+    QStringList storedPackages() const
+    {
+        return QDir(updater->downloadFolder()).entryList(QDir::Files | QDir::Hidden);
+    }
+
+    ManualClock clock{QDateTime(QDate(2026, 3, 10), QTime(9, 30), Qt::UTC)};
+    SigningKey key;
+    StubServer server;
+    QString packagePath;
+    std::unique_ptr<Updater> updater;
+};
+
+} // namespace
+
+TEST(UpdateFeedTest, OnlyASignedWellFormedItemIsAccepted)
+{
+    SigningKey key;
+    SigningKey otherKey;
+    const QByteArray good =
+        itemJson(QStringLiteral("1.2.0"), QStringLiteral("https://updates.example/k.tar.gz"), package);
+    auto with = [&](const char *field, const QJsonValue &value) {
+        QJsonObject o = QJsonDocument::fromJson(good).object();
+        o.insert(QLatin1String(field), value);
+        return QJsonDocument(o).toJson(QJsonDocument::Compact);
+    };
+    QByteArray tampered = good;
+    tampered.replace("1.2.0", "9.2.0");
+
+    struct Case {
+        const char *name;
+        QByteArray body;
+        bool accepted;
+        const char *error;
+    } cases[] = {
+        {"good", signedFeed(key, good), true, ""},
+        {"item changed after signing", envelope(tampered, key.sign(good)), false, "signature"},
+        {"signed by another key", signedFeed(otherKey, good), false, "signature"},
+        {"signature cut short", envelope(good, key.sign(good).left(63)), false, "signature"},
+        {"not JSON", QByteArray("<rss/>"), false, "not readable"},
+        {"signature not base64", QByteArray(R"({"item":"e30=","signature":"***"})"), false, "not readable"},
+        {"plain http package",
+         signedFeed(key, with("url", QStringLiteral("http://updates.example/k.tar.gz"))), false, "secure"},
+        {"short checksum", signedFeed(key, with("sha256", QStringLiteral("abcd"))), false, "checksum"},
+        {"zero length", signedFeed(key, with("length", 0)), false, "size"},
+        {"fractional length", signedFeed(key, with("length", 10.5)), false, "size"},
+        {"no version", signedFeed(key, with("version", QStringLiteral("soon"))), false, "version"},
+    };
+    for (const Case &c : cases) {
+        const UpdateFeed::Result r = UpdateFeed::verify(c.body, key.publicKey());
+        EXPECT_EQ(r.ok(), c.accepted) << c.name << ": " << r.error.toStdString();
+        if (!c.accepted) {
+            EXPECT_TRUE(r.error.contains(QLatin1String(c.error))) << c.name << ": " << r.error.toStdString();
+        }
+    }
+    const UpdateFeed::Result r = UpdateFeed::verify(signedFeed(key, good), key.publicKey());
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.item->version, QStringLiteral("1.2.0"));
+    EXPECT_EQ(r.item->length, package.size());
+    EXPECT_EQ(r.item->sha256, QCryptographicHash::hash(package, QCryptographicHash::Sha256));
+}
+
+TEST_F(UpdaterTest, CanCheckOnlyWithAFeedAndAKey)
+{
+    const QString goodKey = key.publicKeySetting();
+    struct Case {
+        const char *name;
+        QString feed;
+        QString key;
+        bool loopbackAllowed;
+        bool canCheck;
+    } cases[] = {
+        {"nothing set", {}, {}, false, false},
+        {"no key", QStringLiteral("https://updates.example/feed.json"), {}, false, false},
+        {"no feed", {}, goodKey, false, false},
+        {"https feed and key", QStringLiteral("https://updates.example/feed.json"), goodKey, false, true},
+        {"key too short", QStringLiteral("https://updates.example/feed.json"),
+         QString::fromLatin1(QByteArray(31, 'k').toBase64()), false, false},
+        {"key not base64", QStringLiteral("https://updates.example/feed.json"), QStringLiteral("%%%"), false,
+         false},
+        {"plain http", QStringLiteral("http://updates.example/feed.json"), goodKey, false, false},
+        {"plain http even for tests", QStringLiteral("http://updates.example/feed.json"), goodKey, true,
+         false},
+        {"loopback http outside tests", QStringLiteral("http://127.0.0.1:8000/feed.json"), goodKey, false,
+         false},
+        {"loopback http in tests", QStringLiteral("http://127.0.0.1:8000/feed.json"), goodKey, true, true},
+    };
+    for (const Case &c : cases) {
+        updater->setAllowLoopbackHttpForTesting(c.loopbackAllowed);
+        updater->setFeedUrl(QUrl(c.feed));
+        updater->setPublicKeySetting(c.key);
+        EXPECT_EQ(updater->canCheckForUpdates(), c.canCheck) << c.name;
+    }
+}
+
+TEST_F(UpdaterTest, GoodSignedFeedGivesAVerifiedPackage)
+{
+    serve(QStringLiteral("0.2.0"), package);
+    ASSERT_TRUE(updater->canCheckForUpdates());
+    EXPECT_FALSE(updater->lastUpdateCheckDate().has_value());
+
+    const Updater::CheckResult result = check();
+    EXPECT_EQ(result.outcome, Updater::Outcome::updateReady) << result.message.toStdString();
+    EXPECT_TRUE(result.userInitiated);
+    ASSERT_TRUE(result.item.has_value());
+    EXPECT_EQ(result.item->version, QStringLiteral("0.2.0"));
+    QFile stored(result.packagePath);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stored.readAll(), package);
+    EXPECT_EQ(QFileInfo(result.packagePath).fileName(), QStringLiteral("kestova-0.2.0.tar.gz"));
+    // Offered, never made runnable.
+    EXPECT_FALSE(stored.permissions() & (QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther));
+    EXPECT_EQ(updater->lastUpdateCheckDate(), clock.now());
+    EXPECT_TRUE(updater->canCheckForUpdates());
+}
+
+TEST_F(UpdaterTest, TamperedFeedIsRefusedBeforeAnyDownload)
+{
+    serve(QStringLiteral("0.2.0"), package, [](QByteArray item) { return item.replace("0.2.0", "0.3.0"); });
+    const Updater::CheckResult result = check();
+    EXPECT_EQ(result.outcome, Updater::Outcome::refused);
+    EXPECT_TRUE(result.message.contains(QStringLiteral("signature"))) << result.message.toStdString();
+    EXPECT_EQ(server.hits(packagePath), 0);
+    EXPECT_TRUE(storedPackages().isEmpty());
+    EXPECT_FALSE(updater->lastUpdateCheckDate().has_value());
+    EXPECT_TRUE(updater->canCheckForUpdates());
+}
+
+TEST_F(UpdaterTest, TamperedPayloadIsRefusedAndDiscarded)
+{
+    QByteArray flipped = package;
+    flipped[100] = 'x';
+    const struct {
+        const char *name;
+        QByteArray served;
+    } cases[] = {
+        {"one byte changed", flipped},
+        {"longer than signed", package + "tail"},
+        {"cut short", package.left(package.size() - 1)},
+    };
+    for (const auto &c : cases) {
+        serve(QStringLiteral("0.2.0"), c.served);
+        const Updater::CheckResult result = check();
+        EXPECT_EQ(result.outcome, Updater::Outcome::refused) << c.name;
+        EXPECT_TRUE(result.packagePath.isEmpty()) << c.name;
+        EXPECT_TRUE(storedPackages().isEmpty()) << c.name << storedPackages().join(u',').toStdString();
+    }
+}
+
+TEST_F(UpdaterTest, SameOrOlderVersionIsUpToDateAndServerErrorsFail)
+{
+    for (const QString &version : {QStringLiteral("0.1.0"), QStringLiteral("0.0.9")}) {
+        serve(version, package);
+        const Updater::CheckResult result = check();
+        EXPECT_EQ(result.outcome, Updater::Outcome::upToDate) << version.toStdString();
+        EXPECT_EQ(server.hits(packagePath), 0) << "a replayed old feed downloads nothing";
+    }
+    server.set(QStringLiteral("/feed.json"), "gone", 404);
+    EXPECT_EQ(check().outcome, Updater::Outcome::failed);
+}
+
+TEST_F(UpdaterTest, AutomaticChecksFollowTheSwitchAndTheInterval)
+{
+    serve(QStringLiteral("0.1.0"), package);
+    EXPECT_TRUE(updater->automaticallyChecksForUpdates());
+    updater->setAutomaticallyChecksForUpdates(false);
+    EXPECT_FALSE(QSettings().value(Updater::automaticChecksKey).toBool());
+    updater->start();
+    EXPECT_EQ(clock.pendingCount(), 0);
+
+    QSignalSpy finished(updater.get(), &Updater::checkFinished);
+    updater->setAutomaticallyChecksForUpdates(true);
+    clock.advance(Updater::firstCheckDelay - std::chrono::seconds(1));
+    EXPECT_EQ(server.hits(QStringLiteral("/feed.json")), 0);
+    clock.advance(std::chrono::seconds(1));
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_FALSE(finished.first().first().value<Updater::CheckResult>().userInitiated);
+    EXPECT_EQ(server.hits(QStringLiteral("/feed.json")), 1);
+
+    // The next one waits a full day from that check.
+    clock.advance(Updater::checkInterval - std::chrono::minutes(1));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(finished.count(), 1);
+    clock.advance(std::chrono::minutes(1));
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(server.hits(QStringLiteral("/feed.json")), 2);
+}
+
+TEST_F(UpdaterTest, ManagerMirrorsCanCheckAndSkipsWhenReleased)
+{
+    auto owned = std::make_unique<Updater>(nullptr, &clock);
+    owned->setAllowLoopbackHttpForTesting(true);
+    Updater *raw = owned.get();
+    auto manager = std::make_unique<UpdateManager>(std::move(owned));
+    manager->setPresentsResults(false);
+    EXPECT_FALSE(manager->canCheck()) << "no feed set";
+
+    QSignalSpy changed(manager.get(), &UpdateManager::canCheckChanged);
+    raw->setFeedUrl(QUrl(server.url(QStringLiteral("/feed.json"))));
+    raw->setPublicKeySetting(key.publicKeySetting());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(manager->canCheck());
+    EXPECT_EQ(changed.count(), 1);
+
+    // A change on its way when the manager goes is dropped without harm.
+    raw->setFeedUrl(QUrl());
+    manager.reset();
+    QCoreApplication::processEvents();
+}
+
+TEST_F(UpdaterTest, ManagerSwitchAnnouncesBeforeStoring)
+{
+    auto manager = std::make_unique<UpdateManager>(std::make_unique<Updater>(nullptr, &clock));
+    manager->setPresentsResults(false);
+    std::optional<bool> seenAtAnnounce;
+    QObject::connect(manager.get(), &UpdateManager::willChange,
+                     [&] { seenAtAnnounce = manager->automaticallyChecksForUpdates(); });
+    manager->setAutomaticallyChecksForUpdates(false);
+    EXPECT_EQ(seenAtAnnounce, true);
+    EXPECT_FALSE(manager->automaticallyChecksForUpdates());
+    manager->setAutomaticallyChecksForUpdates(true);
+    EXPECT_TRUE(QSettings().value(Updater::automaticChecksKey).toBool());
+}
