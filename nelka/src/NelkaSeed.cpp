@@ -105,18 +105,6 @@ std::optional<NelkaSchema> NelkaSeed::readSchema(const QString &directory)
     return schema;
 }
 
-QList<NelkaExample> NelkaSeed::seedExamples(const QString &directory)
-{
-    QFile f(QDir(directory).filePath(NelkaResources::seedRowsFile));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    try {
-        return NelkaExample::listFromJson(f.readAll());
-    } catch (const JsonError &) {
-        return {};
-    }
-}
-
 QString NelkaSeed::lockId(const QByteArray &modelBytes)
 {
     const QByteArray digest = QCryptographicHash::hash(modelBytes, QCryptographicHash::Sha256);

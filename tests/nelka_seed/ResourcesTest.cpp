@@ -1,4 +1,5 @@
 #include "nelka/NelkaResources.h"
+#include "nelka/NelkaRetraining.h"
 #include "nelka/NelkaSeed.h"
 
 #include <QFile>
@@ -31,14 +32,14 @@ TEST(NelkaResources, MissingOrBadSeedRowsGiveNone)
 {
     BundleFolder empty;
     EXPECT_TRUE(NelkaResources::path(NelkaResources::schemaFile, empty.path()).isEmpty());
-    EXPECT_TRUE(NelkaSeed::seedExamples(empty.path()).isEmpty());
+    EXPECT_TRUE(NelkaRetraining::seedExamples(empty.path()).isEmpty());
     EXPECT_FALSE(NelkaSeed::readSchema(empty.path()).has_value());
 
     BundleFolder badRows;
     badRows.put(NelkaResources::seedRowsFile, R"([{"features":{"a":1},"label":"none"}, {"label":"x"}])");
-    EXPECT_TRUE(NelkaSeed::seedExamples(badRows.path()).isEmpty());
+    EXPECT_TRUE(NelkaRetraining::seedExamples(badRows.path()).isEmpty());
     badRows.put(NelkaResources::seedRowsFile, R"([{"features":{"a":1},"label":"none"}])");
-    EXPECT_EQ(NelkaSeed::seedExamples(badRows.path()).size(), 1);
+    EXPECT_EQ(NelkaRetraining::seedExamples(badRows.path()).size(), 1);
 }
 
 TEST(NelkaResources, ShippedBundleHoldsEveryResource)

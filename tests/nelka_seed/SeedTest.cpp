@@ -1,4 +1,5 @@
 #include "nelka/NelkaResources.h"
+#include "nelka/NelkaRetraining.h"
 #include "nelka/NelkaSeed.h"
 #include "nelka/NelkaSyntheticReceipts.h"
 #include "nelka/NelkaTrainer.h"
@@ -72,7 +73,7 @@ TEST(NelkaSeed, ShippedBundleIsReproducible)
     const QString dir = NelkaResources::bundleDirectory();
     const std::optional<NelkaSchema> schema = NelkaSeed::readSchema(dir);
     ASSERT_TRUE(schema.has_value());
-    const QList<NelkaExample> rows = NelkaSeed::seedExamples(dir);
+    const QList<NelkaExample> rows = NelkaRetraining::seedExamples(dir);
     ASSERT_GT(rows.size(), 1000);
 
     const QList<NelkaExample> firstRows =

@@ -45,8 +45,6 @@ public:
     // The schema of a bundle folder with its extra stop labels appended; none
     // when the schema resource is missing or unreadable.
     static std::optional<NelkaSchema> readSchema(const QString &directory);
-    // The seed rows of a bundle folder; empty when missing or unreadable.
-    static QList<NelkaExample> seedExamples(const QString &directory);
 
     // "nelka-seed-" and the first 8 hex digits of the model file's SHA-256.
     static QString lockId(const QByteArray &modelBytes);
