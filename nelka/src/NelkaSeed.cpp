@@ -1,7 +1,9 @@
 #include "nelka/NelkaSeed.h"
 
+#include "nelka/Nelka.h"
 #include "nelka/NelkaJson.h"
 #include "nelka/NelkaResources.h"
+#include "nelka/NelkaRetraining.h"
 #include "nelka/NelkaSyntheticReceipts.h"
 #include "nelka/NelkaTrainer.h"
 #include "nelka/NelkaTrainingRows.h"
@@ -13,6 +15,8 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 
+#include <cmath>
+#include <memory>
 #include <stdexcept>
 
 namespace nelka {
@@ -74,35 +78,28 @@ QList<NelkaExample> NelkaSeed::holdoutPart(const QList<NelkaExample> &rows)
     return out;
 }
 
-std::optional<NelkaSchema> NelkaSeed::readSchema(const QString &directory)
+double NelkaSeed::overallScore(const Nelka &engine, const QList<NelkaDoc> &documents)
 {
-    QFile schemaFile(QDir(directory).filePath(NelkaResources::schemaFile));
-    if (!schemaFile.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QJsonDocument doc = QJsonDocument::fromJson(schemaFile.readAll());
-    if (!doc.isObject())
-        return std::nullopt;
-    NelkaSchema schema;
-    try {
-        schema = NelkaSchema::fromJson(doc.object());
-    } catch (const JsonError &) {
-        return std::nullopt;
-    }
-    QFile negativeFile(QDir(directory).filePath(NelkaResources::negativeFile));
-    if (!negativeFile.open(QIODevice::ReadOnly))
-        return schema;
-    const QJsonDocument negative = QJsonDocument::fromJson(negativeFile.readAll());
-    const QJsonValue labels = negative.object().value(QStringLiteral("stopLabels"));
-    if (!negative.isObject() || !labels.isArray())
-        return schema;
-    QStringList extra;
-    for (const QJsonValue &v : labels.toArray()) {
-        if (!v.isString())
-            return schema;
-        extra.append(v.toString());
-    }
-    schema.stopLabels += extra;
-    return schema;
+    const auto extract = [&engine](const QList<NelkaToken> &tokens) { return engine.extract(tokens); };
+    const auto matches = [](const NelkaField &field, const NelkaValue &value, const NelkaFieldValue &truth) {
+        NelkaCandidate found;
+        found.text = value.text;
+        found.value = value.number;
+        return Nelka::candidateMatchesTruth(found, field.type, truth);
+    };
+    return NelkaRetraining::evaluate(documents, engine.schema(), extract, matches).overall;
+}
+
+int NelkaSeed::percent(double overall)
+{
+    return int(std::lround(overall * 100.0));
+}
+
+int NelkaSeed::heldOutPercent(const NelkaSchema &schema, const NelkaClassifier &model)
+{
+    Nelka engine(schema);
+    engine.setModel(std::make_shared<const NelkaClassifier>(model));
+    return percent(overallScore(engine, heldOutDocuments()));
 }
 
 QString NelkaSeed::lockId(const QByteArray &modelBytes)
@@ -113,7 +110,7 @@ QString NelkaSeed::lockId(const QByteArray &modelBytes)
 
 void NelkaSeed::write(const QString &sourceDirectory, const QString &directory, const Scorer &score)
 {
-    const std::optional<NelkaSchema> schema = readSchema(sourceDirectory);
+    const std::optional<NelkaSchema> schema = Nelka::schemaFromBundle(sourceDirectory);
     if (!schema)
         throw std::runtime_error(("no readable schema in " + sourceDirectory).toStdString());
     if (!QDir().mkpath(directory))

@@ -1,8 +1,8 @@
 #include "nelka/NelkaTrainingRows.h"
 
 #include "nelka/BlockCandidateGenerator.h"
+#include "nelka/Nelka.h"
 #include "nelka/NelkaText.h"
-#include "nelka/NelkaTruth.h"
 #include "nelka/PairFeatureBuilder.h"
 #include "nelka/Tokenizer.h"
 
@@ -130,7 +130,7 @@ void NelkaTrainingRows::append(const QHash<QString, NelkaFieldValue> &truth,
             for (qsizetype f = 0; f < nf; ++f) {
                 const auto t = truth.constFind(fields[f].name);
                 matches[size_t(c)][size_t(f)] =
-                    t != truth.cend() && NelkaTruth::matches(fields[f].type, cands[c], t.value());
+                    t != truth.cend() && Nelka::candidateMatchesTruth(cands[c], fields[f].type, t.value());
             }
         }
         // Line candidates go to one field at most: the one whose truth is

@@ -16,7 +16,8 @@ int main(int argc, char **argv)
         return 2;
     }
     try {
-        nelka::NelkaSeed::write(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]), {});
+        nelka::NelkaSeed::write(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]),
+                                &nelka::NelkaSeed::heldOutPercent);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "nelka_seedgen: %s\n", e.what());
         return 1;

@@ -129,4 +129,7 @@ TEST(NelkaModelIdentityShipped, ReadsTheShippedManifest)
     EXPECT_EQ(id.stamp.size(), 8);
     ASSERT_TRUE(id.lockId.has_value());
     EXPECT_TRUE(id.lockId->startsWith(QStringLiteral("nelka-seed-")));
+    ASSERT_TRUE(id.synthPct.has_value());
+    EXPECT_GT(*id.synthPct, 50);
+    EXPECT_LE(*id.synthPct, 100);
 }

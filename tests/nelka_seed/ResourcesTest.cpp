@@ -1,3 +1,4 @@
+#include "nelka/Nelka.h"
 #include "nelka/NelkaResources.h"
 #include "nelka/NelkaRetraining.h"
 #include "nelka/NelkaSeed.h"
@@ -33,7 +34,6 @@ TEST(NelkaResources, MissingOrBadSeedRowsGiveNone)
     BundleFolder empty;
     EXPECT_TRUE(NelkaResources::path(NelkaResources::schemaFile, empty.path()).isEmpty());
     EXPECT_TRUE(NelkaRetraining::seedExamples(empty.path()).isEmpty());
-    EXPECT_FALSE(NelkaSeed::readSchema(empty.path()).has_value());
 
     BundleFolder badRows;
     badRows.put(NelkaResources::seedRowsFile, R"([{"features":{"a":1},"label":"none"}, {"label":"x"}])");
@@ -50,7 +50,7 @@ TEST(NelkaResources, ShippedBundleHoldsEveryResource)
          {NelkaResources::schemaFile, NelkaResources::negativeFile, NelkaResources::coreModelFile,
           NelkaResources::seedRowsFile, NelkaResources::manifestFile})
         EXPECT_FALSE(NelkaResources::path(name).isEmpty()) << name.toStdString();
-    const std::optional<NelkaSchema> schema = NelkaSeed::readSchema(dir);
+    const std::optional<NelkaSchema> schema = Nelka::schemaFromBundle(dir);
     ASSERT_TRUE(schema.has_value());
     EXPECT_EQ(schema->fields, NelkaSchema::receipts().fields);
     EXPECT_GT(schema->stopLabels.size(), 10);

@@ -1,3 +1,4 @@
+#include "nelka/Nelka.h"
 #include "nelka/NelkaResources.h"
 #include "nelka/NelkaRetraining.h"
 #include "nelka/NelkaSeed.h"
@@ -71,7 +72,7 @@ TEST(NelkaSeed, HoldoutSplitByPosition)
 TEST(NelkaSeed, ShippedBundleIsReproducible)
 {
     const QString dir = NelkaResources::bundleDirectory();
-    const std::optional<NelkaSchema> schema = NelkaSeed::readSchema(dir);
+    const std::optional<NelkaSchema> schema = Nelka::schemaFromBundle(dir);
     ASSERT_TRUE(schema.has_value());
     const QList<NelkaExample> rows = NelkaRetraining::seedExamples(dir);
     ASSERT_GT(rows.size(), 1000);

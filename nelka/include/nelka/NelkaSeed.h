@@ -16,6 +16,8 @@
 
 namespace nelka {
 
+class Nelka;
+
 // Makes the shipped resources from the synthetic receipts: the schema and
 // extra stop labels, the seed rows (through the ordinary training-row path),
 // the seed model trained on the rows the retrain job does not hold out, and
@@ -42,12 +44,16 @@ public:
     static QList<NelkaExample> trainingPart(const QList<NelkaExample> &rows);
     static QList<NelkaExample> holdoutPart(const QList<NelkaExample> &rows);
 
-    // The schema of a bundle folder with its extra stop labels appended; none
-    // when the schema resource is missing or unreadable.
-    static std::optional<NelkaSchema> readSchema(const QString &directory);
-
     // "nelka-seed-" and the first 8 hex digits of the model file's SHA-256.
     static QString lockId(const QByteArray &modelBytes);
+
+    // Share of the documents' labelled fields (those the engine's schema has)
+    // that a whole extraction gets right, 0 when none is scored.
+    static double overallScore(const Nelka &engine, const QList<NelkaDoc> &documents);
+    // overall × 100 rounded half away from zero.
+    static int percent(double overall);
+    // The engine of `schema` with `model`, scored on the held-out documents.
+    static int heldOutPercent(const NelkaSchema &schema, const NelkaClassifier &model);
 
     // Scores a model on the held-out documents, 0 to 100.
     using Scorer = std::function<int(const NelkaSchema &, const NelkaClassifier &)>;
