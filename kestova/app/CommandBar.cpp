@@ -85,7 +85,11 @@ CommandBar::CommandBar(DataStore &store, int avatarSize, QWidget *overlayHost, Q
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(sideInset, 0, sideInset, 0);
     m_row->setSpacing(14);
-    m_row->addSpacerItem(new QSpacerItem(0, 0)); // brand slot goes first
+    // The brand slot's content changes with the settings; its holder stays.
+    m_brandHolder = new QWidget(this);
+    auto *holderLayout = new QHBoxLayout(m_brandHolder);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
+    m_row->addWidget(m_brandHolder);
     m_row->addSpacerItem(new QSpacerItem(8, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
 
     auto *cluster = new QHBoxLayout;
@@ -159,9 +163,7 @@ void CommandBar::rebuildBrand()
         m_brand->setFixedSize(state == 1 ? 180 : 300, 1);
     }
     m_brand->setObjectName(QStringLiteral("brandSlot"));
-    QLayoutItem *old = m_row->takeAt(0);
-    delete old;
-    m_row->insertWidget(0, m_brand);
+    m_brandHolder->layout()->addWidget(m_brand);
 
     delete m_logoBlock;
     m_logoBlock = nullptr;

@@ -64,6 +64,7 @@ private:
     QWidget *m_overlayHost;
     int m_avatarSize;
     QHBoxLayout *m_row = nullptr;
+    QWidget *m_brandHolder = nullptr;
     QWidget *m_brand = nullptr;
     QWidget *m_logoBlock = nullptr;
     BarBadge *m_receipts = nullptr;

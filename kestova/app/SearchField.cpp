@@ -16,6 +16,7 @@ SearchField::SearchField(DataStore &store, QWidget *parent)
     : QWidget(parent), m_store(store), m_seen(store.txSearch())
 {
     setObjectName(QStringLiteral("searchField"));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(10, 7, 10, 7);
     row->setSpacing(6);

@@ -350,6 +350,24 @@ TEST_F(BarsTest, BrandIsTheWordmarkOrTheWorkspaceLogo)
     EXPECT_EQ(qobject_cast<NelkaWordmark *>(host->bar->brandSlot()), nullptr);
     EXPECT_EQ(host->bar->brandSlot()->width(), 300);
 
+    if (const QString dir = qEnvironmentVariable("KESTOVA_SNAPSHOT_DIR"); !dir.isEmpty()) {
+        store->mutateData([](AppData &data) {
+            data.settings.logoData.reset();
+            data.settings.name = QStringLiteral("Mara Quinn");
+            PendingDuplicate dup;
+            dup.importId = QStringLiteral("imp-1");
+            data.pendingDuplicates.append(dup);
+            data.txns = {dated(QStringLiteral("2025-03-02"))};
+        });
+        store->setSelectedMonth(QStringLiteral("2025-11"));
+        NavigationBar nav(*store);
+        nav.resize(1140, nav.sizeHint().height());
+        nav.show();
+        QCoreApplication::processEvents();
+        host->bar->grab().save(dir + QStringLiteral("/command-bar.png"));
+        nav.grab().save(dir + QStringLiteral("/navigation-bar.png"));
+    }
+
     EXPECT_EQ(CommandBar::logoInset(1296), 78);
     EXPECT_EQ(CommandBar::logoInset(1500), 180);
     EXPECT_EQ(CommandBar::logoInset(1000), 78);
