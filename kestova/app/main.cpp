@@ -1,14 +1,16 @@
+#include "kestova/app/KestovaApp.h"
+#include "kestova/app/ViewRegistration.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Kestova"));
     QCoreApplication::setApplicationName(QStringLiteral("Kestova"));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Kestova"));
-    window.resize(1280, 860);
-    window.show();
+    kestova::KestovaApp::applyLookAndFeel();
+    kestova::registerViews();
+    kestova::KestovaApp kestova;
+    kestova.mainWindow().show();
     return app.exec();
 }

@@ -1,0 +1,274 @@
+#include "kestova/app/AppShell.h"
+
+#include "kestova/app/Palette.h"
+#include "kestova/app/ShellRegistry.h"
+#include "kestova/components/NelkaLogo.h"
+#include "kestova/components/ToastView.h"
+#include "kestova/store/DataStore.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLayout>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace kestova {
+
+namespace {
+
+// Lays one widget in a centred column: at most `cap` wide, padded on every
+// side.
+class CappedColumnLayout : public QLayout {
+public:
+    CappedColumnLayout(QWidget *parent, int cap, int padding)
+        : QLayout(parent), m_cap(cap), m_padding(padding)
+    {
+        setContentsMargins(0, 0, 0, 0);
+    }
+    ~CappedColumnLayout() override { delete m_item; }
+
+    void addItem(QLayoutItem *item) override
+    {
+        delete m_item;
+        m_item = item;
+    }
+    int count() const override { return m_item ? 1 : 0; }
+    QLayoutItem *itemAt(int index) const override { return index == 0 ? m_item : nullptr; }
+    QLayoutItem *takeAt(int index) override
+    {
+        if (index != 0 || !m_item)
+            return nullptr;
+        QLayoutItem *item = m_item;
+        m_item = nullptr;
+        return item;
+    }
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal | Qt::Vertical; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        if (!m_item)
+            return 2 * m_padding;
+        const int inner = columnFor(width) - 2 * m_padding;
+        const int h =
+            m_item->hasHeightForWidth() ? m_item->heightForWidth(inner) : m_item->sizeHint().height();
+        return qMax(h, m_item->minimumSize().height()) + 2 * m_padding;
+    }
+    QSize sizeHint() const override
+    {
+        const QSize inner = m_item ? m_item->sizeHint() : QSize();
+        return QSize(qMin(inner.width() + 2 * m_padding, m_cap), inner.height() + 2 * m_padding);
+    }
+    QSize minimumSize() const override
+    {
+        const QSize inner = m_item ? m_item->minimumSize() : QSize();
+        return QSize(qMin(inner.width() + 2 * m_padding, m_cap), inner.height() + 2 * m_padding);
+    }
+    void setGeometry(const QRect &rect) override
+    {
+        QLayout::setGeometry(rect);
+        if (!m_item)
+            return;
+        const int width = columnFor(rect.width());
+        const int x = rect.left() + (rect.width() - width) / 2;
+        m_item->setGeometry(QRect(x + m_padding, rect.top() + m_padding, width - 2 * m_padding,
+                                  rect.height() - 2 * m_padding));
+    }
+
+private:
+    int columnFor(int width) const { return qMin(width, m_cap); }
+
+    QLayoutItem *m_item = nullptr;
+    int m_cap;
+    int m_padding;
+};
+
+QWidget *divider(QWidget *parent)
+{
+    auto *line = new QWidget(parent);
+    line->setObjectName(QStringLiteral("divider"));
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette p = line->palette();
+    p.setColor(QPalette::Window, Palette::line());
+    line->setPalette(p);
+    return line;
+}
+
+} // namespace
+
+AppShell::AppShell(DataStore &store, QWidget *parent, int avatarSize)
+    : QWidget(parent), m_store(store), m_avatarSize(avatarSize)
+{
+    setObjectName(QStringLiteral("appShell"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_commandBar = new QWidget(this);
+    m_commandBar->setObjectName(QStringLiteral("commandBar"));
+    m_commandBarLayout = new QHBoxLayout(m_commandBar);
+    m_commandBarLayout->setContentsMargins(24, 12, 24, 12);
+    m_commandBarLayout->setSpacing(12);
+    auto *brand = new NelkaWordmark(28, 19, Palette::ink(), m_commandBar);
+    m_commandBarLayout->addWidget(brand);
+    m_commandBarLayout->addStretch(1);
+    m_commandBar->setMinimumHeight(60);
+
+    // The navigation bar shares the detail column: at most 1180 wide, centred.
+    auto *navigationRow = new QWidget(this);
+    navigationRow->setObjectName(QStringLiteral("navigationRow"));
+    new CappedColumnLayout(navigationRow, columnWidth, 0);
+    m_navigationBar = new QWidget(navigationRow);
+    m_navigationBar->setObjectName(QStringLiteral("navigationBar"));
+    navigationRow->layout()->addWidget(m_navigationBar);
+    m_navigationBarLayout = new QHBoxLayout(m_navigationBar);
+    m_navigationBarLayout->setContentsMargins(detailPadding, 8, detailPadding, 8);
+    m_navigationBarLayout->addStretch(1);
+    m_navigationBar->setMinimumHeight(44);
+
+    m_detailArea = new QScrollArea(this);
+    m_detailArea->setObjectName(QStringLiteral("detailArea"));
+    m_detailArea->setFrameShape(QFrame::NoFrame);
+    m_detailArea->setWidgetResizable(true);
+    m_detailArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_detailArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_column = new QWidget;
+    m_column->setObjectName(QStringLiteral("detailColumn"));
+    new CappedColumnLayout(m_column, columnWidth, detailPadding);
+    m_detailArea->setWidget(m_column);
+    m_detailArea->viewport()->setAutoFillBackground(false);
+    m_column->setAutoFillBackground(false);
+
+    column->addWidget(m_commandBar);
+    column->addWidget(divider(this));
+    column->addWidget(navigationRow);
+    column->addWidget(divider(this));
+    column->addWidget(m_detailArea, 1);
+
+    connect(&m_store, &DataStore::sectionChanged, this, &AppShell::showSection);
+    connect(&m_store, &DataStore::sheetChanged, this, &AppShell::followSheet);
+    connect(&m_store, &DataStore::toastChanged, this, &AppShell::followToast);
+    showSection();
+    followToast();
+    // A sheet already set when the shell appears opens once the window is up.
+    QMetaObject::invokeMethod(this, &AppShell::followSheet, Qt::QueuedConnection);
+}
+
+AppShell::~AppShell()
+{
+    closeSheet();
+}
+
+ToastView *AppShell::toastView() const
+{
+    return m_toast;
+}
+
+void AppShell::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Palette::canvas());
+}
+
+void AppShell::showSection()
+{
+    // Only the current screen exists; its view state starts afresh each time.
+    delete m_screen;
+    m_screen = ShellRegistry::makeScreen(m_store.section(), m_store);
+    m_screen->setParent(m_column);
+    m_column->layout()->addWidget(m_screen);
+    m_screen->show();
+    m_detailArea->verticalScrollBar()->setValue(0);
+}
+
+void AppShell::closeSheet()
+{
+    if (QDialog *sheet = m_sheet) {
+        m_sheet = nullptr;
+        m_sheetId.clear();
+        disconnect(sheet, nullptr, this, nullptr);
+        sheet->close();
+        sheet->deleteLater();
+    }
+}
+
+void AppShell::followSheet()
+{
+    const std::optional<AppSheet> &wanted = m_store.sheet();
+    if (!wanted) {
+        closeSheet();
+        return;
+    }
+    if (m_sheet && wanted->id() == m_sheetId)
+        return;
+    closeSheet();
+    QDialog *sheet = ShellRegistry::makeSheet(*wanted, m_store, window());
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_sheet = sheet;
+    m_sheetId = wanted->id();
+    const QString id = m_sheetId;
+    // However the sheet closes, the slot becomes empty, unless another sheet
+    // has taken it meanwhile.
+    connect(sheet, &QDialog::finished, this, [this, id] {
+        m_sheet = nullptr;
+        m_sheetId.clear();
+        if (m_store.sheet() && m_store.sheet()->id() == id)
+            m_store.setSheet(std::nullopt);
+    });
+    sheet->open();
+}
+
+void AppShell::followToast()
+{
+    const std::optional<QString> &text = m_store.toast();
+    if (!text) {
+        delete m_toast;
+        return;
+    }
+    const bool entering = !m_toast;
+    if (entering) {
+        m_toast = new ToastView(*text, this);
+    } else {
+        m_toast->setMessage(*text);
+    }
+    placeToast();
+    m_toast->show();
+    m_toast->raise();
+    if (entering && isVisible()) {
+        auto *slide = new QPropertyAnimation(m_toast, "pos", m_toast);
+        slide->setObjectName(QStringLiteral("toastSlide"));
+        slide->setDuration(200);
+        slide->setEasingCurve(QEasingCurve::InOutQuad);
+        slide->setStartValue(m_toast->pos() + QPoint(0, m_toast->height()));
+        slide->setEndValue(m_toast->pos());
+        m_toastSlide = slide;
+        slide->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+}
+
+void AppShell::placeToast()
+{
+    if (!m_toast)
+        return;
+    // A new place wins over a slide still running towards the old one.
+    if (QPropertyAnimation *slide = m_toastSlide)
+        slide->stop();
+    const QMargins shadow = ToastView::shadowMargins();
+    const int available = qMax(120, width() - 2 * detailPadding + shadow.left() + shadow.right());
+    const int w = qMin(m_toast->sizeHint().width(), available);
+    const int h = m_toast->heightForWidth(w);
+    const int capsuleBottom = height() - toastBottom;
+    m_toast->setGeometry((width() - w) / 2, capsuleBottom + shadow.bottom() - h, w, h);
+}
+
+void AppShell::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeToast();
+}
+
+} // namespace kestova

@@ -1,0 +1,247 @@
+#include "kestova/app/AppShell.h"
+#include "kestova/app/RootView.h"
+#include "kestova/app/ShellRegistry.h"
+#include "kestova/app/Theme.h"
+#include "kestova/components/NelkaLogo.h"
+#include "kestova/components/ToastView.h"
+
+#include "store/StoreFakes.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+
+using namespace kestova;
+using namespace kestova::test;
+
+namespace {
+
+QString placeholderTitle(const QWidget *screen)
+{
+    const auto *title = screen ? screen->findChild<QLabel *>(QStringLiteral("placeholderTitle")) : nullptr;
+    return title ? title->text() : QString();
+}
+
+class ShellTest : public StoreTest {
+protected:
+    void TearDown() override
+    {
+        root.reset();
+        StoreTest::TearDown();
+    }
+
+    RootView &showRoot(QSize size = QSize(1280, 860))
+    {
+        startStore();
+        root = std::make_unique<RootView>(*store);
+        root->resize(size);
+        root->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+        return *root;
+    }
+
+    void snapshot(const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("KESTOVA_SNAPSHOT_DIR");
+        if (!dir.isEmpty())
+            root->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+
+    std::unique_ptr<RootView> root;
+};
+
+} // namespace
+
+TEST_F(ShellTest, SignInPlaceholderThenTheShellWithItsFrame)
+{
+    RootView &view = showRoot();
+    EXPECT_EQ(view.shell(), nullptr);
+    ASSERT_NE(view.loginView(), nullptr);
+    EXPECT_EQ(view.loginView()->objectName(), QStringLiteral("loginPlaceholder"));
+    EXPECT_EQ(view.restoreAlert(), nullptr);
+
+    store->setLoggedIn(true);
+    AppShell *shell = view.shell();
+    ASSERT_NE(shell, nullptr);
+    EXPECT_EQ(view.loginView(), nullptr);
+    EXPECT_EQ(shell->size(), QSize(1280, 860));
+    ASSERT_NE(shell->commandBar(), nullptr);
+    ASSERT_NE(shell->navigationBar(), nullptr);
+    const auto *mark = shell->commandBar()->findChild<NelkaWordmark *>();
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark->label()->text(), QStringLiteral("Kestova"));
+    EXPECT_EQ(mark->logo()->logoSize(), 28);
+    EXPECT_EQ(shell->findChildren<QWidget *>(QStringLiteral("divider")).size(), 2);
+    const QRect navigation(shell->navigationBar()->mapTo(shell, QPoint(0, 0)),
+                           shell->navigationBar()->size());
+    EXPECT_LT(shell->commandBar()->geometry().bottom(), navigation.top());
+    EXPECT_LT(navigation.bottom(), shell->detailArea()->geometry().top());
+    EXPECT_EQ(shell->detailArea()->geometry().bottom(), shell->height() - 1);
+    EXPECT_EQ(placeholderTitle(shell->currentScreen()), QStringLiteral("Overview"));
+
+    store->showToast(QStringLiteral("Saved 3 receipts"));
+    ToastView *toast = shell->toastView();
+    ASSERT_NE(toast, nullptr);
+    // The banner slides in; look at where it comes to rest.
+    for (auto *slide : toast->findChildren<QPropertyAnimation *>())
+        slide->setCurrentTime(slide->duration());
+    EXPECT_TRUE(toast->isVisible());
+    EXPECT_EQ(toast->message(), QStringLiteral("Saved 3 receipts"));
+    const QRect capsule = toast->capsuleRect().translated(toast->pos());
+    EXPECT_EQ(capsule.bottom() + 1, shell->height() - AppShell::toastBottom);
+    EXPECT_NEAR(capsule.center().x(), shell->width() / 2, 1);
+    snapshot(QStringLiteral("shell-with-toast"));
+
+    store->signOut();
+    EXPECT_EQ(view.shell(), nullptr);
+    EXPECT_NE(view.loginView(), nullptr);
+}
+
+TEST_F(ShellTest, ContentColumnIsCappedAndCentred)
+{
+    RootView &view = showRoot(QSize(1600, 900));
+    store->setLoggedIn(true);
+    QCoreApplication::processEvents();
+    AppShell *shell = view.shell();
+    ASSERT_NE(shell, nullptr);
+    QWidget *screen = shell->currentScreen();
+    ASSERT_NE(screen, nullptr);
+    const int viewport = shell->detailArea()->viewport()->width();
+    EXPECT_EQ(viewport, 1600);
+    EXPECT_EQ(screen->width(), AppShell::columnWidth - 2 * AppShell::detailPadding);
+    EXPECT_EQ(screen->x(), (1600 - AppShell::columnWidth) / 2 + AppShell::detailPadding);
+    EXPECT_EQ(shell->navigationBar()->width(), AppShell::columnWidth);
+
+    view.resize(1000, 900);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(screen->width(), 1000 - 2 * AppShell::detailPadding);
+    EXPECT_EQ(screen->x(), AppShell::detailPadding);
+}
+
+TEST_F(ShellTest, SectionSwitchBuildsOnlyTheCurrentScreen)
+{
+    RootView &view = showRoot();
+    int built = 0;
+    ShellRegistry::registerScreen(Section::vendors, [&](DataStore &) {
+        ++built;
+        auto *w = new QLabel(QStringLiteral("vendors screen"));
+        w->setObjectName(QStringLiteral("vendorsScreen"));
+        return w;
+    });
+    store->setLoggedIn(true);
+    AppShell *shell = view.shell();
+    store->navigate(Section::settings);
+    EXPECT_EQ(placeholderTitle(shell->currentScreen()), QStringLiteral("Settings"));
+    store->navigate(Section::duplicates);
+    EXPECT_EQ(placeholderTitle(shell->currentScreen()), QStringLiteral("Possible Duplicates"));
+    QPointer<QWidget> old = shell->currentScreen();
+    store->navigate(Section::vendors);
+    EXPECT_EQ(shell->currentScreen()->objectName(), QStringLiteral("vendorsScreen"));
+    EXPECT_TRUE(old.isNull());
+    store->navigate(Section::overview);
+    store->navigate(Section::vendors);
+    EXPECT_EQ(built, 2);
+    ShellRegistry::registerScreen(Section::vendors, nullptr);
+}
+
+TEST_F(ShellTest, OneSheetSlotKeyedById)
+{
+    RootView &view = showRoot();
+    store->setLoggedIn(true);
+    AppShell *shell = view.shell();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shell->currentSheet(), nullptr);
+
+    store->setSheet(AppSheet::txnNew());
+    QPointer<QDialog> editor = shell->currentSheet();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("TransactionEditor"));
+    EXPECT_EQ(editor->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(shell->currentSheetId(), QStringLiteral("txn-new"));
+
+    // Same id again: the sheet stays.
+    store->setSheet(AppSheet::txnNew());
+    EXPECT_EQ(shell->currentSheet(), editor.data());
+
+    // Another sheet replaces it.
+    store->setSheet(AppSheet::reports());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(editor.isNull() || !editor->isVisible());
+    QPointer<QDialog> reports = shell->currentSheet();
+    ASSERT_NE(reports, nullptr);
+    EXPECT_EQ(reports->windowTitle(), QStringLiteral("ReportsView"));
+    ASSERT_TRUE(store->sheet());
+
+    // Closing the sheet itself empties the slot.
+    reports->findChild<QPushButton *>(QStringLiteral("sheetClose"))->click();
+    EXPECT_FALSE(store->sheet());
+    EXPECT_EQ(shell->currentSheet(), nullptr);
+
+    // Emptying the slot closes the sheet.
+    Vendor vendor;
+    vendor.id = QStringLiteral("v1");
+    vendor.name = QStringLiteral("Acme");
+    store->setSheet(AppSheet::vendorDetail(vendor));
+    QPointer<QDialog> detail = shell->currentSheet();
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(shell->currentSheetId(), QStringLiteral("vendor-detail-v1"));
+    store->setSheet(std::nullopt);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(detail.isNull() || !detail->isVisible());
+    EXPECT_EQ(shell->currentSheet(), nullptr);
+}
+
+TEST_F(ShellTest, ToastIsReplacedAndLeavesAfterItsTime)
+{
+    RootView &view = showRoot();
+    store->setLoggedIn(true);
+    AppShell *shell = view.shell();
+    store->showToast(QStringLiteral("First"));
+    manualClock.advance(std::chrono::milliseconds(1000));
+    store->showToast(QStringLiteral("Second"));
+    ASSERT_NE(shell->toastView(), nullptr);
+    EXPECT_EQ(shell->toastView()->message(), QStringLiteral("Second"));
+    manualClock.advance(std::chrono::milliseconds(2000));
+    EXPECT_NE(shell->toastView(), nullptr);
+    manualClock.advance(std::chrono::milliseconds(700));
+    EXPECT_EQ(shell->toastView(), nullptr);
+}
+
+TEST_F(ShellTest, RestorePromptKeepLocal)
+{
+    RootView &view = showRoot();
+    store->setPendingCloudRestore(true);
+    QMessageBox *alert = view.restoreAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_EQ(alert->text(), QStringLiteral("Restore from iCloud?"));
+    EXPECT_TRUE(alert->informativeText().contains(QStringLiteral("\u201CKeep This Device Local\u201D")));
+    EXPECT_EQ(alert->buttons().size(), 2);
+    snapshot(QStringLiteral("restore-prompt"));
+
+    // Escape chooses "Keep This Device Local".
+    QTest::keyClick(alert, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(store->pendingCloudRestore());
+    EXPECT_TRUE(store->loadResolved());
+    EXPECT_EQ(store->toast(), RootView::keepLocalToast);
+    EXPECT_EQ(view.restoreAlert(), nullptr);
+    EXPECT_FALSE(DataStore::syncEnabled());
+}
+
+TEST_F(ShellTest, RestorePromptRestoreTurnsSyncOn)
+{
+    RootView &view = showRoot();
+    store->setPendingCloudRestore(true);
+    ASSERT_NE(view.restoreAlert(), nullptr);
+    view.restoreAlert()->findChild<QPushButton *>(QStringLiteral("restoreButton"))->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(store->pendingCloudRestore());
+    EXPECT_TRUE(DataStore::syncEnabled());
+    EXPECT_EQ(view.restoreAlert(), nullptr);
+}
