@@ -1,6 +1,7 @@
 #include "store/StoreFakes.h"
 
 #include "kestova/app/AccountMenu.h"
+#include "kestova/app/AppShell.h"
 #include "kestova/app/AvatarView.h"
 #include "kestova/app/BarBadge.h"
 #include "kestova/app/CommandBar.h"
@@ -371,4 +372,36 @@ TEST_F(BarsTest, BrandIsTheWordmarkOrTheWorkspaceLogo)
     EXPECT_EQ(CommandBar::logoInset(1296), 78);
     EXPECT_EQ(CommandBar::logoInset(1500), 180);
     EXPECT_EQ(CommandBar::logoInset(1000), 78);
+}
+
+TEST_F(BarsTest, ShellCarriesBothBarsAndTheMenuCoversIt)
+{
+    store->mutateData([](AppData &data) { data.settings.name = QStringLiteral("Mara Quinn"); });
+    store->setLoggedIn(true);
+    AppShell shell(*store);
+    shell.resize(1280, 860);
+    shell.show();
+    QCoreApplication::processEvents();
+    ASSERT_NE(shell.commandBarContent(), nullptr);
+    ASSERT_NE(shell.navigationBarContent(), nullptr);
+    EXPECT_EQ(shell.commandBarContent()->height(), CommandBar::barHeight);
+    EXPECT_EQ(shell.navigationBarContent()->tabs().size(), 8);
+    EXPECT_EQ(shell.navigationBarContent()->width(), 1180 - 40);
+
+    QTest::mouseClick(shell.navigationBarContent()->tab(Section::budgets), Qt::LeftButton);
+    EXPECT_EQ(store->section(), Section::budgets);
+    QTest::keyClicks(shell.commandBarContent()->searchField()->lineEdit(), QStringLiteral("fuel"));
+    EXPECT_EQ(store->section(), Section::transactions);
+
+    QTest::mouseClick(shell.commandBarContent()->avatarButton(), Qt::LeftButton);
+    AccountMenu *menu = shell.commandBarContent()->accountMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->parentWidget(), &shell);
+    EXPECT_EQ(menu->geometry(), shell.rect());
+    store->showToast(QStringLiteral("Saved"));
+    if (const QString dir = qEnvironmentVariable("KESTOVA_SNAPSHOT_DIR"); !dir.isEmpty())
+        shell.grab().save(dir + QStringLiteral("/shell-with-menu.png"));
+    QTest::mouseClick(menu->settingsCommand(), Qt::LeftButton);
+    EXPECT_EQ(store->section(), Section::settings);
+    EXPECT_EQ(shell.commandBarContent()->accountMenu(), nullptr);
 }
