@@ -1,0 +1,17 @@
+#include "kestova/components/CardTitle.h"
+
+#include "kestova/app/Fonts.h"
+#include "kestova/app/Palette.h"
+
+namespace kestova {
+
+CardTitle::CardTitle(const QString &text, QWidget *parent) : QLabel(text, parent)
+{
+    setTextFormat(Qt::PlainText);
+    setFont(Fonts::text(16, QFont::Bold));
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::WindowText, Palette::ink());
+    setPalette(palette);
+}
+
+} // namespace kestova

@@ -1,0 +1,273 @@
+#include "kestova/components/EditorChrome.h"
+
+#include "kestova/app/Fonts.h"
+#include "kestova/app/IconRegistry.h"
+#include "kestova/app/Palette.h"
+#include "kestova/components/StyledButton.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace kestova {
+
+namespace {
+
+// A 1-pixel "#e4e7ee" rule across (or down) the sheet.
+class Rule : public QWidget {
+public:
+    Rule(Qt::Orientation orientation, QWidget *parent) : QWidget(parent)
+    {
+        if (orientation == Qt::Horizontal) {
+            setFixedHeight(1);
+            setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        } else {
+            setFixedWidth(1);
+            setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Palette::line());
+    }
+};
+
+// The title bar's close button: an "xmark" on a white 32 × 32 rounded square.
+class CloseButton : public QAbstractButton {
+public:
+    explicit CloseButton(QWidget *parent) : QAbstractButton(parent)
+    {
+        setFixedSize(32, 32);
+        setCursor(Qt::PointingHandCursor);
+        setAccessibleName(QStringLiteral("Close"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box(rect());
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Palette::surface());
+        painter.drawRoundedRect(box, 9, 9);
+        painter.setPen(QPen(Palette::line(), 1.0));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 8.5, 8.5);
+        // Drawn rather than taken from the icon theme, so the glyph has the
+        // exact colour and weight at this small size.
+        painter.setPen(QPen(Palette::inkSecondary(), 1.8, Qt::SolidLine, Qt::RoundCap));
+        const QPointF c = box.center();
+        const qreal h = 4.5;
+        painter.drawLine(c + QPointF(-h, -h), c + QPointF(h, h));
+        painter.drawLine(c + QPointF(-h, h), c + QPointF(h, -h));
+    }
+};
+
+// A plain text button: the footer's delete action.
+class TextButton : public QAbstractButton {
+public:
+    TextButton(const QString &text, const QColor &color, QWidget *parent)
+        : QAbstractButton(parent), m_color(color)
+    {
+        setText(text);
+        setFont(Fonts::text(13.5, QFont::DemiBold));
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(font());
+        return QSize(metrics.horizontalAdvance(text()) + 2, metrics.height() + 4);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setFont(font());
+        QColor color = m_color;
+        if (isDown())
+            color.setAlphaF(0.6f);
+        painter.setPen(color);
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+    }
+
+private:
+    QColor m_color;
+};
+
+} // namespace
+
+QString EditorChrome::deleteMessage()
+{
+    return QStringLiteral("This cannot be undone.");
+}
+
+EditorChrome::EditorChrome(Options options, QWidget *content, QWidget *parent)
+    : QWidget(parent), m_options(std::move(options)), m_content(content)
+{
+    setObjectName(QStringLiteral("editorChrome"));
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Palette::surface());
+    setPalette(palette);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // Title bar.
+    auto *titleBar = new QHBoxLayout;
+    titleBar->setContentsMargins(24, 18, 24, 18);
+    auto *title = new QLabel(m_options.title, this);
+    title->setObjectName(QStringLiteral("editorTitle"));
+    title->setTextFormat(Qt::PlainText);
+    title->setFont(Fonts::text(17, QFont::Bold));
+    QPalette titlePalette = title->palette();
+    titlePalette.setColor(QPalette::WindowText, Palette::ink());
+    title->setPalette(titlePalette);
+    titleBar->addWidget(title);
+    titleBar->addStretch(1);
+    m_close = new CloseButton(this);
+    titleBar->addWidget(m_close);
+    column->addLayout(titleBar);
+    column->addWidget(new Rule(Qt::Horizontal, this));
+
+    // Form area.
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("editorForm"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    auto *form = new QWidget;
+    form->setAutoFillBackground(true);
+    form->setPalette(palette);
+    auto *formLayout = new QVBoxLayout(form);
+    formLayout->setContentsMargins(24, 22, 24,
+                                   int(std::lround(qMax<qreal>(0, m_options.contentBottomPadding))));
+    formLayout->setSpacing(14);
+    if (m_content)
+        formLayout->addWidget(m_content);
+    formLayout->addStretch(1);
+    m_scroll->setWidget(form);
+    m_scroll->viewport()->setAutoFillBackground(true);
+    m_scroll->viewport()->setPalette(palette);
+
+    if (m_options.sidePanel) {
+        auto *body = new QHBoxLayout;
+        body->setSpacing(0);
+        body->addWidget(m_scroll, 1);
+        body->addWidget(new Rule(Qt::Vertical, this));
+        m_options.sidePanel->setParent(this);
+        body->addWidget(m_options.sidePanel);
+        column->addLayout(body, 1);
+    } else {
+        column->addWidget(m_scroll, 1);
+    }
+    column->addWidget(new Rule(Qt::Horizontal, this));
+
+    // Footer.
+    auto *footer = new QHBoxLayout;
+    footer->setContentsMargins(24, 16, 24, 16);
+    footer->setSpacing(10);
+    if (m_options.deleteLabel && m_options.onDelete) {
+        m_delete = new TextButton(*m_options.deleteLabel, Palette::cautionInk(), this);
+        m_delete->setObjectName(QStringLiteral("editorDelete"));
+        footer->addWidget(m_delete);
+        connect(m_delete, &QAbstractButton::clicked, this, &EditorChrome::askToDelete);
+    }
+    m_cancel = StyledButton::secondary(QStringLiteral("Cancel"), false, this);
+    m_cancel->setObjectName(QStringLiteral("editorCancel"));
+    footer->addWidget(m_cancel);
+    footer->addStretch(1);
+    m_save = StyledButton::accent(m_options.saveLabel, false, this);
+    m_save->setObjectName(QStringLiteral("editorSave"));
+    footer->addWidget(m_save);
+    column->addLayout(footer);
+
+    auto cancel = [this] {
+        if (m_options.onCancel)
+            m_options.onCancel();
+    };
+    connect(m_close, &QAbstractButton::clicked, this, cancel);
+    connect(m_cancel, &QAbstractButton::clicked, this, cancel);
+    connect(m_save, &QAbstractButton::clicked, this, [this] {
+        if (m_options.onSave)
+            m_options.onSave();
+    });
+
+    if (appliesMinWidth(m_options.minWidth))
+        setMinimumWidth(int(std::ceil(m_options.minWidth)));
+    if (appliesMaxWidth(m_options.maxWidth))
+        setMaximumWidth(int(std::floor(qMax<qreal>(m_options.maxWidth, 0))));
+    if (appliesMinHeight(m_options.minHeight))
+        setMinimumHeight(int(std::ceil(m_options.minHeight)));
+    if (sizing() == Sizing::page)
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    else
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
+EditorChrome::~EditorChrome() = default;
+
+QSize EditorChrome::sizeHint() const
+{
+    QSize hint = QWidget::sizeHint();
+    // The ideal width is the minimum width when one is given.
+    if (appliesMinWidth(m_options.minWidth))
+        hint.setWidth(qMax(hint.width(), int(std::ceil(m_options.minWidth))));
+    if (m_content) {
+        // Fitted sheets grow to show the whole form where they can.
+        const int formHeight = m_content->sizeHint().height() + 22 +
+                               int(std::lround(qMax<qreal>(0, m_options.contentBottomPadding)));
+        const int chrome = hint.height() - m_scroll->sizeHint().height();
+        hint.setHeight(qMax(hint.height(), chrome + formHeight));
+    }
+    return hint.boundedTo(maximumSize()).expandedTo(minimumSize());
+}
+
+QMessageBox *EditorChrome::deleteConfirmation() const
+{
+    return m_showDeleteConfirm ? m_confirm.data() : nullptr;
+}
+
+void EditorChrome::askToDelete()
+{
+    if (m_showDeleteConfirm)
+        return;
+    const QString label = m_options.deleteLabel.value_or(QString());
+    auto *box = new QMessageBox(this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setIcon(QMessageBox::Warning);
+    box->setWindowTitle(label);
+    box->setText(label);
+    box->setInformativeText(deleteMessage());
+    QPushButton *confirm = box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
+    confirm->setObjectName(QStringLiteral("confirmDelete"));
+    QPushButton *keep = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    keep->setObjectName(QStringLiteral("keepRecord"));
+    box->setDefaultButton(keep);
+    box->setEscapeButton(keep);
+    connect(box, &QMessageBox::buttonClicked, this, [this, confirm](QAbstractButton *button) {
+        if (button == confirm && m_options.onDelete)
+            m_options.onDelete();
+    });
+    connect(box, &QDialog::finished, this, [this] { m_showDeleteConfirm = false; });
+    m_confirm = box;
+    m_showDeleteConfirm = true;
+    box->open();
+}
+
+} // namespace kestova

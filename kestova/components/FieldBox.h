@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QFrame>
+
+class QLabel;
+
+namespace kestova {
+
+// The input box of the form fields: white, corner radius 10, a 1-pixel
+// "#dadee7" border inside the edge. Also makes the caption above a field.
+class FieldBox : public QFrame {
+    Q_OBJECT
+public:
+    explicit FieldBox(QWidget *parent = nullptr);
+
+    static constexpr qreal radius = 10;
+    static constexpr int paddingH = 12;
+    static constexpr int paddingV = 10;
+    static constexpr int captionSpacing = 6;
+
+    // 12.5-pixel semibold caption in "#6a6f7a".
+    static QLabel *makeCaption(const QString &text, QWidget *parent);
+    // 14-pixel regular value font.
+    static QFont valueFont();
+    // Paints the box look into `rect`.
+    static void paintBox(QPainter &painter, const QRectF &rect);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+} // namespace kestova

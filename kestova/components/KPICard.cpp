@@ -1,0 +1,62 @@
+#include "kestova/components/KPICard.h"
+
+#include "kestova/app/Fonts.h"
+#include "kestova/app/Palette.h"
+#include "kestova/components/DeltaChip.h"
+#include "kestova/components/ShrinkingLabel.h"
+#include "kestova/components/Sparkline.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace kestova {
+
+namespace {
+
+QLabel *makeLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+} // namespace
+
+KPICard::KPICard(const KPISpec &spec, QWidget *parent)
+    : CardFrame(CardSurface::tileRadius, parent), m_spec(spec)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(10);
+
+    auto *top = new QHBoxLayout;
+    m_label = makeLabel(spec.label, Fonts::text(13, QFont::DemiBold), Palette::inkSecondary(), this);
+    m_label->setObjectName(QStringLiteral("kpiLabel"));
+    top->addWidget(m_label, 0, Qt::AlignVCenter);
+    top->addStretch(1);
+    m_delta = new DeltaChip(spec.delta, spec.arrow, spec.positive, this);
+    top->addWidget(m_delta, 0, Qt::AlignVCenter);
+    column->addLayout(top);
+
+    m_value = new ShrinkingLabel(spec.value, Fonts::mono(29, QFont::Bold), Palette::ink(), 0.6, this);
+    m_value->setObjectName(QStringLiteral("kpiValue"));
+    column->addWidget(m_value);
+
+    auto *bottom = new QHBoxLayout;
+    m_sub = makeLabel(spec.sub, Fonts::text(12.5), Palette::inkMuted(), this);
+    m_sub->setObjectName(QStringLiteral("kpiSub"));
+    bottom->addWidget(m_sub, 0, Qt::AlignBottom);
+    bottom->addStretch(1);
+    m_spark = new Sparkline(spec.spark, spec.sparkColor, this);
+    m_spark->setFixedSize(80, 22);
+    bottom->addWidget(m_spark, 0, Qt::AlignBottom);
+    column->addLayout(bottom);
+}
+
+} // namespace kestova

@@ -1,0 +1,102 @@
+#include "kestova/components/MenuButton.h"
+
+#include "kestova/app/Palette.h"
+#include "kestova/components/FieldBox.h"
+
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace kestova {
+
+MenuButton::MenuButton(Look look, QWidget *parent) : QAbstractButton(parent), m_look(look)
+{
+    m_menu = new QMenu(this);
+    setFont(FieldBox::valueFont());
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(look == Look::boxedWithChevron ? QSizePolicy::Expanding : QSizePolicy::Preferred,
+                  QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::clicked, this, &MenuButton::openMenu);
+}
+
+MenuButton::~MenuButton() = default;
+
+void MenuButton::setItems(const QStringList &texts, int checked, std::function<void(int)> onPick)
+{
+    m_onPick = std::move(onPick);
+    m_menu->clear();
+    for (int i = 0; i < texts.size(); ++i) {
+        QAction *action = m_menu->addAction(texts[i]);
+        if (i == checked) {
+            action->setCheckable(true);
+            action->setChecked(true);
+        }
+        // Queued: the pick rebuilds this menu, which must not happen inside
+        // the action's own trigger.
+        connect(action, &QAction::triggered, this, [this, i] {
+            QMetaObject::invokeMethod(
+                this,
+                [this, i] {
+                    if (m_onPick)
+                        m_onPick(i);
+                },
+                Qt::QueuedConnection);
+        });
+    }
+}
+
+void MenuButton::openMenu()
+{
+    m_menu->popup(mapToGlobal(QPoint(0, height())));
+}
+
+QSize MenuButton::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    int width = metrics.horizontalAdvance(text()) + 2 * FieldBox::paddingH;
+    if (m_look == Look::boxedWithChevron)
+        width += minimumChevronGap + chevronWidth;
+    return QSize(width, metrics.height() + 2 * FieldBox::paddingV);
+}
+
+QSize MenuButton::minimumSizeHint() const
+{
+    const QSize hint = sizeHint();
+    if (m_look == Look::plain)
+        return hint;
+    const QFontMetrics metrics(font());
+    return QSize(2 * FieldBox::paddingH + minimumChevronGap + chevronWidth +
+                     metrics.horizontalAdvance(QString(QChar(0x2026))),
+                 hint.height());
+}
+
+void MenuButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QRect content =
+        rect().adjusted(FieldBox::paddingH, FieldBox::paddingV, -FieldBox::paddingH, -FieldBox::paddingV);
+    if (m_look == Look::boxedWithChevron) {
+        FieldBox::paintBox(painter, QRectF(rect()));
+        // Two small chevrons, one above the other, at the trailing end.
+        const qreal cx = content.right() - chevronWidth / 2.0 + 0.5;
+        const qreal cy = rect().center().y() + 0.5;
+        const qreal half = chevronWidth / 2.0 - 0.5;
+        QPainterPath path;
+        path.moveTo(cx - half, cy - 1.5);
+        path.lineTo(cx, cy - 1.5 - half);
+        path.lineTo(cx + half, cy - 1.5);
+        path.moveTo(cx - half, cy + 1.5);
+        path.lineTo(cx, cy + 1.5 + half);
+        path.lineTo(cx + half, cy + 1.5);
+        painter.setPen(QPen(Palette::inkMuted(), 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPath(path);
+        content.setRight(content.right() - chevronWidth - minimumChevronGap);
+    }
+    painter.setFont(font());
+    painter.setPen(Palette::ink());
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, content.width());
+    painter.drawText(content, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+}
+
+} // namespace kestova

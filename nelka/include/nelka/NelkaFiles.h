@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace nelka {
+
+// File handling shared by the learning files: whole-file reads, atomic
+// replacement, and keeping an undecodable file aside so that the next save
+// never silently wipes what was learned.
+class NelkaFiles {
+public:
+    NelkaFiles() = delete;
+
+    using Decoder = std::function<bool(const QByteArray &)>;
+
+    // The whole file; none when it is missing or cannot be read.
+    static std::optional<QByteArray> read(const QString &path);
+
+    // When a file exists at `path` and `decodes` refuses its bytes (or it
+    // cannot be read), renames it to "<path>.corrupt" (".corrupt.2", ... when
+    // earlier ones exist). Returns the new path, or none when nothing moved.
+    static std::optional<QString> setAsideIfUndecodable(const QString &path, const Decoder &decodes);
+
+    // Creates the folder of `path` with its parents, keeps an undecodable old
+    // file aside, then replaces the file atomically. Returns an error text,
+    // empty on success; on failure the old file is untouched.
+    static QString replace(const QString &path, const QByteArray &bytes, const Decoder &decodes);
+
+    static QString corruptSuffix() { return QStringLiteral(".corrupt"); }
+};
+
+} // namespace nelka

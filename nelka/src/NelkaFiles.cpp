@@ -1,0 +1,53 @@
+#include "nelka/NelkaFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace nelka {
+
+std::optional<QByteArray> NelkaFiles::read(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+std::optional<QString> NelkaFiles::setAsideIfUndecodable(const QString &path, const Decoder &decodes)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir())
+        return std::nullopt;
+    const std::optional<QByteArray> bytes = read(path);
+    if (bytes && decodes(*bytes))
+        return std::nullopt;
+    QString target = path + corruptSuffix();
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = path + corruptSuffix() + QLatin1Char('.') + QString::number(n);
+    if (!QFile::rename(path, target))
+        return std::nullopt;
+    return target;
+}
+
+QString NelkaFiles::replace(const QString &path, const QByteArray &bytes, const Decoder &decodes)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        return QStringLiteral("cannot create the folder %1").arg(folder);
+    setAsideIfUndecodable(path, decodes);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    if (file.write(bytes) != bytes.size()) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        return error;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return {};
+}
+
+} // namespace nelka
