@@ -12,6 +12,7 @@
 #include "kestova/services/LibsecretSecretStore.h"
 #include "kestova/services/LocalAuthService.h"
 #include "kestova/store/DataStore.h"
+#include "kestova/store/FileLedgerPersistence.h"
 
 #include <QAction>
 #include <QApplication>
@@ -85,6 +86,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 KestovaApp::KestovaApp() : KestovaApp(makeDataStore()) {}
 
+KestovaApp::KestovaApp(std::unique_ptr<DataStore> store) : KestovaApp(std::move(store), nullptr) {}
+
 KestovaApp::KestovaApp(std::unique_ptr<DataStore> store, std::unique_ptr<Theme> theme, QObject *parent)
     : QObject(parent), m_store(store ? std::move(store) : makeDataStore()),
       m_theme(theme ? std::move(theme) : std::make_unique<Theme>())
@@ -111,7 +114,8 @@ KestovaApp::~KestovaApp()
 std::unique_ptr<DataStore> KestovaApp::makeDataStore()
 {
     auto secrets = std::make_shared<LibsecretSecretStore>();
-    auto persistence = std::make_shared<EncryptedFilePersistence>(secrets);
+    auto persistence =
+        std::make_shared<FileLedgerPersistence>(std::make_shared<EncryptedFilePersistence>(secrets));
     auto auth = makeAuthService(secrets);
     auto ocr = std::make_shared<VisionOCRService>();
     return std::make_unique<DataStore>(std::move(persistence), std::move(auth), std::move(ocr));
@@ -167,7 +171,7 @@ void KestovaApp::applicationStateChanged(Qt::ApplicationState state)
 void KestovaApp::flushAndWait(DataStore &store)
 {
     store.flushPendingCommit();
-    if (auto *files = dynamic_cast<EncryptedFilePersistence *>(&store.persistence()))
+    if (auto *files = dynamic_cast<LedgerFileAccess *>(&store.persistence()))
         files->waitForQueuedSaves();
 }
 

@@ -44,8 +44,8 @@ public:
     // Builds everything with the real services.
     KestovaApp();
     // Tests hand in their own store (and theme; a default one when null).
-    explicit KestovaApp(std::unique_ptr<DataStore> store, std::unique_ptr<Theme> theme = nullptr,
-                        QObject *parent = nullptr);
+    explicit KestovaApp(std::unique_ptr<DataStore> store);
+    KestovaApp(std::unique_ptr<DataStore> store, std::unique_ptr<Theme> theme, QObject *parent = nullptr);
     ~KestovaApp() override;
 
     static std::unique_ptr<DataStore> makeDataStore();

@@ -128,6 +128,7 @@ DateField::DateField(const QString &label, const QDateTime &date, QWidget *paren
     row->addStretch(1);
     row->addWidget(calendar, 0, Qt::AlignVCenter);
     layout->addWidget(box);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     rebuild();
 }
 

@@ -50,6 +50,9 @@ LabeledField::LabeledField(const QString &label, QWidget *content, QWidget *pare
         inner->addWidget(m_content);
     }
     layout->addWidget(m_box);
+    // A text field keeps its height; a text editor may grow with the form.
+    const bool grows = m_content && (m_content->sizePolicy().verticalPolicy() & QSizePolicy::ExpandFlag);
+    setSizePolicy(QSizePolicy::Preferred, grows ? QSizePolicy::Preferred : QSizePolicy::Fixed);
 }
 
 QString LabeledField::label() const

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
+
 namespace kestova {
 
 MenuButton::MenuButton(Look look, QWidget *parent) : QAbstractButton(parent), m_look(look)
@@ -52,11 +54,12 @@ void MenuButton::openMenu()
 
 QSize MenuButton::sizeHint() const
 {
-    const QFontMetrics metrics(font());
-    int width = metrics.horizontalAdvance(text()) + 2 * FieldBox::paddingH;
+    // Fractional glyph widths: rounded up, so the text is never cut at its own width.
+    const QFontMetricsF metrics(font());
+    int width = int(std::ceil(metrics.horizontalAdvance(text()))) + 1 + 2 * FieldBox::paddingH;
     if (m_look == Look::boxedWithChevron)
         width += minimumChevronGap + chevronWidth;
-    return QSize(width, metrics.height() + 2 * FieldBox::paddingV);
+    return QSize(width, int(std::ceil(metrics.height())) + 2 * FieldBox::paddingV);
 }
 
 QSize MenuButton::minimumSizeHint() const

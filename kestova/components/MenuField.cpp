@@ -19,6 +19,7 @@ MenuField::MenuField(const QString &label, const QVariantList &options, const QV
     layout->addWidget(m_caption);
     m_button = new MenuButton(MenuButton::Look::boxedWithChevron, this);
     layout->addWidget(m_button);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     rebuild();
 }
 

@@ -2,11 +2,12 @@
 
 #include "kestova/services/Clock.h"
 
-#include <QDir>
+#include "nelka/NelkaFiles.h"
+
+#include <QFile>
 #include <QJsonDocument>
 #include <QMutex>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -381,13 +382,14 @@ void NelkaGraduation::reset()
 
 void NelkaGraduation::save(const Store &store)
 {
-    QDir().mkpath(folderPath());
     const QByteArray bytes = QJsonDocument(store.toJson()).toJson(QJsonDocument::Compact);
-    QSaveFile file(filePath());
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(bytes);
-    file.commit();
+    // A file that does not decode is kept aside rather than overwritten.
+    nelka::NelkaFiles::replace(filePath(), bytes, [](const QByteArray &old) {
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(old, &error);
+        return error.error == QJsonParseError::NoError && doc.isObject() &&
+               NelkaGraduation::Store::fromJson(doc.object()).has_value();
+    });
 }
 
 } // namespace kestova

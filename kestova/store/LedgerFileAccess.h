@@ -70,6 +70,10 @@ public:
     };
     // None for a wrong password or damaged bytes.
     virtual std::optional<BackupBundle> importBackup(const QByteArray &bytes, const QString &password) = 0;
+
+    // Blocks until every write handed over so far is on disk (the
+    // application calls it before it ends).
+    virtual void waitForQueuedSaves() {}
 };
 
 } // namespace kestova

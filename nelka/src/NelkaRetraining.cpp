@@ -259,8 +259,7 @@ NelkaRealEval NelkaRetraining::evaluate(const QList<NelkaDoc> &docs, const Nelka
     NelkaRealEval eval;
     qint64 correct = 0;
     for (const NelkaDoc &doc : docs) {
-        const QList<NelkaToken> raw = doc.tokens ? *doc.tokens : Tokenizer::tokenize(doc.text);
-        const NelkaResult result = extract(Tokenizer::mergeSplitDates(Tokenizer::reline(raw)));
+        const NelkaResult result = extract(doc.tokens ? *doc.tokens : Tokenizer::tokenize(doc.text));
         for (auto it = doc.fields.cbegin(); it != doc.fields.cend(); ++it) {
             const std::optional<NelkaField> field = schema.field(it.key());
             if (!field)

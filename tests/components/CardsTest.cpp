@@ -100,6 +100,13 @@ TEST(StatCard, FigureCaptionAndOptionalNote)
     EXPECT_EQ(plain.valueLabel()->font().pixelSize(), 23);
     EXPECT_GT(countNear(image, Palette::ink(), 40), 10);
 
+    // A figure too wide for its card shrinks before it is cut.
+    StatCard big(QStringLiteral("Overdue"), QStringLiteral("$1,234,567.89"));
+    render(big, QSize(150, big.sizeHint().height()));
+    EXPECT_EQ(big.valueLabel()->width(), 110);
+    EXPECT_LT(big.valueLabel()->shownFont().pixelSize(), 23);
+    EXPECT_GE(big.valueLabel()->shownFont().pixelSize(), 14);
+
     // A single-colour gradient fills with that colour, not white.
     StatCard::Look look;
     look.gradient = QList<QColor>{colorFromHex(QStringLiteral("#e7f1ec"))};
@@ -171,6 +178,14 @@ TEST(KPICard, CaptionFigureBadgeAndTrend)
     EXPECT_EQ(card.sparkline()->geometry().bottom(), card.subLabel()->geometry().bottom());
     EXPECT_GT(countNear(image, Palette::green(), 10), 30);
     EXPECT_EQ(image.pixelColor(150, 0), Palette::line());
+
+    // A seven-figure amount in a narrow column shrinks, then is cut short.
+    KPISpec wide = spec;
+    wide.value = QStringLiteral("$12,345,678,901.23");
+    KPICard narrow(wide);
+    render(narrow, QSize(150, narrow.sizeHint().height()));
+    EXPECT_EQ(narrow.valueLabel()->shownFont().pixelSize(), 18) << narrow.width(); // ceil(29 × 0.6)
+    EXPECT_TRUE(narrow.valueLabel()->shownText().endsWith(QChar(0x2026)));
 
     other.positive = false;
     KPICard bad(other);

@@ -148,6 +148,9 @@ TEST_F(NelkaGraduationTest, UndecodableFileReadsEmptyAndIsReplacedAndResetEmptie
     const QJsonObject fields = QJsonDocument::fromJson(f.readAll()).object().value("fields").toObject();
     f.close();
     EXPECT_EQ(fields.keys(), QStringList{"tax"});
+    QFile aside(NelkaGraduation::filePath() + ".corrupt");
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly)) << "the undecodable file is kept aside";
+    EXPECT_EQ(aside.readAll(), QByteArray(R"({"fields":{"total":{"state":"retired"}}})"));
 
     NelkaGraduation::reset();
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

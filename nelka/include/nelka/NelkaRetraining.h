@@ -35,7 +35,8 @@ public:
     // negatives (the engine's row builder).
     using RowBuilder =
         std::function<QList<NelkaExample>(const QList<NelkaDoc> &, const std::optional<NelkaClassifier> &)>;
-    // The extraction core on prepared tokens.
+    // Extraction of a document's tokens (its own, or its tokenised text); the
+    // extractor runs the normalisation passes.
     using Extractor = std::function<NelkaResult(const QList<NelkaToken> &)>;
     // Whether an extracted value matches a document's truth for a field.
     using TruthMatcher = std::function<bool(const NelkaField &, const NelkaValue &, const NelkaFieldValue &)>;

@@ -1,0 +1,139 @@
+#pragma once
+
+#include "nelka/NelkaDoc.h"
+#include "nelka/NelkaExample.h"
+#include "nelka/NelkaFieldValue.h"
+#include "nelka/NelkaRealEval.h"
+#include "nelka/NelkaRealGateOutcome.h"
+#include "nelka/NelkaResult.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace kestova {
+
+// The application's single door to the learned parser: the shared engine,
+// the learned-parser folder and its files (corpus, miss ledger, learned model,
+// confirmed receipts, vendor memory), teaching, and the retrain job.
+// Static only. Callable from any thread: each file has its own lock and no
+// operation holds two of them.
+class NelkaLearning {
+public:
+    NelkaLearning() = delete;
+
+    // One confirmed value; a label written here holds at most one of the two.
+    struct RealLabel {
+        std::optional<QString> text;
+        std::optional<double> number;
+
+        bool operator==(const RealLabel &) const = default;
+        QJsonObject toJson() const;
+        // Throws nelka::JsonError.
+        static RealLabel fromJson(const QJsonObject &object, const QString &path = {});
+    };
+
+    // One confirmed receipt, identified by its OCR text.
+    struct RealDoc {
+        QString rawOCRText;
+        QHash<QString, RealLabel> fields;
+
+        bool operator==(const RealDoc &) const = default;
+    };
+
+    using LabelMap = QHash<QString, RealLabel>;
+    using FieldValues = QHash<QString, nelka::NelkaFieldValue>;
+
+    static constexpr qsizetype maxRealDocs = 500;
+    static constexpr qint64 retrainDueRows = 24;
+    static const QStringList moneyFieldKeys;
+    static const QStringList textFieldKeys;
+    static const QSet<QString> vendorFieldKeys;
+
+    static QString folderPath();
+    static QString corpusPath();
+    static QString missLedgerPath();
+    static QString learnedModelPath();
+    static QString realDocsPath();
+    static QString vendorMemoryPath();
+
+    // --- extraction results --------------------------------------------------
+    static QMap<QString, QString> valueStrings(const nelka::NelkaResult &result);
+    static QSet<QString> userRecalledFields(const nelka::NelkaResult &result);
+    // The number a language-model answer for a money, quantity or percent
+    // field stands for: its digits and points read as one decimal number.
+    static std::optional<double> numberFromValue(const QString &value);
+
+    // --- learned rows ----------------------------------------------------------
+    // Adds the rows to the corpus (version + 1), saves the miss ledger, and
+    // says whether a retrain is now due (every 24 rows, never while one is
+    // pending).
+    static bool recordLearnedRows(const QList<nelka::NelkaExample> &rows);
+
+    // --- confirmed receipts and vendor memory ---------------------------------
+    static void recordRealLabel(const QString &field, const std::optional<QString> &text,
+                                const std::optional<double> &number, const QString &ocrText);
+    static FieldValues realLabels(const QString &ocrText);
+    static QMap<QString, QString> realLabelStrings(const QString &ocrText);
+    static QList<nelka::NelkaDoc> realDocuments();
+    static QList<RealDoc> storedRealDocs();
+    static void confirmVendorField(const QString &merchant, const QString &field, const QString &value);
+    static FieldValues confirmedVendorFields(const QString &merchant);
+    static QMap<QString, QString> confirmedVendorStrings(const QString &merchant);
+    static FieldValues fieldValues(const LabelMap &labels);
+
+    // --- retraining ------------------------------------------------------------
+    struct TrainingSummary {
+        QString status;
+        QStringList lines;
+    };
+
+    // The seed rows the job trains on: holdout (positions divisible by 7) and
+    // the regular sample of the rest, sized against the corpus.
+    struct SeedSplit {
+        QList<nelka::NelkaExample> holdout;
+        QList<nelka::NelkaExample> sampled;
+    };
+    static SeedSplit splitSeedRows(const QList<nelka::NelkaExample> &seedRows, qsizetype corpusSize);
+    // The sampled seed rows, then the corpus rows four times over.
+    static QList<nelka::NelkaExample> trainingRows(const SeedSplit &split,
+                                                   const QList<nelka::NelkaExample> &corpus);
+
+    struct FeatureImportance {
+        QString feature;
+        double drop = 0;
+    };
+    // The summary text from its measurements: `eval` only with real documents,
+    // the importances only with a model and real rows.
+    static TrainingSummary summaryText(const std::optional<nelka::NelkaRealEval> &eval,
+                                       const QList<FeatureImportance> &holdoutImportance,
+                                       const QHash<QString, double> &realImportance,
+                                       const nelka::NelkaRealGateOutcome &outcome);
+    // Records the summary in the shared trace store (queued onto its thread).
+    static void recordTrainingTrace(const QString &status, const QStringList &lines,
+                                    const nelka::NelkaRealGateOutcome &outcome);
+
+    // Whether a retrain is pending, and the rows counted towards the next.
+    static bool retrainPending();
+    static qint64 pendingRows();
+    // Ends a pending retrain (the job's last step).
+    static void clearRetrainPending();
+
+    // Forgets every cache, counter and the engine, as at a new start; the
+    // files stay.
+    static void resetForTesting();
+
+private:
+    static bool recordRowsInCorpus(const QList<nelka::NelkaExample> &rows,
+                                   const std::function<void()> &whileLocked);
+};
+
+} // namespace kestova

@@ -1,0 +1,132 @@
+#include "kestova/store/FileLedgerPersistence.h"
+
+#include "kestova/services/EncryptedFilePersistence.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QThread>
+
+namespace kestova {
+
+FileLedgerPersistence::FileLedgerPersistence(std::shared_ptr<EncryptedFilePersistence> files)
+    : m_files(std::move(files))
+{
+}
+
+FileLedgerPersistence::~FileLedgerPersistence()
+{
+    // A load on a worker may hold the last reference; the file persistence
+    // (its timers and folder watch) must still go on its own thread.
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && m_files && m_files.use_count() == 1 && QThread::currentThread() != m_files->thread() &&
+        m_files->thread() == app->thread()) {
+        QMetaObject::invokeMethod(
+            app, [files = std::move(m_files)] {}, Qt::QueuedConnection);
+    }
+}
+
+std::optional<AppData> FileLedgerPersistence::load()
+{
+    return m_files->load();
+}
+
+void FileLedgerPersistence::save(const AppData &data)
+{
+    m_files->save(data);
+}
+
+bool FileLedgerPersistence::ledgerFileExists()
+{
+    return m_files->ledgerFileExists();
+}
+
+bool FileLedgerPersistence::cloudAccountPresent()
+{
+    // The sync folder is chosen and writable.
+    return m_files->cloudDocumentsURL().has_value();
+}
+
+bool FileLedgerPersistence::cloudCopyExists()
+{
+    return m_files->cloudLedgerExists();
+}
+
+void FileLedgerPersistence::startCloudMonitoring(CloudCallbacks callbacks)
+{
+    m_files->onCloudFileChanged = std::move(callbacks.cloudFileChanged);
+    m_files->onReadyForFirstUpload = std::move(callbacks.readyForFirstUpload);
+    m_files->onNetworkChanged = std::move(callbacks.networkChanged);
+    m_files->startCloudMonitoring();
+}
+
+void FileLedgerPersistence::setCloudReady(bool ready)
+{
+    m_files->setCloudReady(ready);
+}
+
+void FileLedgerPersistence::forgetLoadedCloudModDate()
+{
+    m_files->setLastLoadedCloudModDate(std::nullopt);
+}
+
+bool FileLedgerPersistence::localLedgerExists()
+{
+    return QFileInfo::exists(m_files->localLedgerURL());
+}
+
+bool FileLedgerPersistence::cloudLedgerExists()
+{
+    return m_files->cloudLedgerExists();
+}
+
+bool FileLedgerPersistence::seedCloudCopyFromLocal()
+{
+    return m_files->seedCloudCopyFromLocal();
+}
+
+bool FileLedgerPersistence::copyCloudLedgerToLocal()
+{
+    return m_files->copyCloudLedgerToLocal();
+}
+
+void FileLedgerPersistence::startCloudDownloadIfNeeded()
+{
+    m_files->startCloudDownloadIfNeeded();
+}
+
+void FileLedgerPersistence::stopCloudMonitoring()
+{
+    m_files->stopCloudMonitoring();
+}
+
+void FileLedgerPersistence::saveToAllLocations(const AppData &data)
+{
+    m_files->saveToAllLocations(data);
+}
+
+void FileLedgerPersistence::deleteAllData()
+{
+    m_files->deleteAllData();
+}
+
+std::optional<QByteArray> FileLedgerPersistence::exportBackup(const QString &password,
+                                                              const std::optional<QByteArray> &credentials)
+{
+    return m_files->exportBackup(password, credentials);
+}
+
+std::optional<LedgerFileAccess::BackupBundle> FileLedgerPersistence::importBackup(const QByteArray &bytes,
+                                                                                  const QString &password)
+{
+    auto imported = EncryptedFilePersistence::importBackup(bytes, password);
+    if (!imported)
+        return std::nullopt;
+    return BackupBundle{std::move(imported->appData), std::move(imported->credentials)};
+}
+
+void FileLedgerPersistence::waitForQueuedSaves()
+{
+    m_files->waitForQueuedSaves();
+}
+
+} // namespace kestova

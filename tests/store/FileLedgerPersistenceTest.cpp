@@ -1,0 +1,193 @@
+#include "kestova/store/FileLedgerPersistence.h"
+
+#include "kestova/services/EncryptedFilePersistence.h"
+#include "kestova/services/LibsecretSecretStore.h"
+#include "kestova/services/SecretStore.h"
+
+#include "store/StoreFakes.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSettings>
+
+using namespace kestova;
+using namespace kestova::test;
+
+namespace {
+
+Transaction txnNamed(const QString &id, const QString &merchant)
+{
+    Transaction t;
+    t.id = id;
+    t.merchant = merchant;
+    t.date = QStringLiteral("2026-03-14");
+    t.amount = -12.5;
+    return t;
+}
+
+// Stores over the real encrypted ledger file of this test process, its key
+// in `secrets`.
+class FileLedgerStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QSettings().clear();
+        auth = std::make_shared<FakeAuth>();
+    }
+    void TearDown() override
+    {
+        store.reset();
+        files.reset();
+        QSettings().clear();
+    }
+
+    // A store over a fresh file persistence; by default once its start-up
+    // load is over.
+    DataStore &openStore(std::shared_ptr<SecretStore> secrets, bool waitForStart = true)
+    {
+        store.reset();
+        files = std::make_shared<EncryptedFilePersistence>(std::move(secrets), &manualClock);
+        persistence = std::make_shared<FileLedgerPersistence>(files);
+        store = std::make_unique<DataStore>(persistence, auth, std::make_shared<FakeOCR>(), nullptr,
+                                            &manualClock);
+        if (waitForStart) {
+            EXPECT_TRUE(spinUntil([&] { return store->hasPendingInsightRefresh(); }));
+        }
+        return *store;
+    }
+
+    void removeLedgerFile()
+    {
+        QFile::remove(
+            EncryptedFilePersistence(std::make_shared<InMemorySecretStore>(), &manualClock).localLedgerURL());
+    }
+
+    ManualClock manualClock;
+    std::shared_ptr<FakeAuth> auth;
+    std::shared_ptr<EncryptedFilePersistence> files;
+    std::shared_ptr<FileLedgerPersistence> persistence;
+    std::unique_ptr<DataStore> store;
+};
+
+} // namespace
+
+TEST_F(FileLedgerStoreTest, StoreSavesTheSealedFileAndTheNextStartLoadsIt)
+{
+    auto secrets = std::make_shared<InMemorySecretStore>();
+    removeLedgerFile();
+    DataStore &first = openStore(secrets);
+    EXPECT_TRUE(first.loadResolved());
+    EXPECT_TRUE(first.data().txns.isEmpty());
+    EXPECT_FALSE(persistence->ledgerFileExists());
+
+    first.mutateData([](AppData &data) {
+        data.txns.append(txnNamed(QStringLiteral("t-1"), QStringLiteral("Corner Cafe")));
+    });
+    first.scheduleCommit();
+    first.flushPendingCommit();
+    persistence->waitForQueuedSaves();
+    EXPECT_TRUE(persistence->localLedgerExists());
+    EXPECT_TRUE(persistence->ledgerFileExists());
+    // Sealed: the merchant is not readable in the file.
+    QFile file(files->localLedgerURL());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("Corner Cafe"));
+
+    DataStore &second = openStore(secrets);
+    EXPECT_TRUE(second.loadResolved());
+    ASSERT_EQ(second.data().txns.size(), 1);
+    EXPECT_EQ(second.data().txns[0].merchant, QStringLiteral("Corner Cafe"));
+
+    // Without a sync folder there is no synced copy to offer or watch.
+    EXPECT_FALSE(persistence->cloudAccountPresent());
+    EXPECT_FALSE(persistence->cloudCopyExists());
+    EXPECT_FALSE(second.pendingCloudRestore());
+
+    // Deleting the workspace takes the file and its key.
+    second.deleteAccount();
+    EXPECT_FALSE(persistence->localLedgerExists());
+    EXPECT_EQ(secrets->read(EncryptedFilePersistence::ledgerKeyAccount).status,
+              SecretStore::Status::NotFound);
+}
+
+TEST_F(FileLedgerStoreTest, UnreadableLedgerFileIsNeverReplacedByTheEmptyOne)
+{
+    removeLedgerFile();
+    {
+        // Written under a key the next start does not have.
+        DataStore &s = openStore(std::make_shared<InMemorySecretStore>());
+        s.mutateData(
+            [](AppData &data) { data.txns.append(txnNamed(QStringLiteral("t-1"), QStringLiteral("Kept"))); });
+        s.saveNow();
+        persistence->waitForQueuedSaves();
+        store.reset();
+    }
+    QFile file(files->localLedgerURL());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray sealed = file.readAll();
+    file.close();
+
+    // The load fails and waits to retry (two loop sleeps and the retry's).
+    const int sleeping = manualClock.pendingCount();
+    DataStore &s = openStore(std::make_shared<InMemorySecretStore>(), false);
+    ASSERT_TRUE(spinUntil([&] { return manualClock.pendingCount() == sleeping + 3; }));
+    EXPECT_FALSE(s.loadResolved());
+    s.mutateData(
+        [](AppData &data) { data.txns.append(txnNamed(QStringLiteral("t-2"), QStringLiteral("New"))); });
+    s.scheduleCommit();
+    s.flushPendingCommit();
+    persistence->waitForQueuedSaves();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), sealed);
+}
+
+// The whole road of a backup: exported through one store from the ledger on
+// disk, with the ledger key in the real keyring, and restored through another.
+TEST_F(FileLedgerStoreTest, KeyringBackupExportedThroughTheStoreImportsBackThroughTheStore)
+{
+    SecretServiceLock keyringTurn;
+    auto keyring = std::make_shared<LibsecretSecretStore>(
+        QStringLiteral("com.orvanta.smbfs.test.filestore.%1").arg(QCoreApplication::applicationPid()));
+    keyring->remove(EncryptedFilePersistence::ledgerKeyAccount);
+    removeLedgerFile();
+
+    DataStore &source = openStore(keyring);
+    source.mutateData([](AppData &data) {
+        data.txns.append(txnNamed(QStringLiteral("t-1"), QStringLiteral("Corner Cafe")));
+        data.settings.name = QStringLiteral("Ana Lind");
+    });
+    auth->credentials = QByteArrayLiteral("{\"username\":\"ana\"}");
+    const std::optional<QByteArray> backup = source.exportBackup(QStringLiteral("correct horse"));
+    ASSERT_TRUE(backup.has_value());
+    EXPECT_FALSE(backup->contains("Corner Cafe"));
+    ASSERT_TRUE(keyring->read(EncryptedFilePersistence::ledgerKeyAccount).ok());
+
+    // A new machine: no ledger, no key, no account.
+    source.deleteAccount();
+    auth->credentials.reset();
+    DataStore &target = openStore(keyring);
+    EXPECT_TRUE(target.data().txns.isEmpty());
+
+    EXPECT_FALSE(target.importBackup(*backup, QStringLiteral("wrong")));
+    EXPECT_TRUE(target.data().txns.isEmpty());
+    QByteArray damaged = *backup;
+    damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x01);
+    EXPECT_FALSE(target.importBackup(damaged, QStringLiteral("correct horse")));
+
+    ASSERT_TRUE(target.importBackup(*backup, QStringLiteral("correct horse")));
+    ASSERT_EQ(target.data().txns.size(), 1);
+    EXPECT_EQ(target.data().txns[0].merchant, QStringLiteral("Corner Cafe"));
+    EXPECT_EQ(target.data().settings.name, QStringLiteral("Ana Lind"));
+    EXPECT_EQ(auth->credentials, QByteArrayLiteral("{\"username\":\"ana\"}"));
+
+    // The restored ledger is on disk under a key in the keyring.
+    persistence->waitForQueuedSaves();
+    const std::optional<AppData> onDisk = EncryptedFilePersistence(keyring, &manualClock).load();
+    ASSERT_TRUE(onDisk.has_value());
+    ASSERT_EQ(onDisk->txns.size(), 1);
+    EXPECT_EQ(onDisk->txns[0].merchant, QStringLiteral("Corner Cafe"));
+
+    target.deleteAccount();
+    EXPECT_EQ(keyring->read(EncryptedFilePersistence::ledgerKeyAccount).status,
+              SecretStore::Status::NotFound);
+}
