@@ -1,0 +1,178 @@
+#pragma once
+
+#include "nelka/NelkaCandidate.h"
+#include "nelka/NelkaCandidateFamily.h"
+#include "nelka/NelkaClassifier.h"
+#include "nelka/NelkaExample.h"
+#include "nelka/NelkaFieldValue.h"
+#include "nelka/NelkaInput.h"
+#include "nelka/NelkaLabelMatcher.h"
+#include "nelka/NelkaMissLedger.h"
+#include "nelka/NelkaResult.h"
+#include "nelka/NelkaSchema.h"
+#include "nelka/NelkaToken.h"
+#include "nelka/TextSource.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace nelka {
+
+// The learned receipt parser: a schema, a label matcher, an optional
+// classifier, a miss ledger and thresholds that turn one receipt's tokens into
+// at most one value per field.
+//
+// Extraction only reads the engine. The model and the miss ledger are held as
+// immutable snapshots behind atomic pointers: a retraining that swaps the
+// model, or learning that records into the ledger, never changes what a
+// running extraction sees, and extractions may run on several threads at once.
+class Nelka {
+public:
+    // What learning from one correction produced.
+    struct NelkaLearnOutcome {
+        QList<NelkaExample> rows;
+        bool anchoredTruth = false;
+    };
+
+    static constexpr double defaultConfidenceThreshold = 0.3;
+    static constexpr double defaultHeuristicThreshold = 0.25;
+    static constexpr double defaultMissRescueThreshold = 0.85;
+    static constexpr double defaultEpisodicRecallThreshold = 0.93;
+    static constexpr double defaultUserRecallThreshold = 0.9;
+    static constexpr double defaultAnchorLabelThreshold = 0.6;
+    // Relative label score a rescued candidate needs to count as label-led.
+    static constexpr double rescueLabelRatio = 0.85;
+    static constexpr double rescueConfidenceFactor = 0.4;
+    // The shipped classifier's resource name.
+    static inline const QString coreModelName = QStringLiteral("nelka_core");
+
+    explicit Nelka(NelkaSchema schema, std::shared_ptr<const TextSource> textSource = nullptr);
+    Nelka(const Nelka &) = delete;
+    Nelka &operator=(const Nelka &) = delete;
+
+    const NelkaSchema &schema() const { return m_schema; }
+    const std::shared_ptr<const TextSource> &textSource() const { return m_textSource; }
+    const NelkaLabelMatcher &matcher() const { return m_matcher; }
+    // The schema's stop labels in comparison form, without empty forms.
+    const QSet<QString> &stopSet() const { return m_stopSet; }
+
+    // Thresholds; set them before the engine is shared between threads.
+    double confidenceThreshold = defaultConfidenceThreshold;
+    double heuristicThreshold = defaultHeuristicThreshold;
+    double missRescueThreshold = defaultMissRescueThreshold;
+    double episodicRecallThreshold = defaultEpisodicRecallThreshold;
+    double userRecallThreshold = defaultUserRecallThreshold;
+    double anchorLabelThreshold = defaultAnchorLabelThreshold;
+
+    // The classifier in use (null: none); a snapshot that stays valid however
+    // the model is replaced afterwards.
+    std::shared_ptr<const NelkaClassifier> model() const;
+    // Replaces the classifier atomically; null removes it.
+    void setModel(std::shared_ptr<const NelkaClassifier> model);
+    void setModel(std::optional<NelkaClassifier> model);
+    // A second name for the same classifier.
+    std::shared_ptr<const NelkaClassifier> moneyModel() const { return model(); }
+    void setMoneyModel(std::shared_ptr<const NelkaClassifier> model) { setModel(std::move(model)); }
+
+    // A snapshot of the miss ledger.
+    std::shared_ptr<const NelkaMissLedger> missLedgerSnapshot() const;
+    NelkaMissLedger missLedger() const { return *missLedgerSnapshot(); }
+    void setMissLedger(NelkaMissLedger ledger);
+    // Changes the ledger as one step: writers are serialised, readers keep the
+    // snapshot they took.
+    void updateMissLedger(const std::function<void(NelkaMissLedger &)> &change);
+
+    // Tokenizes, re-lines and merges split dates, then extracts. Never fails.
+    NelkaResult extract(const QString &text) const;
+    // Re-lines and merges split dates on the given tokens, then extracts.
+    NelkaResult extract(const QList<NelkaToken> &tokens) const;
+    // Any input; an image needs a text source (NelkaError::noTextSource
+    // otherwise) whose errors pass through unchanged.
+    QCoro::Task<NelkaResult> extractFrom(NelkaInput input) const;
+    // The normalised tokens of an input.
+    QCoro::Task<QList<NelkaToken>> tokens(NelkaInput input) const;
+    // Plain tokenization, without the normalisation passes.
+    static QList<NelkaToken> tokensFromText(const QString &text);
+    // The two normalisation passes: re-lining, then merging split dates.
+    static QList<NelkaToken> normalise(const QList<NelkaToken> &tokens);
+
+    // The candidates of one family of normalised tokens, `stopHit` set on
+    // those whose text is a stop label.
+    QList<NelkaCandidate> candidates(NelkaCandidateFamily family, const QList<NelkaToken> &tokens) const;
+    // Chooses at most one candidate per field (fields of one family, in
+    // schema order) and adds the values to `result`.
+    void select(const QList<NelkaCandidate> &candidates, const QList<NelkaField> &fields,
+                NelkaResult &result) const;
+    // The chosen candidate resembles the user's earlier picks for the field.
+    bool isUserRecalled(const QString &field, const NelkaCandidate &candidate) const;
+    // Fills or mends fields made of parts (sumOf) from the parts found.
+    void composeSums(NelkaResult &result) const;
+
+    static NelkaCandidateFamily family(NelkaFieldType type);
+
+    // The classifier stored as `name`.mlmodel in `directory`; null when it is
+    // missing or damaged (nothing is reported).
+    static std::shared_ptr<const NelkaClassifier> loadClassifier(const QString &directory,
+                                                                 const QString &name);
+    // A classifier from one model file; null when missing or damaged.
+    static std::shared_ptr<const NelkaClassifier> loadClassifierFile(const QString &path);
+    // Loads the shipped classifier when the engine has none.
+    void loadSeedModels(const QString &directory);
+
+    // The shipped schema with the shipped extra stop labels appended; none when
+    // the schema file is missing or does not decode.
+    static std::optional<NelkaSchema> schemaFromBundle(const QString &directory);
+    // The engine built from the shipped resources: shipped schema (built-in
+    // one as fallback), no text source, and as model the learned model file
+    // when it loads, else the shipped "nelka_core", else none (heuristics only).
+    static std::unique_ptr<Nelka> receiptsWithSeed(const QString &directory,
+                                                   const QString &learnedModelPath = {});
+    static std::unique_ptr<Nelka> receiptsWithSeed();
+
+    // Truth matching: does the span found on a receipt say the true text?
+    static bool dateMatch(const QString &span, const QString &truth);
+    static bool addressMatch(const QString &span, const QString &truth);
+    static bool textMatch(const QString &span, const QString &truth);
+    static bool idMatch(const QString &span, const QString &truth);
+    // The candidate of the receipt that holds the true value of a field.
+    std::optional<NelkaCandidate> truthCandidate(const QString &field, const NelkaFieldValue &truth,
+                                                 const QList<NelkaToken> &tokens) const;
+    // The own features of the candidate whose text is the true text.
+    std::optional<FeatureDictionary> candidateShape(const QString &field, const QString &text,
+                                                    const QList<NelkaToken> &tokens) const;
+    // Whether a candidate holds the truth under the rule of the field type.
+    static bool candidateMatchesTruth(const NelkaCandidate &candidate, NelkaFieldType type,
+                                      const NelkaFieldValue &truth);
+
+private:
+    struct State {
+        std::shared_ptr<const NelkaClassifier> model;
+        std::shared_ptr<const NelkaMissLedger> ledger;
+    };
+    State state() const;
+    NelkaResult extractCore(const QList<NelkaToken> &tokens) const;
+    void select(const State &state, const QList<NelkaCandidate> &candidates, const QList<NelkaField> &fields,
+                NelkaResult &result) const;
+    bool isUserRecalled(const NelkaMissLedger &ledger, const QString &field,
+                        const NelkaCandidate &candidate) const;
+
+    NelkaSchema m_schema;
+    std::shared_ptr<const TextSource> m_textSource;
+    NelkaLabelMatcher m_matcher;
+    QSet<QString> m_stopSet;
+    std::atomic<std::shared_ptr<const NelkaClassifier>> m_model;
+    std::atomic<std::shared_ptr<const NelkaMissLedger>> m_ledger;
+    // Serialises ledger writers (readers never wait).
+    std::mutex m_ledgerWriteMutex;
+};
+
+} // namespace nelka

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "nelka/NelkaCandidate.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+namespace nelka {
+
+// The engine's short memory of corrections, per field: shapes (a candidate's
+// own feature dictionary) of true values, of wrong picks and of the user's
+// picks. Each list keeps at most `perFieldCap` shapes, newest last.
+struct NelkaMissLedger {
+    using Shape = FeatureDictionary;
+    using ShapeLists = QHash<QString, QList<Shape>>;
+
+    static constexpr qint64 defaultPerFieldCap = 24;
+
+    ShapeLists entries;
+    ShapeLists wrongShapes;
+    ShapeLists userShapes;
+    qint64 perFieldCap = defaultPerFieldCap;
+
+    bool operator==(const NelkaMissLedger &) const = default;
+
+    // The shape of a correction's true candidate; also a user shape when the
+    // correction came from the user.
+    void record(const QString &field, const Shape &features, bool userSourced);
+    // The shape of a candidate picked in place of the truth.
+    void recordWrongPick(const QString &field, const Shape &features);
+
+    // Mean over the union of names of 1 - |x - y| / max(1, |x|, |y|), a
+    // missing value counting 0; 0 for two empty shapes. In -1 to 1.
+    static double shapeSimilarity(const Shape &a, const Shape &b);
+    // The largest similarity of `shape` to any of `list`; 0 for an empty list.
+    static double bestSimilarity(const Shape &shape, const QList<Shape> &list);
+
+    qint64 totalCount() const;
+    qint64 totalWrongCount() const;
+    // No field has entries.
+    bool isEmpty() const { return entries.isEmpty(); }
+
+    // Throws JsonError when a shape value is not finite.
+    QJsonObject toJson() const;
+    // Missing lists read as empty, a missing cap as 24; a value of the wrong
+    // type fails the whole ledger (JsonError).
+    static NelkaMissLedger fromJson(const QJsonObject &object);
+};
+
+} // namespace nelka
