@@ -3,6 +3,7 @@
 #include "nelka/NelkaCandidate.h"
 #include "nelka/NelkaCandidateFamily.h"
 #include "nelka/NelkaClassifier.h"
+#include "nelka/NelkaDoc.h"
 #include "nelka/NelkaExample.h"
 #include "nelka/NelkaFieldValue.h"
 #include "nelka/NelkaInput.h"
@@ -152,6 +153,16 @@ public:
     // Whether a candidate holds the truth under the rule of the field type.
     static bool candidateMatchesTruth(const NelkaCandidate &candidate, NelkaFieldType type,
                                       const NelkaFieldValue &truth);
+
+    // Training rows of labelled documents (the row builder over this engine's
+    // schema, matcher and stop set); `miningModel` ranks the hard negatives.
+    QList<NelkaExample> trainingRows(const QList<NelkaDoc> &documents,
+                                     const NelkaClassifier *miningModel = nullptr) const;
+    void appendTrainingRows(const QHash<QString, NelkaFieldValue> &truth,
+                            const QHash<QString, QString> &wrongPicks, const QList<NelkaToken> &tokens,
+                            QList<NelkaExample> &rows, const NelkaClassifier *miningModel = nullptr) const;
+    QList<NelkaExample>
+    trainingExamples(const QList<std::pair<QString, QHash<QString, double>>> &texts) const;
 
 private:
     struct State {
