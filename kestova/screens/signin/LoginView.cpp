@@ -1185,6 +1185,16 @@ void LoginView::restoreBackup()
         render();
         return;
     }
+    // A restore replaces the ledger on disk. One that holds records, or one the
+    // start-up load could not read, is copied aside first; without the copy
+    // nothing is replaced.
+    const bool replacesALedger = !m_store.loadResolved() || m_store.data().hasUserData();
+    if (replacesALedger && !m_seams.keepLedgerCopy()) {
+        m_authError = ledgerCopyFailed;
+        m_importSuccess = false;
+        render();
+        return;
+    }
     if (m_store.importBackup(bytes, password)) {
         refreshMode();
         m_importSuccess = true;

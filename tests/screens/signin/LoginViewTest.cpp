@@ -741,5 +741,54 @@ TEST_F(SignInKeyring, ABackupWithoutAnAccountKeepsCreateModeAndALaterFailureHide
     EXPECT_EQ(store->data().settings.name, QStringLiteral("No Account Yet"));
 }
 
+TEST_F(SignInKeyring, ARestoreKeepsACopyOfTheLedgerItReplaces)
+{
+    // The backup to restore, and a ledger with other records on disk.
+    startStore();
+    AppData restored = AppData::empty();
+    restored.settings.name = QStringLiteral("From Backup");
+    store->setData(restored);
+    const std::optional<QByteArray> backup = store->exportBackup(QStringLiteral("pw"));
+    ASSERT_TRUE(backup);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("backup.qlx"));
+    {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(*backup);
+    }
+    AppData old = AppData::empty();
+    old.settings.name = QStringLiteral("Old Owner");
+    old.budgets.append(Budget{QStringLiteral("Coffee"), 40});
+    store->setData(old);
+    store->saveNow();
+    files->waitForQueuedSaves();
+    QFile ledger(files->activeLedgerURL());
+    ASSERT_TRUE(ledger.open(QIODevice::ReadOnly));
+    const QByteArray oldBytes = ledger.readAll();
+    ledger.close();
+
+    // Without the copy the restore replaces nothing.
+    keepCopy = [] { return false; };
+    showView();
+    view->handlePickedBackup(path);
+    type(view->importPasswordInput(), QStringLiteral("pw"));
+    view->restoreBackup();
+    EXPECT_EQ(view->authError(), LoginView::ledgerCopyFailed);
+    EXPECT_FALSE(view->importSuccess());
+    EXPECT_EQ(store->data().settings.name, QStringLiteral("Old Owner"));
+
+    keepCopy = nullptr;
+    showView();
+    view->handlePickedBackup(path);
+    type(view->importPasswordInput(), QStringLiteral("pw"));
+    view->restoreBackup();
+    EXPECT_TRUE(view->importSuccess());
+    EXPECT_EQ(store->data().settings.name, QStringLiteral("From Backup"));
+    QFile copy(files->activeLedgerURL() + LoginView::ledgerCopySuffix);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), oldBytes);
+}
+
 } // namespace
 } // namespace kestova::test
