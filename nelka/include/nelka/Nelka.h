@@ -3,11 +3,15 @@
 #include "nelka/NelkaCandidate.h"
 #include "nelka/NelkaCandidateFamily.h"
 #include "nelka/NelkaClassifier.h"
+#include "nelka/NelkaCorrection.h"
+#include "nelka/NelkaDoc.h"
 #include "nelka/NelkaExample.h"
 #include "nelka/NelkaFieldValue.h"
 #include "nelka/NelkaInput.h"
 #include "nelka/NelkaLabelMatcher.h"
 #include "nelka/NelkaMissLedger.h"
+#include "nelka/NelkaRealEval.h"
+#include "nelka/NelkaRealGateOutcome.h"
 #include "nelka/NelkaResult.h"
 #include "nelka/NelkaSchema.h"
 #include "nelka/NelkaToken.h"
@@ -152,6 +156,24 @@ public:
     // Whether a candidate holds the truth under the rule of the field type.
     static bool candidateMatchesTruth(const NelkaCandidate &candidate, NelkaFieldType type,
                                       const NelkaFieldValue &truth);
+
+    // Learning from one correction: a "match" row for the first candidate
+    // holding the truth and a "none" row for a confident wrong pick of the
+    // model, their shapes recorded in the miss ledger (the true one also as
+    // the user's pick when `userSourced`). Never fails.
+    NelkaLearnOutcome learnDetailed(const NelkaCorrection &correction, bool userSourced);
+    // The same, not user-sourced; the rows only.
+    QList<NelkaExample> learn(const NelkaCorrection &correction);
+
+    // Trains a candidate on `training` and makes it the model only when it
+    // passes the real-data gate; throws NelkaTrainer::TrainingError.
+    NelkaRealGateOutcome retrainRealGated(const QList<NelkaExample> &training,
+                                          const QList<NelkaExample> &realValidation,
+                                          const QList<NelkaExample> &synthValidation, double realTolerance,
+                                          double synthFloorTolerance);
+    // The model in use scored through the whole extraction on labelled
+    // documents.
+    NelkaRealEval evaluate(const QList<NelkaDoc> &docs) const;
 
 private:
     struct State {
