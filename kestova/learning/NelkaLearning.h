@@ -90,6 +90,12 @@ public:
     static bool teach(const QString &field, const QString &text, std::optional<double> number,
                       const QString &ocrText);
     static void saveMissLedger(const nelka::NelkaMissLedger &ledger);
+    // Turns labelled documents into training rows with the engine's schema
+    // and matcher, without a scorer: the source of the real-data gate's rows.
+    // Until one is installed the confirmed receipts give no rows.
+    using DocumentRowBuilder =
+        std::function<QList<nelka::NelkaExample>(const nelka::Nelka &, const QList<nelka::NelkaDoc> &)>;
+    static void setDocumentRowBuilder(DocumentRowBuilder builder);
     // The shipped seed rows; empty when missing.
     static QList<nelka::NelkaExample> seedExamples();
 
@@ -169,6 +175,8 @@ public:
     // Ends a pending retrain (the job's last step).
     static void clearRetrainPending();
 
+    // Seed rows to use instead of the shipped ones; none restores them.
+    static void setSeedRowsForTesting(std::optional<QList<nelka::NelkaExample>> rows);
     // Forgets every cache, counter and the engine, as at a new start; the
     // files stay.
     static void resetForTesting();

@@ -11,7 +11,6 @@
 #include "nelka/NelkaRetraining.h"
 #include "nelka/NelkaStore.h"
 #include "nelka/NelkaTrainer.h"
-#include "nelka/NelkaTrainingRows.h"
 #include "nelka/PairFeatureBuilder.h"
 #include "nelka/Tokenizer.h"
 
@@ -81,11 +80,18 @@ std::optional<nelka::NelkaClassifier> currentModel(const Nelka &engine)
     return std::nullopt;
 }
 
+NelkaLearning::DocumentRowBuilder &documentRowBuilder()
+{
+    static NelkaLearning::DocumentRowBuilder builder;
+    return builder;
+}
+
 QList<NelkaExample> rowsFromDocuments(const Nelka &engine, const QList<nelka::NelkaDoc> &docs)
 {
-    if (docs.isEmpty())
+    const NelkaLearning::DocumentRowBuilder &builder = documentRowBuilder();
+    if (docs.isEmpty() || !builder)
         return {};
-    return nelka::NelkaTrainingRows(engine.schema(), engine.matcher(), engine.stopSet()).fromDocuments(docs);
+    return builder(engine, docs);
 }
 
 QList<NelkaLearning::FeatureImportance> importances(const nelka::NelkaClassifier &model,
@@ -99,6 +105,11 @@ QList<NelkaLearning::FeatureImportance> importances(const nelka::NelkaClassifier
 }
 
 } // namespace
+
+void NelkaLearning::setDocumentRowBuilder(DocumentRowBuilder builder)
+{
+    documentRowBuilder() = std::move(builder);
+}
 
 Nelka &NelkaLearning::engine()
 {
@@ -199,9 +210,22 @@ void NelkaLearning::saveMissLedger(const nelka::NelkaMissLedger &ledger)
                                [](const QByteArray &old) { return decodeLedger(old).has_value(); });
 }
 
+static std::optional<QList<NelkaExample>> &seedRowsOverride()
+{
+    static std::optional<QList<NelkaExample>> rows;
+    return rows;
+}
+
 QList<NelkaExample> NelkaLearning::seedExamples()
 {
+    if (const std::optional<QList<NelkaExample>> &rows = seedRowsOverride())
+        return *rows;
     return NelkaRetraining::seedExamples(nelka::NelkaResources::bundleDirectory());
+}
+
+void NelkaLearning::setSeedRowsForTesting(std::optional<QList<NelkaExample>> rows)
+{
+    seedRowsOverride() = std::move(rows);
 }
 
 std::optional<nelka::NelkaRealGateOutcome> NelkaLearning::retrain()

@@ -5,6 +5,7 @@
 #include "common/TestSupport.h"
 
 #include "nelka/Nelka.h"
+#include "nelka/NelkaRetraining.h"
 #include "nelka/NelkaStore.h"
 #include "nelka/PairFeatureBuilder.h"
 
@@ -21,10 +22,36 @@ using nelka::NelkaExample;
 
 namespace {
 
+// Rows on the 57 pair features where "match" means the largest amount;
+// `inverted` labels them the other way round, a model that must not win.
+QList<NelkaExample> synthetic(int count, bool inverted)
+{
+    QList<NelkaExample> rows;
+    for (int i = 0; i < count; ++i) {
+        nelka::FeatureDictionary features;
+        for (const QString &name : nelka::PairFeatureBuilder::featureNames())
+            features.insert(name, 0.0);
+        const bool max = i % 3 == 0;
+        features.insert(QStringLiteral("isMaxValue"), max ? 1.0 : 0.0);
+        features.insert(QStringLiteral("yPos"), double(i % 10) / 10.0);
+        rows.append(NelkaExample{features, max != inverted ? QStringLiteral("match") : QStringLiteral("none"),
+                                 std::nullopt});
+    }
+    return rows;
+}
+
 class NelkaLearningEngine : public ::testing::Test {
 protected:
-    void SetUp() override { clean(); }
-    void TearDown() override { clean(); }
+    void SetUp() override
+    {
+        clean();
+        NelkaLearning::setSeedRowsForTesting(synthetic(140, false));
+    }
+    void TearDown() override
+    {
+        clean();
+        NelkaLearning::setSeedRowsForTesting(std::nullopt);
+    }
     static void clean()
     {
         test::spinUntil([] { return !NelkaLearning::retrainRunningNow(); }, 60000);
@@ -53,17 +80,6 @@ protected:
 };
 
 const QString receipt = QStringLiteral("CORNER SHOP\nSUBTOTAL 10.00\nTAX 2.50\nTOTAL 12.50");
-
-QList<NelkaExample> corpusRows(bool inverted)
-{
-    // Seed rows, relabelled upside down for a model that must not win.
-    QList<NelkaExample> rows = NelkaLearning::seedExamples();
-    if (inverted)
-        for (NelkaExample &row : rows)
-            row.label =
-                row.label == QStringLiteral("match") ? QStringLiteral("none") : QStringLiteral("match");
-    return rows;
-}
 
 } // namespace
 
@@ -102,46 +118,52 @@ TEST_F(NelkaLearningEngine, UserCorrectionsTeachRemembersAndKeepRealLabels)
     EXPECT_EQ(NelkaLearning::engine().missLedger().userShapes.value(QStringLiteral("phone")).size(), 1);
 }
 
-TEST_F(NelkaLearningEngine, RetrainAfterTwentyFourRowsKeepsAWorseModel)
+TEST_F(NelkaLearningEngine, RetrainAfterTwentyFourRowsReplacesTheModelOnlyThroughTheGate)
 {
-    const QList<NelkaExample> rows = corpusRows(true);
-    ASSERT_GE(rows.size(), 24) << "the shipped seed rows";
-    const std::shared_ptr<const nelka::NelkaClassifier> before = NelkaLearning::engine().model();
-    EXPECT_FALSE(NelkaLearning::recordLearnedRows(rows.mid(0, 23)));
-    ASSERT_TRUE(NelkaLearning::recordLearnedRows(rows.mid(23)));
-
-    const std::optional<nelka::NelkaRealGateOutcome> outcome = runRetrain();
-    ASSERT_TRUE(outcome.has_value());
-    if (before) {
-        EXPECT_FALSE(outcome->promoted) << outcome->reason.toStdString();
-        EXPECT_TRUE(outcome->reason.startsWith(QStringLiteral("no real data yet — synthetic gate (")));
-        EXPECT_EQ(NelkaLearning::engine().model(), before);
-        EXPECT_FALSE(QFileInfo::exists(NelkaLearning::learnedModelPath()));
-    }
+    // Good rows: the candidate wins on the held-out seed rows and is adopted.
+    EXPECT_FALSE(NelkaLearning::recordLearnedRows(synthetic(23, false)));
+    ASSERT_TRUE(NelkaLearning::recordLearnedRows(synthetic(1, false)));
+    const std::optional<nelka::NelkaRealGateOutcome> first = runRetrain();
+    ASSERT_TRUE(first.has_value());
+    ASSERT_TRUE(first->promoted) << first->reason.toStdString();
     EXPECT_FALSE(NelkaLearning::retrainPending());
-    test::spinUntil([] { return !NelkaTraceStore::shared().records().isEmpty(); });
-    ASSERT_FALSE(NelkaTraceStore::shared().records().isEmpty());
+    ASSERT_TRUE(QFileInfo::exists(NelkaLearning::learnedModelPath()));
+    const QByteArray promotedFile = [] {
+        QFile file(NelkaLearning::learnedModelPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    const std::shared_ptr<const nelka::NelkaClassifier> promoted = NelkaLearning::engine().model();
+    ASSERT_TRUE(promoted);
+    EXPECT_EQ(first->synthEvaluatedOn, 20);
+    EXPECT_EQ(first->trainedOn, 120 + 4 * 24);
+
+    // A corpus that teaches the opposite: the candidate collapses on the
+    // held-out rows and the model in use stays, its file untouched.
+    QFile::remove(NelkaLearning::corpusPath());
+    ASSERT_TRUE(NelkaLearning::recordLearnedRows(synthetic(300, true)));
+    const std::optional<nelka::NelkaRealGateOutcome> second = runRetrain();
+    ASSERT_TRUE(second.has_value());
+    EXPECT_FALSE(second->promoted);
+    EXPECT_EQ(second->reason, QStringLiteral("no real data yet — synthetic gate (") +
+                                  nelka::NelkaRetraining::percent(second->synthCandidate) +
+                                  QStringLiteral(" vs 100%)"));
+    EXPECT_EQ(NelkaLearning::engine().model(), promoted);
+    QFile file(NelkaLearning::learnedModelPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), promotedFile);
+
+    ASSERT_TRUE(test::spinUntil([] { return NelkaTraceStore::shared().records().size() >= 2; }));
     const NelkaTraceRecord &trace = NelkaTraceStore::shared().records().last();
     EXPECT_EQ(trace.id, QStringLiteral("nelka learned"));
-    EXPECT_EQ(trace.flags.first(),
-              outcome->promoted ? QStringLiteral("gate:promoted") : QStringLiteral("gate:rolled-back"));
-    EXPECT_TRUE(trace.merchantNelka->startsWith(QStringLiteral("real: no labeled docs yet · ")));
-}
+    EXPECT_EQ(trace.flags, QStringList{QStringLiteral("gate:rolled-back")});
+    EXPECT_EQ(trace.merchantNelka, QStringLiteral("real: no labeled docs yet · ") + second->reason);
+    EXPECT_EQ(trace.moneyProposed, second->trainedOn);
 
-TEST_F(NelkaLearningEngine, PromotedModelIsWrittenAndLoadedAfterARestart)
-{
-    NelkaLearning::recordLearnedRows(corpusRows(false));
-    const std::optional<nelka::NelkaRealGateOutcome> outcome = runRetrain();
-    ASSERT_TRUE(outcome.has_value());
-    ASSERT_TRUE(outcome->promoted) << outcome->reason.toStdString();
-    ASSERT_TRUE(QFileInfo::exists(NelkaLearning::learnedModelPath()));
-    const std::shared_ptr<const nelka::NelkaClassifier> promoted = NelkaLearning::engine().model();
-
+    // A new start loads the promoted model from its file.
     NelkaLearning::resetForTesting();
     const std::shared_ptr<const nelka::NelkaClassifier> reloaded = NelkaLearning::engine().model();
     ASSERT_TRUE(reloaded);
-    const QList<NelkaExample> probe = corpusRows(false).mid(0, 20);
-    for (const NelkaExample &row : probe)
+    for (const NelkaExample &row : synthetic(12, false))
         EXPECT_EQ(reloaded->probabilities(row.features), promoted->probabilities(row.features));
 }
 
