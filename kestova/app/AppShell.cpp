@@ -1,8 +1,10 @@
 #include "kestova/app/AppShell.h"
 
+#include "kestova/app/AccountMenu.h"
+#include "kestova/app/CommandBar.h"
+#include "kestova/app/NavigationBar.h"
 #include "kestova/app/Palette.h"
 #include "kestova/app/ShellRegistry.h"
-#include "kestova/components/NelkaLogo.h"
 #include "kestova/components/ToastView.h"
 #include "kestova/store/DataStore.h"
 
@@ -110,12 +112,11 @@ AppShell::AppShell(DataStore &store, QWidget *parent, int avatarSize)
     m_commandBar = new QWidget(this);
     m_commandBar->setObjectName(QStringLiteral("commandBar"));
     m_commandBarLayout = new QHBoxLayout(m_commandBar);
-    m_commandBarLayout->setContentsMargins(24, 12, 24, 12);
-    m_commandBarLayout->setSpacing(12);
-    auto *brand = new NelkaWordmark(28, 19, Palette::ink(), m_commandBar);
-    m_commandBarLayout->addWidget(brand);
-    m_commandBarLayout->addStretch(1);
-    m_commandBar->setMinimumHeight(60);
+    m_commandBarLayout->setContentsMargins(0, 0, 0, 0);
+    m_commandBarLayout->setSpacing(0);
+    // The account menu lies over the whole shell.
+    m_commandBarContent = new CommandBar(store, avatarSize, this, m_commandBar);
+    m_commandBarLayout->addWidget(m_commandBarContent);
 
     // The navigation bar shares the detail column: at most 1180 wide, centred.
     auto *navigationRow = new QWidget(this);
@@ -125,9 +126,10 @@ AppShell::AppShell(DataStore &store, QWidget *parent, int avatarSize)
     m_navigationBar->setObjectName(QStringLiteral("navigationBar"));
     navigationRow->layout()->addWidget(m_navigationBar);
     m_navigationBarLayout = new QHBoxLayout(m_navigationBar);
-    m_navigationBarLayout->setContentsMargins(detailPadding, 8, detailPadding, 8);
-    m_navigationBarLayout->addStretch(1);
-    m_navigationBar->setMinimumHeight(44);
+    m_navigationBarLayout->setContentsMargins(20, 10, 20, 10);
+    m_navigationBarLayout->setSpacing(0);
+    m_navigationBarContent = new NavigationBar(store, m_navigationBar);
+    m_navigationBarLayout->addWidget(m_navigationBarContent);
 
     m_detailArea = new QScrollArea(this);
     m_detailArea->setObjectName(QStringLiteral("detailArea"));
@@ -238,6 +240,9 @@ void AppShell::followToast()
     placeToast();
     m_toast->show();
     m_toast->raise();
+    // The toast stays behind an open account menu.
+    if (AccountMenu *menu = m_commandBarContent->accountMenu())
+        menu->raise();
     if (entering && isVisible()) {
         auto *slide = new QPropertyAnimation(m_toast, "pos", m_toast);
         slide->setObjectName(QStringLiteral("toastSlide"));

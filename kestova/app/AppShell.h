@@ -11,7 +11,9 @@ class QScrollArea;
 
 namespace kestova {
 
+class CommandBar;
 class DataStore;
+class NavigationBar;
 class ToastView;
 
 // The signed-in face of the main window: command bar, navigation bar and the
@@ -37,6 +39,9 @@ public:
     QWidget *navigationBar() const { return m_navigationBar; }
     QHBoxLayout *commandBarLayout() const { return m_commandBarLayout; }
     QHBoxLayout *navigationBarLayout() const { return m_navigationBarLayout; }
+    // What fills the two bars: brand, badges, search and avatar; tabs and month stepper.
+    CommandBar *commandBarContent() const { return m_commandBarContent; }
+    NavigationBar *navigationBarContent() const { return m_navigationBarContent; }
 
     QScrollArea *detailArea() const { return m_detailArea; }
     // The screen of the current section.
@@ -63,6 +68,8 @@ private:
     QWidget *m_navigationBar = nullptr;
     QHBoxLayout *m_commandBarLayout = nullptr;
     QHBoxLayout *m_navigationBarLayout = nullptr;
+    CommandBar *m_commandBarContent = nullptr;
+    NavigationBar *m_navigationBarContent = nullptr;
     QScrollArea *m_detailArea = nullptr;
     QWidget *m_column = nullptr;
     QPointer<QWidget> m_screen;

@@ -96,7 +96,9 @@ void RootView::followRestorePrompt()
     alert->setWindowTitle(restoreTitle);
     alert->setText(restoreTitle);
     alert->setInformativeText(restoreMessage);
-    QPushButton *restore = alert->addButton(restoreButton, QMessageBox::AcceptRole);
+    // The "&" of the title is shown, not taken as a keyboard mnemonic.
+    QPushButton *restore =
+        alert->addButton(QString(restoreButton).replace(u'&', QStringLiteral("&&")), QMessageBox::AcceptRole);
     restore->setObjectName(QStringLiteral("restoreButton"));
     QPushButton *keep = alert->addButton(keepLocalButton, QMessageBox::RejectRole);
     keep->setObjectName(QStringLiteral("keepLocalButton"));

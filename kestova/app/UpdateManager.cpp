@@ -8,6 +8,15 @@
 
 namespace kestova {
 
+namespace {
+UpdateManager *currentManager = nullptr;
+} // namespace
+
+UpdateManager *UpdateManager::current()
+{
+    return currentManager;
+}
+
 UpdateManager::UpdateManager(QObject *parent) : UpdateManager(std::make_unique<Updater>(), parent) {}
 
 UpdateManager::UpdateManager(std::unique_ptr<Updater> updater, QObject *parent)
@@ -24,10 +33,16 @@ UpdateManager::UpdateManager(std::unique_ptr<Updater> updater, QObject *parent)
         emit checkFinished(result);
         present(result);
     });
+    if (!currentManager)
+        currentManager = this;
     m_updater->start();
 }
 
-UpdateManager::~UpdateManager() = default;
+UpdateManager::~UpdateManager()
+{
+    if (currentManager == this)
+        currentManager = nullptr;
+}
 
 void UpdateManager::setCanCheck(bool value)
 {

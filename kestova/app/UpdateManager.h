@@ -32,6 +32,10 @@ public:
     void setAutomaticallyChecksForUpdates(bool on);
     std::optional<QDateTime> lastUpdateCheckDate() const;
 
+    // The application's manager (the first one made), for views that show
+    // the updates card; null when none exists.
+    static UpdateManager *current();
+
     // Whether results open windows (on by default; tests turn it off).
     void setPresentsResults(bool on) { m_presentsResults = on; }
 

@@ -1,6 +1,8 @@
 #include "kestova/app/ViewRegistration.h"
 
 #include "kestova/app/ShellRegistry.h"
+#include "kestova/screens/signin/LoginView.h"
+#include "kestova/store/DataStore.h"
 
 namespace kestova {
 
@@ -8,6 +10,7 @@ void registerViews()
 {
     // One line per screen family as it arrives, e.g.
     // ShellRegistry::registerLogin([](DataStore &store) { return new LoginView(store); });
+    ShellRegistry::registerLogin([](DataStore &store) { return new LoginView(store, store.auth()); });
 }
 
 } // namespace kestova

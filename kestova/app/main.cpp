@@ -48,6 +48,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Kestova"));
     QCoreApplication::setApplicationName(QStringLiteral("Kestova"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KESTOVA_VERSION));
     quitOnTerminationSignals(app);
     kestova::KestovaApp::applyLookAndFeel();
     kestova::registerViews();

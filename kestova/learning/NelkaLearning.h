@@ -90,12 +90,6 @@ public:
     static bool teach(const QString &field, const QString &text, std::optional<double> number,
                       const QString &ocrText);
     static void saveMissLedger(const nelka::NelkaMissLedger &ledger);
-    // Turns labelled documents into training rows with the engine's schema
-    // and matcher, without a scorer: the source of the real-data gate's rows.
-    // Until one is installed the confirmed receipts give no rows.
-    using DocumentRowBuilder =
-        std::function<QList<nelka::NelkaExample>(const nelka::Nelka &, const QList<nelka::NelkaDoc> &)>;
-    static void setDocumentRowBuilder(DocumentRowBuilder builder);
     // The shipped seed rows; empty when missing.
     static QList<nelka::NelkaExample> seedExamples();
 

@@ -80,18 +80,11 @@ std::optional<nelka::NelkaClassifier> currentModel(const Nelka &engine)
     return std::nullopt;
 }
 
-NelkaLearning::DocumentRowBuilder &documentRowBuilder()
-{
-    static NelkaLearning::DocumentRowBuilder builder;
-    return builder;
-}
-
 QList<NelkaExample> rowsFromDocuments(const Nelka &engine, const QList<nelka::NelkaDoc> &docs)
 {
-    const NelkaLearning::DocumentRowBuilder &builder = documentRowBuilder();
-    if (docs.isEmpty() || !builder)
+    if (docs.isEmpty())
         return {};
-    return builder(engine, docs);
+    return engine.trainingRows(docs);
 }
 
 QList<NelkaLearning::FeatureImportance> importances(const nelka::NelkaClassifier &model,
@@ -105,11 +98,6 @@ QList<NelkaLearning::FeatureImportance> importances(const nelka::NelkaClassifier
 }
 
 } // namespace
-
-void NelkaLearning::setDocumentRowBuilder(DocumentRowBuilder builder)
-{
-    documentRowBuilder() = std::move(builder);
-}
 
 Nelka &NelkaLearning::engine()
 {

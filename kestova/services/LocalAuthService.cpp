@@ -166,6 +166,11 @@ LocalAuthService::StoredCredentials LocalAuthService::requireCredentials()
     throw AuthError::noAccount();
 }
 
+bool LocalAuthService::keyringReachable()
+{
+    return m_store.read(credentialsAccount).status != SecretStore::Status::Unavailable;
+}
+
 bool LocalAuthService::hasAccount()
 {
     return loadCredentials().has_value();

@@ -82,6 +82,9 @@ public:
     // unreachable). A record kept only on this machine is stored again as a
     // synchronizable one.
     std::optional<StoredCredentials> loadCredentials();
+    // False when the keyring cannot be reached (no daemon, locked). Then "no
+    // record" does not mean "no account": one may exist behind the lock.
+    bool keyringReachable();
 
     // Makes, stores and returns (display form) a new recovery key; throws
     // keychainFailed when it was not stored.

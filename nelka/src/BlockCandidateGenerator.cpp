@@ -209,6 +209,48 @@ struct Run {
 
 } // namespace
 
+QList<NelkaCandidate> BlockCandidateGenerator::candidates(NelkaCandidateFamily family,
+                                                          const QList<NelkaToken> &tokens,
+                                                          const QSet<QString> &stopSet)
+{
+    QList<NelkaCandidate> out;
+    switch (family) {
+    case NelkaCandidateFamily::money:
+        out = moneyCandidates(tokens);
+        break;
+    case NelkaCandidateFamily::line:
+        out = lineCandidates(tokens);
+        break;
+    case NelkaCandidateFamily::date:
+        out = tokenCandidates(tokens, NelkaToken::Kind::date);
+        break;
+    case NelkaCandidateFamily::id:
+        out = tokenCandidates(tokens, NelkaToken::Kind::id);
+        break;
+    case NelkaCandidateFamily::block:
+        out = blockCandidates(tokens, stopSet);
+        break;
+    }
+    if (!stopSet.isEmpty()) {
+        for (NelkaCandidate &c : out) {
+            if (stopSet.contains(text::comparisonForm(c.text)))
+                c.features.insert(QStringLiteral("stopHit"), 1.0);
+        }
+    }
+    return out;
+}
+
+QSet<QString> BlockCandidateGenerator::stopSetOf(const QStringList &stopLabels)
+{
+    QSet<QString> out;
+    for (const QString &label : stopLabels) {
+        QString form = text::comparisonForm(label);
+        if (!form.isEmpty())
+            out.insert(std::move(form));
+    }
+    return out;
+}
+
 QList<NelkaCandidate> BlockCandidateGenerator::moneyCandidates(const QList<NelkaToken> &tokens)
 {
     QList<qsizetype> moneyIdx;

@@ -1,5 +1,7 @@
 #include "nelka/Nelka.h"
 
+#include "nelka/NelkaTrainingRows.h"
+
 #include "nelka/BlockCandidateGenerator.h"
 #include "nelka/NelkaError.h"
 #include "nelka/NelkaForest.h"
@@ -18,8 +20,6 @@
 namespace nelka {
 
 namespace {
-
-const QString stopHitFeature = QStringLiteral("stopHit");
 
 // Resource files are small; anything larger is not ours.
 constexpr qint64 maxResourceBytes = 16 * 1024 * 1024;
@@ -149,53 +149,12 @@ NelkaResult Nelka::extractCore(const QList<NelkaToken> &tokens) const
 
 NelkaCandidateFamily Nelka::family(NelkaFieldType type)
 {
-    switch (type) {
-    case NelkaFieldType::money:
-    case NelkaFieldType::quantity:
-    case NelkaFieldType::percent:
-        return NelkaCandidateFamily::money;
-    case NelkaFieldType::text:
-    case NelkaFieldType::email:
-    case NelkaFieldType::url:
-    case NelkaFieldType::phone:
-        return NelkaCandidateFamily::line;
-    case NelkaFieldType::date:
-        return NelkaCandidateFamily::date;
-    case NelkaFieldType::id:
-        return NelkaCandidateFamily::id;
-    case NelkaFieldType::address:
-        return NelkaCandidateFamily::block;
-    }
-    return NelkaCandidateFamily::line;
+    return familyOf(type);
 }
 
 QList<NelkaCandidate> Nelka::candidates(NelkaCandidateFamily family, const QList<NelkaToken> &tokens) const
 {
-    QList<NelkaCandidate> out;
-    switch (family) {
-    case NelkaCandidateFamily::money:
-        out = BlockCandidateGenerator::moneyCandidates(tokens);
-        break;
-    case NelkaCandidateFamily::line:
-        out = BlockCandidateGenerator::lineCandidates(tokens);
-        break;
-    case NelkaCandidateFamily::date:
-        out = BlockCandidateGenerator::tokenCandidates(tokens, NelkaToken::Kind::date);
-        break;
-    case NelkaCandidateFamily::id:
-        out = BlockCandidateGenerator::tokenCandidates(tokens, NelkaToken::Kind::id);
-        break;
-    case NelkaCandidateFamily::block:
-        out = BlockCandidateGenerator::blockCandidates(tokens, m_stopSet);
-        break;
-    }
-    if (!m_stopSet.isEmpty()) {
-        for (NelkaCandidate &c : out) {
-            if (m_stopSet.contains(text::comparisonForm(c.text)))
-                c.features.insert(stopHitFeature, 1.0);
-        }
-    }
-    return out;
+    return BlockCandidateGenerator::candidates(family, tokens, m_stopSet);
 }
 
 void Nelka::composeSums(NelkaResult &result) const
@@ -310,6 +269,25 @@ std::unique_ptr<Nelka> Nelka::receiptsWithSeed(const QString &directory, const Q
 std::unique_ptr<Nelka> Nelka::receiptsWithSeed()
 {
     return receiptsWithSeed(NelkaResources::bundleDirectory());
+}
+
+QList<NelkaExample> Nelka::trainingRows(const QList<NelkaDoc> &documents,
+                                        const NelkaClassifier *miningModel) const
+{
+    return NelkaTrainingRows(m_schema, m_matcher, m_stopSet).fromDocuments(documents, miningModel);
+}
+
+void Nelka::appendTrainingRows(const QHash<QString, NelkaFieldValue> &truth,
+                               const QHash<QString, QString> &wrongPicks, const QList<NelkaToken> &tokens,
+                               QList<NelkaExample> &rows, const NelkaClassifier *miningModel) const
+{
+    NelkaTrainingRows(m_schema, m_matcher, m_stopSet).append(truth, wrongPicks, tokens, rows, miningModel);
+}
+
+QList<NelkaExample>
+Nelka::trainingExamples(const QList<std::pair<QString, QHash<QString, double>>> &texts) const
+{
+    return NelkaTrainingRows(m_schema, m_matcher, m_stopSet).fromNumberTruths(texts);
 }
 
 } // namespace nelka

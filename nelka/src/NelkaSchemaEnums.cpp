@@ -44,6 +44,28 @@ template <> std::optional<NelkaFieldType> fromRawValue<NelkaFieldType>(const QSt
     return caseOf(raw, allFieldTypes, kTypeNames);
 }
 
+NelkaCandidateFamily familyOf(NelkaFieldType type)
+{
+    switch (type) {
+    case NelkaFieldType::money:
+    case NelkaFieldType::quantity:
+    case NelkaFieldType::percent:
+        return NelkaCandidateFamily::money;
+    case NelkaFieldType::text:
+    case NelkaFieldType::email:
+    case NelkaFieldType::url:
+    case NelkaFieldType::phone:
+        return NelkaCandidateFamily::line;
+    case NelkaFieldType::date:
+        return NelkaCandidateFamily::date;
+    case NelkaFieldType::id:
+        return NelkaCandidateFamily::id;
+    case NelkaFieldType::address:
+        return NelkaCandidateFamily::block;
+    }
+    return NelkaCandidateFamily::line;
+}
+
 QString rawValue(NelkaCandidateFamily family)
 {
     return nameOf(family, allCandidateFamilies, kFamilyNames);

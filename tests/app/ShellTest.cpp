@@ -239,7 +239,13 @@ TEST_F(ShellTest, RestorePromptRestoreTurnsSyncOn)
     RootView &view = showRoot();
     store->setPendingCloudRestore(true);
     ASSERT_NE(view.restoreAlert(), nullptr);
-    view.restoreAlert()->findChild<QPushButton *>(QStringLiteral("restoreButton"))->click();
+    auto *restore = view.restoreAlert()->findChild<QPushButton *>(QStringLiteral("restoreButton"));
+    ASSERT_NE(restore, nullptr);
+    // Shown with its "&", which is no keyboard mnemonic.
+    EXPECT_TRUE(QKeySequence::mnemonic(restore->text()).isEmpty());
+    EXPECT_EQ(QString(restore->text()).replace(QStringLiteral("&&"), QStringLiteral("&")),
+              RootView::restoreButton);
+    restore->click();
     QCoreApplication::processEvents();
     EXPECT_FALSE(store->pendingCloudRestore());
     EXPECT_TRUE(DataStore::syncEnabled());

@@ -280,4 +280,9 @@ TEST_F(UpdaterTest, ManagerSwitchAnnouncesBeforeStoring)
     EXPECT_FALSE(manager->automaticallyChecksForUpdates());
     manager->setAutomaticallyChecksForUpdates(true);
     EXPECT_TRUE(QSettings().value(Updater::automaticChecksKey).toBool());
+
+    // The first manager is the application's; views find it there.
+    EXPECT_EQ(UpdateManager::current(), manager.get());
+    manager.reset();
+    EXPECT_EQ(UpdateManager::current(), nullptr);
 }

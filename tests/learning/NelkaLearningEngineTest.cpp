@@ -167,6 +167,24 @@ TEST_F(NelkaLearningEngine, RetrainAfterTwentyFourRowsReplacesTheModelOnlyThroug
         EXPECT_EQ(reloaded->probabilities(row.features), promoted->probabilities(row.features));
 }
 
+TEST_F(NelkaLearningEngine, ConfirmedReceiptsJudgeTheCandidateOnRealRows)
+{
+    NelkaLearning::recordLearnedRows(synthetic(24, false));
+    ASSERT_TRUE(runRetrain().has_value()) << "a model in use to compare with";
+    NelkaLearning::recordRealLabel(QStringLiteral("total"), std::nullopt, 12.5, receipt);
+    ASSERT_TRUE(NelkaLearning::recordLearnedRows(synthetic(24, false)));
+    const std::optional<nelka::NelkaRealGateOutcome> outcome = runRetrain();
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_GT(outcome->realEvaluatedOn, 0);
+    EXPECT_TRUE(outcome->reason.startsWith(QStringLiteral("real "))) << outcome->reason.toStdString();
+    ASSERT_TRUE(test::spinUntil([] {
+        return !NelkaTraceStore::shared().records().isEmpty() &&
+               NelkaTraceStore::shared().records().last().merchantNelka->startsWith(QStringLiteral("REAL "));
+    }));
+    EXPECT_TRUE(NelkaTraceStore::shared().records().last().merchantNelka->contains(
+        QStringLiteral(" fields / 1 docs · ")));
+}
+
 TEST_F(NelkaLearningEngine, RetrainWithoutCorpusOnlyEndsThePendingRetrain)
 {
     EXPECT_EQ(NelkaLearning::retrain(), std::nullopt);

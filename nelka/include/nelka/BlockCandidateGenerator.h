@@ -25,6 +25,14 @@ public:
     static QList<NelkaCandidate> blockCandidates(const QList<NelkaToken> &tokens,
                                                  const QSet<QString> &stopSet);
 
+    // The candidates of one family for normalised tokens, in generator order.
+    // With a non-empty stop set, a candidate whose own text is a stop label
+    // (in comparison form) gets stopHit = 1.
+    static QList<NelkaCandidate> candidates(NelkaCandidateFamily family, const QList<NelkaToken> &tokens,
+                                            const QSet<QString> &stopSet);
+    // The comparison forms of the stop labels, leaving out empty ones.
+    static QSet<QString> stopSetOf(const QStringList &stopLabels);
+
     // Cuts a segment so that each e-mail, web or phone token opens a piece,
     // when the segment holds at least two of them.
     static QList<QList<NelkaToken>> splitAtContacts(const QList<NelkaToken> &segment);

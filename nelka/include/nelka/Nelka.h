@@ -175,6 +175,16 @@ public:
     // documents.
     NelkaRealEval evaluate(const QList<NelkaDoc> &docs) const;
 
+    // Training rows of labelled documents (the row builder over this engine's
+    // schema, matcher and stop set); `miningModel` ranks the hard negatives.
+    QList<NelkaExample> trainingRows(const QList<NelkaDoc> &documents,
+                                     const NelkaClassifier *miningModel = nullptr) const;
+    void appendTrainingRows(const QHash<QString, NelkaFieldValue> &truth,
+                            const QHash<QString, QString> &wrongPicks, const QList<NelkaToken> &tokens,
+                            QList<NelkaExample> &rows, const NelkaClassifier *miningModel = nullptr) const;
+    QList<NelkaExample>
+    trainingExamples(const QList<std::pair<QString, QHash<QString, double>>> &texts) const;
+
 private:
     struct State {
         std::shared_ptr<const NelkaClassifier> model;

@@ -10,6 +10,8 @@ namespace nelka {
 // The true value of one field of a labelled document: a number or a text.
 class NelkaFieldValue {
 public:
+    // The number 0 (so values can sit in containers).
+    NelkaFieldValue() = default;
     static NelkaFieldValue fromNumber(double value) { return NelkaFieldValue(value); }
     static NelkaFieldValue fromText(const QString &value) { return NelkaFieldValue(value); }
 
@@ -25,7 +27,7 @@ public:
 private:
     explicit NelkaFieldValue(double value) : m_value(value) {}
     explicit NelkaFieldValue(const QString &value) : m_value(value) {}
-    std::variant<double, QString> m_value;
+    std::variant<double, QString> m_value = 0.0;
 };
 
 inline std::optional<QString> NelkaFieldValue::string() const

@@ -7,7 +7,8 @@ namespace nelka {
 
 // The files shipped with the learned parser (schema, stop labels, seed model,
 // seed rows, manifest), found in one folder: beside the installed executable
-// or, in a build tree, in the source tree's nelka/resources.
+// or, in a build tree, the bundle the build generated (the source tree's
+// nelka/resources, which holds only the schema files, as a last resort).
 class NelkaResources {
 public:
     NelkaResources() = delete;

@@ -1,0 +1,71 @@
+#include "kestova/screens/signin/CheckboxToggleStyleCompat.h"
+
+#include "kestova/app/Fonts.h"
+#include "kestova/app/IconRegistry.h"
+#include "kestova/app/Palette.h"
+
+#include <QPainter>
+
+namespace kestova {
+
+namespace {
+constexpr int boxSize = 14;
+constexpr int spacing = 7;
+} // namespace
+
+CheckboxToggleStyleCompat::CheckboxToggleStyleCompat(const QString &label, QColor tint, QWidget *parent)
+    : QAbstractButton(parent), m_tint(std::move(tint))
+{
+    setText(label);
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    setFont(Fonts::text(13));
+    connect(this, &QAbstractButton::toggled, this, qOverload<>(&QWidget::update));
+}
+
+QString CheckboxToggleStyleCompat::symbol() const
+{
+    return isChecked() ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square");
+}
+
+QColor CheckboxToggleStyleCompat::symbolColor() const
+{
+    return isChecked() ? m_tint : Palette::inkMuted();
+}
+
+QSize CheckboxToggleStyleCompat::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    return {boxSize + spacing + metrics.horizontalAdvance(text()), qMax(boxSize, metrics.height())};
+}
+
+void CheckboxToggleStyleCompat::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(0.75, (height() - boxSize) / 2.0 + 0.75, boxSize - 1.5, boxSize - 1.5);
+    const QColor color = symbolColor();
+    if (isChecked()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawRoundedRect(box, 3, 3);
+        QPen tick(Qt::white, 1.8);
+        tick.setCapStyle(Qt::RoundCap);
+        tick.setJoinStyle(Qt::RoundJoin);
+        painter.setPen(tick);
+        const QPointF o = box.topLeft();
+        const qreal s = box.width();
+        painter.drawPolyline(QList<QPointF>{o + QPointF(s * 0.24, s * 0.52), o + QPointF(s * 0.43, s * 0.7),
+                                            o + QPointF(s * 0.76, s * 0.3)});
+    } else {
+        painter.setPen(QPen(color, 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(box, 3, 3);
+    }
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.setFont(font());
+    painter.drawText(QRect(boxSize + spacing, 0, width() - boxSize - spacing, height()),
+                     Qt::AlignVCenter | Qt::AlignLeft, text());
+}
+
+} // namespace kestova

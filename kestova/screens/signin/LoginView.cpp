@@ -1,0 +1,1203 @@
+#include "kestova/screens/signin/LoginView.h"
+
+#include "kestova/app/Fonts.h"
+#include "kestova/app/IconRegistry.h"
+#include "kestova/app/Palette.h"
+#include "kestova/app/Theme.h"
+#include "kestova/components/NelkaLogo.h"
+#include "kestova/components/StyledButton.h"
+#include "kestova/model/AppData.h"
+#include "kestova/screens/signin/ForgotPasswordSheet.h"
+#include "kestova/screens/signin/InputBox.h"
+#include "kestova/screens/signin/RecoveryKeyRevealSheet.h"
+#include "kestova/screens/signin/SignInStyle.h"
+#include "kestova/services/AuthError.h"
+#include "kestova/services/AuthService.h"
+#include "kestova/services/BiometricAuthenticator.h"
+#include "kestova/services/EncryptedFilePersistence.h"
+#include "kestova/services/LocalAuthService.h"
+#include "kestova/services/PersistenceService.h"
+#include "kestova/store/DataStore.h"
+#include "kestova/store/FileLedgerPersistence.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QRadialGradient>
+#include <QResizeEvent>
+#include <QSaveFile>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace kestova {
+
+namespace {
+
+constexpr int brandWidth = 320;
+constexpr int formWidth = 420;
+constexpr int cardRadius = 26;
+constexpr int formContentWidth = formWidth - 72;
+
+const QString createTitle = QStringLiteral("Create your workspace");
+const QString welcomeTitle = QStringLiteral("Welcome back");
+const QString createSubtitle = QStringLiteral("Set up your encrypted Kestova workspace.");
+const QString signInSubtitle = QStringLiteral("Sign in to your Kestova workspace.");
+const QString createButtonText = QStringLiteral("Create workspace");
+const QString unlockButtonText = QStringLiteral("Unlock workspace");
+const QString chooseBackupText = QStringLiteral("Choose a backup file (.qlx) to restore from.");
+const QString browseFilesText = QStringLiteral("Browse Files\u2026");
+const QString backupPasswordPrompt = QStringLiteral("Enter the password used when this backup was exported.");
+
+QColor withAlpha(QColor color, qreal alpha)
+{
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+// The message of a failed account request: an AuthError's own text, else the
+// error's general description.
+QString describeCurrentError()
+{
+    try {
+        throw;
+    } catch (const AuthError &error) {
+        return error.localizedDescription();
+    } catch (const std::exception &error) {
+        return QString::fromLocal8Bit(error.what());
+    } catch (...) {
+        return QStringLiteral("An unexpected error occurred.");
+    }
+}
+
+// Copies the active ledger file, after the writes queued so far, to the same
+// path with ".bak" appended, replacing an earlier copy. True when there is no
+// file or the copy is complete on disk.
+bool copyLedgerFileAside(EncryptedFilePersistence &files)
+{
+    files.waitForQueuedSaves();
+    const QString path = files.activeLedgerURL();
+    QFile source(path);
+    if (!source.exists())
+        return true;
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = source.readAll();
+    if (source.error() != QFileDevice::NoError)
+        return false;
+    // Written whole or not at all, so an earlier copy survives a failed write.
+    QSaveFile copy(path + LoginView::ledgerCopySuffix);
+    if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size())
+        return false;
+    return copy.commit();
+}
+
+// The card: the accent brand ground with its two glows on the left, white on
+// the right, clipped to rounded corners.
+class CardGround : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), cardRadius, cardRadius);
+        painter.setClipPath(shape);
+        painter.fillRect(rect(), Qt::white);
+        const QRectF brand(0, 0, brandWidth, height());
+        painter.fillRect(brand, colorFromHex(Theme::current().accentHex()));
+        QRadialGradient top(brand.topLeft(), 260);
+        top.setColorAt(0, withAlpha(Qt::white, 0.22));
+        top.setColorAt(1, withAlpha(Qt::white, 0));
+        painter.fillRect(brand, top);
+        QRadialGradient bottom(brand.bottomRight(), 200);
+        bottom.setColorAt(0, withAlpha(Palette::gold(), 0.18));
+        bottom.setColorAt(1, withAlpha(Palette::gold(), 0));
+        painter.fillRect(brand, bottom);
+    }
+};
+
+// Nelka's emblem as a faint watermark in the brand panel's corner; it never
+// takes clicks.
+class Watermark : public QWidget {
+public:
+    explicit Watermark(QWidget *parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(0.11);
+        const qreal size = 230;
+        const QRectF bounds(width() - size + 50, height() - size + 44, size, size);
+        NelkaLogo::paint(painter, bounds, Qt::white, Qt::white);
+    }
+};
+
+// The restore symbol in the footer: pulses between scale 1 at 45 % opacity
+// and scale 1.25 at full opacity, 1.1 s each way, for as long as it shows.
+class PulsingIconButton : public QAbstractButton {
+public:
+    PulsingIconButton(const QString &symbol, std::function<void()> started, QWidget *parent)
+        : QAbstractButton(parent), m_symbol(symbol), m_started(std::move(started))
+    {
+        setCursor(Qt::PointingHandCursor);
+        setFixedSize(13 + 12, 13 + 12);
+        m_pulse = new QVariantAnimation(this);
+        m_pulse->setStartValue(0.0);
+        m_pulse->setEndValue(1.0);
+        m_pulse->setDuration(1100);
+        m_pulse->setEasingCurve(QEasingCurve::InOutQuad);
+        QObject::connect(m_pulse, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+            m_phase = value.toReal();
+            update();
+        });
+        QObject::connect(m_pulse, &QAbstractAnimation::finished, this, [this] {
+            m_pulse->setDirection(m_pulse->direction() == QAbstractAnimation::Forward
+                                      ? QAbstractAnimation::Backward
+                                      : QAbstractAnimation::Forward);
+            if (isVisible())
+                m_pulse->start();
+        });
+    }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QAbstractButton::showEvent(event);
+        if (m_started)
+            m_started();
+        if (m_pulse->state() != QAbstractAnimation::Running)
+            m_pulse->start();
+    }
+    void hideEvent(QHideEvent *event) override
+    {
+        m_pulse->stop();
+        QAbstractButton::hideEvent(event);
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(0.45 + 0.55 * m_phase);
+        const qreal scale = 1.0 + 0.25 * m_phase;
+        painter.translate(width() / 2.0, height() / 2.0);
+        painter.scale(scale, scale);
+        const QPixmap icon = IconRegistry::pixmap(m_symbol, Palette::inkMuted(), 13, devicePixelRatioF());
+        painter.drawPixmap(QPointF(-6.5, -6.5), icon);
+    }
+
+private:
+    QString m_symbol;
+    std::function<void()> m_started;
+    QVariantAnimation *m_pulse;
+    qreal m_phase = 0;
+};
+
+// The brand panel: the watermark lies over the brand column and is kept the
+// panel's size outside its layout.
+class BrandPanel : public QWidget {
+public:
+    explicit BrandPanel(QWidget *parent) : QWidget(parent), m_mark(new Watermark(this))
+    {
+        m_mark->setObjectName(QStringLiteral("watermark"));
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        m_mark->setGeometry(rect());
+        m_mark->raise();
+    }
+
+private:
+    Watermark *m_mark;
+};
+
+// The quiet ground of the screen with the card's shadow: #1e293b at 18 %,
+// blurred over 50 points, 24 points down.
+class Backdrop : public QWidget {
+public:
+    using QWidget::QWidget;
+    void setCard(QWidget *card) { m_card = card; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Palette::canvas());
+        if (!m_card)
+            return;
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        const QRectF card = QRectF(m_card->geometry()).translated(0, 24);
+        constexpr int layers = 25;
+        for (int i = layers; i >= 1; --i) {
+            const qreal spread = 50.0 * i / layers - 25.0;
+            QColor shade(0x1e, 0x29, 0x3b);
+            shade.setAlphaF(float(0.18 * 1.6 / layers));
+            painter.setBrush(shade);
+            const qreal radius = cardRadius + std::max(0.0, spread);
+            painter.drawRoundedRect(card.adjusted(-spread, -spread, spread, spread), radius, radius);
+        }
+    }
+
+private:
+    QWidget *m_card = nullptr;
+};
+
+// A row of a 1-point line, "or" and another line.
+QWidget *orDivider(QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 12, 0, 12);
+    const auto line = [row] {
+        auto *rule = new QWidget(row);
+        rule->setFixedHeight(1);
+        rule->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        rule->setAutoFillBackground(true);
+        QPalette p = rule->palette();
+        p.setColor(QPalette::Window, Palette::line());
+        rule->setPalette(p);
+        return rule;
+    };
+    layout->addWidget(line(), 1);
+    layout->addWidget(signin::text(QStringLiteral("or"), 11.5, QFont::Normal, Palette::inkMuted(), row));
+    layout->addWidget(line(), 1);
+    return row;
+}
+
+// A small indeterminate progress ring at `angle`.
+QPixmap spinnerFrame(qreal angle, int size, qreal dpr)
+{
+    QPixmap frame(QSize(size, size) * dpr);
+    frame.setDevicePixelRatio(dpr);
+    frame.fill(Qt::transparent);
+    QPainter painter(&frame);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(Qt::white, 1.8);
+    pen.setCapStyle(Qt::RoundCap);
+    painter.setPen(pen);
+    const QRectF ring(1.5, 1.5, size - 3, size - 3);
+    painter.drawArc(ring, int(-angle * 16), 270 * 16);
+    return frame;
+}
+
+// The capsule of the badge at the top of the form.
+class Capsule : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Theme::current().accentTint());
+        const qreal r = height() / 2.0;
+        painter.drawRoundedRect(QRectF(rect()), r, r);
+    }
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+LoginView::Seams LoginView::Seams::system(DataStore &store, AuthService &auth)
+{
+    Seams seams;
+    seams.chooseBackupFile = [](QWidget *parent, FileChoice done) {
+        auto *panel = new QFileDialog(parent, restoreTitle);
+        panel->setFileMode(QFileDialog::ExistingFile);
+        panel->setAcceptMode(QFileDialog::AcceptOpen);
+        panel->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(panel, &QFileDialog::finished, panel, [panel, done](int result) {
+            const QStringList files = panel->selectedFiles();
+            if (result == QDialog::Accepted && !files.isEmpty())
+                done(files.first());
+            else
+                done(std::nullopt);
+        });
+        panel->open();
+    };
+    seams.keyringReachable = [&auth] {
+        auto *local = dynamic_cast<LocalAuthService *>(&auth);
+        return local == nullptr || local->keyringReachable();
+    };
+    seams.keepLedgerCopy = [&store] {
+        auto *access = dynamic_cast<FileLedgerPersistence *>(&store.persistence());
+        return access == nullptr || copyLedgerFileAside(access->files());
+    };
+    return seams;
+}
+
+LoginView::LoginView(DataStore &store, AuthService &auth, Seams seams, QWidget *parent)
+    : QWidget(parent), m_store(store), m_auth(auth), m_seams(std::move(seams)),
+      m_biometricLabel(BiometricAuthenticator::defaultLabel)
+{
+    Seams fallback = Seams::system(store, auth);
+    if (!m_seams.chooseBackupFile)
+        m_seams.chooseBackupFile = std::move(fallback.chooseBackupFile);
+    if (!m_seams.keyringReachable)
+        m_seams.keyringReachable = std::move(fallback.keyringReachable);
+    if (!m_seams.keepLedgerCopy)
+        m_seams.keepLedgerCopy = std::move(fallback.keepLedgerCopy);
+
+    setObjectName(QStringLiteral("loginView"));
+
+    // A window too small for the card scrolls rather than squeezing the form.
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("loginScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->addWidget(scroll);
+    auto *backdrop = new Backdrop(scroll);
+    auto *outer = new QVBoxLayout(backdrop);
+    outer->setContentsMargins(24, 24, 24, 48);
+    outer->addStretch(1);
+    auto *middle = new QHBoxLayout;
+    middle->addStretch(1);
+    m_card = new CardGround(backdrop);
+    backdrop->setCard(m_card);
+    m_card->setObjectName(QStringLiteral("loginCard"));
+    m_card->setFixedWidth(brandWidth + formWidth);
+    m_card->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto *row = new QHBoxLayout(m_card);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto *brand = new BrandPanel(m_card);
+    brand->setObjectName(QStringLiteral("brandPanel"));
+    brand->setFixedWidth(brandWidth);
+    buildBrandPanel(brand);
+    row->addWidget(brand);
+    auto *form = new QWidget(m_card);
+    form->setObjectName(QStringLiteral("formColumn"));
+    form->setFixedWidth(formWidth);
+    buildFormCard(form);
+    row->addWidget(form, 0, Qt::AlignTop);
+    middle->addWidget(m_card);
+    middle->addStretch(1);
+    outer->addLayout(middle);
+    outer->addStretch(1);
+    scroll->setWidget(backdrop);
+
+    m_spinner = new QVariantAnimation(this);
+    m_spinner->setStartValue(0.0);
+    m_spinner->setEndValue(360.0);
+    m_spinner->setDuration(900);
+    m_spinner->setLoopCount(-1);
+    connect(m_spinner, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_spinnerAngle = value.toReal();
+        updatePrimaryLabel();
+    });
+
+    connect(&m_store, &DataStore::dataChanged, this, [this] {
+        updateBrandHeader();
+        render();
+    });
+    connect(&Theme::current(), &Theme::accentChanged, this, qOverload<>(&QWidget::update));
+    // The fingerprint reader is asked asynchronously; its answer may come
+    // after the screen appeared.
+    if (auto *local = dynamic_cast<LocalAuthService *>(&m_auth); local && local->biometrics()) {
+        connect(local->biometrics(), &BiometricAuthenticator::availabilityChanged, this, [this] {
+            m_biometricAvailable = m_auth.biometricAvailable();
+            m_biometricLabel = m_auth.biometricLabel();
+            render();
+        });
+    }
+    updateBrandHeader();
+    render();
+}
+
+LoginView::~LoginView() = default;
+
+void LoginView::buildBrandPanel(QWidget *panel)
+{
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(36, 23, 36, 23);
+    column->setSpacing(0);
+    m_brandHeaderHost = new QWidget(panel);
+    auto *hostLayout = new QVBoxLayout(m_brandHeaderHost);
+    hostLayout->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_brandHeaderHost);
+    column->addStretch(1);
+
+    auto *tagline = new QVBoxLayout;
+    tagline->setSpacing(12);
+    tagline->addWidget(signin::text(QStringLiteral("Your money,\nclearly understood."), 26, QFont::Bold,
+                                    Qt::white, panel, true));
+    tagline->addWidget(
+        signin::text(QStringLiteral("Receipts in, decisions out. Nelka reads every expense and "
+                                    "turns your ledger into a live financial picture."),
+                     13, QFont::Normal, withAlpha(Qt::white, 0.72), panel, true));
+    column->addLayout(tagline);
+    column->addStretch(1);
+
+    auto *features = new QVBoxLayout;
+    features->setSpacing(10);
+    const std::pair<const char *, const char *> rows[] = {
+        {"shield.fill", "AES-256 encrypted ledger"},
+        {"checkmark", "Zero-knowledge \u2014 only you hold the key"},
+        {"checkmark", "On-device receipt parsing"},
+    };
+    for (const auto &[symbol, caption] : rows) {
+        auto *line = new QHBoxLayout;
+        line->setSpacing(10);
+        QLabel *icon = signin::symbolLabel(QString::fromUtf8(symbol), 13, Palette::gold(), panel);
+        icon->setFixedWidth(17);
+        icon->setAlignment(Qt::AlignCenter);
+        line->addWidget(icon);
+        line->addWidget(signin::text(QString::fromUtf8(caption), 13.5, QFont::Normal,
+                                     colorFromHex(QStringLiteral("#cdddf0")), panel, true),
+                        1);
+        features->addLayout(line);
+    }
+    column->addLayout(features);
+}
+
+void LoginView::updateBrandHeader()
+{
+    QLayout *host = m_brandHeaderHost->layout();
+    while (QLayoutItem *item = host->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const AppSettings &settings = m_store.data().settings;
+    QImage logo;
+    if (settings.logoData)
+        logo = QImage::fromData(*settings.logoData);
+    auto *header = new QWidget(m_brandHeaderHost);
+    header->setObjectName(QStringLiteral("brandHeader"));
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    if (!logo.isNull()) {
+        row->setSpacing(10);
+        auto *image = new QLabel(header);
+        image->setObjectName(QStringLiteral("brandLogo"));
+        const qreal dpr = devicePixelRatioF();
+        QPixmap scaled = QPixmap::fromImage(logo.scaledToHeight(int(72 * dpr), Qt::SmoothTransformation));
+        scaled.setDevicePixelRatio(dpr);
+        image->setPixmap(scaled);
+        if (settings.logoName.isEmpty()) {
+            row->addStretch(1);
+            row->addWidget(image);
+            row->addStretch(1);
+        } else {
+            // Leading-aligned and moved 14 points to the left.
+            row->setContentsMargins(-14, 0, 0, 0);
+            row->addWidget(image);
+            QFont font = settings.logoLoginFont == QStringLiteral("System")
+                             ? Fonts::text(settings.logoLoginFontSize, QFont::Bold)
+                             : QFont(settings.logoLoginFont);
+            font.setPixelSize(std::max(1, int(std::lround(settings.logoLoginFontSize))));
+            font.setBold(true);
+            auto *name = new QLabel(settings.logoName, header);
+            name->setObjectName(QStringLiteral("brandName"));
+            name->setTextFormat(Qt::PlainText);
+            name->setWordWrap(true);
+            name->setFont(font);
+            signin::setTextColor(name, Qt::white);
+            const QFontMetrics metrics(font);
+            name->setMaximumHeight(metrics.lineSpacing() * 2);
+            row->addWidget(name, 1);
+        }
+    } else {
+        row->setSpacing(9);
+        row->addWidget(new NelkaLogo(26, Qt::white, Palette::gold(), header));
+        QLabel *product = signin::text(QStringLiteral("Kestova"), 17, QFont::Bold, Qt::white, header);
+        product->setObjectName(QStringLiteral("brandName"));
+        row->addWidget(product);
+        row->addStretch(1);
+    }
+    host->addWidget(header);
+}
+
+void LoginView::buildFormCard(QWidget *column)
+{
+    const Theme &theme = Theme::current();
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(36, 42, 36, 42);
+    layout->setSpacing(0);
+    layout->setAlignment(Qt::AlignTop);
+
+    // 1. Badge.
+    m_badge = new Capsule(column);
+    auto *badgeRow = new QHBoxLayout(m_badge);
+    badgeRow->setContentsMargins(10, 5, 10, 5);
+    badgeRow->setSpacing(6);
+    m_badgeIcon = signin::symbolLabel(QStringLiteral("lock.fill"), 11, theme.accentTextColor(), m_badge);
+    m_badgeText = signin::text(QString(), 11.5, QFont::DemiBold, theme.accentTextColor(), m_badge);
+    m_badgeText->setObjectName(QStringLiteral("badgeText"));
+    badgeRow->addWidget(m_badgeIcon);
+    badgeRow->addWidget(m_badgeText);
+    layout->addWidget(m_badge, 0, Qt::AlignLeft);
+    layout->addSpacing(10);
+
+    // 2, 3. Title and subtitle.
+    m_title = signin::text(QString(), 24, QFont::Bold, Palette::ink(), column, true);
+    m_title->setObjectName(QStringLiteral("loginTitle"));
+    layout->addWidget(m_title);
+    layout->addSpacing(4);
+    m_subtitle = signin::text(QString(), 13, QFont::Normal, Palette::inkSecondary(), column, true);
+    m_subtitle->setObjectName(QStringLiteral("loginSubtitle"));
+    layout->addWidget(m_subtitle);
+    layout->addSpacing(14);
+
+    // The keyring cannot be reached: an explanation and a retry instead of the form.
+    m_unavailable = new QWidget(column);
+    m_unavailable->setObjectName(QStringLiteral("keyringUnavailable"));
+    auto *unavailable = new QVBoxLayout(m_unavailable);
+    unavailable->setContentsMargins(0, 0, 0, 0);
+    unavailable->setSpacing(0);
+    QLabel *explain =
+        signin::text(keyringUnavailableText, 13, QFont::Normal, Palette::cautionInk(), m_unavailable, true);
+    explain->setObjectName(QStringLiteral("keyringUnavailableText"));
+    unavailable->addWidget(explain);
+    unavailable->addSpacing(16);
+    m_retry = StyledButton::secondary(QStringLiteral("Try again"), true, m_unavailable);
+    m_retry->setObjectName(QStringLiteral("retryButton"));
+    connect(m_retry, &QPushButton::clicked, this, [this] {
+        refreshMode();
+        render();
+    });
+    unavailable->addWidget(m_retry);
+    layout->addWidget(m_unavailable);
+
+    m_form = new QWidget(column);
+    auto *form = new QVBoxLayout(m_form);
+    form->setContentsMargins(0, 0, 0, 0);
+    form->setSpacing(0);
+    layout->addWidget(m_form);
+
+    const auto input = [](const QString &objectName) {
+        auto *box = new InputBox;
+        QLineEdit *edit = box->addInput(new QLineEdit);
+        edit->setObjectName(objectName);
+        return std::pair{box, edit};
+    };
+
+    // 4. Full name and company (create mode).
+    auto [nameBox, name] = input(QStringLiteral("nameInput"));
+    m_name = name;
+    QWidget *nameRow = InputBox::labelled(QStringLiteral("Full name"), nameBox, m_form);
+    auto [companyBox, company] = input(QStringLiteral("companyInput"));
+    m_company = company;
+    QWidget *companyGap = signin::gap(10, m_form);
+    QWidget *companyRow = InputBox::labelled(QStringLiteral("Company"), companyBox, m_form);
+    QWidget *usernameGap = signin::gap(10, m_form);
+    form->addWidget(nameRow);
+    form->addWidget(companyGap);
+    form->addWidget(companyRow);
+    form->addWidget(usernameGap);
+    m_createOnly << nameRow << companyGap << companyRow << usernameGap;
+
+    // 5. Username.
+    auto [usernameBox, username] = input(QStringLiteral("usernameInput"));
+    m_username = username;
+    form->addWidget(InputBox::labelled(QStringLiteral("Username"), usernameBox, m_form));
+
+    // 6. Password with Show/Hide.
+    form->addWidget(signin::gap(10, m_form));
+    auto [passwordBox, password] = input(QStringLiteral("passwordInput"));
+    m_password = password;
+    m_password->setEchoMode(QLineEdit::Password);
+    m_show =
+        signin::textButton(QStringLiteral("Show"), 12, QFont::DemiBold, theme.accentTextColor(), passwordBox);
+    m_show->setObjectName(QStringLiteral("showButton"));
+    m_show->setAutoDefault(false);
+    passwordBox->row()->addWidget(m_show);
+    form->addWidget(InputBox::labelled(QStringLiteral("Password"), passwordBox, m_form));
+    connect(m_show, &QPushButton::clicked, this, [this] {
+        m_showPass = !m_showPass;
+        render();
+    });
+    connect(m_password, &QLineEdit::returnPressed, this, &LoginView::submit);
+
+    // 7. Confirmation (create mode) or a 12-point space (sign-in mode).
+    QWidget *confirmGap = signin::gap(10, m_form);
+    auto [confirmBox, confirm] = input(QStringLiteral("confirmInput"));
+    m_confirm = confirm;
+    m_confirm->setEchoMode(QLineEdit::Password);
+    QWidget *confirmRow = InputBox::labelled(QStringLiteral("Confirm password"), confirmBox, m_form);
+    connect(m_confirm, &QLineEdit::returnPressed, this, &LoginView::createWorkspace);
+    QWidget *signInGap = signin::gap(12, m_form);
+    form->addWidget(confirmGap);
+    form->addWidget(confirmRow);
+    form->addWidget(signInGap);
+    m_createOnly << confirmGap << confirmRow;
+    m_signInOnly << signInGap;
+
+    // 8. Message area.
+    m_message = signin::text(QString(), 12, QFont::Normal, Palette::cautionInk(), m_form, true);
+    m_message->setObjectName(QStringLiteral("authError"));
+    m_message->setContentsMargins(0, 0, 0, 8);
+    m_message->setFixedWidth(formContentWidth);
+    form->addWidget(m_message);
+    m_banner = new QWidget(m_form);
+    m_banner->setObjectName(QStringLiteral("restoreBanner"));
+    auto *banner = new QHBoxLayout(m_banner);
+    banner->setContentsMargins(0, 0, 0, 8);
+    banner->setSpacing(6);
+    banner->addWidget(
+        signin::symbolLabel(QStringLiteral("checkmark.circle.fill"), 12, Palette::successInk(), m_banner));
+    banner->addWidget(signin::text(restoredBanner, 12, QFont::Normal, Palette::successInk(), m_banner), 1);
+    form->addWidget(m_banner);
+    m_createMessageSpace = signin::gap(10, m_form);
+    form->addWidget(m_createMessageSpace);
+
+    // 9. Primary button.
+    m_primary = StyledButton::accent(createButtonText, true, m_form);
+    m_primary->setObjectName(QStringLiteral("primaryButton"));
+    m_primary->setAutoDefault(false);
+    connect(m_primary, &QPushButton::clicked, this, &LoginView::submit);
+    form->addWidget(m_primary);
+
+    // 10. Biometric section.
+    m_biometricSection = new QWidget(m_form);
+    m_biometricSection->setObjectName(QStringLiteral("biometricSection"));
+    auto *bio = new QVBoxLayout(m_biometricSection);
+    bio->setContentsMargins(0, 0, 0, 0);
+    bio->setSpacing(0);
+    bio->addWidget(orDivider(m_biometricSection));
+    m_biometric = StyledButton::secondary(QString(), true, m_biometricSection);
+    m_biometric->setObjectName(QStringLiteral("biometricButton"));
+    m_biometric->setAutoDefault(false);
+    m_biometric->setIconSize(QSize(14, 14));
+    connect(m_biometric, &QPushButton::clicked, this, &LoginView::unlockWithBiometrics);
+    bio->addWidget(m_biometric);
+    form->addWidget(m_biometricSection);
+
+    // 11. Forgot link.
+    QWidget *forgotGap = signin::gap(6, m_form);
+    form->addWidget(forgotGap);
+    m_forgot = signin::textButton(QStringLiteral("Forgot username or password?"), 12, QFont::Normal,
+                                  withAlpha(theme.accentTextColor(), 0.75), m_form);
+    m_forgot->setObjectName(QStringLiteral("forgotButton"));
+    m_forgot->setAutoDefault(false);
+    form->addWidget(m_forgot, 0, Qt::AlignHCenter);
+    connect(m_forgot, &QPushButton::clicked, this, &LoginView::openForgotSheet);
+    m_signInOnly << forgotGap << m_forgot;
+
+    // 12. Footer: the security note, and the restore icon at its trailing edge.
+    layout->addSpacing(14);
+    auto *footer = new QWidget(column);
+    auto *grid = new QGridLayout(footer);
+    grid->setContentsMargins(0, 0, 0, 0);
+    auto *note = new QWidget(footer);
+    auto *noteRow = new QHBoxLayout(note);
+    noteRow->setContentsMargins(0, 0, 0, 0);
+    noteRow->setSpacing(5);
+    noteRow->addWidget(signin::symbolLabel(QStringLiteral("shield.fill"), 11, Palette::inkMuted(), note));
+    noteRow->addWidget(signin::text(QStringLiteral("AES-256 encrypted \u00b7 zero-knowledge architecture"),
+                                    11, QFont::Normal, Palette::inkMuted(), note));
+    grid->addWidget(note, 0, 0, Qt::AlignCenter);
+    m_restoreIcon = new PulsingIconButton(
+        QStringLiteral("square.and.arrow.down"), [this] { m_importIconPulse = true; }, footer);
+    m_restoreIcon->setObjectName(QStringLiteral("restoreButton"));
+    m_restoreIcon->setToolTip(QStringLiteral("Restore from backup"));
+    connect(m_restoreIcon, &QAbstractButton::clicked, this, &LoginView::openImportOptions);
+    grid->addWidget(m_restoreIcon, 0, 0, Qt::AlignRight | Qt::AlignVCenter);
+    layout->addWidget(footer);
+}
+
+// ---------------------------------------------------------------------------
+
+QPushButton *LoginView::primaryButton() const
+{
+    return m_primary;
+}
+
+QPushButton *LoginView::biometricButton() const
+{
+    return m_biometric;
+}
+
+QAbstractButton *LoginView::restoreButton() const
+{
+    return m_restoreIcon;
+}
+
+std::optional<QString> LoginView::firstName() const
+{
+    const QStringList words = m_store.data().settings.name.split(u' ', Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return std::nullopt;
+    return words.first();
+}
+
+QString LoginView::title() const
+{
+    if (m_keyringUnavailable)
+        return keyringUnavailableTitle;
+    if (m_isRegistering)
+        return createTitle;
+    if (const std::optional<QString> first = firstName())
+        return welcomeTitle + QStringLiteral(", ") + *first;
+    return welcomeTitle;
+}
+
+bool LoginView::biometricSectionShown() const
+{
+    return !m_keyringUnavailable && !m_isRegistering && m_biometricAvailable &&
+           m_store.data().settings.biometric;
+}
+
+QString LoginView::biometricSymbol() const
+{
+    if (m_biometricLabel == QStringLiteral("Face ID"))
+        return QStringLiteral("faceid");
+    if (m_biometricLabel == QStringLiteral("Touch ID"))
+        return QStringLiteral("touchid");
+    if (m_biometricLabel == QStringLiteral("Optic ID"))
+        return QStringLiteral("eye");
+    return QStringLiteral("lock.open");
+}
+
+void LoginView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        onAppear();
+}
+
+void LoginView::onAppear()
+{
+    refreshMode();
+    m_biometricAvailable = m_auth.biometricAvailable();
+    m_biometricLabel = m_auth.biometricLabel();
+    render();
+}
+
+void LoginView::refreshMode()
+{
+    const bool account = m_auth.hasAccount();
+    m_isRegistering = !account;
+    // "No record" from a keyring that cannot be asked is not "no account":
+    // offering the create form then could replace a workspace behind the lock.
+    m_keyringUnavailable = !account && !m_seams.keyringReachable();
+    render();
+}
+
+void LoginView::setAuthError(std::optional<QString> message)
+{
+    m_authError = std::move(message);
+    render();
+}
+
+void LoginView::setLoading(bool loading)
+{
+    m_loading = loading;
+    if (loading)
+        m_spinner->start();
+    else
+        m_spinner->stop();
+    render();
+}
+
+void LoginView::render()
+{
+    const bool unavailable = m_keyringUnavailable;
+    const bool creating = m_isRegistering;
+    m_badge->setVisible(!unavailable);
+    m_badgeIcon->setVisible(!creating);
+    m_badgeText->setText(creating ? QStringLiteral("Create account") : QStringLiteral("Secure sign-in"));
+    m_title->setText(title());
+    m_subtitle->setVisible(!unavailable);
+    m_subtitle->setText(creating ? createSubtitle : signInSubtitle);
+    m_unavailable->setVisible(unavailable);
+    m_form->setVisible(!unavailable);
+    for (QWidget *w : std::as_const(m_createOnly))
+        w->setVisible(creating);
+    for (QWidget *w : std::as_const(m_signInOnly))
+        w->setVisible(!creating);
+
+    m_password->setEchoMode(m_showPass ? QLineEdit::Normal : QLineEdit::Password);
+    m_show->setText(m_showPass ? QStringLiteral("Hide") : QStringLiteral("Show"));
+
+    m_message->setText(m_authError.value_or(QString()));
+    m_message->setVisible(m_authError.has_value());
+    m_banner->setVisible(!m_authError && m_importSuccess);
+    m_createMessageSpace->setVisible(!m_authError && !m_importSuccess && creating);
+
+    m_primary->setEnabled(!m_loading);
+    updatePrimaryLabel();
+
+    m_biometricSection->setVisible(biometricSectionShown());
+    m_biometric->setText(QStringLiteral("Unlock with ") + m_biometricLabel);
+    m_biometric->setIcon(IconRegistry::tinted(biometricSymbol(), Palette::inkBody(), 14));
+
+    m_restoreIcon->setVisible(creating && !unavailable);
+    update();
+}
+
+void LoginView::updatePrimaryLabel()
+{
+    m_primary->setText(m_isRegistering ? createButtonText : unlockButtonText);
+    const bool lock = !m_isRegistering;
+    if (!m_loading && !lock) {
+        m_primary->setIcon(QIcon());
+        return;
+    }
+    const qreal dpr = devicePixelRatioF();
+    const int spinner = 12;
+    const int lockSize = 13;
+    const int width = (m_loading ? spinner : 0) + (m_loading && lock ? 8 : 0) + (lock ? lockSize : 0);
+    QPixmap label(QSize(width, lockSize) * dpr);
+    label.setDevicePixelRatio(dpr);
+    label.fill(Qt::transparent);
+    {
+        QPainter painter(&label);
+        int x = 0;
+        if (m_loading) {
+            painter.drawPixmap(QPointF(x, (lockSize - spinner) / 2.0),
+                               spinnerFrame(m_spinnerAngle, spinner, dpr));
+            x += spinner + 8;
+        }
+        if (lock)
+            painter.drawPixmap(QPointF(x, 0),
+                               IconRegistry::pixmap(QStringLiteral("lock.fill"), Qt::white, lockSize, dpr));
+    }
+    m_primary->setIcon(QIcon(label));
+    m_primary->setIconSize(QSize(width, lockSize));
+}
+
+// ---------------------------------------------------------------------------
+// Creating and signing in.
+
+void LoginView::submit()
+{
+    if (m_keyringUnavailable)
+        return;
+    if (m_isRegistering)
+        createWorkspace();
+    else
+        signIn();
+}
+
+void LoginView::createWorkspace()
+{
+    setAuthError(std::nullopt);
+    const QString name = signin::trimmedSpacesAndTabs(m_name->text());
+    const QString username = signin::trimmedSpacesAndTabs(m_username->text());
+    const QString password = m_password->text();
+    if (name.isEmpty()) {
+        setAuthError(nameMissing);
+        return;
+    }
+    if (username.isEmpty()) {
+        setAuthError(usernameMissing);
+        return;
+    }
+    if (signin::characterCount(password) < 8) {
+        setAuthError(passwordTooShort);
+        return;
+    }
+    if (!signin::sameText(password, m_confirm->text())) {
+        setAuthError(passwordsDiffer);
+        return;
+    }
+    // Creating replaces any stored account: look again right before, in case
+    // the keyring became unreachable or an account appeared meanwhile.
+    if (m_auth.hasAccount() || !m_seams.keyringReachable()) {
+        refreshMode();
+        return;
+    }
+    setLoading(true);
+    runCreate(name, signin::trimmedSpacesAndTabs(m_company->text()), username, password);
+}
+
+QCoro::Task<> LoginView::runCreate(QString name, QString company, QString username, QString password)
+{
+    QPointer<LoginView> self(this);
+    AuthService &auth = m_auth;
+    std::optional<AccountCreation> created;
+    std::optional<QString> failure;
+    try {
+        AccountCreation result = co_await auth.createAccount(name, company, username, password);
+        created = std::move(result);
+    } catch (...) {
+        failure = describeCurrentError();
+    }
+    if (!self)
+        co_return;
+    if (created) {
+        m_pendingSettings = created->settings;
+        m_recoveryKeyToShow = created->recoveryKey;
+        openRecoverySheet();
+    } else {
+        m_authError = failure;
+    }
+    setLoading(false);
+}
+
+void LoginView::signIn()
+{
+    m_authError.reset();
+    m_importSuccess = false;
+    setLoading(true);
+    runSignIn(m_username->text(), m_password->text());
+}
+
+QCoro::Task<> LoginView::runSignIn(QString username, QString password)
+{
+    QPointer<LoginView> self(this);
+    AuthService &auth = m_auth;
+    std::optional<QString> failure;
+    try {
+        co_await auth.signIn(username, password);
+    } catch (...) {
+        failure = describeCurrentError();
+    }
+    if (!self)
+        co_return;
+    if (!failure)
+        finishSignIn();
+    else
+        m_authError = failure;
+    setLoading(false);
+}
+
+void LoginView::unlockWithBiometrics()
+{
+    setAuthError(std::nullopt);
+    setLoading(true);
+    runBiometricUnlock();
+}
+
+QCoro::Task<> LoginView::runBiometricUnlock()
+{
+    QPointer<LoginView> self(this);
+    AuthService &auth = m_auth;
+    std::optional<QString> failure;
+    try {
+        co_await auth.unlockWithBiometrics();
+    } catch (...) {
+        failure = describeCurrentError();
+    }
+    if (!self)
+        co_return;
+    if (!failure)
+        finishSignIn();
+    else
+        m_authError = failure;
+    setLoading(false);
+}
+
+void LoginView::finishSignIn()
+{
+    QPointer<DataStore> store(&m_store);
+    QMetaObject::invokeMethod(
+        &m_store,
+        [store] {
+            if (store)
+                store->setLoggedIn(true);
+        },
+        Qt::QueuedConnection);
+}
+
+// ---------------------------------------------------------------------------
+// The recovery key and the new workspace.
+
+void LoginView::openRecoverySheet()
+{
+    if (!m_pendingSettings)
+        return;
+    if (m_recoverySheet)
+        m_recoverySheet->deleteLater();
+    const AppSettings settings = *m_pendingSettings;
+    auto *sheet = new RecoveryKeyRevealSheet(
+        m_recoveryKeyToShow, m_username->text(), [this, settings] { enterNewWorkspace(settings); }, this);
+    m_recoverySheet = sheet;
+    sheet->open();
+}
+
+void LoginView::enterNewWorkspace(const AppSettings &settings)
+{
+    // A ledger that holds the user's records is copied aside before the new
+    // workspace replaces it on disk; without the copy nothing is replaced.
+    if (m_store.loadResolved() && m_store.data().hasUserData() && !m_seams.keepLedgerCopy()) {
+        if (m_recoverySheet)
+            m_recoverySheet->setMessage(ledgerCopyFailed);
+        return;
+    }
+    if (RecoveryKeyRevealSheet *sheet = m_recoverySheet) {
+        m_recoverySheet = nullptr;
+        sheet->hide();
+        sheet->deleteLater();
+    }
+    AppData fresh = AppData::empty();
+    fresh.settings = settings;
+    m_store.setData(std::move(fresh));
+    if (m_store.loadResolved())
+        m_store.persistence().save(m_store.data());
+    finishSignIn();
+}
+
+// ---------------------------------------------------------------------------
+// Forgotten password.
+
+void LoginView::openForgotSheet()
+{
+    if (m_forgotSheet)
+        return;
+    auto *sheet = new ForgotPasswordSheet(m_auth, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_forgotSheet = sheet;
+    sheet->open();
+}
+
+// ---------------------------------------------------------------------------
+// Restoring a backup file.
+
+void LoginView::openImportOptions()
+{
+    if (m_importOptions)
+        return;
+    auto *box = new QMessageBox(this);
+    box->setObjectName(QStringLiteral("restoreOptions"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->setWindowTitle(restoreTitle);
+    box->setText(restoreTitle);
+    box->setInformativeText(chooseBackupText);
+    QPushButton *browse = box->addButton(browseFilesText, QMessageBox::AcceptRole);
+    browse->setObjectName(QStringLiteral("browseButton"));
+    QPushButton *cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    box->setEscapeButton(cancel);
+    connect(box, &QMessageBox::buttonClicked, this, [this, browse](QAbstractButton *button) {
+        if (button == browse)
+            QMetaObject::invokeMethod(this, &LoginView::openImportPicker, Qt::QueuedConnection);
+    });
+    m_importOptions = box;
+    box->open();
+}
+
+void LoginView::openImportPicker()
+{
+    QPointer<LoginView> self(this);
+    m_seams.chooseBackupFile(this, [self](std::optional<QString> path) {
+        if (self)
+            self->handlePickedBackup(path);
+    });
+}
+
+void LoginView::handlePickedBackup(const std::optional<QString> &path)
+{
+    if (!path)
+        return;
+    m_importURL = *path;
+    openImportPassword();
+}
+
+void LoginView::openImportPassword()
+{
+    if (m_importPasswordDialog)
+        m_importPasswordDialog->deleteLater();
+    auto *dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("restorePassword"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setWindowTitle(restoreTitle);
+    auto *column = new QVBoxLayout(dialog);
+    column->setContentsMargins(20, 20, 20, 16);
+    column->setSpacing(10);
+    QLabel *heading = signin::text(restoreTitle, 13, QFont::Bold, Palette::ink(), dialog);
+    column->addWidget(heading);
+    QLabel *message = signin::text(backupPasswordPrompt, 12, QFont::Normal, Palette::inkBody(), dialog, true);
+    column->addWidget(message);
+    auto *password = new QLineEdit(dialog);
+    password->setObjectName(QStringLiteral("backupPassword"));
+    password->setEchoMode(QLineEdit::Password);
+    password->setPlaceholderText(QStringLiteral("Backup password"));
+    column->addWidget(password);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setAutoDefault(false);
+    auto *restore = new QPushButton(QStringLiteral("Restore"), dialog);
+    restore->setObjectName(QStringLiteral("restoreButton"));
+    restore->setDefault(true);
+    buttons->addWidget(cancel);
+    buttons->addWidget(restore);
+    column->addLayout(buttons);
+    connect(restore, &QPushButton::clicked, dialog, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    connect(dialog, &QDialog::finished, this, [this](int result) {
+        if (result == QDialog::Accepted)
+            restoreBackup();
+        else
+            cancelRestore();
+    });
+    m_importPasswordDialog = dialog;
+    m_importPassword = password;
+    dialog->open();
+}
+
+void LoginView::cancelRestore()
+{
+    m_importURL.reset();
+    if (m_importPassword)
+        m_importPassword->clear();
+}
+
+void LoginView::restoreBackup()
+{
+    if (!m_importURL)
+        return;
+    const QString password = m_importPassword ? m_importPassword->text() : QString();
+    const QString path = *m_importURL;
+    m_importURL.reset();
+    if (m_importPassword)
+        m_importPassword->clear();
+
+    QFile file(path);
+    QByteArray bytes;
+    bool read = file.open(QIODevice::ReadOnly);
+    if (read) {
+        bytes = file.readAll();
+        read = file.error() == QFileDevice::NoError;
+    }
+    if (!read) {
+        m_authError = backupUnreadable;
+        m_importSuccess = false;
+        render();
+        return;
+    }
+    if (m_store.importBackup(bytes, password)) {
+        refreshMode();
+        m_importSuccess = true;
+        m_authError.reset();
+        m_password->clear();
+        m_confirm->clear();
+        m_name->clear();
+        m_company->clear();
+    } else {
+        m_importSuccess = false;
+        m_authError = restoreFailed;
+    }
+    render();
+}
+
+} // namespace kestova

@@ -1,0 +1,135 @@
+#include "kestova/screens/signin/SignInStyle.h"
+
+#include "kestova/app/Fonts.h"
+#include "kestova/app/IconRegistry.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QTextBoundaryFinder>
+
+namespace kestova::signin {
+
+void setTextColor(QWidget *widget, const QColor &color)
+{
+    QPalette p = widget->palette();
+    p.setColor(QPalette::WindowText, color);
+    p.setColor(QPalette::ButtonText, color);
+    p.setColor(QPalette::Text, color);
+    widget->setPalette(p);
+}
+
+QLabel *text(const QString &text, qreal size, QFont::Weight weight, const QColor &color, QWidget *parent,
+             bool wrap)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(Fonts::text(size, weight));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(wrap);
+    setTextColor(label, color);
+    return label;
+}
+
+QPushButton *textButton(const QString &text, qreal size, QFont::Weight weight, const QColor &color,
+                        QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setFlat(true);
+    button->setFont(Fonts::text(size, weight));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::TabFocus);
+    button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; background: transparent; "
+                                         "color: %1; }")
+                              .arg(color.name(QColor::HexArgb)));
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return button;
+}
+
+QWidget *gap(int height, QWidget *parent)
+{
+    auto *space = new QWidget(parent);
+    space->setFixedHeight(height);
+    space->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    return space;
+}
+
+QPixmap symbolPixmap(const QString &symbol, const QColor &tint, int size, qreal dpr)
+{
+    if (symbol != QStringLiteral("checkmark"))
+        return IconRegistry::pixmap(symbol, tint, size, dpr);
+    // The theme's check is drawn as a filled glyph at small sizes; a stroked
+    // tick reads as the symbol.
+    QPixmap tick(QSize(size, size) * dpr);
+    tick.setDevicePixelRatio(dpr);
+    tick.fill(Qt::transparent);
+    QPainter painter(&tick);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(tint, std::max(1.5, size / 7.0));
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    painter.setPen(pen);
+    const qreal s = size;
+    painter.drawPolyline(QList<QPointF>{{s * 0.18, s * 0.54}, {s * 0.42, s * 0.78}, {s * 0.84, s * 0.24}});
+    return tick;
+}
+
+QLabel *symbolLabel(const QString &symbol, int size, const QColor &tint, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    const qreal dpr = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    label->setPixmap(symbolPixmap(symbol, tint, size, dpr));
+    label->setFixedSize(size, size);
+    return label;
+}
+
+QLabel *symbolBadge(const QString &symbol, int diameter, int symbolSize, const QColor &fill,
+                    const QColor &ink, QWidget *parent)
+{
+    const qreal dpr = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    QPixmap badge(QSize(diameter, diameter) * dpr);
+    badge.setDevicePixelRatio(dpr);
+    badge.fill(Qt::transparent);
+    {
+        QPainter painter(&badge);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawEllipse(QRectF(0, 0, diameter, diameter));
+        const QPixmap icon = symbolPixmap(symbol, ink, symbolSize, dpr);
+        const qreal offset = (diameter - symbolSize) / 2.0;
+        painter.drawPixmap(QPointF(offset, offset), icon);
+    }
+    auto *label = new QLabel(parent);
+    label->setPixmap(badge);
+    label->setFixedSize(diameter, diameter);
+    return label;
+}
+
+int characterCount(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() > 0)
+        ++count;
+    return count;
+}
+
+bool sameText(const QString &a, const QString &b)
+{
+    return a == b || a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
+}
+
+QString trimmedSpacesAndTabs(const QString &text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    while (first < last && blank(text[first]))
+        ++first;
+    while (last > first && blank(text[last - 1]))
+        --last;
+    return text.mid(first, last - first);
+}
+
+} // namespace kestova::signin

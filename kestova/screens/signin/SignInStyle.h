@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPixmap>
+#include <QString>
+
+class QLabel;
+class QPushButton;
+class QWidget;
+
+// Small building blocks shared by the sign-in screen and its sheets.
+namespace kestova::signin {
+
+QLabel *text(const QString &text, qreal size, QFont::Weight weight, const QColor &color,
+             QWidget *parent = nullptr, bool wrap = false);
+// A button drawn as text only (no frame), e.g. "Show" or a link.
+QPushButton *textButton(const QString &text, qreal size, QFont::Weight weight, const QColor &color,
+                        QWidget *parent = nullptr);
+void setTextColor(QWidget *widget, const QColor &color);
+// An empty widget of fixed height: a gap that can be shown and hidden with its row.
+QWidget *gap(int height, QWidget *parent = nullptr);
+// A circle of `diameter` filled with `fill`, with `symbol` centred in `ink`.
+QLabel *symbolBadge(const QString &symbol, int diameter, int symbolSize, const QColor &fill,
+                    const QColor &ink, QWidget *parent = nullptr);
+QPixmap symbolPixmap(const QString &symbol, const QColor &tint, int size, qreal dpr);
+QLabel *symbolLabel(const QString &symbol, int size, const QColor &tint, QWidget *parent = nullptr);
+
+// User-perceived characters (grapheme clusters), as a person counts them.
+int characterCount(const QString &text);
+// Exact text equality where canonically equivalent Unicode counts as equal.
+bool sameText(const QString &a, const QString &b);
+// Without leading and trailing spaces and tabs (line breaks stay).
+QString trimmedSpacesAndTabs(const QString &text);
+
+} // namespace kestova::signin

@@ -1,0 +1,688 @@
+#include "SignInTestSupport.h"
+
+#include "kestova/app/AppShell.h"
+#include "kestova/app/RootView.h"
+#include "kestova/app/ViewRegistration.h"
+#include "kestova/model/AppData.h"
+#include "kestova/screens/signin/CheckboxToggleStyleCompat.h"
+#include "kestova/screens/signin/ForgotPasswordSheet.h"
+#include "kestova/screens/signin/RecoveryKeyRevealSheet.h"
+#include "services_auth/AuthTestSupport.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QDialog>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace kestova::test {
+namespace {
+
+const QStringList defaultBudgets = {
+    QStringLiteral("SaaS & Software"), QStringLiteral("Cloud & Infra"), QStringLiteral("Contractors"),
+    QStringLiteral("Payroll"),         QStringLiteral("Office"),        QStringLiteral("Marketing"),
+    QStringLiteral("Hardware"),        QStringLiteral("Travel"),        QStringLiteral("Other")};
+
+QStringList budgetNames(const AppData &data)
+{
+    QStringList names;
+    for (const Budget &budget : data.budgets)
+        names << budget.category;
+    return names;
+}
+
+class SignInKeyring : public SignInFixture {
+protected:
+    void createAccount(const QString &name, const QString &username, const QString &password)
+    {
+        recoveryKey =
+            valueOf(auth->createAccount(name, QStringLiteral("Studio"), username, password)).recoveryKey;
+    }
+
+    // Fills the create form and presses "Create workspace"; returns the sheet.
+    RecoveryKeyRevealSheet *createThroughForm(const QString &name, const QString &username,
+                                              const QString &password)
+    {
+        type(view->nameInput(), name);
+        type(view->companyInput(), QStringLiteral("Analytical Engines"));
+        type(view->usernameInput(), username);
+        type(view->passwordInput(), password);
+        type(view->confirmInput(), password);
+        click(view->primaryButton());
+        EXPECT_TRUE(spinUntil([this] {
+            return view->recoveryKeySheet() && view->recoveryKeySheet()->isVisible();
+        })) << view->authError().value_or(QString()).toStdString();
+        return view->recoveryKeySheet();
+    }
+
+    QString recoveryKey;
+};
+
+TEST_F(SignInKeyring, CreateWorkspaceLandsSignedInThenSignOutAndSignIn)
+{
+    startStore();
+    showView();
+    ASSERT_TRUE(view->isRegistering());
+    snapshot(view.get(), QStringLiteral("signin-create"));
+    EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("Create your workspace"));
+    EXPECT_TRUE(view->restoreButton()->isVisible());
+    EXPECT_FALSE(view->forgotButton()->isVisible());
+
+    RecoveryKeyRevealSheet *sheet = createThroughForm(
+        QStringLiteral("  Ada Lovelace "), QStringLiteral("  ada "), QStringLiteral("correct horse"));
+    ASSERT_TRUE(sheet);
+    snapshot(sheet, QStringLiteral("signin-recovery-key"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{5}(-[0-9A-F]{5}){3}$"))
+                    .match(sheet->keyLabel()->text())
+                    .hasMatch());
+    EXPECT_TRUE(auth->verifyRecoveryKey(sheet->recoveryKey()));
+    EXPECT_TRUE(sheet->usernameLabel()->text().contains(QStringLiteral("&nbsp;&nbsp;ada&nbsp;")));
+    // Not signed in until the user continues; the account already exists.
+    EXPECT_FALSE(store->loggedIn());
+    EXPECT_EQ(auth->storedUsername(), QStringLiteral("ada"));
+
+    // Copied twice: only the key, marked secret for clipboard managers.
+    QGuiApplication::clipboard()->setText(QStringLiteral("something earlier"));
+    click(sheet->copyButton());
+    click(sheet->copyButton());
+    const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(copied->text(), sheet->recoveryKey());
+    EXPECT_EQ(copied->data(RecoveryKeyRevealSheet::passwordManagerHintFormat), QByteArray("secret"));
+
+    // Escape does not close it.
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    EXPECT_TRUE(sheet->isVisible());
+
+    click(sheet->continueButton());
+    ASSERT_TRUE(spinUntil([this] { return store->loggedIn(); }));
+    EXPECT_EQ(budgetNames(store->data()), defaultBudgets);
+    EXPECT_TRUE(store->data().txns.isEmpty());
+    EXPECT_EQ(store->data().settings.name, QStringLiteral("Ada Lovelace"));
+    EXPECT_EQ(store->data().settings.company, QStringLiteral("Analytical Engines"));
+    EXPECT_FALSE(store->data().settings.biometric);
+    files->waitForQueuedSaves();
+    const std::optional<AppData> onDisk = files->load();
+    ASSERT_TRUE(onDisk);
+    EXPECT_EQ(onDisk->settings.name, QStringLiteral("Ada Lovelace"));
+    EXPECT_EQ(budgetNames(*onDisk), defaultBudgets);
+
+    // Signed out: the screen comes back in sign-in mode, greeting by first name.
+    store->signOut();
+    showView();
+    EXPECT_FALSE(view->isRegistering());
+    EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("Welcome back, Ada"));
+    snapshot(view.get(), QStringLiteral("signin-welcome"));
+    EXPECT_TRUE(view->forgotButton()->isVisible());
+    EXPECT_FALSE(view->restoreButton()->isVisible());
+    EXPECT_FALSE(view->nameInput()->isVisible());
+    EXPECT_FALSE(view->confirmInput()->isVisible());
+    EXPECT_EQ(view->primaryButton()->text(), QStringLiteral("Unlock workspace"));
+    // The reader is there, but the workspace has biometric unlock off.
+    EXPECT_TRUE(view->biometricAvailable());
+    EXPECT_FALSE(view->biometricSectionShown());
+    EXPECT_FALSE(view->biometricButton()->isVisible());
+
+    // Wrong password: the message, inputs kept, still signed out.
+    type(view->usernameInput(), QStringLiteral("ada"));
+    type(view->passwordInput(), QStringLiteral("wrong horse!"));
+    click(view->primaryButton());
+    ASSERT_TRUE(spinUntil([this] { return view->authError().has_value(); }));
+    EXPECT_EQ(*view->authError(), QStringLiteral("Incorrect username or password."));
+    EXPECT_EQ(view->messageLabel()->text(), *view->authError());
+    EXPECT_TRUE(view->messageLabel()->isVisible());
+    EXPECT_EQ(view->passwordInput()->text(), QStringLiteral("wrong horse!"));
+    EXPECT_FALSE(view->loading());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(store->loggedIn());
+
+    // The stored username is trimmed: typed with its spaces it is refused.
+    type(view->usernameInput(), QStringLiteral("  ada "));
+    type(view->passwordInput(), QStringLiteral("correct horse"));
+    click(view->primaryButton());
+    ASSERT_TRUE(spinUntil([this] { return !view->loading(); }));
+    EXPECT_EQ(view->authError(), QStringLiteral("Incorrect username or password."));
+
+    // Return in the username input does nothing; in the password input it signs in.
+    type(view->usernameInput(), QStringLiteral("ADA"));
+    QTest::keyClick(view->usernameInput(), Qt::Key_Return);
+    EXPECT_EQ(view->authError(), QStringLiteral("Incorrect username or password."));
+    QTest::keyClick(view->passwordInput(), Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([this] { return store->loggedIn(); }));
+}
+
+TEST_F(SignInKeyring, ContinueKeepsACopyOfTheLedgerItReplaces)
+{
+    // A ledger with the user's records on disk, but no account in the keyring.
+    startStore();
+    AppData old = AppData::empty();
+    old.settings.name = QStringLiteral("Old Owner");
+    old.budgets.append(Budget{QStringLiteral("Coffee"), 40});
+    store->setData(old);
+    store->saveNow();
+    files->waitForQueuedSaves();
+    QFile ledger(files->activeLedgerURL());
+    ASSERT_TRUE(ledger.open(QIODevice::ReadOnly));
+    const QByteArray oldBytes = ledger.readAll();
+    ledger.close();
+    store.reset();
+    startStore();
+    ASSERT_EQ(store->data().settings.name, QStringLiteral("Old Owner"));
+
+    showView();
+    ASSERT_TRUE(view->isRegistering());
+    RecoveryKeyRevealSheet *sheet =
+        createThroughForm(QStringLiteral("New Owner"), QStringLiteral("new"), QStringLiteral("new password"));
+    ASSERT_TRUE(sheet);
+    click(sheet->continueButton());
+    ASSERT_TRUE(spinUntil([this] { return store->loggedIn(); }));
+    files->waitForQueuedSaves();
+
+    QFile copy(files->activeLedgerURL() + QStringLiteral(".bak"));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), oldBytes);
+    EXPECT_EQ(files->load()->settings.name, QStringLiteral("New Owner"));
+}
+
+TEST_F(SignInKeyring, ALedgerThatCannotBeCopiedAsideIsNotReplaced)
+{
+    startStore();
+    AppData old = AppData::empty();
+    old.settings.name = QStringLiteral("Old Owner");
+    store->setData(old);
+    keepCopy = [] { return false; };
+    showView();
+    RecoveryKeyRevealSheet *sheet =
+        createThroughForm(QStringLiteral("New Owner"), QStringLiteral("new"), QStringLiteral("new password"));
+    ASSERT_TRUE(sheet);
+    click(sheet->continueButton());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sheet->message(), LoginView::ledgerCopyFailed);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_FALSE(store->loggedIn());
+    EXPECT_EQ(store->data().settings.name, QStringLiteral("Old Owner"));
+}
+
+TEST_F(SignInKeyring, RestoreABackupMadeByTheStore)
+{
+    // A workspace with an account and its own records, saved as a backup file.
+    startStore();
+    createAccount(QStringLiteral("Grace Hopper"), QStringLiteral("grace"), QStringLiteral("cobol forever"));
+    AppData ledger = AppData::empty();
+    ledger.settings.name = QStringLiteral("Grace Hopper");
+    ledger.budgets.append(Budget{QStringLiteral("Compilers"), 1200});
+    store->setData(ledger);
+    const std::optional<QByteArray> backup = store->exportBackup(QStringLiteral("backup secret"));
+    ASSERT_TRUE(backup);
+    QTemporaryDir dir;
+    const QString backupPath = dir.filePath(QStringLiteral("kestova-backup.qlx"));
+    {
+        QFile out(backupPath);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(*backup);
+    }
+
+    // A fresh machine: no account, an empty ledger.
+    auth->deleteAllKeychainItems();
+    files->deleteAllData();
+    store.reset();
+    startStore();
+    showView();
+    ASSERT_TRUE(view->isRegistering());
+    type(view->nameInput(), QStringLiteral("Someone"));
+    type(view->usernameInput(), QStringLiteral("grace"));
+    type(view->passwordInput(), QStringLiteral("typed"));
+
+    const auto restoreWith = [&](const std::optional<QString> &file, const QString &password) {
+        pickedFile = file;
+        click(view->restoreButton());
+        ASSERT_TRUE(view->importOptionsDialog());
+        EXPECT_EQ(view->importOptionsDialog()->informativeText(),
+                  QStringLiteral("Choose a backup file (.qlx) to restore from."));
+        auto *browse = view->importOptionsDialog()->findChild<QPushButton *>(QStringLiteral("browseButton"));
+        ASSERT_TRUE(browse);
+        EXPECT_EQ(browse->text(), QStringLiteral("Browse Files\u2026"));
+        const int panels = panelsOpened;
+        click(browse);
+        ASSERT_TRUE(spinUntil([&] { return panelsOpened == panels + 1; }));
+        if (!file) {
+            EXPECT_FALSE(view->importPasswordDialog());
+            return;
+        }
+        ASSERT_TRUE(spinUntil(
+            [&] { return view->importPasswordDialog() && view->importPasswordDialog()->isVisible(); }));
+        EXPECT_EQ(view->importURL(), file);
+        type(view->importPasswordInput(), password);
+        click(view->importPasswordDialog()->findChild<QPushButton *>(QStringLiteral("restoreButton")));
+        EXPECT_FALSE(view->importURL());
+    };
+
+    // A cancelled panel changes nothing.
+    restoreWith(std::nullopt, QString());
+    EXPECT_FALSE(view->authError());
+    // A file that cannot be read.
+    restoreWith(dir.filePath(QStringLiteral("missing.qlx")), QStringLiteral("backup secret"));
+    EXPECT_EQ(view->authError(), LoginView::backupUnreadable);
+    // The wrong password.
+    restoreWith(backupPath, QStringLiteral("not it"));
+    EXPECT_EQ(view->authError(), LoginView::restoreFailed);
+    EXPECT_TRUE(view->isRegistering());
+    EXPECT_TRUE(store->data().settings.name.isEmpty());
+    EXPECT_FALSE(auth->hasAccount());
+
+    restoreWith(backupPath, QStringLiteral("backup secret"));
+    EXPECT_FALSE(view->authError());
+    EXPECT_TRUE(view->importSuccess());
+    EXPECT_TRUE(view->bannerRow()->isVisible());
+    EXPECT_FALSE(view->isRegistering());
+    EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("Welcome back, Grace"));
+    EXPECT_EQ(view->usernameInput()->text(), QStringLiteral("grace"));
+    EXPECT_TRUE(view->passwordInput()->text().isEmpty());
+    EXPECT_TRUE(view->nameInput()->text().isEmpty());
+    EXPECT_EQ(store->data().settings.name, QStringLiteral("Grace Hopper"));
+    EXPECT_TRUE(budgetNames(store->data()).contains(QStringLiteral("Compilers")));
+    EXPECT_FALSE(store->loggedIn());
+    files->waitForQueuedSaves();
+    EXPECT_EQ(files->load()->settings.name, QStringLiteral("Grace Hopper"));
+
+    // Signing in clears the banner and opens the restored workspace.
+    type(view->passwordInput(), QStringLiteral("cobol forever"));
+    click(view->primaryButton());
+    EXPECT_FALSE(view->importSuccess());
+    ASSERT_TRUE(spinUntil([this] { return store->loggedIn(); }));
+}
+
+TEST_F(SignInKeyring, ResetThePasswordWithTheRecoveryKey)
+{
+    startStore();
+    createAccount(QStringLiteral("Ana Lopez"), QStringLiteral("ana"), QStringLiteral("old password"));
+    showView();
+    ASSERT_FALSE(view->isRegistering());
+    // "Cancel", then reopening, starts again with empty inputs.
+    click(view->forgotButton());
+    ASSERT_TRUE(view->forgotSheet());
+    type(view->forgotSheet()->recoveryCodeInput(), QStringLiteral("abc"));
+    click(view->forgotSheet()->continueButton());
+    click(view->forgotSheet()->cancelButton());
+    ASSERT_TRUE(spinUntil([this] { return !view->forgotSheet(); }));
+    click(view->forgotButton());
+    ForgotPasswordSheet *sheet = view->forgotSheet();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->step(), ForgotPasswordSheet::Step::enterCode);
+    EXPECT_TRUE(sheet->recoveryCodeInput()->text().isEmpty());
+    EXPECT_FALSE(sheet->errorText());
+
+    type(sheet->recoveryCodeInput(), QStringLiteral("   "));
+    click(sheet->continueButton());
+    EXPECT_EQ(sheet->errorText(), ForgotPasswordSheet::emptyKeyMessage);
+    type(sheet->recoveryCodeInput(), QStringLiteral("00000-00000-00000-00000"));
+    click(sheet->continueButton());
+    EXPECT_EQ(sheet->errorText(), ForgotPasswordSheet::wrongKeyMessage);
+    EXPECT_EQ(sheet->step(), ForgotPasswordSheet::Step::enterCode);
+
+    // Lower case, without dashes, spaces around: accepted.
+    QString typed = recoveryKey.toLower();
+    typed.remove(u'-');
+    type(sheet->recoveryCodeInput(), QStringLiteral("  ") + typed + QStringLiteral(" "));
+    click(sheet->continueButton());
+    ASSERT_EQ(sheet->step(), ForgotPasswordSheet::Step::setPassword);
+    snapshot(sheet, QStringLiteral("signin-forgot-password"));
+    EXPECT_FALSE(sheet->errorText());
+    EXPECT_EQ(sheet->recoveredUsername(), QStringLiteral("ana"));
+
+    struct Case {
+        QString password, confirm;
+        std::optional<QString> message;
+    };
+    const Case refused[] = {
+        {QStringLiteral("1234567"), QStringLiteral("1234567"), ForgotPasswordSheet::shortPasswordMessage},
+        {QStringLiteral("1234567"), QStringLiteral("other"), ForgotPasswordSheet::shortPasswordMessage},
+        {QStringLiteral("new password"), QStringLiteral("new passwore"),
+         ForgotPasswordSheet::mismatchMessage},
+    };
+    for (const Case &c : refused) {
+        type(sheet->newPasswordInput(), c.password);
+        type(sheet->confirmPasswordInput(), c.confirm);
+        click(sheet->resetButton());
+        EXPECT_EQ(sheet->errorText(), c.message) << c.password.toStdString();
+        EXPECT_EQ(sheet->step(), ForgotPasswordSheet::Step::setPassword);
+        EXPECT_EQ(sheet->confirmPasswordInput()->text(), c.confirm);
+    }
+    // "Show" reveals only the new password.
+    click(sheet->showButton());
+    EXPECT_EQ(sheet->newPasswordInput()->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(sheet->confirmPasswordInput()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(sheet->showButton()->text(), QStringLiteral("Hide"));
+
+    type(sheet->newPasswordInput(), QStringLiteral("new password"));
+    type(sheet->confirmPasswordInput(), QStringLiteral("new password"));
+    click(sheet->resetButton());
+    ASSERT_EQ(sheet->step(), ForgotPasswordSheet::Step::success);
+    EXPECT_EQ(sheet->titleLabel()->text(), QStringLiteral("Password reset"));
+    click(sheet->signInButton());
+    ASSERT_TRUE(spinUntil([this] { return !view->forgotSheet(); }));
+
+    // The old password no longer opens the workspace; the new one does.
+    EXPECT_EQ(errorOf(auth->signIn(QStringLiteral("ana"), QStringLiteral("old password"))),
+              AuthError::invalidCredentials());
+    type(view->usernameInput(), QStringLiteral("ana"));
+    type(view->passwordInput(), QStringLiteral("new password"));
+    click(view->primaryButton());
+    ASSERT_TRUE(spinUntil([this] { return store->loggedIn(); }));
+}
+
+TEST_F(SignInKeyring, BiometricSectionShowsOnlyWhenSwitchedOnAndAvailable)
+{
+    startStore();
+    createAccount(QStringLiteral("Ana Lopez"), QStringLiteral("ana"), QStringLiteral("old password"));
+    showView();
+    EXPECT_FALSE(view->biometricSectionShown());
+    EXPECT_FALSE(view->biometricButton()->isVisible());
+
+    AppData data = store->data();
+    data.settings.biometric = true;
+    store->setData(data);
+    EXPECT_TRUE(view->biometricSectionShown());
+    EXPECT_TRUE(view->biometricButton()->isVisible());
+    snapshot(view.get(), QStringLiteral("signin-biometric"));
+    EXPECT_EQ(view->biometricButton()->text(), QStringLiteral("Unlock with Biometrics"));
+    EXPECT_EQ(view->biometricSymbol(), QStringLiteral("lock.open"));
+
+    // A cancelled prompt: the message, the password way still open.
+    biometrics->failure = AuthError::biometricFailed(BiometricAuthenticator::cancelledText);
+    click(view->biometricButton());
+    ASSERT_TRUE(spinUntil([this] { return view->authError().has_value(); }));
+    EXPECT_EQ(*view->authError(), QStringLiteral("Authentication was cancelled."));
+    EXPECT_FALSE(view->loading());
+
+    // While the prompt is up: the primary button is disabled, the biometric one is not.
+    biometrics->failure.reset();
+    biometrics->holding = true;
+    click(view->biometricButton());
+    EXPECT_TRUE(view->loading());
+    EXPECT_FALSE(view->authError());
+    EXPECT_FALSE(view->primaryButton()->isEnabled());
+    EXPECT_FALSE(view->primaryButton()->icon().isNull());
+    EXPECT_TRUE(view->biometricButton()->isEnabled());
+    click(view->primaryButton());
+    EXPECT_EQ(biometrics->prompts, 2);
+    emit biometrics->gate.opened();
+    ASSERT_TRUE(spinUntil([this] { return store->loggedIn(); }));
+    EXPECT_FALSE(view->loading());
+
+    // No usable reader: no section, whatever the setting.
+    store->signOut();
+    biometrics->available = BiometricAuthenticator::Availability::NotEnrolled;
+    showView();
+    EXPECT_FALSE(view->biometricAvailable());
+    EXPECT_EQ(view->biometricLabel(), QStringLiteral("Biometrics"));
+    EXPECT_FALSE(view->biometricSectionShown());
+}
+
+// ---------------------------------------------------------------------------
+// Without the real keyring.
+
+class SignInForm : public SignInFixture {
+protected:
+    bool useKeyring() const override { return false; }
+};
+
+TEST_F(SignInForm, ValidationMessagesInOrder)
+{
+    startStore();
+    showView();
+    ASSERT_TRUE(view->isRegistering());
+    struct Case {
+        const char *label;
+        QString name, username, password, confirm;
+        std::optional<QString> message;
+    };
+    const QString eight = QStringLiteral("12345678");
+    // Seven user-perceived characters, more UTF-16 units.
+    const QString sevenEmoji =
+        QString::fromUtf8("\U0001F44D\U0001F3FD\U0001F44D\U0001F3FD\U0001F44D\U0001F3FD"
+                          "\U0001F44D\U0001F3FD\U0001F44D\U0001F3FD\U0001F44D\U0001F3FD"
+                          "\U0001F44D\U0001F3FD");
+    const Case cases[] = {
+        {"name of spaces", QStringLiteral("   "), QString(), QString(), QString(), LoginView::nameMissing},
+        {"name of tabs, no username", QStringLiteral("\t \t"), QStringLiteral("u"), eight, eight,
+         LoginView::nameMissing},
+        {"username of spaces", QStringLiteral("Ada"), QStringLiteral(" \t "), eight, eight,
+         LoginView::usernameMissing},
+        {"seven characters", QStringLiteral("Ada"), QStringLiteral("ada"), QStringLiteral("1234567"),
+         QStringLiteral("1234567"), LoginView::passwordTooShort},
+        {"short and different", QStringLiteral("Ada"), QStringLiteral("ada"), QStringLiteral("1234567"),
+         QStringLiteral("7654321"), LoginView::passwordTooShort},
+        {"seven emoji", QStringLiteral("Ada"), QStringLiteral("ada"), sevenEmoji, sevenEmoji,
+         LoginView::passwordTooShort},
+        {"different", QStringLiteral("Ada"), QStringLiteral("ada"), eight, QStringLiteral("12345679"),
+         LoginView::passwordsDiffer},
+        {"same text, other case", QStringLiteral("Ada"), QStringLiteral("ada"), QStringLiteral("abcdefgh"),
+         QStringLiteral("ABCDEFGH"), LoginView::passwordsDiffer},
+    };
+    for (const Case &c : cases) {
+        type(view->nameInput(), c.name);
+        type(view->usernameInput(), c.username);
+        type(view->passwordInput(), c.password);
+        type(view->confirmInput(), c.confirm);
+        click(view->primaryButton());
+        EXPECT_EQ(view->authError(), c.message) << c.label;
+        EXPECT_EQ(view->messageLabel()->text(), c.message.value_or(QString())) << c.label;
+        EXPECT_FALSE(view->loading()) << c.label;
+        EXPECT_FALSE(auth->hasAccount()) << c.label;
+        // Typing leaves the message in place.
+        QTest::keyClicks(view->nameInput(), QStringLiteral("x"));
+        EXPECT_EQ(view->authError(), c.message) << c.label;
+    }
+
+    // Canonically equal passwords match; eight spaces are a password like any other.
+    const QString composed = QStringLiteral("caf\u00e9 au lait");
+    const QString decomposed = QStringLiteral("cafe\u0301 au lait");
+    type(view->nameInput(), QStringLiteral("Ada"));
+    type(view->companyInput(), QString());
+    type(view->usernameInput(), QStringLiteral("ada"));
+    type(view->passwordInput(), composed);
+    type(view->confirmInput(), decomposed);
+    QTest::keyClick(view->confirmInput(), Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([this] { return view->recoveryKeySheet() != nullptr; }));
+    EXPECT_FALSE(view->authError());
+    EXPECT_EQ(view->pendingSettings()->company, QString());
+    EXPECT_TRUE(auth->hasAccount());
+    EXPECT_EQ(errorOf(auth->signIn(QStringLiteral("ada"), composed)), std::nullopt);
+}
+
+TEST_F(SignInForm, ShowRevealsThePasswordButNeverTheConfirmation)
+{
+    startStore();
+    showView();
+    click(view->showButton());
+    EXPECT_TRUE(view->showPass());
+    EXPECT_EQ(view->passwordInput()->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(view->confirmInput()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(view->showButton()->text(), QStringLiteral("Hide"));
+    click(view->showButton());
+    EXPECT_EQ(view->passwordInput()->echoMode(), QLineEdit::Password);
+}
+
+TEST_F(SignInForm, AnUnreachableKeyringShowsAnErrorInsteadOfTheCreateForm)
+{
+    memory->setUnavailable(true);
+    startStore();
+    showView();
+    EXPECT_TRUE(view->keyringUnavailable());
+    snapshot(view.get(), QStringLiteral("signin-keyring-unavailable"));
+    EXPECT_EQ(view->titleLabel()->text(), LoginView::keyringUnavailableTitle);
+    EXPECT_FALSE(view->nameInput()->isVisible());
+    EXPECT_FALSE(view->primaryButton()->isVisible());
+    EXPECT_FALSE(view->restoreButton()->isVisible());
+    EXPECT_TRUE(view->retryButton()->isVisible());
+    view->submit();
+    EXPECT_FALSE(view->recoveryKeySheet());
+
+    // Once it can be reached, the screen asks again.
+    memory->setUnavailable(false);
+    click(view->retryButton());
+    EXPECT_FALSE(view->keyringUnavailable());
+    EXPECT_TRUE(view->isRegistering());
+    EXPECT_TRUE(view->nameInput()->isVisible());
+}
+
+TEST_F(SignInForm, GreetingUsesTheFirstWordOfTheProfileName)
+{
+    startStore();
+    auth->createAccount(QStringLiteral("x"), QString(), QStringLiteral("x"), QStringLiteral("12345678"));
+    showView();
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("  Ada Lovelace"), QStringLiteral("Welcome back, Ada")},
+        {QString(), QStringLiteral("Welcome back")},
+        {QStringLiteral("   "), QStringLiteral("Welcome back")},
+        {QStringLiteral("Ada\tLovelace King"), QStringLiteral("Welcome back, Ada\tLovelace")},
+    };
+    for (const auto &[name, title] : cases) {
+        AppData data = store->data();
+        data.settings.name = name;
+        store->setData(data);
+        EXPECT_EQ(view->titleLabel()->text(), title) << name.toStdString();
+    }
+}
+
+TEST_F(SignInForm, ACreateFailureFromTheKeyringIsShown)
+{
+    startStore();
+    showView();
+    memory->setRefuseWrites(true);
+    type(view->nameInput(), QStringLiteral("Ada"));
+    type(view->usernameInput(), QStringLiteral("ada"));
+    type(view->passwordInput(), QStringLiteral("12345678"));
+    type(view->confirmInput(), QStringLiteral("12345678"));
+    click(view->primaryButton());
+    ASSERT_TRUE(spinUntil([this] { return !view->loading(); }));
+    EXPECT_EQ(view->authError(), QStringLiteral("Keychain error (-25291)."));
+    EXPECT_FALSE(view->recoveryKeySheet());
+    EXPECT_EQ(view->nameInput()->text(), QStringLiteral("Ada"));
+}
+
+} // namespace
+} // namespace kestova::test
+
+namespace kestova::test {
+namespace {
+
+TEST_F(SignInForm, TheRootViewShowsTheSignInScreenUntilSignedIn)
+{
+    registerViews();
+    startStore();
+    RootView root(*store);
+    root.resize(1280, 860);
+    root.show();
+    auto *login = qobject_cast<LoginView *>(root.loginView());
+    ASSERT_NE(login, nullptr);
+    EXPECT_TRUE(login->isRegistering());
+
+    type(login->nameInput(), QStringLiteral("Ada Lovelace"));
+    type(login->usernameInput(), QStringLiteral("ada"));
+    type(login->passwordInput(), QStringLiteral("12345678"));
+    type(login->confirmInput(), QStringLiteral("12345678"));
+    click(login->primaryButton());
+    ASSERT_TRUE(spinUntil([&] { return login->recoveryKeySheet() != nullptr; }));
+    // Continuing replaces the screen by the shell; the screen goes with it.
+    QPointer<LoginView> gone(login);
+    click(login->recoveryKeySheet()->continueButton());
+    ASSERT_TRUE(spinUntil([&] { return root.shell() != nullptr; }));
+    EXPECT_TRUE(spinUntil([&] { return gone.isNull(); }));
+
+    // Signing out brings a fresh screen, in sign-in mode, every input empty.
+    store->signOut();
+    login = qobject_cast<LoginView *>(root.loginView());
+    ASSERT_NE(login, nullptr);
+    EXPECT_FALSE(login->isRegistering());
+    EXPECT_TRUE(login->usernameInput()->text().isEmpty());
+    EXPECT_FALSE(login->authError());
+    type(login->usernameInput(), QStringLiteral("ada"));
+    type(login->passwordInput(), QStringLiteral("12345678"));
+    click(login->primaryButton());
+    ASSERT_TRUE(spinUntil([&] { return root.shell() != nullptr; }));
+}
+
+} // namespace
+} // namespace kestova::test
+
+namespace kestova::test {
+namespace {
+
+TEST(CheckboxToggleStyleCompat, ClickOnBoxOrLabelFlipsAndTheOffStateIgnoresTheTint)
+{
+    const QColor tint(QStringLiteral("#3f6ea3"));
+    CheckboxToggleStyleCompat toggle(QStringLiteral("Deductible"), tint);
+    toggle.resize(toggle.sizeHint());
+    toggle.show();
+    EXPECT_EQ(toggle.symbol(), QStringLiteral("square"));
+    EXPECT_NE(toggle.symbolColor(), tint);
+    // On the label text, far right of the box.
+    QTest::mouseClick(&toggle, Qt::LeftButton, {}, QPoint(toggle.width() - 4, toggle.height() / 2));
+    EXPECT_TRUE(toggle.isChecked());
+    EXPECT_EQ(toggle.symbol(), QStringLiteral("checkmark.square.fill"));
+    EXPECT_EQ(toggle.symbolColor(), tint);
+    // On the box.
+    QTest::mouseClick(&toggle, Qt::LeftButton, {}, QPoint(5, toggle.height() / 2));
+    EXPECT_FALSE(toggle.isChecked());
+}
+
+} // namespace
+} // namespace kestova::test
+
+namespace kestova::test {
+namespace {
+
+TEST_F(SignInForm, BrandHeaderShowsTheWorkspaceLogoOrTheProductName)
+{
+    startStore();
+    showView();
+    const auto brandName = [this] { return view->findChild<QLabel *>(QStringLiteral("brandName")); };
+    const auto brandLogo = [this] { return view->findChild<QLabel *>(QStringLiteral("brandLogo")); };
+    ASSERT_TRUE(brandName());
+    EXPECT_EQ(brandName()->text(), QStringLiteral("Kestova"));
+    EXPECT_FALSE(brandLogo());
+
+    // Bytes that are no image: the default header.
+    AppData data = store->data();
+    data.settings.logoData = QByteArray("not an image");
+    store->setData(data);
+    EXPECT_EQ(brandName()->text(), QStringLiteral("Kestova"));
+    EXPECT_FALSE(brandLogo());
+
+    QImage logo(40, 20, QImage::Format_ARGB32);
+    logo.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(logo.save(&buffer, "PNG"));
+    data.settings.logoData = png;
+    data.settings.logoName.clear();
+    store->setData(data);
+    ASSERT_TRUE(brandLogo());
+    EXPECT_FALSE(brandName());
+    EXPECT_EQ(brandLogo()->pixmap().deviceIndependentSize().height(), 72);
+
+    // A name beside the logo, in the named login font, bold.
+    data.settings.logoName = QStringLiteral("Lovelace & Co");
+    data.settings.logoLoginFont = QStringLiteral("No Such Family");
+    data.settings.logoLoginFontSize = 22;
+    store->setData(data);
+    ASSERT_TRUE(brandName());
+    EXPECT_EQ(brandName()->text(), QStringLiteral("Lovelace & Co"));
+    EXPECT_EQ(brandName()->font().family(), QStringLiteral("No Such Family"));
+    EXPECT_TRUE(brandName()->font().bold());
+}
+
+} // namespace
+} // namespace kestova::test
