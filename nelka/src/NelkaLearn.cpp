@@ -14,6 +14,11 @@ const QString noneLabel = QStringLiteral("none");
 // A wrong pick is only worth a "none" row when the model was fairly sure.
 constexpr double wrongPickFloor = 0.2;
 
+std::optional<NelkaClassifier> snapshot(const std::shared_ptr<const NelkaClassifier> &model)
+{
+    return model ? std::optional<NelkaClassifier>(*model) : std::nullopt;
+}
+
 } // namespace
 
 Nelka::NelkaLearnOutcome Nelka::learnDetailed(const NelkaCorrection &correction, bool userSourced)
@@ -115,6 +120,54 @@ NelkaRealEval Nelka::evaluate(const QList<NelkaDoc> &docs) const
             candidate.value = value.number;
             return candidateMatchesTruth(candidate, field.type, truth);
         });
+}
+
+NelkaRetraining::RowBuilder Nelka::rowBuilder() const
+{
+    return [this](const QList<NelkaDoc> &docs, const std::optional<NelkaClassifier> &scorer) {
+        return trainingRows(docs, scorer ? &*scorer : nullptr);
+    };
+}
+
+NelkaRetrainOutcome Nelka::retrain(const QList<NelkaExample> &rows, double tolerance,
+                                   const std::optional<QList<NelkaExample>> &validation)
+{
+    NelkaRetraining::Decision<NelkaRetrainOutcome> decision =
+        NelkaRetraining::retrain(snapshot(model()), rows, tolerance, validation);
+    if (decision.candidate)
+        setModel(std::move(decision.candidate));
+    return decision.outcome;
+}
+
+NelkaGatedOutcome Nelka::trainGated(const QList<NelkaDoc> &docs,
+                                    const std::optional<NelkaClassifier> &incumbent, double tolerance,
+                                    const std::optional<NelkaClassifier> &miningModel)
+{
+    NelkaRetraining::Decision<NelkaGatedOutcome> decision =
+        NelkaRetraining::trainGated(docs, incumbent, tolerance, miningModel, rowBuilder());
+    if (decision.candidate)
+        setModel(std::move(decision.candidate));
+    return decision.outcome;
+}
+
+void Nelka::train(const QList<NelkaDoc> &docs, const std::optional<NelkaClassifier> &miningModel)
+{
+    setModel(NelkaRetraining::train(docs, miningModel, rowBuilder()));
+}
+
+void Nelka::trainMoneyModel(const QList<std::pair<QString, QMap<QString, double>>> &samples)
+{
+    setModel(NelkaRetraining::trainMoneyModel(samples, rowBuilder()));
+}
+
+void Nelka::exportSeedModels(const QList<NelkaDoc> &docs, const QString &folder) const
+{
+    NelkaRetraining::exportSeedModels(docs, folder, rowBuilder());
+}
+
+void Nelka::exportSeedRows(const QList<NelkaDoc> &docs, const QString &file) const
+{
+    NelkaRetraining::exportSeedRows(docs, file, rowBuilder());
 }
 
 } // namespace nelka

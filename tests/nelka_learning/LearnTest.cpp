@@ -1,11 +1,13 @@
 #include "nelka/Nelka.h"
 #include "nelka/NelkaForest.h"
+#include "nelka/NelkaTrainer.h"
 #include "nelka/PairFeatureBuilder.h"
 #include "nelka/Tokenizer.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -120,4 +122,45 @@ TEST(NelkaLearnTest, WithoutModelHeuristicScoresDecide)
     EXPECT_TRUE(outcome.anchoredTruth);
     ASSERT_FALSE(outcome.rows.isEmpty());
     EXPECT_EQ(outcome.rows.first().label, QStringLiteral("match"));
+}
+
+TEST(NelkaEngineTrainingTest, DocumentTrainingAdoptsThroughTheEngine)
+{
+    QList<NelkaDoc> docs;
+    for (int i = 0; i < 6; ++i) {
+        const double total = 10.0 + i;
+        docs.append(NelkaDoc::fromText(QStringLiteral("SHOP %1\nSUBTOTAL %2\nTAX 1.00\nTOTAL %3")
+                                           .arg(i)
+                                           .arg(total - 1, 0, 'f', 2)
+                                           .arg(total, 0, 'f', 2),
+                                       {{QStringLiteral("total"), NelkaFieldValue::fromNumber(total)},
+                                        {QStringLiteral("tax"), NelkaFieldValue::fromNumber(1.0)}}));
+    }
+    Nelka engine(NelkaSchema::receipts());
+    engine.setModel(std::shared_ptr<const NelkaClassifier>());
+    const NelkaGatedOutcome first = engine.trainGated(docs, std::nullopt, 0);
+    EXPECT_TRUE(first.promoted);
+    EXPECT_GE(first.trainedOn, 8);
+    ASSERT_TRUE(engine.model());
+
+    // An incumbent and 25 documents: five are held out and both models are
+    // scored on them, with a delta for the fields that have rows.
+    QList<NelkaDoc> many;
+    for (int i = 0; i < 25; ++i)
+        many.append(docs.at(i % docs.size()));
+    const NelkaGatedOutcome gated = engine.trainGated(many, *engine.model(), 0.0);
+    EXPECT_GT(gated.evaluatedOn, 0);
+    EXPECT_TRUE(gated.perFieldDelta.contains(QStringLiteral("total")));
+
+    const NelkaRealEval eval = engine.evaluate(docs);
+    EXPECT_EQ(eval.docCount, 6);
+    EXPECT_EQ(eval.fieldsScored, 12);
+
+    QTemporaryDir temp;
+    const std::shared_ptr<const NelkaClassifier> before = engine.model();
+    engine.exportSeedRows(docs, temp.filePath(QStringLiteral("nelka_seed_rows.json")));
+    EXPECT_FALSE(NelkaRetraining::seedExamples(temp.path()).isEmpty());
+    EXPECT_EQ(engine.model(), before) << "exports leave the model in use alone";
+    EXPECT_THROW(engine.train(docs.mid(0, 0)), NelkaTrainer::TrainingError);
+    EXPECT_EQ(engine.model(), before);
 }

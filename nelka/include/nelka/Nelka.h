@@ -7,17 +7,21 @@
 #include "nelka/NelkaDoc.h"
 #include "nelka/NelkaExample.h"
 #include "nelka/NelkaFieldValue.h"
+#include "nelka/NelkaGatedOutcome.h"
 #include "nelka/NelkaInput.h"
 #include "nelka/NelkaLabelMatcher.h"
 #include "nelka/NelkaMissLedger.h"
 #include "nelka/NelkaRealEval.h"
 #include "nelka/NelkaRealGateOutcome.h"
 #include "nelka/NelkaResult.h"
+#include "nelka/NelkaRetrainOutcome.h"
+#include "nelka/NelkaRetraining.h"
 #include "nelka/NelkaSchema.h"
 #include "nelka/NelkaToken.h"
 #include "nelka/TextSource.h"
 
 #include <QList>
+#include <QMap>
 #include <QSet>
 #include <QString>
 
@@ -174,6 +178,19 @@ public:
     // The model in use scored through the whole extraction on labelled
     // documents.
     NelkaRealEval evaluate(const QList<NelkaDoc> &docs) const;
+    // The other gates and trainings, adopting through the model swap; all
+    // throw NelkaTrainer::TrainingError (and file errors for the exports).
+    NelkaRetrainOutcome retrain(const QList<NelkaExample> &rows, double tolerance,
+                                const std::optional<QList<NelkaExample>> &validation = std::nullopt);
+    NelkaGatedOutcome trainGated(const QList<NelkaDoc> &docs, const std::optional<NelkaClassifier> &incumbent,
+                                 double tolerance,
+                                 const std::optional<NelkaClassifier> &miningModel = std::nullopt);
+    void train(const QList<NelkaDoc> &docs, const std::optional<NelkaClassifier> &miningModel = std::nullopt);
+    void trainMoneyModel(const QList<std::pair<QString, QMap<QString, double>>> &samples);
+    // Writes "nelka_core.mlmodel" into `folder` / the rows as JSON to `file`;
+    // the model in use is not touched.
+    void exportSeedModels(const QList<NelkaDoc> &docs, const QString &folder) const;
+    void exportSeedRows(const QList<NelkaDoc> &docs, const QString &file) const;
 
     // Training rows of labelled documents (the row builder over this engine's
     // schema, matcher and stop set); `miningModel` ranks the hard negatives.
@@ -186,6 +203,8 @@ public:
     trainingExamples(const QList<std::pair<QString, QHash<QString, double>>> &texts) const;
 
 private:
+    // This engine's training-row builder in the form the gates take.
+    NelkaRetraining::RowBuilder rowBuilder() const;
     struct State {
         std::shared_ptr<const NelkaClassifier> model;
         std::shared_ptr<const NelkaMissLedger> ledger;
