@@ -65,7 +65,8 @@ QString packageFileName(const UpdateItem &item)
     const QString name = item.packageUrl.fileName();
     if (plain.match(name).hasMatch())
         return name;
-    return QStringLiteral("kestova-%1.update").arg(item.version);
+    // Only the parsed version numbers: the version text itself may hold more.
+    return QStringLiteral("kestova-%1.update").arg(item.versionNumber().toString());
 }
 
 // Releases a reply once the check is done with it; a reply already gone with

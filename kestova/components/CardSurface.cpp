@@ -131,13 +131,20 @@ void paintShadows(QPainter &painter, const QRectF &card, qreal radius)
     }
 }
 
-void paintSurface(QPainter &painter, const QRectF &card, qreal radius)
+void paintFill(QPainter &painter, const QRectF &card, qreal radius)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Palette::surface());
     painter.drawRoundedRect(card, radius, radius);
+    painter.restore();
+}
+
+void paintBorder(QPainter &painter, const QRectF &card, qreal radius)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
     // The hairline lies wholly inside the card: the path is inset by half its width.
     QPen border(Palette::line(), 1.0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     border.setMiterLimit(10);
@@ -145,6 +152,12 @@ void paintSurface(QPainter &painter, const QRectF &card, qreal radius)
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
     painter.restore();
+}
+
+void paintSurface(QPainter &painter, const QRectF &card, qreal radius)
+{
+    paintFill(painter, card, radius);
+    paintBorder(painter, card, radius);
 }
 
 void paint(QPainter &painter, const QRectF &card, qreal radius)
@@ -179,10 +192,34 @@ private:
     QPointer<CardFrame> m_card;
 };
 
+// The hairline laid over the card's content: children are not clipped to the
+// card and may reach its edge, but the border stays on top of them.
+class CardBorder : public QWidget {
+public:
+    explicit CardBorder(CardFrame *card) : QWidget(card), m_card(card)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        CardSurface::paintBorder(painter, QRectF(rect()), m_card->radius());
+    }
+
+private:
+    CardFrame *m_card;
+};
+
 CardFrame::CardFrame(qreal radius, QWidget *parent) : QFrame(parent), m_radius(radius)
 {
     setAttribute(Qt::WA_StyledBackground, false);
     setObjectName(QStringLiteral("card"));
+    m_border = new CardBorder(this);
+    m_border->setGeometry(rect());
 }
 
 CardFrame::~CardFrame()
@@ -194,22 +231,35 @@ void CardFrame::setRadius(qreal radius)
 {
     m_radius = radius;
     update();
+    if (m_border)
+        m_border->update();
     if (m_shadow)
         m_shadow->update();
 }
 
 void CardFrame::paintEvent(QPaintEvent *)
 {
+    // The border is drawn by the overlay, above the children.
     QPainter painter(this);
-    CardSurface::paintSurface(painter, QRectF(rect()), m_radius);
+    CardSurface::paintFill(painter, QRectF(rect()), m_radius);
 }
 
 bool CardFrame::event(QEvent *event)
 {
     const bool result = QFrame::event(event);
     switch (event->type()) {
+    case QEvent::ChildAdded:
+    case QEvent::ChildPolished:
+        // A new child would otherwise be stacked above the border.
+        if (m_border && static_cast<QChildEvent *>(event)->child() != m_border)
+            m_border->raise();
+        break;
     case QEvent::Move:
     case QEvent::Resize:
+        if (m_border)
+            m_border->setGeometry(rect());
+        syncShadow();
+        break;
     case QEvent::Show:
     case QEvent::Hide:
     case QEvent::ParentChange:

@@ -19,6 +19,10 @@ QMargins shadowReach();
 
 // Draws the two shadows of a card whose outline is `card`.
 void paintShadows(QPainter &painter, const QRectF &card, qreal radius);
+// Draws the fill of a card whose outline is `card`.
+void paintFill(QPainter &painter, const QRectF &card, qreal radius);
+// Draws the border of a card whose outline is `card`, inside its edge.
+void paintBorder(QPainter &painter, const QRectF &card, qreal radius);
 // Draws the fill and the border of a card whose outline is `card`.
 void paintSurface(QPainter &painter, const QRectF &card, qreal radius);
 // Shadows, then fill and border.
@@ -27,6 +31,7 @@ void paint(QPainter &painter, const QRectF &card, qreal radius);
 } // namespace CardSurface
 
 class CardShadow;
+class CardBorder;
 
 // A container drawn as a card. Its shadows are painted by a companion widget
 // stacked just under it in the same parent, so the card keeps its own size
@@ -50,6 +55,7 @@ private:
     qreal m_radius;
     bool m_syncing = false;
     QPointer<CardShadow> m_shadow;
+    QPointer<CardBorder> m_border;
 };
 
 } // namespace kestova

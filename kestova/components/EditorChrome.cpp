@@ -194,6 +194,10 @@ EditorChrome::EditorChrome(Options options, QWidget *content, QWidget *parent)
     footer->addStretch(1);
     m_save = StyledButton::accent(m_options.saveLabel, false, this);
     m_save->setObjectName(QStringLiteral("editorSave"));
+    // Inside a dialog a push button would become the default one, and Return in
+    // a form field would press Cancel or save: the chrome has no shortcuts.
+    m_cancel->setAutoDefault(false);
+    m_save->setAutoDefault(false);
     footer->addWidget(m_save);
     column->addLayout(footer);
 

@@ -28,7 +28,8 @@ void MenuButton::setItems(const QStringList &texts, int checked, std::function<v
     m_onPick = std::move(onPick);
     m_menu->clear();
     for (int i = 0; i < texts.size(); ++i) {
-        QAction *action = m_menu->addAction(texts[i]);
+        // "&" would otherwise turn into a keyboard mnemonic and vanish from the item.
+        QAction *action = m_menu->addAction(QString(texts[i]).replace(u'&', QStringLiteral("&&")));
         if (i == checked) {
             action->setCheckable(true);
             action->setChecked(true);

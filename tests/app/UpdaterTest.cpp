@@ -174,6 +174,43 @@ TEST_F(UpdaterTest, GoodSignedFeedGivesAVerifiedPackage)
     EXPECT_TRUE(updater->canCheckForUpdates());
 }
 
+TEST_F(UpdaterTest, PackageIsStoredUnderAPlainNameInsideTheUpdatesFolder)
+{
+    // The package's own file name is used only when it is plain; otherwise the
+    // name is made from the version numbers, never from the raw version text.
+    const struct {
+        const char *name;
+        QString version;
+        QString path;
+        QString stored;
+    } cases[] = {
+        {"plain name", QStringLiteral("0.2.0"), QStringLiteral("/pkg/kestova-0.2.0.tar.gz"),
+         QStringLiteral("kestova-0.2.0.tar.gz")},
+        {"no file name", QStringLiteral("0.2.0"), QStringLiteral("/pkg/"),
+         QStringLiteral("kestova-0.2.0.update")},
+        {"hidden file name", QStringLiteral("0.2.1"), QStringLiteral("/pkg/.profile"),
+         QStringLiteral("kestova-0.2.1.update")},
+        {"version with a path", QStringLiteral("0.3.0/../../escaped"), QStringLiteral("/pkg/"),
+         QStringLiteral("kestova-0.3.0.update")},
+    };
+    for (const auto &c : cases) {
+        QDir(updater->downloadFolder()).removeRecursively();
+        const QByteArray item = itemJson(c.version, server.url(c.path), package);
+        server.set(QStringLiteral("/feed.json"), signedFeed(key, item));
+        server.set(c.path, package);
+        updater->setFeedUrl(QUrl(server.url(QStringLiteral("/feed.json"))));
+        updater->setPublicKeySetting(key.publicKeySetting());
+        const Updater::CheckResult result = check();
+        EXPECT_EQ(result.outcome, Updater::Outcome::updateReady)
+            << c.name << ": " << result.message.toStdString();
+        EXPECT_EQ(QFileInfo(result.packagePath).fileName(), c.stored) << c.name;
+        EXPECT_EQ(QFileInfo(result.packagePath).absolutePath(),
+                  QDir(updater->downloadFolder()).absolutePath())
+            << c.name;
+        EXPECT_EQ(storedPackages(), QStringList{c.stored}) << c.name;
+    }
+}
+
 TEST_F(UpdaterTest, TamperedFeedIsRefusedBeforeAnyDownload)
 {
     serve(QStringLiteral("0.2.0"), package, [](QByteArray item) { return item.replace("0.2.0", "0.3.0"); });

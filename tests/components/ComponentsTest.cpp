@@ -102,6 +102,40 @@ TEST(CardSurface, CardFrameKeepsItsSizeAndCarriesItsShadow)
     EXPECT_TRUE(host.findChildren<QWidget *>().isEmpty());
 }
 
+TEST(CardSurface, ContentIsNotClippedAndTheBorderLiesOverIt)
+{
+    // A child filling the whole card, made directly on the card or put there by its layout.
+    for (const bool viaLayout : {false, true}) {
+        QWidget host;
+        host.resize(500, 300);
+        auto *card = new CardFrame(CardSurface::ordinaryRadius, &host);
+        card->setGeometry(100, 50, 300, 120);
+        auto *child = new QWidget(viaLayout ? nullptr : card);
+        child->setAutoFillBackground(true);
+        QPalette palette = child->palette();
+        palette.setColor(QPalette::Window, Qt::red);
+        child->setPalette(palette);
+        if (viaLayout) {
+            auto *layout = new QHBoxLayout(card);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(child);
+        } else {
+            child->setGeometry(0, 0, 300, 120);
+        }
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        const QImage image = host.grab().toImage();
+        EXPECT_EQ(image.pixelColor(250, 110), QColor(Qt::red)) << viaLayout;
+        // The corner is not clipped to the rounded shape.
+        EXPECT_EQ(image.pixelColor(101, 51), QColor(Qt::red)) << viaLayout;
+        // The hairline stays on top of the child along every edge.
+        EXPECT_EQ(image.pixelColor(250, 50), Palette::line()) << viaLayout;
+        EXPECT_EQ(image.pixelColor(100, 110), Palette::line()) << viaLayout;
+        EXPECT_EQ(image.pixelColor(399, 110), Palette::line()) << viaLayout;
+        EXPECT_EQ(image.pixelColor(250, 169), Palette::line()) << viaLayout;
+    }
+}
+
 TEST(StyledButton, ColoursFollowStyleAndPressedState)
 {
     auto accent = std::unique_ptr<StyledButton>(StyledButton::accent(QStringLiteral("Save")));

@@ -5,12 +5,15 @@
 #include "kestova/components/StyledButton.h"
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +82,26 @@ TEST(EditorChrome, ButtonsOnlyCallTheEditorsActions)
     EXPECT_EQ(calls.remove, 0);
     // The close glyph and the frame's rules are drawn.
     EXPECT_GT(countNear(image, Palette::line(), 2), 100);
+}
+
+TEST(EditorChrome, ReturnInAFieldPressesNoButton)
+{
+    // Sheets are dialogs, where push buttons would otherwise answer Return.
+    Calls calls;
+    QDialog sheet;
+    auto *layout = new QVBoxLayout(&sheet);
+    auto *field = new QLineEdit;
+    auto *chrome = new EditorChrome(options(calls, QStringLiteral("Delete invoice")), field);
+    layout->addWidget(chrome);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    field->setFocus();
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter})
+        QTest::keyClick(field, key);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls.cancel, 0);
+    EXPECT_EQ(calls.save, 0);
+    EXPECT_TRUE(sheet.isVisible());
 }
 
 TEST(EditorChrome, DeleteAsksFirst)

@@ -179,6 +179,23 @@ TEST(MenuField, ClosedTextCheckMarkAndPick)
     EXPECT_EQ(field->button()->text(), QStringLiteral("Custom"));
 }
 
+TEST(MenuField, ItemsShowAmpersandsAsWritten)
+{
+    // QAction turns a lone "&" into a mnemonic; the menu must show the text as given.
+    const QStringList options{QStringLiteral("SaaS & Software"), QStringLiteral("R&D"),
+                              QStringLiteral("Cloud && Infra")};
+    MenuField field(QStringLiteral("Category"), {options[0], options[1], options[2]}, options[0],
+                    [](const QVariant &v) { return v.toString(); });
+    const QList<QAction *> actions = field.button()->menu()->actions();
+    ASSERT_EQ(actions.size(), options.size());
+    for (qsizetype i = 0; i < options.size(); ++i)
+        EXPECT_EQ(actions[i]->iconText(), options[i]) << options[i].toStdString();
+    actions[1]->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(field.selection().toString(), options[1]);
+    EXPECT_EQ(field.button()->text(), options[1]);
+}
+
 TEST(MenuField, LongTextKeepsTheChevronGap)
 {
     MenuField field(QStringLiteral("Status"), {QStringLiteral("Posted")},
