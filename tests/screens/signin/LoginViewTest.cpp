@@ -686,3 +686,60 @@ TEST_F(SignInForm, BrandHeaderShowsTheWorkspaceLogoOrTheProductName)
 
 } // namespace
 } // namespace kestova::test
+
+namespace kestova::test {
+namespace {
+
+TEST_F(SignInKeyring, ABackupWithoutAnAccountKeepsCreateModeAndALaterFailureHidesTheBanner)
+{
+    startStore();
+    AppData ledger = AppData::empty();
+    ledger.settings.name = QStringLiteral("No Account Yet");
+    store->setData(ledger);
+    const std::optional<QByteArray> backup = store->exportBackup(QStringLiteral("pw"));
+    ASSERT_TRUE(backup);
+    ASSERT_FALSE(auth->hasAccount());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("backup.qlx"));
+    {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(*backup);
+    }
+    store->setData(AppData::empty());
+    showView();
+
+    // An empty password is passed on like any other; this backup needs "pw".
+    view->handlePickedBackup(path);
+    ASSERT_TRUE(view->importPasswordDialog());
+    view->restoreBackup();
+    EXPECT_EQ(view->authError(), LoginView::restoreFailed);
+
+    view->handlePickedBackup(path);
+    type(view->importPasswordInput(), QStringLiteral("pw"));
+    view->restoreBackup();
+    EXPECT_TRUE(view->importSuccess());
+    EXPECT_TRUE(view->isRegistering());
+    EXPECT_TRUE(view->bannerRow()->isVisible());
+    EXPECT_TRUE(view->restoreButton()->isVisible());
+    EXPECT_EQ(store->data().settings.name, QStringLiteral("No Account Yet"));
+
+    // Cancelling the password dialog forgets the file: "Restore" needs a new pick.
+    view->handlePickedBackup(path);
+    click(view->importPasswordDialog()->findChild<QPushButton *>(QStringLiteral("cancelButton")));
+    EXPECT_FALSE(view->importURL());
+    view->restoreBackup();
+    EXPECT_TRUE(view->importSuccess());
+
+    // A failed restore after a successful one: the message replaces the banner.
+    view->handlePickedBackup(path);
+    type(view->importPasswordInput(), QStringLiteral("wrong"));
+    view->restoreBackup();
+    EXPECT_FALSE(view->importSuccess());
+    EXPECT_FALSE(view->bannerRow()->isVisible());
+    EXPECT_EQ(view->messageLabel()->text(), LoginView::restoreFailed);
+    EXPECT_EQ(store->data().settings.name, QStringLiteral("No Account Yet"));
+}
+
+} // namespace
+} // namespace kestova::test
