@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kestova/learning/NelkaModelIdentity.h"
 #include "nelka/NelkaClassifier.h"
 #include "nelka/NelkaDoc.h"
 #include "nelka/NelkaExample.h"
@@ -80,6 +81,10 @@ public:
     static std::shared_ptr<nelka::Nelka> sharedEngine();
     // The learned model file, when it exists and loads.
     static std::optional<nelka::NelkaClassifier> loadLearnedModel();
+    // Which model the shared engine runs and how it scores on the confirmed
+    // receipts. Hashes a file and evaluates the engine: call it off the GUI
+    // thread.
+    static NelkaModelIdentity modelIdentity();
     // Extraction of an OCR text, reusing the OCR service's positioned tokens.
     static nelka::NelkaResult extract(const QString &text);
     // Teaches one value the language model gave (not user-sourced).

@@ -2,6 +2,8 @@
 
 #include "kestova/language_model/FoundationModelsParser.h"
 #include "kestova/learning/NelkaGraduation.h"
+#include "kestova/learning/NelkaLearning.h"
+#include "nelka/Nelka.h"
 #include "nelka/NelkaExample.h"
 #include "nelka/NelkaForest.h"
 #include "nelka/NelkaJson.h"
@@ -173,6 +175,19 @@ NelkaModelIdentity::Inputs NelkaModelIdentity::defaultInputs()
     in.bundleDirectory = nelka::NelkaResources::bundleDirectory();
     in.fmStatus = &FoundationModelsParser::availabilityStatus;
     return in;
+}
+
+NelkaModelIdentity NelkaLearning::modelIdentity()
+{
+    NelkaModelIdentity::Inputs in = NelkaModelIdentity::defaultInputs();
+    in.learnedFolder = folderPath();
+    in.realOverall = []() -> std::optional<double> {
+        const QList<nelka::NelkaDoc> docs = realDocuments();
+        if (docs.isEmpty())
+            return std::nullopt;
+        return sharedEngine()->evaluate(docs).overall;
+    };
+    return NelkaModelIdentity::make(in);
 }
 
 } // namespace kestova

@@ -277,3 +277,27 @@ TEST(NelkaLearningTest, TrainingSummaryText)
         (QStringList{QStringLiteral("gate:promoted"), QStringLiteral("worst: tax 40% date 70% total 100%"),
                      QStringLiteral("shortcuts: famMoney(s0.12/r0.01) yPos(s0.20/r0.09)")}));
 }
+
+TEST_F(NelkaLearningFiles, ModelIdentityOfTheSharedEngine)
+{
+    NelkaModelIdentity id = NelkaLearning::modelIdentity();
+    EXPECT_EQ(id.source, NelkaModelIdentity::seedSource);
+    EXPECT_FALSE(id.realPct) << "no confirmed receipts yet";
+    EXPECT_FALSE(id.corpusVersion);
+
+    NelkaLearning::recordRealLabel(QStringLiteral("total"), QStringLiteral("12.00"), 12.0,
+                                   QStringLiteral("ACME STORE\nTOTAL 12.00"));
+    id = NelkaLearning::modelIdentity();
+    ASSERT_TRUE(id.realPct);
+    EXPECT_GE(*id.realPct, 0);
+    EXPECT_LE(*id.realPct, 100);
+
+    // A learned model file names the identity even when it does not load.
+    writeFile(NelkaLearning::learnedModelPath(), "not a model");
+    id = NelkaLearning::modelIdentity();
+    EXPECT_EQ(id.source, NelkaModelIdentity::learnedSource);
+    EXPECT_EQ(id.stamp.size(), 8);
+    EXPECT_EQ(id.corpusVersion, 0);
+    EXPECT_FALSE(id.lockId);
+    EXPECT_FALSE(id.synthPct);
+}
