@@ -1,7 +1,9 @@
 #pragma once
 
+#include "nelka/NelkaClassifier.h"
 #include "nelka/NelkaDoc.h"
 #include "nelka/NelkaExample.h"
+#include "nelka/NelkaFieldType.h"
 #include "nelka/NelkaFieldValue.h"
 #include "nelka/NelkaRealEval.h"
 #include "nelka/NelkaRealGateOutcome.h"
@@ -17,7 +19,13 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
+
+namespace nelka {
+class Nelka;
+struct NelkaMissLedger;
+} // namespace nelka
 
 namespace kestova {
 
@@ -64,6 +72,40 @@ public:
     static QString learnedModelPath();
     static QString realDocsPath();
     static QString vendorMemoryPath();
+
+    // --- the shared engine ----------------------------------------------------
+    // Made on first use: the shipped engine with the learned model and the
+    // saved miss ledger swapped in. Lives until the application ends.
+    static nelka::Nelka &engine();
+    static std::shared_ptr<nelka::Nelka> sharedEngine();
+    // The learned model file, when it exists and loads.
+    static std::optional<nelka::NelkaClassifier> loadLearnedModel();
+    // Extraction of an OCR text, reusing the OCR service's positioned tokens.
+    static nelka::NelkaResult extract(const QString &text);
+    // Teaches one value the language model gave (not user-sourced).
+    static void learnFromFM(const QString &field, const QString &value, nelka::NelkaFieldType type,
+                            const QString &ocrText);
+    // Teaches one value the user corrected or confirmed on a receipt; starts
+    // a retrain when one became due. Whether rows were learned.
+    static bool teach(const QString &field, const QString &text, std::optional<double> number,
+                      const QString &ocrText);
+    static void saveMissLedger(const nelka::NelkaMissLedger &ledger);
+    // The shipped seed rows; empty when missing.
+    static QList<nelka::NelkaExample> seedExamples();
+
+    // The retrain job, blocking: trains on the corpus and a seed sample, lets
+    // the real-data gate decide, writes a promoted model, posts the summary,
+    // and ends the pending retrain. The gate's outcome, none when skipped.
+    static std::optional<nelka::NelkaRealGateOutcome> retrain();
+    // Runs the job on a worker thread unless one is already running (false
+    // then). `done` is called on `context`'s thread with the outcome.
+    static bool startRetrain(QObject *context = nullptr,
+                             std::function<void(std::optional<nelka::NelkaRealGateOutcome>)> done = {});
+    static bool retrainRunningNow();
+    static void reportTraining(const QList<nelka::NelkaDoc> &realDocs,
+                               const QList<nelka::NelkaExample> &realRows,
+                               const QList<nelka::NelkaExample> &holdout,
+                               const nelka::NelkaRealGateOutcome &outcome);
 
     // --- extraction results --------------------------------------------------
     static QMap<QString, QString> valueStrings(const nelka::NelkaResult &result);
@@ -127,6 +169,8 @@ public:
     // Ends a pending retrain (the job's last step).
     static void clearRetrainPending();
 
+    // Seed rows to use instead of the shipped ones; none restores them.
+    static void setSeedRowsForTesting(std::optional<QList<nelka::NelkaExample>> rows);
     // Forgets every cache, counter and the engine, as at a new start; the
     // files stay.
     static void resetForTesting();

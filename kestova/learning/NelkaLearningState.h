@@ -17,9 +17,12 @@ struct State {
 
     QMutex realDocsLock;
     std::optional<QList<NelkaLearning::RealDoc>> realDocs;
+    // The file held something that did not decode when the cache was loaded.
+    bool realDocsFileBad = false;
 
     QMutex vendorLock;
     std::optional<QHash<QString, NelkaLearning::LabelMap>> vendorMemory;
+    bool vendorFileBad = false;
 };
 
 State &state();

@@ -108,9 +108,10 @@ std::optional<QHash<QString, NelkaLearning::LabelMap>> decodeVendorMemory(const 
 
 // Writes the learned-parser file; a failure keeps the old file and is not
 // reported, as the callers have nobody to tell.
-void writeQuietly(const QString &path, const QJsonObject &object, const nelka::NelkaFiles::Decoder &decodes)
+bool writeQuietly(const QString &path, const QJsonObject &object, const nelka::NelkaFiles::Decoder &decodes)
 {
-    nelka::NelkaFiles::replace(path, QJsonDocument(object).toJson(QJsonDocument::Compact), decodes);
+    return nelka::NelkaFiles::replace(path, QJsonDocument(object).toJson(QJsonDocument::Compact), decodes)
+        .isEmpty();
 }
 
 QList<NelkaLearning::RealDoc> &loadedRealDocs()
@@ -118,8 +119,9 @@ QList<NelkaLearning::RealDoc> &loadedRealDocs()
     auto &cache = state().realDocs;
     if (!cache) {
         const std::optional<QByteArray> bytes = nelka::NelkaFiles::read(NelkaLearning::realDocsPath());
-        cache = bytes ? decodeRealDocs(*bytes).value_or(QList<NelkaLearning::RealDoc>{})
-                      : QList<NelkaLearning::RealDoc>{};
+        std::optional<QList<NelkaLearning::RealDoc>> decoded = bytes ? decodeRealDocs(*bytes) : std::nullopt;
+        state().realDocsFileBad = bytes && !decoded;
+        cache = decoded.value_or(QList<NelkaLearning::RealDoc>{});
     }
     return *cache;
 }
@@ -129,8 +131,10 @@ QHash<QString, NelkaLearning::LabelMap> &loadedVendorMemory()
     auto &cache = state().vendorMemory;
     if (!cache) {
         const std::optional<QByteArray> bytes = nelka::NelkaFiles::read(NelkaLearning::vendorMemoryPath());
-        cache = bytes ? decodeVendorMemory(*bytes).value_or(QHash<QString, NelkaLearning::LabelMap>{})
-                      : QHash<QString, NelkaLearning::LabelMap>{};
+        std::optional<QHash<QString, NelkaLearning::LabelMap>> decoded =
+            bytes ? decodeVendorMemory(*bytes) : std::nullopt;
+        state().vendorFileBad = bytes && !decoded;
+        cache = decoded.value_or(QHash<QString, NelkaLearning::LabelMap>{});
     }
     return *cache;
 }
@@ -146,8 +150,15 @@ void saveRealDocs(const QList<NelkaLearning::RealDoc> &docs)
     }
     QJsonObject root;
     root.insert(QStringLiteral("docs"), array);
-    writeQuietly(NelkaLearning::realDocsPath(), root,
-                 [](const QByteArray &bytes) { return decodeRealDocs(bytes).has_value(); });
+    // Only a file found undecodable at loading is checked (and kept aside).
+    bool &bad = state().realDocsFileBad;
+    const bool written = writeQuietly(NelkaLearning::realDocsPath(), root,
+                                      bad ? nelka::NelkaFiles::Decoder([](const QByteArray &bytes) {
+                                          return decodeRealDocs(bytes).has_value();
+                                      })
+                                          : nelka::NelkaFiles::Decoder());
+    if (written)
+        bad = false;
 }
 
 void saveVendorMemory(const QHash<QString, NelkaLearning::LabelMap> &memory)
@@ -157,8 +168,14 @@ void saveVendorMemory(const QHash<QString, NelkaLearning::LabelMap> &memory)
         byMerchant.insert(it.key(), labelMapToJson(it.value()));
     QJsonObject root;
     root.insert(QStringLiteral("byMerchant"), byMerchant);
-    writeQuietly(NelkaLearning::vendorMemoryPath(), root,
-                 [](const QByteArray &bytes) { return decodeVendorMemory(bytes).has_value(); });
+    bool &bad = state().vendorFileBad;
+    const bool written = writeQuietly(NelkaLearning::vendorMemoryPath(), root,
+                                      bad ? nelka::NelkaFiles::Decoder([](const QByteArray &bytes) {
+                                          return decodeVendorMemory(bytes).has_value();
+                                      })
+                                          : nelka::NelkaFiles::Decoder());
+    if (written)
+        bad = false;
 }
 
 QString money(double value)

@@ -1,6 +1,7 @@
 #include "kestova/store/GraduationLearning.h"
 
 #include "kestova/learning/NelkaGraduation.h"
+#include "kestova/learning/NelkaLearning.h"
 
 namespace kestova {
 
@@ -20,6 +21,14 @@ std::optional<bool> GraduationLearning::recordUserFeedback(const QString &key, b
     if (!change)
         return std::nullopt;
     return change->to == nelka::NelkaGradState::graduated;
+}
+
+void GraduationLearning::teachVendorField(const QString &merchant, const QString &field, const QString &value,
+                                          const QString &ocrText)
+{
+    NelkaLearning::confirmVendorField(merchant, field, value);
+    NelkaLearning::teach(field, value, std::nullopt, ocrText);
+    NelkaLearning::recordRealLabel(field, value, std::nullopt, ocrText);
 }
 
 } // namespace kestova

@@ -36,7 +36,8 @@ QString NelkaFiles::replace(const QString &path, const QByteArray &bytes, const 
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         return QStringLiteral("cannot create the folder %1").arg(folder);
-    setAsideIfUndecodable(path, decodes);
+    if (decodes)
+        setAsideIfUndecodable(path, decodes);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();

@@ -140,8 +140,14 @@ TEST_F(NelkaLearningFiles, RealLabelsPerDocument)
 
 TEST_F(NelkaLearningFiles, RealDocumentsKeepTheNewestFiveHundred)
 {
-    for (int i = 0; i <= 500; ++i)
-        NelkaLearning::recordRealLabel(QStringLiteral("total"), std::nullopt, double(i), QString::number(i));
+    QByteArray stored = R"({"docs":[)";
+    for (int i = 0; i < 500; ++i)
+        stored += (i ? "," : "") +
+                  QStringLiteral(R"({"rawOCRText":"%1","fields":{"total":{"number":%1}}})").arg(i).toUtf8();
+    writeFile(NelkaLearning::realDocsPath(), stored + "]}");
+    NelkaLearning::recordRealLabel(QStringLiteral("tax"), std::nullopt, 1.0, QStringLiteral("499"));
+    EXPECT_EQ(NelkaLearning::storedRealDocs().size(), 500) << "a known text adds no document";
+    NelkaLearning::recordRealLabel(QStringLiteral("total"), std::nullopt, 500.0, QStringLiteral("500"));
     const QList<NelkaLearning::RealDoc> docs = NelkaLearning::storedRealDocs();
     ASSERT_EQ(docs.size(), 500);
     EXPECT_EQ(docs.first().rawOCRText, QStringLiteral("1"));

@@ -226,6 +226,45 @@ INSTANTIATE_TEST_SUITE_P(
              {},
              {},
              {{"total", 0, 0.7}, {"subtotal", 0, 0.7}}},
+        Case{"RecallIgnoresTheLabelRequirement",
+             {website},
+             {{"", shape(0), NelkaCandidateFamily::line}},
+             std::nullopt,
+             [](NelkaMissLedger &l) { l.record(QStringLiteral("website"), shape(0), false); },
+             {},
+             {{"website", 0, 1.0}}},
+        Case{"VetoedRecallFallsToTheNextMostSimilar",
+             {total},
+             // Candidate 0 (0.975) is as close to the wrong pick; 1 (0.95) is not (0.9).
+             {{"", shape(0, {{"a", 0.55}})}, {"", shape(0, {{"a", 0.4}})}},
+             std::nullopt,
+             [](NelkaMissLedger &l) {
+                 l.record(totalName, shape(0, {{"a", 0.5}}), false);
+                 l.recordWrongPick(totalName, shape(0, {{"a", 0.6}}));
+             },
+             {},
+             {{"total", 1, 0.95}}},
+        Case{"RescueEligibilityByFieldType",
+             {total, field("date", NelkaFieldType::date, {QStringLiteral("date")}),
+              field("merchant", NelkaFieldType::text, {QStringLiteral("store")}),
+              field("note", NelkaFieldType::text, {}), field("receipt", NelkaFieldType::id, {}),
+              field("email", NelkaFieldType::email, {})},
+             // Unlabelled, both below recall and above rescue: candidate 0 at
+             // 0.9133 (not a date, hasEmail short of 1), candidate 1 at 0.9.
+             {{"", shape(0, {{"hasEmail", 0.99}, {"a", 0.75}})},
+              {"", shape(0, {{"hasEmail", 1.0}, {"a", 0.8}}), NelkaCandidateFamily::date}},
+             std::nullopt,
+             [](NelkaMissLedger &l) {
+                 for (const char *f : {"total", "date", "merchant", "note", "receipt", "email"})
+                     l.record(QString::fromUtf8(f), shape(0, {{"hasEmail", 1.0}, {"a", 0.5}}), false);
+             },
+             [](Nelka &e) { e.heuristicThreshold = 2; },
+             {{"total", -1},
+              {"date", 1, 0.4 * 0.9},
+              {"merchant", -1},
+              {"note", 0, 0.4 * (1 + 0.99 + 0.75) / 3},
+              {"receipt", 0, 0.4 * (1 + 0.99 + 0.75) / 3},
+              {"email", 1, 0.4 * 0.9}}},
         Case{"NoCandidatesAddsNothing", {total}, {}, QList<double>{0.9}, {}, {}, {{"total", -1}}},
         Case{"NoFieldsAddsNothing", {}, {{"Total", shape(0)}}, QList<double>{0.9}, {}, {}, {}}),
     [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });

@@ -3,18 +3,25 @@
 #include "nelka/NelkaCandidate.h"
 #include "nelka/NelkaCandidateFamily.h"
 #include "nelka/NelkaClassifier.h"
+#include "nelka/NelkaCorrection.h"
 #include "nelka/NelkaDoc.h"
 #include "nelka/NelkaExample.h"
 #include "nelka/NelkaFieldValue.h"
+#include "nelka/NelkaGatedOutcome.h"
 #include "nelka/NelkaInput.h"
 #include "nelka/NelkaLabelMatcher.h"
 #include "nelka/NelkaMissLedger.h"
+#include "nelka/NelkaRealEval.h"
+#include "nelka/NelkaRealGateOutcome.h"
 #include "nelka/NelkaResult.h"
+#include "nelka/NelkaRetrainOutcome.h"
+#include "nelka/NelkaRetraining.h"
 #include "nelka/NelkaSchema.h"
 #include "nelka/NelkaToken.h"
 #include "nelka/TextSource.h"
 
 #include <QList>
+#include <QMap>
 #include <QSet>
 #include <QString>
 
@@ -154,6 +161,37 @@ public:
     static bool candidateMatchesTruth(const NelkaCandidate &candidate, NelkaFieldType type,
                                       const NelkaFieldValue &truth);
 
+    // Learning from one correction: a "match" row for the first candidate
+    // holding the truth and a "none" row for a confident wrong pick of the
+    // model, their shapes recorded in the miss ledger (the true one also as
+    // the user's pick when `userSourced`). Never fails.
+    NelkaLearnOutcome learnDetailed(const NelkaCorrection &correction, bool userSourced);
+    // The same, not user-sourced; the rows only.
+    QList<NelkaExample> learn(const NelkaCorrection &correction);
+
+    // Trains a candidate on `training` and makes it the model only when it
+    // passes the real-data gate; throws NelkaTrainer::TrainingError.
+    NelkaRealGateOutcome retrainRealGated(const QList<NelkaExample> &training,
+                                          const QList<NelkaExample> &realValidation,
+                                          const QList<NelkaExample> &synthValidation, double realTolerance,
+                                          double synthFloorTolerance);
+    // The model in use scored through the whole extraction on labelled
+    // documents.
+    NelkaRealEval evaluate(const QList<NelkaDoc> &docs) const;
+    // The other gates and trainings, adopting through the model swap; all
+    // throw NelkaTrainer::TrainingError (and file errors for the exports).
+    NelkaRetrainOutcome retrain(const QList<NelkaExample> &rows, double tolerance,
+                                const std::optional<QList<NelkaExample>> &validation = std::nullopt);
+    NelkaGatedOutcome trainGated(const QList<NelkaDoc> &docs, const std::optional<NelkaClassifier> &incumbent,
+                                 double tolerance,
+                                 const std::optional<NelkaClassifier> &miningModel = std::nullopt);
+    void train(const QList<NelkaDoc> &docs, const std::optional<NelkaClassifier> &miningModel = std::nullopt);
+    void trainMoneyModel(const QList<std::pair<QString, QMap<QString, double>>> &samples);
+    // Writes "nelka_core.mlmodel" into `folder` / the rows as JSON to `file`;
+    // the model in use is not touched.
+    void exportSeedModels(const QList<NelkaDoc> &docs, const QString &folder) const;
+    void exportSeedRows(const QList<NelkaDoc> &docs, const QString &file) const;
+
     // Training rows of labelled documents (the row builder over this engine's
     // schema, matcher and stop set); `miningModel` ranks the hard negatives.
     QList<NelkaExample> trainingRows(const QList<NelkaDoc> &documents,
@@ -165,6 +203,8 @@ public:
     trainingExamples(const QList<std::pair<QString, QHash<QString, double>>> &texts) const;
 
 private:
+    // This engine's training-row builder in the form the gates take.
+    NelkaRetraining::RowBuilder rowBuilder() const;
     struct State {
         std::shared_ptr<const NelkaClassifier> model;
         std::shared_ptr<const NelkaMissLedger> ledger;

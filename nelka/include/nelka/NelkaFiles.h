@@ -27,7 +27,8 @@ public:
 
     // Creates the folder of `path` with its parents, keeps an undecodable old
     // file aside, then replaces the file atomically. Returns an error text,
-    // empty on success; on failure the old file is untouched.
+    // empty on success; on failure the old file is untouched. Without a
+    // decoder the old file is not checked.
     static QString replace(const QString &path, const QByteArray &bytes, const Decoder &decodes);
 
     static QString corruptSuffix() { return QStringLiteral(".corrupt"); }

@@ -1,0 +1,192 @@
+#include "kestova/learning/NelkaLearning.h"
+#include "kestova/learning/NelkaTraceStore.h"
+#include "kestova/store/GraduationLearning.h"
+
+#include "common/TestSupport.h"
+
+#include "nelka/Nelka.h"
+#include "nelka/NelkaRetraining.h"
+#include "nelka/NelkaStore.h"
+#include "nelka/PairFeatureBuilder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace kestova;
+using nelka::NelkaExample;
+
+namespace {
+
+// Rows on the 57 pair features where "match" means the largest amount;
+// `inverted` labels them the other way round, a model that must not win.
+QList<NelkaExample> synthetic(int count, bool inverted)
+{
+    QList<NelkaExample> rows;
+    for (int i = 0; i < count; ++i) {
+        nelka::FeatureDictionary features;
+        for (const QString &name : nelka::PairFeatureBuilder::featureNames())
+            features.insert(name, 0.0);
+        const bool max = i % 3 == 0;
+        features.insert(QStringLiteral("isMaxValue"), max ? 1.0 : 0.0);
+        features.insert(QStringLiteral("yPos"), double(i % 10) / 10.0);
+        rows.append(NelkaExample{features, max != inverted ? QStringLiteral("match") : QStringLiteral("none"),
+                                 std::nullopt});
+    }
+    return rows;
+}
+
+class NelkaLearningEngine : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        clean();
+        NelkaLearning::setSeedRowsForTesting(synthetic(140, false));
+    }
+    void TearDown() override
+    {
+        clean();
+        NelkaLearning::setSeedRowsForTesting(std::nullopt);
+    }
+    static void clean()
+    {
+        test::spinUntil([] { return !NelkaLearning::retrainRunningNow(); }, 60000);
+        NelkaLearning::resetForTesting();
+        QDir(NelkaLearning::folderPath()).removeRecursively();
+    }
+
+    // Runs the job on the worker and waits for its queued result.
+    static std::optional<nelka::NelkaRealGateOutcome> runRetrain()
+    {
+        QObject context;
+        bool finished = false;
+        bool onGuiThread = false;
+        std::optional<nelka::NelkaRealGateOutcome> result;
+        EXPECT_TRUE(
+            NelkaLearning::startRetrain(&context, [&](std::optional<nelka::NelkaRealGateOutcome> outcome) {
+                finished = true;
+                onGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+                result = std::move(outcome);
+            }));
+        EXPECT_FALSE(NelkaLearning::startRetrain()) << "one retrain at a time";
+        EXPECT_TRUE(test::spinUntil([&] { return finished; }, 240000));
+        EXPECT_TRUE(onGuiThread);
+        return result;
+    }
+};
+
+const QString receipt = QStringLiteral("CORNER SHOP\nSUBTOTAL 10.00\nTAX 2.50\nTOTAL 12.50");
+
+} // namespace
+
+TEST_F(NelkaLearningEngine, LanguageModelAnswersBecomeRowsAndTheLedgerSurvivesARestart)
+{
+    EXPECT_TRUE(NelkaLearning::extract(QString()).values.isEmpty());
+    NelkaLearning::learnFromFM(QStringLiteral("total"), QStringLiteral("$12.50"),
+                               nelka::NelkaFieldType::money, receipt);
+    NelkaLearning::learnFromFM(QStringLiteral("total"), QString(), nelka::NelkaFieldType::money, receipt);
+
+    const nelka::NelkaCorpus corpus = nelka::NelkaStore(NelkaLearning::folderPath()).loadCorpus();
+    ASSERT_FALSE(corpus.examples.isEmpty());
+    EXPECT_EQ(corpus.version, 1);
+    const nelka::NelkaMissLedger ledger = NelkaLearning::engine().missLedger();
+    EXPECT_EQ(ledger.entries.value(QStringLiteral("total")).size(), 1);
+    EXPECT_TRUE(ledger.userShapes.isEmpty()) << "language-model answers are not the user's";
+    ASSERT_TRUE(QFileInfo::exists(NelkaLearning::missLedgerPath()));
+
+    NelkaLearning::resetForTesting();
+    EXPECT_EQ(NelkaLearning::engine().missLedger(), ledger);
+}
+
+TEST_F(NelkaLearningEngine, UserCorrectionsTeachRemembersAndKeepRealLabels)
+{
+    GraduationLearning learning;
+    learning.teachVendorField(QStringLiteral("Corner Shop"), QStringLiteral("phone"),
+                              QStringLiteral("555-0100"),
+                              QStringLiteral("CORNER SHOP\nTEL 555-0100\nTOTAL 3.00"));
+    EXPECT_EQ(
+        NelkaLearning::confirmedVendorStrings(QStringLiteral("corner shop")).value(QStringLiteral("phone")),
+        QStringLiteral("555-0100"));
+    EXPECT_EQ(NelkaLearning::realLabelStrings(QStringLiteral("CORNER SHOP\nTEL 555-0100\nTOTAL 3.00"))
+                  .value(QStringLiteral("phone")),
+              QStringLiteral("555-0100"));
+    EXPECT_FALSE(nelka::NelkaStore(NelkaLearning::folderPath()).loadCorpus().examples.isEmpty());
+    EXPECT_EQ(NelkaLearning::engine().missLedger().userShapes.value(QStringLiteral("phone")).size(), 1);
+}
+
+TEST_F(NelkaLearningEngine, RetrainAfterTwentyFourRowsReplacesTheModelOnlyThroughTheGate)
+{
+    // Good rows: the candidate wins on the held-out seed rows and is adopted.
+    EXPECT_FALSE(NelkaLearning::recordLearnedRows(synthetic(23, false)));
+    ASSERT_TRUE(NelkaLearning::recordLearnedRows(synthetic(1, false)));
+    const std::optional<nelka::NelkaRealGateOutcome> first = runRetrain();
+    ASSERT_TRUE(first.has_value());
+    ASSERT_TRUE(first->promoted) << first->reason.toStdString();
+    EXPECT_FALSE(NelkaLearning::retrainPending());
+    ASSERT_TRUE(QFileInfo::exists(NelkaLearning::learnedModelPath()));
+    const QByteArray promotedFile = [] {
+        QFile file(NelkaLearning::learnedModelPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    const std::shared_ptr<const nelka::NelkaClassifier> promoted = NelkaLearning::engine().model();
+    ASSERT_TRUE(promoted);
+    EXPECT_EQ(first->synthEvaluatedOn, 20);
+    EXPECT_EQ(first->trainedOn, 120 + 4 * 24);
+
+    // A corpus that teaches the opposite: the candidate collapses on the
+    // held-out rows and the model in use stays, its file untouched.
+    QFile::remove(NelkaLearning::corpusPath());
+    ASSERT_TRUE(NelkaLearning::recordLearnedRows(synthetic(300, true)));
+    const std::optional<nelka::NelkaRealGateOutcome> second = runRetrain();
+    ASSERT_TRUE(second.has_value());
+    EXPECT_FALSE(second->promoted);
+    EXPECT_EQ(second->reason, QStringLiteral("no real data yet — synthetic gate (") +
+                                  nelka::NelkaRetraining::percent(second->synthCandidate) +
+                                  QStringLiteral(" vs 100%)"));
+    EXPECT_EQ(NelkaLearning::engine().model(), promoted);
+    QFile file(NelkaLearning::learnedModelPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), promotedFile);
+
+    ASSERT_TRUE(test::spinUntil([] { return NelkaTraceStore::shared().records().size() >= 2; }));
+    const NelkaTraceRecord &trace = NelkaTraceStore::shared().records().last();
+    EXPECT_EQ(trace.id, QStringLiteral("nelka learned"));
+    EXPECT_EQ(trace.flags, QStringList{QStringLiteral("gate:rolled-back")});
+    EXPECT_EQ(trace.merchantNelka, QStringLiteral("real: no labeled docs yet · ") + second->reason);
+    EXPECT_EQ(trace.moneyProposed, second->trainedOn);
+
+    // A new start loads the promoted model from its file.
+    NelkaLearning::resetForTesting();
+    const std::shared_ptr<const nelka::NelkaClassifier> reloaded = NelkaLearning::engine().model();
+    ASSERT_TRUE(reloaded);
+    for (const NelkaExample &row : synthetic(12, false))
+        EXPECT_EQ(reloaded->probabilities(row.features), promoted->probabilities(row.features));
+}
+
+TEST_F(NelkaLearningEngine, ConfirmedReceiptsJudgeTheCandidateOnRealRows)
+{
+    NelkaLearning::recordLearnedRows(synthetic(24, false));
+    ASSERT_TRUE(runRetrain().has_value()) << "a model in use to compare with";
+    NelkaLearning::recordRealLabel(QStringLiteral("total"), std::nullopt, 12.5, receipt);
+    ASSERT_TRUE(NelkaLearning::recordLearnedRows(synthetic(24, false)));
+    const std::optional<nelka::NelkaRealGateOutcome> outcome = runRetrain();
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_GT(outcome->realEvaluatedOn, 0);
+    EXPECT_TRUE(outcome->reason.startsWith(QStringLiteral("real "))) << outcome->reason.toStdString();
+    ASSERT_TRUE(test::spinUntil([] {
+        return !NelkaTraceStore::shared().records().isEmpty() &&
+               NelkaTraceStore::shared().records().last().merchantNelka->startsWith(QStringLiteral("REAL "));
+    }));
+    EXPECT_TRUE(NelkaTraceStore::shared().records().last().merchantNelka->contains(
+        QStringLiteral(" fields / 1 docs · ")));
+}
+
+TEST_F(NelkaLearningEngine, RetrainWithoutCorpusOnlyEndsThePendingRetrain)
+{
+    EXPECT_EQ(NelkaLearning::retrain(), std::nullopt);
+    EXPECT_FALSE(NelkaLearning::retrainPending());
+}
