@@ -1,4 +1,5 @@
 #include "nelka/NelkaSyntheticReceipts.h"
+#include "SplitMix64.h"
 
 #include "nelka/DocumentTextSource.h"
 
@@ -11,28 +12,7 @@ namespace nelka {
 
 namespace {
 
-// splitmix64: the same stream on every platform and standard library.
-class Random {
-public:
-    explicit Random(quint64 seed) : m_state(seed) {}
-    quint64 next()
-    {
-        quint64 z = (m_state += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
-    int below(int n) { return int(next() % quint64(n)); }
-    int between(int lo, int hi) { return lo + below(hi - lo + 1); }
-    bool chance(int percent) { return below(100) < percent; }
-    template <typename T, size_t N> const T &pick(const std::array<T, N> &items)
-    {
-        return items[size_t(below(N))];
-    }
-
-private:
-    quint64 m_state;
-};
+using Random = SplitMix64;
 
 using Names = std::array<const char *, 20>;
 

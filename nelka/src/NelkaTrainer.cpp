@@ -1,4 +1,5 @@
 #include "nelka/NelkaTrainer.h"
+#include "SplitMix64.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,32 +15,7 @@ namespace nelka {
 
 namespace {
 
-// splitmix64: tiny, and its output is the same on every platform and library,
-// which the standard distributions do not promise.
-class Random {
-public:
-    explicit Random(quint64 seed) : m_state(seed) {}
-    quint64 next()
-    {
-        quint64 z = (m_state += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
-    // The first `count` entries of `items` become a uniform sample of them.
-    void sample(std::vector<int> &items, size_t count)
-    {
-        for (size_t i = 0; i < count && i + 1 < items.size(); ++i) {
-            const size_t j = i + size_t(next() % quint64(items.size() - i));
-            std::swap(items[i], items[j]);
-        }
-        items.resize(count);
-        std::sort(items.begin(), items.end());
-    }
-
-private:
-    quint64 m_state;
-};
+using Random = SplitMix64;
 
 size_t subsampleSize(size_t total, double fraction)
 {

@@ -2,6 +2,8 @@
 #include "nelka/Nelka.h"
 #include "nelka/Tokenizer.h"
 
+#include "common/RealReceipts.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -18,47 +20,8 @@ using namespace nelka;
 
 namespace {
 
-// A transcribed receipt (pixel corners per line) as a recognised document in
-// normalised lower-left coordinates.
-std::optional<RecognizedDocument> loadDocument(const QString &dir, const QString &stem)
-{
-    const QSize size = QImageReader(dir + QStringLiteral("/img/") + stem + QStringLiteral(".jpg")).size();
-    QFile csv(dir + QStringLiteral("/box/") + stem + QStringLiteral(".csv"));
-    if (!size.isValid() || !csv.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    RecognizedDocument doc;
-    QStringList transcript;
-    const double w = size.width(), h = size.height();
-    for (const QString &row : QString::fromUtf8(csv.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QStringList parts = row.trimmed().split(QLatin1Char(','));
-        if (parts.size() < 9)
-            continue;
-        double xs[4], ys[4];
-        for (int i = 0; i < 4; ++i) {
-            xs[i] = parts[2 * i].toDouble();
-            ys[i] = parts[2 * i + 1].toDouble();
-        }
-        const double minX = *std::min_element(xs, xs + 4), maxX = *std::max_element(xs, xs + 4);
-        const double minY = *std::min_element(ys, ys + 4), maxY = *std::max_element(ys, ys + 4);
-        const QString text = parts.mid(8).join(QLatin1Char(','));
-        doc.lines.append({text, NelkaBox{minX / w, 1.0 - maxY / h, (maxX - minX) / w, (maxY - minY) / h}});
-        transcript.append(text);
-    }
-    doc.transcript = transcript.join(QLatin1Char('\n'));
-    return doc;
-}
-
-QString receiptsDir()
-{
-    const QStringList roots{qEnvironmentVariable("KESTOVA_SHARED_DIR"), QStringLiteral(KESTOVA_SHARED_DIR),
-                            QStringLiteral(KESTOVA_SOURCE_DIR "/../../shared")};
-    for (const QString &root : roots) {
-        const QString dir = root + QStringLiteral("/data/receipts-public");
-        if (!root.isEmpty() && QDir(dir + QStringLiteral("/key")).exists())
-            return dir;
-    }
-    return {};
-}
+using kestova::test::loadReceiptDocument;
+using kestova::test::realReceiptsDir;
 
 void expectSound(const NelkaResult &r, const QString &stem)
 {
@@ -78,7 +41,7 @@ void expectSound(const NelkaResult &r, const QString &stem)
 // with a confidence, and the printed total and date are found on most.
 TEST(NelkaRealReceipts, ExtractionGivesValuesWithConfidences)
 {
-    const QString dir = receiptsDir();
+    const QString dir = realReceiptsDir();
     const QStringList keys = QDir(dir + QStringLiteral("/key")).entryList({QStringLiteral("*.json")});
     if (keys.isEmpty())
         GTEST_SKIP() << "no public receipts beside the source tree";
@@ -86,7 +49,7 @@ TEST(NelkaRealReceipts, ExtractionGivesValuesWithConfidences)
     int receipts = 0, totals = 0, dates = 0, merchants = 0, addresses = 0, textTotals = 0, filled = 0;
     for (const QString &keyFile : keys) {
         const QString stem = keyFile.chopped(5);
-        const auto doc = loadDocument(dir, stem);
+        const auto doc = loadReceiptDocument(dir, stem);
         QFile keyJson(dir + QStringLiteral("/key/") + keyFile);
         if (!doc || !keyJson.open(QIODevice::ReadOnly))
             continue;
