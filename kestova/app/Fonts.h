@@ -4,7 +4,7 @@
 
 namespace kestova::Fonts {
 
-// Interface text: Inter at fixed point sizes (spec points are device-independent pixels).
+// Interface text: Inter at fixed point sizes (design points are device-independent pixels).
 QFont text(qreal pixelSize, QFont::Weight weight = QFont::Normal);
 // Figures: JetBrains Mono, so digits line up.
 QFont mono(qreal pixelSize, QFont::Weight weight = QFont::Normal);

@@ -11,7 +11,7 @@ namespace kestova::ReceiptFieldMapper {
 // phrases anywhere in the text. The line index stays absent.
 TextResult mapPaymentMethod(const QStringList &lines);
 
-// The weight of `term` in the spec's lexicon (exact term), or 0.
+// The weight of `term` in the lexicon of `spec` (exact term), or 0.
 double paymentTermWeight(const QString &term, const FieldSpecRegistry::FieldSpec &spec);
 
 // The payment method a short text starts with ("visa ..." -> "Visa"), or none.
