@@ -1,4 +1,5 @@
 #include "kestova/components/EditorChrome.h"
+#include "kestova/components/PlainLabel.h"
 
 #include "kestova/app/Fonts.h"
 #include "kestova/app/IconRegistry.h"
@@ -130,13 +131,8 @@ EditorChrome::EditorChrome(Options options, QWidget *content, QWidget *parent)
     // Title bar.
     auto *titleBar = new QHBoxLayout;
     titleBar->setContentsMargins(24, 18, 24, 18);
-    auto *title = new QLabel(m_options.title, this);
+    QLabel *title = plainLabel(m_options.title, Fonts::text(17, QFont::Bold), Palette::ink(), this);
     title->setObjectName(QStringLiteral("editorTitle"));
-    title->setTextFormat(Qt::PlainText);
-    title->setFont(Fonts::text(17, QFont::Bold));
-    QPalette titlePalette = title->palette();
-    titlePalette.setColor(QPalette::WindowText, Palette::ink());
-    title->setPalette(titlePalette);
     titleBar->addWidget(title);
     titleBar->addStretch(1);
     m_close = new CloseButton(this);

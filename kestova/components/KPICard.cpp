@@ -1,4 +1,5 @@
 #include "kestova/components/KPICard.h"
+#include "kestova/components/PlainLabel.h"
 
 #include "kestova/app/Fonts.h"
 #include "kestova/app/Palette.h"
@@ -12,21 +13,6 @@
 
 namespace kestova {
 
-namespace {
-
-QLabel *makeLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
-} // namespace
-
 KPICard::KPICard(const KPISpec &spec, QWidget *parent)
     : CardFrame(CardSurface::tileRadius, parent), m_spec(spec)
 {
@@ -36,7 +22,7 @@ KPICard::KPICard(const KPISpec &spec, QWidget *parent)
     column->setSpacing(10);
 
     auto *top = new QHBoxLayout;
-    m_label = makeLabel(spec.label, Fonts::text(13, QFont::DemiBold), Palette::inkSecondary(), this);
+    m_label = plainLabel(spec.label, Fonts::text(13, QFont::DemiBold), Palette::inkSecondary(), this);
     m_label->setObjectName(QStringLiteral("kpiLabel"));
     top->addWidget(m_label, 0, Qt::AlignVCenter);
     top->addStretch(1);
@@ -49,7 +35,7 @@ KPICard::KPICard(const KPISpec &spec, QWidget *parent)
     column->addWidget(m_value);
 
     auto *bottom = new QHBoxLayout;
-    m_sub = makeLabel(spec.sub, Fonts::text(12.5), Palette::inkMuted(), this);
+    m_sub = plainLabel(spec.sub, Fonts::text(12.5), Palette::inkMuted(), this);
     m_sub->setObjectName(QStringLiteral("kpiSub"));
     bottom->addWidget(m_sub, 0, Qt::AlignBottom);
     bottom->addStretch(1);

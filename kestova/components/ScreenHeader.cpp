@@ -1,4 +1,5 @@
 #include "kestova/components/ScreenHeader.h"
+#include "kestova/components/PlainLabel.h"
 
 #include "kestova/app/Fonts.h"
 #include "kestova/app/Palette.h"
@@ -11,17 +12,6 @@ namespace kestova {
 
 namespace {
 
-QLabel *makeLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
 constexpr int titleSpacing = 7;
 
 } // namespace
@@ -33,9 +23,9 @@ ScreenHeader::ScreenHeader(const QString &title, const QString &subtitle, QWidge
     auto *block = new QVBoxLayout(m_titleBlock);
     block->setContentsMargins(0, 0, 0, 0);
     block->setSpacing(titleSpacing);
-    m_title = makeLabel(title, Fonts::text(27, QFont::Bold), Palette::ink(), m_titleBlock);
+    m_title = plainLabel(title, Fonts::text(27, QFont::Bold), Palette::ink(), m_titleBlock);
     m_title->setObjectName(QStringLiteral("screenTitle"));
-    m_subtitle = makeLabel(subtitle, Fonts::text(14.5), Palette::inkSecondary(), m_titleBlock);
+    m_subtitle = plainLabel(subtitle, Fonts::text(14.5), Palette::inkSecondary(), m_titleBlock);
     m_subtitle->setObjectName(QStringLiteral("screenSubtitle"));
     m_subtitle->setWordWrap(true);
     block->addWidget(m_title);

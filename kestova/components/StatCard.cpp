@@ -1,4 +1,5 @@
 #include "kestova/components/StatCard.h"
+#include "kestova/components/PlainLabel.h"
 
 #include "kestova/app/Fonts.h"
 #include "kestova/components/ShrinkingLabel.h"
@@ -10,21 +11,6 @@
 
 namespace kestova {
 
-namespace {
-
-QLabel *makeLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
-} // namespace
-
 StatCard::StatCard(const QString &label, const QString &value, const std::optional<QString> &sub,
                    const Look &look, QWidget *parent)
     : QWidget(parent), m_look(look)
@@ -33,14 +19,14 @@ StatCard::StatCard(const QString &label, const QString &value, const std::option
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 18, 20, 18);
     layout->setSpacing(5);
-    m_label = makeLabel(label, Fonts::text(13, QFont::Medium), m_look.labelColor, this);
+    m_label = plainLabel(label, Fonts::text(13, QFont::Medium), m_look.labelColor, this);
     m_label->setObjectName(QStringLiteral("statLabel"));
     layout->addWidget(m_label);
     m_value = new ShrinkingLabel(value, Fonts::mono(23, QFont::Bold), m_look.valueColor, 0.6, this);
     m_value->setObjectName(QStringLiteral("statValue"));
     layout->addWidget(m_value);
     if (sub) {
-        m_sub = makeLabel(*sub, Fonts::text(12.5), Palette::inkMuted(), this);
+        m_sub = plainLabel(*sub, Fonts::text(12.5), Palette::inkMuted(), this);
         m_sub->setObjectName(QStringLiteral("statSub"));
         layout->addWidget(m_sub);
     }

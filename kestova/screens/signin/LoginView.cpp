@@ -968,13 +968,8 @@ QCoro::Task<> LoginView::runSignIn(QString username, QString password)
     } catch (...) {
         failure = describeCurrentError();
     }
-    if (!self)
-        co_return;
-    if (!failure)
-        finishSignIn();
-    else
-        m_authError = failure;
-    setLoading(false);
+    if (self)
+        settleSignIn(failure);
 }
 
 void LoginView::unlockWithBiometrics()
@@ -994,8 +989,12 @@ QCoro::Task<> LoginView::runBiometricUnlock()
     } catch (...) {
         failure = describeCurrentError();
     }
-    if (!self)
-        co_return;
+    if (self)
+        settleSignIn(failure);
+}
+
+void LoginView::settleSignIn(const std::optional<QString> &failure)
+{
     if (!failure)
         finishSignIn();
     else

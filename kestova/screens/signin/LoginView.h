@@ -138,6 +138,8 @@ private:
     void onAppear();
     void setAuthError(std::optional<QString> message);
     void setLoading(bool loading);
+    // Ends a password or fingerprint attempt: signed in, or the failure shown.
+    void settleSignIn(const std::optional<QString> &failure);
     // Signs in on the next turn of the event loop: the root view replaces
     // this screen then, never while one of its handlers still runs.
     void finishSignIn();
