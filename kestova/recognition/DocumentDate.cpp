@@ -8,6 +8,7 @@
 
 #include <array>
 #include <charconv>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -185,12 +186,21 @@ TextResult mapDate(const QStringList &lines, const QString &region)
         RegexPattern(QString::fromUtf8(rows[2].pattern), RegexPattern::Case::Insensitive),
         RegexPattern(QString::fromUtf8(rows[3].pattern), RegexPattern::Case::Insensitive),
     };
+    // Every date shape holds digits: lines without one are not searched.
+    std::vector<bool> hasDigit(static_cast<size_t>(lines.size()));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        hasDigit[static_cast<size_t>(i)] =
+            std::any_of(lines[i].cbegin(), lines[i].cend(), [](QChar c) { return c.isDigit(); });
+    }
     QList<TextCandidate> candidates;
     for (size_t r = 0; r < rows.size(); ++r) {
         if (!patterns[r].isValid()) {
             continue;
         }
         for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (!hasDigit[static_cast<size_t>(i)]) {
+                continue;
+            }
             const auto m = patterns[r].firstMatch(lines[i]);
             if (!m) {
                 continue;
