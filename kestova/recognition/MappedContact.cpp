@@ -43,13 +43,13 @@ std::optional<QString> addressBlock(const QStringList &lines)
             }
         }
         // The line below belongs to the block when it is a place name and the
-        // postcode line runs on into it (a trailing comma, or the postcode last
-        // with the town below), or when it names the country.
+        // postcode line runs on into it (a trailing comma, or the postcode alone
+        // after a comma with the town below), or when it names the country.
         qsizetype last = p;
         if (p + 1 < lines.size()) {
             const QString below = trimmedSpaces(lines[p + 1]);
             static const RegexPattern placeOnly(uR"re(^[\p{L}][\p{L} .,\-]*$)re"_s);
-            static const RegexPattern endsWithPostcode(uR"re(\d{4,6}\s*[.,]?$)re"_s);
+            static const RegexPattern endsWithPostcode(uR"re(,\s*\d{4,6}\s*[.,]?$)re"_s);
             static const RegexPattern country(
                 uR"re(^(malaysia|singapore|indonesia|india|australia|new zealand|united kingdom|uk|ireland|)re"
                 uR"re(germany|deutschland|france|italia|italy|espa[ñn]a|spain|nederland|belgi[eë]|belgique|)re"
@@ -57,7 +57,7 @@ std::optional<QString> addressBlock(const QStringList &lines)
                 uR"re(canada|usa|united states|m[ée]xico|japan|korea|china|south africa)\.?$)re"_s,
                 RegexPattern::Case::Insensitive);
             const bool runsOn = line.endsWith(u',') || endsWithPostcode.matches(line);
-            if (placeOnly.matches(below) && !isOutsideAddress(below) &&
+            if (placeOnly.matches(below) && letterCount(below) >= 3 && !isOutsideAddress(below) &&
                 below.split(u' ', Qt::SkipEmptyParts).size() <= 4 && (runsOn || country.matches(below))) {
                 last = p + 1;
             }

@@ -50,6 +50,13 @@ bool containsAny(const QString &lower, const QStringList &words)
     return std::any_of(words.begin(), words.end(), [&](const QString &w) { return lower.contains(w); });
 }
 
+const QStringList &roundingWords()
+{
+    static const QStringList words = {u"rounding"_s, u"round adj"_s, u"round off"_s, u"round. adj"_s,
+                                      u"rnd adj"_s};
+    return words;
+}
+
 // A line that records how the bill was settled rather than what it came to:
 // the cash handed over, the change, a card payment, a rounding adjustment.
 // "Amount paid" and other strong total labels stay totals, and so does a
@@ -59,14 +66,13 @@ bool isSettlementLine(const QString &lower, const TermWeights &totalTerms)
     static const QStringList payWords = {u"cash"_s,     u"tender"_s, u"change"_s,   u"paid"_s,   u"payment"_s,
                                          u"received"_s, u"card"_s,   u"visa"_s,     u"master"_s, u"amex"_s,
                                          u"debit"_s,    u"credit"_s, u"e-wallet"_s, u"ewallet"_s};
-    static const QStringList roundingWords = {u"rounding"_s, u"round adj"_s, u"round off"_s, u"round. adj"_s,
-                                              u"rnd adj"_s};
+
     double totalWeight = 0;
     for (const TermWeight &t : totalTerms) {
         if (t.weight > totalWeight && lower.contains(t.term))
             totalWeight = t.weight;
     }
-    if (containsAny(lower, roundingWords))
+    if (containsAny(lower, roundingWords()))
         return totalWeight < 1.5;
     return totalWeight < 2.5 && containsAny(lower, payWords);
 }
@@ -283,6 +289,12 @@ MappedFinancials mapFinancials(const QStringList &lines, const QString &region)
     }
     const double largest = largestSeen.value_or(candidates.first().value);
 
+    std::optional<qint64> roundingLine;
+    for (qsizetype i = 0; i < lines.size() && !roundingLine; ++i) {
+        if (settled[static_cast<size_t>(i)] && containsAny(lowercased(lines.at(i)), roundingWords()))
+            roundingLine = i;
+    }
+
     std::array<std::vector<Option>, 3> shortlists;
     for (int field = Total; field <= Tax; ++field) {
         struct Ranked {
@@ -311,6 +323,10 @@ MappedFinancials mapFinancials(const QStringList &lines, const QString &region)
                 score += 0.75 * static_cast<double>(std::min<qsizetype>(repeats, 2));
                 if (c.lineIndex >= lateLine)
                     score += 0.3;
+                // Below a rounding adjustment, a labelled total is the rounded
+                // amount that was paid.
+                if (term && roundingLine && c.lineIndex > *roundingLine)
+                    score += 2.0;
             }
             ranked.push_back({k, score, term});
         }
