@@ -1,0 +1,44 @@
+// The figures of one month over a large ledger, as every month switch and
+// every ledger change on the dashboard computes them.
+#include "kestova/metrics/Metrics.h"
+#include "kestova/model/AppData.h"
+
+#include "../tests/common/LedgerFixtures.h"
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+
+using namespace kestova;
+
+namespace {
+
+const AppData &ledger(int transactions)
+{
+    static std::map<int, AppData> cache;
+    auto it = cache.find(transactions);
+    if (it == cache.end())
+        it = cache.emplace(transactions, test::generateLedger(transactions)).first;
+    return it->second;
+}
+
+void monthMetrics(benchmark::State &state)
+{
+    const AppData &data = ledger(static_cast<int>(state.range(0)));
+    // The generated ledger ends in May 2025; its last month has spend,
+    // products and invoices.
+    const QString month = QStringLiteral("2025-04");
+    const QDateTime now(QDate(2025, 5, 10), QTime(12, 0), QTimeZone::utc());
+    for (auto _ : state) {
+        const Metrics metrics(data, month, now, QTimeZone::utc());
+        benchmark::DoNotOptimize(metrics.totalSpend);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * data.txns.size());
+}
+
+} // namespace
+
+BENCHMARK(monthMetrics)->Arg(10000)->Name("monthMetrics/10k")->Unit(benchmark::kMillisecond);
+BENCHMARK(monthMetrics)->Arg(100000)->Name("monthMetrics/100k")->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
