@@ -7,26 +7,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include <map>
-
 using namespace kestova;
 
 namespace {
 
-const AppData &ledger(int transactions)
-{
-    static std::map<int, AppData> cache;
-    auto it = cache.find(transactions);
-    if (it == cache.end())
-        it = cache.emplace(transactions, test::generateLedger(transactions)).first;
-    return it->second;
-}
-
 void monthMetrics(benchmark::State &state)
 {
-    const AppData &data = ledger(static_cast<int>(state.range(0)));
-    // The generated ledger ends in May 2025; its last month has spend,
-    // products and invoices.
+    const AppData &data = test::cachedLedger(static_cast<int>(state.range(0)));
+    // The generated ledger runs to May 2025; April's window also holds the
+    // last months of product sales.
     const QString month = QStringLiteral("2025-04");
     const QDateTime now(QDate(2025, 5, 10), QTime(12, 0), QTimeZone::utc());
     for (auto _ : state) {

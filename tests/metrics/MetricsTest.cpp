@@ -60,20 +60,13 @@ Invoice invoice(Invoice::Status status, std::optional<QString> paidDate = std::n
     return inv;
 }
 
-QStringList keysOf(const QList<MonthPoint> &series)
+// One text field of every element, in order.
+template <class T> QStringList texts(const QList<T> &list, QString T::*field)
 {
-    QStringList keys;
-    for (const MonthPoint &p : series)
-        keys.append(p.m);
-    return keys;
-}
-
-QStringList namesOf(const QList<Subscription> &subs)
-{
-    QStringList names;
-    for (const Subscription &s : subs)
-        names.append(s.name);
-    return names;
+    QStringList out;
+    for (const T &element : list)
+        out.append(element.*field);
+    return out;
 }
 
 struct Case {
@@ -94,7 +87,7 @@ TEST(Metrics, FiguresOfSmallLedgers)
     const Case cases[] = {
         {"empty ledger with the default budgets", [](AppData &d) { d = AppData::empty(); },
          [](const Metrics &m) {
-             EXPECT_EQ(keysOf(m.series),
+             EXPECT_EQ(texts(m.series, &MonthPoint::m),
                        QStringList({"2024-10", "2024-11", "2024-12", "2025-01", "2025-02", "2025-03"}));
              EXPECT_EQ(m.series[0].label, QStringLiteral("Oct"));
              for (const MonthPoint &p : m.series) {
@@ -211,9 +204,11 @@ TEST(Metrics, FiguresOfSmallLedgers)
          [](const Metrics &m) {
              EXPECT_DOUBLE_EQ(m.subsMonthly, 10 + 10 * 52.0 / 12 + 5);
              EXPECT_EQ(m.subsCount, 4);
-             EXPECT_EQ(namesOf(m.subs), QStringList({"Yearly", "Hosting", "Backup", "Old"}));
+             EXPECT_EQ(texts(m.subs, &Subscription::name),
+                       QStringList({"Yearly", "Hosting", "Backup", "Old"}));
              // Hosting and Backup are both due in 3 days: ledger order holds.
-             EXPECT_EQ(namesOf(m.dueSorted), QStringList({"Hosting", "Backup", "Yearly", "Old"}));
+             EXPECT_EQ(texts(m.dueSorted, &Subscription::name),
+                       QStringList({"Hosting", "Backup", "Yearly", "Old"}));
              EXPECT_EQ(m.dueSoon, QStringLiteral("Hosting in 3d"));
          }},
         {"a subscription renewing today",
@@ -291,7 +286,7 @@ TEST(Metrics, FiguresOfSmallLedgers)
              d.txns = {txn("2024-12-31", -5), txn("2024-10-01", -7), txn("2024-08-31", -100)};
          },
          [](const Metrics &m) {
-             EXPECT_EQ(keysOf(m.series),
+             EXPECT_EQ(texts(m.series, &MonthPoint::m),
                        QStringList({"2024-09", "2024-10", "2024-11", "2024-12", "2025-01", "2025-02"}));
              EXPECT_EQ(m.series[3].label, QStringLiteral("Dec"));
              EXPECT_EQ(m.series[3].spend, 5);
