@@ -1,5 +1,6 @@
 // The rule-based insight cards made from a month's figures.
 #include "kestova/metrics/Metrics.h"
+#include "kestova/metrics/MoneyFormat.h"
 #include "kestova/model/Ids.h"
 #include "kestova/model/Insight.h"
 
@@ -10,17 +11,6 @@ namespace kestova {
 
 namespace {
 
-// A whole number written the en_US way: "1,234,567", "-500". Stands in for
-// the shared whole-number formatter until that sits in the core library.
-QString wholeNumberText(double whole)
-{
-    QString digits = QString::number(whole, 'f', 0);
-    const qsizetype first = digits.startsWith(QLatin1Char('-')) ? 1 : 0;
-    for (qsizetype at = digits.size() - 3; at > first; at -= 3)
-        digits.insert(at, QLatin1Char(','));
-    return digits;
-}
-
 // "$" and the whole amount, halves away from zero, whatever the workspace
 // currency. An amount that rounds to zero from below reads "$0", not "$-0".
 QString money(double amount)
@@ -28,7 +18,7 @@ QString money(double amount)
     double whole = std::round(amount);
     if (whole == 0)
         whole = 0; // drops the sign of −0
-    const QString digits = wholeNumberText(whole);
+    const QString digits = wholeNumberFormatter().string(whole);
     return QLatin1Char('$') + (digits.isEmpty() ? QStringLiteral("0") : digits);
 }
 
