@@ -16,6 +16,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 
 namespace kestova {
@@ -175,19 +177,23 @@ std::optional<QByteArray> EncryptedFilePersistence::readWhole(const QString &pat
 std::optional<QString> EncryptedFilePersistence::writeAtomically(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
-    auto failed = [&] {
-        return QStringLiteral("could not write %1 (%2)")
-            .arg(QDir::toNativeSeparators(path), file.errorString());
+    auto failed = [&](const QString &why) {
+        return QStringLiteral("could not write %1 (%2)").arg(QDir::toNativeSeparators(path), why);
     };
-    if (!file.open(QIODevice::WriteOnly))
-        return failed();
-    if (file.write(bytes) != bytes.size()) {
-        const QString why = failed();
+    // Unbuffered: a buffered write that the disk cuts short (full, or over a
+    // size limit) is flushed by commit() without an error, which would put a
+    // truncated ledger in place of the good one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return failed(file.errorString());
+    errno = 0;
+    const qint64 written = file.write(bytes);
+    if (written != bytes.size()) {
+        const int error = errno;
         file.cancelWriting();
-        return why;
+        return failed(error ? QString::fromLocal8Bit(std::strerror(error)) : file.errorString());
     }
     if (!file.commit())
-        return failed();
+        return failed(file.errorString());
     return std::nullopt;
 }
 

@@ -152,14 +152,6 @@ Refusal checkReferences(const PendingDuplicate &d, const PendingDuplicate *earli
                           path + QStringLiteral(".duplicateOfTxnId"));
 }
 
-Refusal checkReferences(const VendorCorrection &c, const VendorCorrection *earlier, const AppData &after,
-                        const QString &path)
-{
-    auto of = [](const VendorCorrection &v) { return std::optional<QString>(v.vendorId); };
-    return checkReference(c, earlier, of, bool(findByKey(after.vendors, c.vendorId)),
-                          path + QStringLiteral(".vendorId"));
-}
-
 template <class R> Refusal checkReferences(const R &, const R *, const AppData &, const QString &)
 {
     return std::nullopt;

@@ -18,7 +18,8 @@ LedgerParts changedLedgerParts(const AppData &before, const AppData &after);
 
 // Checks what a change wrote: every new or changed record holds only finite
 // numbers within maxStoredMagnitude, keeps its id (or budget category)
-// unique, and its references resolve. Records the change left alone are not
+// unique, and the references it wrote resolve (an import row's transaction
+// and invoice, a parked duplicate's original). Records the change left alone are not
 // judged, so a stored oddity never blocks an unrelated edit. The reason a
 // change is refused, or none.
 std::optional<QString> validateLedgerChange(const AppData &before, const AppData &after, LedgerParts parts);

@@ -14,8 +14,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr double inf = std::numeric_limits<double>::infinity();
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double infinity = std::numeric_limits<double>::infinity();
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
 Transaction txn(const QString &id, double amount)
 {
@@ -35,11 +35,18 @@ AppData ledgerNamed(const QString &merchant)
     return data;
 }
 
+template <class R> R withId(const char *id)
+{
+    R record;
+    record.id = QString::fromLatin1(id);
+    return record;
+}
+
 // Every part signal of the store, counted.
 struct PartSpies {
     explicit PartSpies(DataStore &s)
     {
-        const std::pair<const char *, void (DataStore::*)()> signals[] = {
+        const std::pair<const char *, void (DataStore::*)()> partSignals[] = {
             {"transactions", &DataStore::transactionsChanged},
             {"vendors", &DataStore::vendorsChanged},
             {"subscriptions", &DataStore::subscriptionsChanged},
@@ -51,7 +58,7 @@ struct PartSpies {
             {"analysis", &DataStore::analysisChanged},
             {"learning", &DataStore::learningChanged},
         };
-        for (const auto &[name, signal] : signals)
+        for (const auto &[name, signal] : partSignals)
             spies.emplace_back(name, std::make_unique<QSignalSpy>(&s, signal));
     }
     // The parts that signalled, each with its count.
@@ -109,11 +116,10 @@ TEST_F(LedgerIntegrity, AChangeSignalsItsOwnPartAndNoOther)
     };
     const Case cases[] = {
         {"transactions", [&] { s.saveTransaction(txn(QStringLiteral("t-9"), -4), true); }},
-        {"vendors",
-         [&] { s.saveContact(Vendor{.id = QStringLiteral("v-1"), .name = QStringLiteral("Acme")}, true); }},
-        {"subscriptions", [&] { s.saveSubscription(Subscription{.id = QStringLiteral("s-1")}, true); }},
+        {"vendors", [&] { s.saveContact(withId<Vendor>("v-1"), true); }},
+        {"subscriptions", [&] { s.saveSubscription(withId<Subscription>("s-1"), true); }},
         {"budgets", [&] { s.saveBudget(QStringLiteral("Travel"), 120); }},
-        {"products", [&] { s.saveProduct(Product{.id = QStringLiteral("p-1")}, true); }},
+        {"products", [&] { s.saveProduct(withId<Product>("p-1"), true); }},
         {"invoices", [&] { s.saveInvoice(inv, true); }},
         {"queue", [&] { s.removeImport(QStringLiteral("r-1")); }},
         {"settings",
@@ -135,7 +141,7 @@ TEST_F(LedgerIntegrity, AChangeSignalsItsOwnPartAndNoOther)
     // A refused change signals nothing.
     PartSpies spies(s);
     QSignalSpy all(&s, &DataStore::dataChanged);
-    s.saveTransaction(txn(QStringLiteral("t-bad"), nan), true);
+    s.saveTransaction(txn(QStringLiteral("t-bad"), notANumber), true);
     EXPECT_TRUE(spies.fired().isEmpty());
     EXPECT_EQ(all.count(), 0);
 }
@@ -189,16 +195,26 @@ TEST_F(LedgerIntegrity, NonFiniteOrOutOfRangeValuesAreRefusedAndTheLedgerKept)
         const char *path;
     };
     const Case cases[] = {
-        {"infinite amount", [](AppData &d) { d.txns[0].amount = inf; }, "txns[0].amount"},
-        {"NaN tax", [](AppData &d) { d.txns[0].taxAmount = nan; }, "txns[0].taxAmount"},
+        {"infinite amount", [](AppData &d) { d.txns[0].amount = infinity; }, "txns[0].amount"},
+        {"NaN tax", [](AppData &d) { d.txns[0].taxAmount = notANumber; }, "txns[0].taxAmount"},
         {"amount out of range", [](AppData &d) { d.txns[0].amount = 1e14; }, "txns[0].amount"},
         {"NaN line quantity",
-         [](AppData &d) { d.txns[0].lineItems.append(TransactionLineItem{.id = "l-1", .quantity = nan}); },
+         [](AppData &d) {
+             TransactionLineItem line = withId<TransactionLineItem>("l-1");
+             line.quantity = notANumber;
+             d.txns[0].lineItems.append(line);
+         },
          "lineItems[0].quantity"},
         {"infinite subscription",
-         [](AppData &d) { d.subs.append(Subscription{.id = "s-1", .amount = -inf}); }, "subs[0].amount"},
-        {"NaN budget limit", [](AppData &d) { d.budgets[0].limit = nan; }, "budgets[0].limit"},
-        {"NaN start balance", [](AppData &d) { d.settings.startBalance = nan; }, "settings.startBalance"},
+         [](AppData &d) {
+             Subscription sub = withId<Subscription>("s-1");
+             sub.amount = -infinity;
+             d.subs.append(sub);
+         },
+         "subs[0].amount"},
+        {"NaN budget limit", [](AppData &d) { d.budgets[0].limit = notANumber; }, "budgets[0].limit"},
+        {"NaN start balance", [](AppData &d) { d.settings.startBalance = notANumber; },
+         "settings.startBalance"},
     };
     for (const Case &c : cases) {
         EXPECT_FALSE(DataStoreTestAccess::mutate(s, c.change)) << c.what;
@@ -214,12 +230,12 @@ TEST_F(LedgerIntegrity, NonFiniteOrOutOfRangeValuesAreRefusedAndTheLedgerKept)
     s.convertForeignReceipt(QStringLiteral("t-1"), 1e307);
     EXPECT_EQ(s.data(), before);
     EXPECT_EQ(s.toast(), QStringLiteral("Not converted \u2014 that rate makes the amount too large"));
-    s.convertForeignReceipt(QStringLiteral("t-1"), nan);
+    s.convertForeignReceipt(QStringLiteral("t-1"), notANumber);
     EXPECT_EQ(s.toast(), QStringLiteral("Not converted \u2014 the rate must be a number above zero"));
     EXPECT_FALSE(s.hasPendingCommit());
 
     // An editor save with a non-finite amount: no success toast, no save.
-    s.saveTransaction(txn(QStringLiteral("t-2"), inf), true);
+    s.saveTransaction(txn(QStringLiteral("t-2"), infinity), true);
     EXPECT_EQ(s.data(), before);
     EXPECT_NE(s.toast(), QStringLiteral("Transaction added"));
     manualClock.advance(DataStore::commitDelay);
@@ -234,7 +250,6 @@ TEST_F(LedgerIntegrity, ChangesThatBreakIdsOrReferencesAreRefused)
 {
     DataStore &s = startStore();
     AppData ledger = ledgerNamed(QStringLiteral("Acme"));
-    ledger.vendors.append(Vendor{.id = QStringLiteral("v-1"), .name = QStringLiteral("Acme")});
     // A stored oddity: a row linked to a transaction deleted long ago.
     ImportRecord stale;
     stale.id = QStringLiteral("r-old");
@@ -262,11 +277,6 @@ TEST_F(LedgerIntegrity, ChangesThatBreakIdsOrReferencesAreRefused)
              d.imports.append(row);
          },
          "imports[1].linkedTxnId refers to a record that does not exist"},
-        {"a correction of no vendor",
-         [](AppData &d) {
-             d.vendorCorrections.append(VendorCorrection{.id = "vc-1", .vendorId = "v-missing"});
-         },
-         "vendorCorrections[0].vendorId"},
     };
     for (const Case &c : cases) {
         EXPECT_FALSE(DataStoreTestAccess::mutate(s, c.change)) << c.what;
@@ -276,11 +286,14 @@ TEST_F(LedgerIntegrity, ChangesThatBreakIdsOrReferencesAreRefused)
             << c.what << ": " << s.toast()->toStdString();
     }
 
-    // Resolving references are fine, and the stored oddity does not block an
-    // unrelated edit of its own row.
+    // A reference that resolves is fine, and the stored oddity does not
+    // block an unrelated edit of its own row.
     EXPECT_TRUE(DataStoreTestAccess::mutate(s, [](AppData &d) {
         d.imports[0].status = QStringLiteral("Scan Failed");
-        d.vendorCorrections.append(VendorCorrection{.id = "vc-1", .vendorId = "v-1"});
+        ImportRecord row;
+        row.id = QStringLiteral("r-2");
+        row.linkedTxnId = QStringLiteral("t-1");
+        d.imports.append(row);
     }));
     s.saveTransaction(txn(QStringLiteral("t-1"), -30), false);
     EXPECT_EQ(s.toast(), QStringLiteral("Transaction updated"));

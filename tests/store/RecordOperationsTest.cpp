@@ -193,12 +193,14 @@ TEST_F(RecordTest, NewRecordsGoFirstOrLastAsEachListKeepsThem)
     s.saveSubscription(a, true);
     s.saveSubscription(b, true);
     EXPECT_EQ(s.data().subs.last().id, QStringLiteral("s-b"));
-    // Saving the same invoice twice as new gives two; deleting removes both.
+    // Saving the same invoice twice as new would give two records under one
+    // id (and a delete would take both): the second is refused.
     Invoice inv;
     inv.id = QStringLiteral("inv-1");
     s.saveInvoice(inv, true);
     s.saveInvoice(inv, true);
-    EXPECT_EQ(s.data().invoices.size(), 2);
+    EXPECT_EQ(s.data().invoices.size(), 1);
+    EXPECT_TRUE(s.toast()->contains(QStringLiteral("used twice"))) << s.toast()->toStdString();
     s.deleteInvoice(inv.id);
     EXPECT_TRUE(s.data().invoices.isEmpty());
 }
@@ -211,9 +213,10 @@ TEST_F(RecordTest, SavingClearsTheAttentionFlagOnlyForACompleteReading)
         double amount;
         bool keepsFlag;
     };
+    int n = 0;
     for (const Case c : {Case{"Unknown Merchant", -12.5, true}, Case{"Acme", -12.5, false},
                          Case{"Acme", 0.004, true}, Case{"Acme", -0.005, false}, Case{"", -12.5, true}}) {
-        Transaction t = txn("t-1", QString::fromUtf8(c.merchant), c.amount);
+        Transaction t = txn(QStringLiteral("t-%1").arg(++n), QString::fromUtf8(c.merchant), c.amount);
         t.fmNeedsAttention = true;
         s.saveTransaction(t, true);
         EXPECT_EQ(s.data().txns[0].fmNeedsAttention, c.keepsFlag) << c.merchant << " " << c.amount;
@@ -557,16 +560,20 @@ TEST_F(RecordTest, ClearingTheHistoryMakesTodayEligibleAgain)
     EXPECT_EQ(persistence->saved.size(), 1);
 }
 
-TEST_F(StoreTest, RecordOperationsBeforeTheLoadResolvesChangeMemoryOnly)
+TEST_F(StoreTest, RecordOperationsBeforeTheLoadResolvesAreRefusedWithTheReason)
 {
     persistence->fileExists = true;
     DataStore &s = makeStore();
     ASSERT_TRUE(
         spinUntil([&] { return persistence->loads() == 1 && manualClock.pendingCount() == loopSleeps + 1; }));
+    // Kept only in memory they would be lost when the read succeeds or the
+    // application ends: refused, and the user is told why.
     s.saveTransaction(txn("t-1", "Acme", -5), true);
+    EXPECT_TRUE(s.data().txns.isEmpty());
+    ASSERT_TRUE(s.toast());
+    EXPECT_TRUE(s.toast()->startsWith(QStringLiteral("Not saved \u2014"))) << s.toast()->toStdString();
     s.removeImport(QStringLiteral("r-1"));
-    EXPECT_EQ(s.data().txns.size(), 1);
-    EXPECT_EQ(s.toast(), QStringLiteral("Import removed"));
+    EXPECT_NE(s.toast(), QStringLiteral("Import removed"));
     EXPECT_TRUE(persistence->saved.isEmpty());
 }
 
