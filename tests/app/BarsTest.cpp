@@ -50,7 +50,8 @@ protected:
     void SetUp() override
     {
         StoreTest::SetUp();
-        makeStore();
+        // Loaded, so the tests' own ledger changes are accepted.
+        startStore();
     }
 
     // A shell stand-in: the command bar inside a host the menu lies over.
