@@ -10,19 +10,10 @@ using namespace kestova;
 
 namespace {
 
-const AppData &ledger(int transactions)
-{
-    static std::map<int, AppData> cache;
-    auto it = cache.find(transactions);
-    if (it == cache.end())
-        it = cache.emplace(transactions, test::generateLedger(transactions)).first;
-    return it->second;
-}
-
 // One new transaction in front, as the editor and the import pipeline add it.
 void prependTransaction(benchmark::State &state)
 {
-    const AppData &before = ledger(static_cast<int>(state.range(0)));
+    const AppData &before = test::cachedLedger(static_cast<int>(state.range(0)));
     Transaction added = before.txns.first();
     added.id = QStringLiteral("t-new");
     for (auto _ : state) {
@@ -36,7 +27,7 @@ void prependTransaction(benchmark::State &state)
 // One transaction edited in the middle of the list.
 void editTransaction(benchmark::State &state)
 {
-    const AppData &before = ledger(static_cast<int>(state.range(0)));
+    const AppData &before = test::cachedLedger(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         AppData after = before;
         after.txns[after.txns.size() / 2].note = QStringLiteral("edited");

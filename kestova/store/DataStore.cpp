@@ -68,6 +68,7 @@ DataStore::~DataStore()
     m_pendingCommit.cancel();
     m_pendingInsightRefresh.cancel();
     m_toastTask.cancel();
+    m_metricsExpiry.cancel();
 }
 
 bool DataStore::syncEnabled()
@@ -93,7 +94,7 @@ QString DataStore::currentMonth() const
 void DataStore::dataWritten(LedgerParts parts)
 {
     ++m_ledgerRevision;
-    m_cachedMetrics.reset();
+    dropMetrics();
     const std::pair<LedgerPart, void (DataStore::*)()> signalOf[] = {
         {LedgerPart::transactions, &DataStore::transactionsChanged},
         {LedgerPart::vendors, &DataStore::vendorsChanged},
@@ -281,7 +282,7 @@ void DataStore::setPendingCloudRestore(bool value)
 void DataStore::setSelectedMonth(const QString &value)
 {
     m_selectedMonth = value;
-    m_cachedMetrics.reset();
+    dropMetrics();
     emit selectedMonthChanged();
 }
 
