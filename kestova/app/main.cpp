@@ -1,5 +1,6 @@
 #include "kestova/app/KestovaApp.h"
 #include "kestova/app/ViewRegistration.h"
+#include "kestova/services/ProcessHardening.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -45,6 +46,8 @@ void quitOnTerminationSignals(QApplication &app)
 
 int main(int argc, char **argv)
 {
+    // Before anything secret is in memory.
+    kestova::disableCoreDumps();
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Kestova"));
     QCoreApplication::setApplicationName(QStringLiteral("Kestova"));

@@ -16,6 +16,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 
 namespace kestova {
@@ -172,16 +174,27 @@ std::optional<QByteArray> EncryptedFilePersistence::readWhole(const QString &pat
     return bytes;
 }
 
-bool EncryptedFilePersistence::writeAtomically(const QString &path, const QByteArray &bytes)
+std::optional<QString> EncryptedFilePersistence::writeAtomically(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
+    auto failed = [&](const QString &why) {
+        return QStringLiteral("could not write %1 (%2)").arg(QDir::toNativeSeparators(path), why);
+    };
+    // Unbuffered: a buffered write that the disk cuts short (full, or over a
+    // size limit) is flushed by commit() without an error, which would put a
+    // truncated ledger in place of the good one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return failed(file.errorString());
+    errno = 0;
+    const qint64 written = file.write(bytes);
+    if (written != bytes.size()) {
+        const int error = errno;
         file.cancelWriting();
-        return false;
+        return failed(error ? QString::fromLocal8Bit(std::strerror(error)) : file.errorString());
     }
-    return file.commit();
+    if (!file.commit())
+        return failed(file.errorString());
+    return std::nullopt;
 }
 
 std::optional<EncryptedFilePersistence::FileSignature>
@@ -199,10 +212,12 @@ std::optional<QByteArray> EncryptedFilePersistence::loadPlaintext() const
     const auto sealed = readWhole(activeLedgerURL());
     if (!sealed || sealed->size() < LedgerCipher::overhead)
         return std::nullopt;
-    const auto key = ledgerKey(*m_shared->secrets, false);
+    std::optional<QByteArray> key = ledgerKey(*m_shared->secrets, false);
     if (!key)
         return std::nullopt;
-    return LedgerCipher::open(*sealed, *key);
+    std::optional<QByteArray> plaintext = LedgerCipher::open(*sealed, *key);
+    LedgerCipher::wipe(*key);
+    return plaintext;
 }
 
 // ---------------------------------------------------------------------------
@@ -212,15 +227,10 @@ namespace {
 
 EncryptedFilePersistence::Encoder ledgerEncoder(const AppData &data)
 {
-    // The copy shares the store's lists until the store changes them.
-    return [data]() -> std::optional<QByteArray> {
-        try {
-            return data.encode();
-        } catch (const std::exception &) {
-            // A value the stored form cannot hold: keep the previous file.
-            return std::nullopt;
-        }
-    };
+    // The copy shares the store's lists until the store changes them. A
+    // value the stored form cannot hold throws, which keeps the previous
+    // file and is reported.
+    return [data]() -> std::optional<QByteArray> { return data.encode(); };
 }
 
 std::optional<AppData> decodeLedger(const QByteArray &plaintext)
@@ -285,7 +295,11 @@ void EncryptedFilePersistence::submitWrite(Encoder encode, QStringList targets)
     }
     m_saveQueue->submit([shared = m_shared, encode = std::move(encode), targets = std::move(targets),
                          cloudPath, self = this] {
-        writeSealedLedger(shared, encode, targets, cloudPath);
+        const std::optional<QString> failure = writeSealedLedger(shared, encode, targets, cloudPath);
+        // Posted events die with the object, so a report never reaches a
+        // persistence that is gone.
+        QMetaObject::invokeMethod(
+            self, [self, failure] { self->writeFinished(failure); }, Qt::QueuedConnection);
         if (cloudPath.isEmpty())
             return;
         {
@@ -297,27 +311,52 @@ void EncryptedFilePersistence::submitWrite(Encoder encode, QStringList targets)
     });
 }
 
-void EncryptedFilePersistence::writeSealedLedger(const std::shared_ptr<Shared> &shared, const Encoder &encode,
-                                                 const QStringList &targets, const QString &cloudPath)
+std::optional<QString> EncryptedFilePersistence::writeSealedLedger(const std::shared_ptr<Shared> &shared,
+                                                                   const Encoder &encode,
+                                                                   const QStringList &targets,
+                                                                   const QString &cloudPath)
 {
-    const auto plaintext = encode();
+    std::optional<QByteArray> plaintext;
+    try {
+        plaintext = encode();
+    } catch (const std::exception &e) {
+        return QStringLiteral("the ledger holds a value that cannot be stored (%1)")
+            .arg(QString::fromUtf8(e.what()));
+    }
     if (!plaintext)
-        return;
-    const auto key = ledgerKey(*shared->secrets, true);
-    if (!key)
-        return;
+        return QStringLiteral("the ledger could not be prepared for writing");
+    std::optional<QByteArray> key = ledgerKey(*shared->secrets, true);
+    if (!key) {
+        LedgerCipher::wipe(*plaintext);
+        return QStringLiteral("the ledger key could not be read from the keyring");
+    }
     // One sealing with one fresh nonce for every target.
     const auto sealed = LedgerCipher::seal(*plaintext, *key);
+    LedgerCipher::wipe(*key);
+    LedgerCipher::wipe(*plaintext);
     if (!sealed)
-        return;
+        return QStringLiteral("the ledger could not be encrypted");
+    std::optional<QString> failure;
     for (const QString &target : targets) {
-        if (!writeAtomically(target, *sealed) || target != cloudPath)
+        if (std::optional<QString> why = writeAtomically(target, *sealed)) {
+            if (!failure)
+                failure = std::move(why);
+            continue;
+        }
+        if (target != cloudPath)
             continue;
         const auto signature = signatureOf(target);
         std::lock_guard lock(shared->mutex);
         shared->ownCloudPath = target;
         shared->ownCloudWrite = signature;
     }
+    return failure;
+}
+
+void EncryptedFilePersistence::writeFinished(const std::optional<QString> &failure)
+{
+    if (m_saveReport)
+        m_saveReport(failure);
 }
 
 void EncryptedFilePersistence::waitForQueuedSaves()
@@ -349,8 +388,12 @@ QByteArray EncryptedFilePersistence::deriveBackupKey(const QString &password)
 {
     static_assert(sizeof(backupTag) == 21, "the backup tag is 20 ASCII characters");
     const QByteArray tag(backupTag, 20);
-    const QByteArray hmacKey = LedgerCipher::sha256(password.toUtf8() + tag);
-    return LedgerCipher::hmacChain(hmacKey, tag, backupKeyRounds);
+    QByteArray secret = password.toUtf8() + tag;
+    QByteArray hmacKey = LedgerCipher::sha256(secret);
+    LedgerCipher::wipe(secret);
+    QByteArray key = LedgerCipher::hmacChain(hmacKey, tag, backupKeyRounds);
+    LedgerCipher::wipe(hmacKey);
+    return key;
 }
 
 std::optional<QByteArray> EncryptedFilePersistence::exportBackup(const QString &password,
@@ -367,27 +410,33 @@ std::optional<QByteArray> EncryptedFilePersistence::exportBackup(const QString &
     } catch (const std::exception &) {
         return std::nullopt;
     }
-    const QByteArray key = deriveBackupKey(password);
-    if (key.size() != LedgerCipher::keyLength)
-        return std::nullopt;
-    return LedgerCipher::seal(json, key);
+    QByteArray key = deriveBackupKey(password);
+    std::optional<QByteArray> sealed;
+    if (key.size() == LedgerCipher::keyLength)
+        sealed = LedgerCipher::seal(json, key);
+    LedgerCipher::wipe(key);
+    LedgerCipher::wipe(json);
+    return sealed;
 }
 
 std::optional<EncryptedFilePersistence::ImportedBackup>
 EncryptedFilePersistence::importBackup(const QByteArray &bytes, const QString &password)
 {
-    const QByteArray key = deriveBackupKey(password);
-    if (key.size() != LedgerCipher::keyLength || bytes.size() < LedgerCipher::overhead)
-        return std::nullopt;
-    const auto json = LedgerCipher::open(bytes, key);
+    QByteArray key = deriveBackupKey(password);
+    std::optional<QByteArray> json;
+    if (key.size() == LedgerCipher::keyLength && bytes.size() >= LedgerCipher::overhead)
+        json = LedgerCipher::open(bytes, key);
+    LedgerCipher::wipe(key);
     if (!json)
         return std::nullopt;
+    std::optional<ImportedBackup> imported;
     try {
         BackupBundle bundle = BackupBundle::decode(*json);
-        return ImportedBackup{std::move(bundle.appData), std::move(bundle.credentials)};
+        imported = ImportedBackup{std::move(bundle.appData), std::move(bundle.credentials)};
     } catch (const std::exception &) {
-        return std::nullopt;
     }
+    LedgerCipher::wipe(*json);
+    return imported;
 }
 
 // ---------------------------------------------------------------------------
@@ -642,7 +691,7 @@ bool EncryptedFilePersistence::seedCloudCopyFromLocal()
     const auto bytes = readWhole(localLedgerURL());
     if (!bytes)
         return false;
-    if (!writeAtomically(cloud, *bytes))
+    if (writeAtomically(cloud, *bytes))
         return false;
     rememberOwnCloudWrite(cloud);
     return true;
@@ -657,8 +706,27 @@ bool EncryptedFilePersistence::copyCloudLedgerToLocal()
         return true;
     waitForQueuedSaves();
     const auto bytes = readWhole(cloud);
+    if (!bytes || bytes->size() < LedgerCipher::overhead)
+        return false;
+    // Only a copy that opens with our key and decodes may replace the local
+    // ledger: a damaged copy, or one sealed elsewhere, would lose it.
+    std::optional<QByteArray> key = ledgerKey(*m_shared->secrets, false);
+    if (!key)
+        return false;
+    std::optional<QByteArray> plaintext = LedgerCipher::open(*bytes, *key);
+    LedgerCipher::wipe(*key);
+    const bool opens = plaintext && decodeLedger(*plaintext).has_value();
+    if (plaintext)
+        LedgerCipher::wipe(*plaintext);
+    if (!opens)
+        return false;
+    const QString local = localLedgerURL();
+    if (const auto replaced = readWhole(local)) {
+        if (writeAtomically(local + replacedLedgerSuffix, *replaced))
+            return false;
+    }
     // The local file is replaced in one step, so a failed copy keeps it.
-    return bytes && writeAtomically(localLedgerURL(), *bytes);
+    return !writeAtomically(local, *bytes);
 }
 
 } // namespace kestova

@@ -28,8 +28,9 @@ class SecretStore;
 // folder or, with sync on, in the "Documents" folder of the user's sync
 // folder; the watch kept over that copy; and password-protected backups.
 //
-// Nothing here reports an error: reads give a value or none, writes succeed
-// or leave the previous file. Every write runs on one serial save queue.
+// Reads give a value or none. A write succeeds or leaves the previous file,
+// and each save's outcome goes to the save report. Every write runs on one
+// serial save queue.
 // Callbacks, timers and the folder watch run on the thread that owns the
 // object (the GUI thread).
 class EncryptedFilePersistence : public QObject, public PersistenceService {
@@ -67,6 +68,7 @@ public:
     // Queues one sealing of `data` written to the local file and the sync
     // copy alike (the data reset).
     void saveToAllLocations(const AppData &data);
+    void setSaveReport(SaveReport report) override { m_saveReport = std::move(report); }
 
     // --- Set by the store; called on the owning thread. ---
     std::function<void()> onCloudFileChanged;
@@ -121,7 +123,12 @@ public:
     void startCloudDownloadIfNeeded();
     bool cloudLedgerExists() const;
     bool seedCloudCopyFromLocal();
+    // Replaces the local ledger by the sync copy, keeping the replaced file
+    // as "ledger.enc.bak". False, with the local ledger untouched, when the
+    // copy does not open with the current key or cannot be copied; true
+    // when there is no copy to take.
     bool copyCloudLedgerToLocal();
+    static inline const QString replacedLedgerSuffix = QStringLiteral(".bak");
     // Run by the folder watch on every change notice and by the network
     // monitor on every report; public so tests can drive them directly.
     void checkCloudLedger();
@@ -158,15 +165,19 @@ private:
     struct Shared;
 
     static std::optional<FileSignature> signatureOf(const QString &path);
-    static bool writeAtomically(const QString &path, const QByteArray &bytes);
+    // None when written, else why not.
+    static std::optional<QString> writeAtomically(const QString &path, const QByteArray &bytes);
     static std::optional<QByteArray> readWhole(const QString &path);
     static std::optional<QByteArray> ledgerKey(SecretStore &secrets, bool create);
-    static void writeSealedLedger(const std::shared_ptr<Shared> &shared, const Encoder &encode,
-                                  const QStringList &targets, const QString &cloudPath);
+    // None when every target was written, else why not.
+    static std::optional<QString> writeSealedLedger(const std::shared_ptr<Shared> &shared,
+                                                    const Encoder &encode, const QStringList &targets,
+                                                    const QString &cloudPath);
 
     void submitWrite(Encoder encode, QStringList targets);
     void rememberOwnCloudWrite(const QString &path);
     void cloudWriteFinished();
+    void writeFinished(const std::optional<QString> &failure);
 
     void cloudQueryDidFinishGathering();
     void requestCloudDownload();
@@ -193,6 +204,7 @@ private:
     std::unique_ptr<QFileSystemWatcher> m_watcher;
     bool m_recheckAfterOwnWrite = false;
     std::function<std::unique_ptr<NetworkMonitor>()> m_networkMonitorFactory;
+    SaveReport m_saveReport;
 };
 
 } // namespace kestova

@@ -1,6 +1,7 @@
 #include "kestova/services/LedgerCipher.h"
 
 #include <openssl/core_names.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/params.h>
 #include <openssl/rand.h>
@@ -120,6 +121,13 @@ std::optional<QByteArray> LedgerCipher::open(const QByteArray &combined, const Q
     if (EVP_DecryptFinal_ex(ctx.get(), bytes(plain) + written, &tail) != 1 || written + tail != n)
         return std::nullopt;
     return plain;
+}
+
+void LedgerCipher::wipe(QByteArray &secret)
+{
+    if (!secret.isEmpty() && secret.isDetached())
+        OPENSSL_cleanse(secret.data(), size_t(secret.size()));
+    secret.clear();
 }
 
 QByteArray LedgerCipher::sha256(const QByteArray &data)

@@ -49,6 +49,11 @@ public:
     // U1 = HMAC(key, first), Ui = HMAC(key, Ui-1); returns the last U.
     static QByteArray hmacChain(const QByteArray &key, const QByteArray &first, int rounds);
 
+    // Overwrites a key, password or plaintext held only by `secret`, then
+    // empties it, so the bytes do not linger in freed memory. A buffer still
+    // shared with another holder is only released here.
+    static void wipe(QByteArray &secret);
+
     // Lets tests make the secure generator fail. Null restores it.
     using RandomFill = int (*)(unsigned char *buffer, int count);
     static void setRandomFillForTesting(RandomFill fill);

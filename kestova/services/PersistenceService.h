@@ -2,18 +2,27 @@
 
 #include "kestova/model/AppData.h"
 
+#include <QString>
+
+#include <functional>
 #include <optional>
 
 namespace kestova {
 
-// The storage the store is built with. Neither operation fails towards the
-// caller: load() gives the ledger or none, save() hands the ledger to a
-// background writer and returns at once.
+// The storage the store is built with. load() gives the ledger or none;
+// save() hands the ledger to a background writer and returns at once. What
+// became of each save arrives later through the save report.
 class PersistenceService {
 public:
+    // Called once per save on the thread that owns the persistence: none when
+    // the ledger reached the disk, else why it did not, in words for the user.
+    using SaveReport = std::function<void(const std::optional<QString> &failure)>;
+
     virtual ~PersistenceService() = default;
     virtual std::optional<AppData> load() = 0;
     virtual void save(const AppData &data) = 0;
+    // Replaces the earlier report; a persistence that cannot fail ignores it.
+    virtual void setSaveReport(SaveReport report) { (void)report; }
 };
 
 } // namespace kestova

@@ -99,12 +99,13 @@ void DataStore::markStalledImports()
     // every row alive.
     if (m_lastImportProgressAt.msecsTo(m_clock.now()) <= stallAfterMs)
         return;
-    mutateData([&](AppData &data) {
-        for (qsizetype i : std::as_const(stalled)) {
-            data.imports[i].status = scanFailedStatus;
-            data.imports[i].retryCount += 1;
-        }
-    });
+    if (!mutateData([&](AppData &data) {
+            for (qsizetype i : std::as_const(stalled)) {
+                data.imports[i].status = scanFailedStatus;
+                data.imports[i].retryCount += 1;
+            }
+        }))
+        return;
     saveNow();
     showToast(stalled.size() == 1 ? QStringLiteral("A receipt stalled \u2014 tap the retry icon to rescan it")
                                   : QString::number(stalled.size()) +

@@ -43,12 +43,20 @@ void DataStore::setCloudSync(bool enabled)
     if (!m_fileAccess)
         return;
     if (!enabled) {
-        m_fileAccess->copyCloudLedgerToLocal();
+        // A synced copy that does not open is never copied over the local
+        // ledger; the user hears that the local one was kept.
+        const bool copied = m_fileAccess->copyCloudLedgerToLocal();
         setSyncEnabled(false);
-        mutateData([](AppData &data) { data.settings.iCloudSync = false; });
         m_fileAccess->stopCloudMonitoring();
+        if (!mutateData([](AppData &data) { data.settings.iCloudSync = false; }))
+            return;
         saveNow();
-        showToast(QStringLiteral("iCloud sync disabled \u2014 ledger stored locally only"));
+        if (copied)
+            showToast(QStringLiteral("iCloud sync disabled \u2014 ledger stored locally only"));
+        else
+            showToast(
+                QStringLiteral("Folder sync disabled \u2014 the synced copy could not be opened, so the "
+                               "ledger on this computer was kept"));
         return;
     }
     if (!m_fileAccess->cloudAccountPresent()) {
@@ -64,7 +72,8 @@ void DataStore::setCloudSync(bool enabled)
         }
     } else {
         // Reaches the synced copy with the first upload.
-        mutateData([](AppData &data) { data.settings.iCloudSync = true; });
+        if (!mutateData([](AppData &data) { data.settings.iCloudSync = true; }))
+            return;
     }
     startCloudMonitoring();
     m_fileAccess->startCloudDownloadIfNeeded();
@@ -89,7 +98,7 @@ void DataStore::handleCloudFileChanged()
     }
     m_fileAccess->setCloudReady(true);
     setData(std::move(*loaded));
-    m_loadResolved = true;
+    resolveLoad();
 }
 
 void DataStore::handleReadyForFirstUpload()

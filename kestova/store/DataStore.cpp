@@ -7,7 +7,9 @@
 #include "kestova/services/PersistenceService.h"
 #include "kestova/store/GraduationLearning.h"
 #include "kestova/store/LedgerFileAccess.h"
+#include "kestova/store/LedgerValidation.h"
 
+#include <QPointer>
 #include <QSettings>
 
 namespace kestova {
@@ -38,6 +40,12 @@ DataStore::DataStore(std::shared_ptr<PersistenceService> persistence, std::share
     m_lastActivityDate = now;
     m_lastImportProgressAt = now;
     m_data = AppData::empty();
+
+    QPointer<DataStore> self(this);
+    m_persistence->setSaveReport([self](const std::optional<QString> &failure) {
+        if (self)
+            self->saveFinished(failure);
+    });
 
     const QString stored = QSettings().value(lastSectionKey).toString();
     if (const std::optional<Section> restored = fromRawValue<Section>(stored))
@@ -83,10 +91,85 @@ QString DataStore::currentMonth() const
     return monthKey(m_clock.now());
 }
 
-void DataStore::dataWritten()
+void DataStore::dataWritten(LedgerParts parts)
 {
+    ++m_ledgerRevision;
     dropMetrics();
+    const std::pair<LedgerPart, void (DataStore::*)()> signalOf[] = {
+        {LedgerPart::transactions, &DataStore::transactionsChanged},
+        {LedgerPart::vendors, &DataStore::vendorsChanged},
+        {LedgerPart::subscriptions, &DataStore::subscriptionsChanged},
+        {LedgerPart::budgets, &DataStore::budgetsChanged},
+        {LedgerPart::products, &DataStore::productsChanged},
+        {LedgerPart::invoices, &DataStore::invoicesChanged},
+        {LedgerPart::queue, &DataStore::queueChanged},
+        {LedgerPart::settings, &DataStore::settingsChanged},
+        {LedgerPart::analysis, &DataStore::analysisChanged},
+        {LedgerPart::learning, &DataStore::learningChanged},
+    };
+    for (const auto &[part, signal] : signalOf) {
+        if (parts.testFlag(part))
+            (this->*signal)();
+    }
     emit dataChanged();
+}
+
+bool DataStore::acceptsEdits()
+{
+    if (m_loadResolved)
+        return true;
+    // A change to a ledger that can never be saved would be lost in silence.
+    showToast(m_loadFailed ? QStringLiteral("Not saved \u2014 your ledger could not be opened. Try again, or "
+                                            "restore a backup in Settings.")
+                           : QStringLiteral("Not saved \u2014 your ledger is still opening. Try again in a "
+                                            "moment."));
+    return false;
+}
+
+bool DataStore::commitLedger(AppData next)
+{
+    if (!acceptsEdits())
+        return false;
+    const LedgerParts parts = changedLedgerParts(m_data, next);
+    if (const std::optional<QString> refused = validateLedgerChange(m_data, next, parts)) {
+        showToast(QStringLiteral("Not saved \u2014 ") + *refused);
+        return false;
+    }
+    m_data = std::move(next);
+    dataWritten(parts);
+    return true;
+}
+
+void DataStore::setLoadFailed(bool value)
+{
+    if (m_loadFailed == value)
+        return;
+    m_loadFailed = value;
+    emit loadFailedChanged();
+}
+
+void DataStore::resolveLoad()
+{
+    m_loadResolved = true;
+    setLoadFailed(false);
+}
+
+void DataStore::saveFinished(const std::optional<QString> &failure)
+{
+    if (!failure) {
+        if (m_saveError) {
+            m_saveError.reset();
+            emit saveErrorChanged();
+        }
+        return;
+    }
+    // One message per run of failures; the state stays until a save succeeds.
+    const bool first = !m_saveError;
+    m_saveError = *failure;
+    emit saveErrorChanged();
+    if (first)
+        showToast(QStringLiteral("Not saved \u2014 ") + *failure +
+                  QStringLiteral(". Your changes are kept here and the next save tries again."));
 }
 
 bool DataStore::isImporting() const
@@ -104,7 +187,7 @@ bool DataStore::isImporting() const
 void DataStore::setData(AppData data)
 {
     m_data = std::move(data);
-    dataWritten();
+    dataWritten(LedgerParts::fromInt(~0u));
 }
 
 void DataStore::setLoggedIn(bool value)

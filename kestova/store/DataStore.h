@@ -3,6 +3,7 @@
 #include "kestova/model/AppData.h"
 #include "kestova/services/Clock.h"
 #include "kestova/store/AppSheet.h"
+#include "kestova/store/LedgerPart.h"
 #include "kestova/store/ReceiptSource.h"
 #include "kestova/store/RevenueTab.h"
 #include "kestova/store/Section.h"
@@ -37,9 +38,21 @@ struct Metrics;
 // The class is split over several source files by concern (construction and
 // accessors, start-up load, saving, navigation, analysis, and the record
 // operations), all sharing the state declared here.
+//
+// Writing the ledger: every change goes through the private mutateData(),
+// which refuses edits while the start-up load is unresolved (they could never
+// be saved), validates what the change wrote (LedgerValidation.h) before it
+// is kept, and then notifies dataChanged() and the signal of each part that
+// changed. Screens call the public record operations below; a flow that
+// needs more (the import pipeline, say) gets a member function here, in a
+// source file of kestova/store/, that calls mutateData(). Code outside the
+// store cannot call it. Tests that must plant a ledger use the test-only
+// seam `kestova::DataStoreTestAccess` (tests/common/DataStoreTestAccess.h):
+//     DataStoreTestAccess::mutate(store, [](AppData &data) { ... });
+//     DataStoreTestAccess::setData(store, ledger);
 class DataStore : public QObject {
     Q_OBJECT
-    Q_PROPERTY(kestova::AppData data READ data WRITE setData NOTIFY dataChanged)
+    Q_PROPERTY(kestova::AppData data READ data NOTIFY dataChanged)
     Q_PROPERTY(bool loggedIn READ loggedIn WRITE setLoggedIn NOTIFY loggedInChanged)
     Q_PROPERTY(kestova::Section section READ section WRITE setSection NOTIFY sectionChanged)
     Q_PROPERTY(kestova::RevenueTab revenueTab READ revenueTab WRITE setRevenueTab NOTIFY revenueTabChanged)
@@ -61,6 +74,8 @@ class DataStore : public QObject {
                    pendingCloudRestoreChanged)
     Q_PROPERTY(QString selectedMonth READ selectedMonth WRITE setSelectedMonth NOTIFY selectedMonthChanged)
     Q_PROPERTY(bool isAutoRetrying READ isAutoRetrying WRITE setIsAutoRetrying NOTIFY isAutoRetryingChanged)
+    Q_PROPERTY(std::optional<QString> saveError READ saveError NOTIFY saveErrorChanged)
+    Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY loadFailedChanged)
 
 public:
     // Debounce and display delays of the shared saving mechanisms.
@@ -81,8 +96,6 @@ public:
 
     // ---- published state; every set notifies, also when nothing changed ----
     const AppData &data() const { return m_data; }
-    // Also drops the cached metrics.
-    void setData(AppData data);
     bool loggedIn() const { return m_loggedIn; }
     void setLoggedIn(bool value);
     Section section() const { return m_section; }
@@ -117,13 +130,23 @@ public:
     void setSelectedMonth(const QString &value);
     bool isAutoRetrying() const { return m_isAutoRetrying; }
     void setIsAutoRetrying(bool value);
+    // Why the last save did not reach the disk; none once a save succeeds.
+    // Shown to the user once when it appears; the ledger in memory is kept.
+    const std::optional<QString> &saveError() const { return m_saveError; }
+    // A ledger file exists but could not be opened, and the retries gave up:
+    // edits are refused until a retry reads it or a backup is restored.
+    bool loadFailed() const { return m_loadFailed; }
 
     // ---- plain state ----
     // The start-up load reached a result that may be saved over. While false
     // nothing is saved, so an unreadable ledger is never replaced by an empty
     // one. Set directly only by the "Keep This Device Local" answer.
     bool loadResolved() const { return m_loadResolved; }
-    void setLoadResolved(bool value) { m_loadResolved = value; }
+    void setLoadResolved(bool value)
+    {
+        if (value)
+            resolveLoad();
+    }
     PersistenceService &persistence() const { return *m_persistence; }
     AuthService &auth() const { return *m_auth; }
     OCRService &ocr() const { return *m_ocr; }
@@ -232,6 +255,9 @@ public:
     std::optional<double> recentParserAccuracy() const;
     // Empties the records and the branding; keeps the profile and histories.
     void resetData();
+    // A new account's workspace: an empty ledger holding `settings`, saved
+    // at once. False (with a toast) when it cannot be kept.
+    bool startNewWorkspace(const AppSettings &settings);
     // Removes the ledger, its key, the account and the receipt copies.
     void deleteAccount();
 
@@ -343,19 +369,56 @@ signals:
     void pendingCloudRestoreChanged();
     void selectedMonthChanged();
     void isAutoRetryingChanged();
+    void saveErrorChanged();
+    void loadFailedChanged();
     // The cached figures and cards were dropped (ledger, month or day changed).
     void metricsChanged();
 
-public:
-    // Changes the ledger in place: one write of `data` (the metrics are
-    // dropped and observers notified once). For the record operations.
-    template <class Fn> void mutateData(Fn &&fn)
-    {
-        fn(m_data);
-        dataWritten();
-    }
+    // One signal per part of the ledger, sent after each change that touched
+    // it (dataChanged() follows every change, whatever it touched).
+    void transactionsChanged();
+    void vendorsChanged();
+    void subscriptionsChanged();
+    void budgetsChanged();
+    void productsChanged();
+    void invoicesChanged();
+    // The import queue and the possible duplicates parked in it.
+    void queueChanged();
+    void settingsChanged();
+    // The analysis history and the last analysis time.
+    void analysisChanged();
+    // Vendor corrections, parser accuracy samples and learned categories.
+    void learningChanged();
 
 private:
+    friend class DataStoreTestAccess;
+
+    // The one way the ledger changes: `fn` edits a copy, which is kept only
+    // when edits are accepted and it validates; the cached metrics are
+    // dropped and observers notified once. False, with the reason shown to
+    // the user, when the change was refused; nothing changed then.
+    template <class Fn> bool mutateData(Fn &&fn)
+    {
+        if (!acceptsEdits())
+            return false;
+        AppData next = m_data;
+        fn(next);
+        return commitLedger(std::move(next));
+    }
+    bool acceptsEdits();
+    bool commitLedger(AppData next);
+    // Replaces the whole ledger with one read from disk, a backup or the
+    // synced copy (already checked by its decoder): no refusal.
+    void setData(AppData data);
+    void setLoadFailed(bool value);
+    // The load reached a result that may be saved over; never undone.
+    void resolveLoad();
+    enum class LoadOutcome { applied, nothingRead, superseded };
+    // One read of the ledger file, applied unless the load was resolved or
+    // the ledger written while it ran (that change wins).
+    QCoro::Task<LoadOutcome> readAndApply();
+    void saveFinished(const std::optional<QString> &failure);
+
     QCoro::Task<> startupLoad();
     QCoro::Task<> retryLoadTask();
     QCoro::Task<bool> cloudCopyCheck();
@@ -368,7 +431,7 @@ private:
     QCoro::Task<> idleAnalysisLoop(std::shared_ptr<bool> cancelled);
     QCoro::Task<> importWatchdogLoop(std::shared_ptr<bool> cancelled);
     QString currentMonth() const;
-    void dataWritten();
+    void dataWritten(LedgerParts parts);
     void dropMetrics();
 
     AppData m_data;
@@ -387,6 +450,12 @@ private:
     bool m_networkAvailable = true;
     bool m_pendingCloudRestore = false;
     bool m_loadResolved = false;
+    bool m_loadFailed = false;
+    // Counts writes of m_data; a load result is applied only when no write
+    // came after the load started.
+    quint64 m_ledgerRevision = 0;
+    bool m_loadInFlight = false;
+    std::optional<QString> m_saveError;
     std::shared_ptr<PersistenceService> m_persistence;
     std::shared_ptr<AuthService> m_auth;
     std::shared_ptr<OCRService> m_ocr;

@@ -35,6 +35,11 @@ void FileLedgerPersistence::save(const AppData &data)
     m_files->save(data);
 }
 
+void FileLedgerPersistence::setSaveReport(SaveReport report)
+{
+    m_files->setSaveReport(std::move(report));
+}
+
 bool FileLedgerPersistence::ledgerFileExists()
 {
     return m_files->ledgerFileExists();

@@ -22,6 +22,7 @@ public:
     // Any thread.
     std::optional<AppData> load() override;
     void save(const AppData &data) override;
+    void setSaveReport(SaveReport report) override;
 
     bool ledgerFileExists() override;
     bool cloudAccountPresent() override;

@@ -58,44 +58,47 @@ void DataStore::keepDuplicate(const QString &importId)
     }
     if (index < 0)
         return;
-    mutateData([&](AppData &data) {
-        PendingDuplicate kept = data.pendingDuplicates.takeAt(index);
-        // Pinned, so the duplicate search never flags it again.
-        kept.txn.potentialDuplicateOf.reset();
-        kept.txn.pinnedFields.insert(QStringLiteral("duplicate"));
-        data.txns.prepend(kept.txn);
-        if (kept.invoice)
-            data.invoices.prepend(*kept.invoice);
-        for (ImportRecord &row : data.imports) {
-            if (row.id == importId) {
-                row.status = QStringLiteral("Parsed");
-                break;
+    if (!mutateData([&](AppData &data) {
+            PendingDuplicate kept = data.pendingDuplicates.takeAt(index);
+            // Pinned, so the duplicate search never flags it again.
+            kept.txn.potentialDuplicateOf.reset();
+            kept.txn.pinnedFields.insert(QStringLiteral("duplicate"));
+            data.txns.prepend(kept.txn);
+            if (kept.invoice)
+                data.invoices.prepend(*kept.invoice);
+            for (ImportRecord &row : data.imports) {
+                if (row.id == importId) {
+                    row.status = QStringLiteral("Parsed");
+                    break;
+                }
             }
-        }
-    });
+        }))
+        return;
     saveNow();
     showToast(QStringLiteral("Receipt kept \u2014 not a duplicate"));
 }
 
 void DataStore::removeImport(const QString &importId)
 {
-    mutateData([&](AppData &data) {
-        for (const ImportRecord &row : std::as_const(data.imports)) {
-            if (row.id != importId)
-                continue;
-            removeStoredReceipt(row.storedPath);
-            if (row.linkedTxnId)
-                data.txns.removeIf([&](const Transaction &t) { return t.id == *row.linkedTxnId; });
-            if (row.linkedInvId)
-                data.invoices.removeIf([&](const Invoice &i) { return i.id == *row.linkedInvId; });
-            break;
-        }
-        // A kept source needs no closing here: reading a file on this
-        // platform opens no access that would have to be ended.
-        m_pendingSources.remove(importId);
-        data.pendingDuplicates.removeIf([&](const PendingDuplicate &d) { return d.importId == importId; });
-        data.imports.removeIf([&](const ImportRecord &r) { return r.id == importId; });
-    });
+    if (!mutateData([&](AppData &data) {
+            for (const ImportRecord &row : std::as_const(data.imports)) {
+                if (row.id != importId)
+                    continue;
+                removeStoredReceipt(row.storedPath);
+                if (row.linkedTxnId)
+                    data.txns.removeIf([&](const Transaction &t) { return t.id == *row.linkedTxnId; });
+                if (row.linkedInvId)
+                    data.invoices.removeIf([&](const Invoice &i) { return i.id == *row.linkedInvId; });
+                break;
+            }
+            // A kept source needs no closing here: reading a file on this
+            // platform opens no access that would have to be ended.
+            m_pendingSources.remove(importId);
+            data.pendingDuplicates.removeIf(
+                [&](const PendingDuplicate &d) { return d.importId == importId; });
+            data.imports.removeIf([&](const ImportRecord &r) { return r.id == importId; });
+        }))
+        return;
     saveNow();
     showToast(QStringLiteral("Import removed"));
 }

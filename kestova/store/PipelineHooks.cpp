@@ -12,7 +12,8 @@ namespace kestova {
 
 void DataStore::runIdleAnalysis()
 {
-    if (isImporting())
+    // A ledger that is not open is not analysed (nothing could be kept).
+    if (isImporting() || !m_loadResolved)
         return;
 
     // Readings that never finished go to review; attention flags that a
@@ -27,17 +28,18 @@ void DataStore::runIdleAnalysis()
         }
     }
     if (!tidy) {
-        mutateData([](AppData &data) {
-            for (Transaction &txn : data.txns) {
-                if (txn.status == Transaction::Status::Processing)
-                    txn.status = Transaction::Status::Review;
-                const bool readable = !txn.merchant.isEmpty() &&
-                                      txn.merchant != QStringLiteral("Unknown Merchant") &&
-                                      std::abs(txn.amount) >= 0.005;
-                if (txn.fmNeedsAttention && readable)
-                    txn.fmNeedsAttention = false;
-            }
-        });
+        if (!mutateData([](AppData &data) {
+                for (Transaction &txn : data.txns) {
+                    if (txn.status == Transaction::Status::Processing)
+                        txn.status = Transaction::Status::Review;
+                    const bool readable = !txn.merchant.isEmpty() &&
+                                          txn.merchant != QStringLiteral("Unknown Merchant") &&
+                                          std::abs(txn.amount) >= 0.005;
+                    if (txn.fmNeedsAttention && readable)
+                        txn.fmNeedsAttention = false;
+                }
+            }))
+            return;
     }
 
     // The enrichment pass over stored receipts belongs to the import
@@ -60,8 +62,11 @@ QCoro::Task<> DataStore::retryFailedScans()
 
 void DataStore::recordAnalysisRun(const QList<ReceiptChange> &)
 {
+    if (!m_loadResolved)
+        return;
     const QDateTime now = m_clock.now();
-    mutateData([&](AppData &data) { data.lastAnalysisDate = toTimeStamp(now); });
+    if (!mutateData([&](AppData &data) { data.lastAnalysisDate = toTimeStamp(now); }))
+        return;
     setLastAnalysisDate(now);
     saveNow();
 }

@@ -5,6 +5,7 @@
 #include "kestova/model/Ids.h"
 #include "kestova/model/LedgerDate.h"
 #include "kestova/recognition/RegionalTables.h"
+#include "kestova/store/LedgerValidation.h"
 
 #include <cmath>
 
@@ -48,7 +49,8 @@ void DataStore::moveBudget(const QString &dragged, const QString &onto)
     const qsizetype to = indexOf(onto);
     if (from < 0 || to < 0 || from == to)
         return;
-    mutateData([&](AppData &data) { data.budgets.swapItemsAt(from, to); });
+    if (!mutateData([&](AppData &data) { data.budgets.swapItemsAt(from, to); }))
+        return;
     saveNow();
 }
 
@@ -56,35 +58,40 @@ void DataStore::seedDefaultBudgets()
 {
     if (!m_data.budgets.isEmpty())
         return;
-    mutateData([](AppData &data) { data.budgets = AppData::empty().budgets; });
+    if (!mutateData([](AppData &data) { data.budgets = AppData::empty().budgets; }))
+        return;
     saveNow();
 }
 
 void DataStore::saveInvoice(const Invoice &invoice, bool isNew)
 {
-    mutateData([&](AppData &data) {
-        if (isNew)
-            data.invoices.prepend(invoice);
-        else
-            replaceById(data.invoices, invoice);
-    });
+    if (!mutateData([&](AppData &data) {
+            if (isNew)
+                data.invoices.prepend(invoice);
+            else
+                replaceById(data.invoices, invoice);
+        }))
+        return;
     saveNow();
     showToast(isNew ? QStringLiteral("Invoice created") : QStringLiteral("Invoice updated"));
 }
 
 void DataStore::deleteInvoice(const QString &id)
 {
-    mutateData([&](AppData &data) { data.invoices.removeIf([&](const Invoice &i) { return i.id == id; }); });
+    if (!mutateData(
+            [&](AppData &data) { data.invoices.removeIf([&](const Invoice &i) { return i.id == id; }); }))
+        return;
     saveNow();
     showToast(QStringLiteral("Invoice deleted"));
 }
 
 void DataStore::clearAnalysisHistory()
 {
-    mutateData([](AppData &data) {
-        data.analysisHistory.clear();
-        data.lastAnalysisDate.reset();
-    });
+    if (!mutateData([](AppData &data) {
+            data.analysisHistory.clear();
+            data.lastAnalysisDate.reset();
+        }))
+        return;
     setLastAnalysisDate(std::nullopt);
     saveNow();
 }
@@ -107,125 +114,147 @@ void DataStore::markInvoicePaid(const Invoice &invoice)
     revenue.amount = invoice.total();
     revenue.status = Transaction::Status::Posted;
     revenue.note = QStringLiteral("Invoice ") + invoice.number + QStringLiteral(" paid");
-    mutateData([&](AppData &data) {
-        Invoice *target = findById(data.invoices, invoice.id);
-        target->status = Invoice::Status::Paid;
-        target->paidDate = today;
-        data.txns.prepend(revenue);
-    });
+    if (!mutateData([&](AppData &data) {
+            Invoice *target = findById(data.invoices, invoice.id);
+            target->status = Invoice::Status::Paid;
+            target->paidDate = today;
+            data.txns.prepend(revenue);
+        }))
+        return;
     saveNow();
     showToast(QStringLiteral("Marked paid \u2014 revenue recorded"));
 }
 
 void DataStore::saveSubscription(const Subscription &sub, bool isNew)
 {
-    mutateData([&](AppData &data) {
-        if (isNew)
-            data.subs.append(sub);
-        else
-            replaceById(data.subs, sub);
-    });
+    if (!mutateData([&](AppData &data) {
+            if (isNew)
+                data.subs.append(sub);
+            else
+                replaceById(data.subs, sub);
+        }))
+        return;
     saveNow();
     showToast(isNew ? QStringLiteral("Subscription added") : QStringLiteral("Subscription updated"));
 }
 
 void DataStore::cancelSubscription(const QString &id)
 {
-    mutateData([&](AppData &data) { data.subs.removeIf([&](const Subscription &s) { return s.id == id; }); });
+    if (!mutateData(
+            [&](AppData &data) { data.subs.removeIf([&](const Subscription &s) { return s.id == id; }); }))
+        return;
     saveNow();
     showToast(QStringLiteral("Subscription cancelled"));
 }
 
 void DataStore::saveBudget(const QString &category, double limit)
 {
-    mutateData([&](AppData &data) {
-        for (Budget &budget : data.budgets) {
-            if (budget.category == category) {
-                budget.limit = limit;
-                return;
+    if (!mutateData([&](AppData &data) {
+            for (Budget &budget : data.budgets) {
+                if (budget.category == category) {
+                    budget.limit = limit;
+                    return;
+                }
             }
-        }
-        data.budgets.append(Budget{category, limit});
-    });
+            data.budgets.append(Budget{category, limit});
+        }))
+        return;
     saveNow();
     showToast(QStringLiteral("Budget saved"));
 }
 
 void DataStore::removeBudget(const QString &category)
 {
-    mutateData([&](AppData &data) {
-        data.budgets.removeIf([&](const Budget &b) { return b.category == category; });
-    });
+    if (!mutateData([&](AppData &data) {
+            data.budgets.removeIf([&](const Budget &b) { return b.category == category; });
+        }))
+        return;
     saveNow();
     showToast(QStringLiteral("Budget removed"));
 }
 
 void DataStore::removeBudgetAndExpenses(const QString &category)
 {
-    mutateData([&](AppData &data) {
-        data.budgets.removeIf([&](const Budget &b) { return b.category == category; });
-        data.txns.removeIf([&](const Transaction &t) { return t.category == category && t.amount < 0; });
-    });
+    if (!mutateData([&](AppData &data) {
+            data.budgets.removeIf([&](const Budget &b) { return b.category == category; });
+            data.txns.removeIf([&](const Transaction &t) { return t.category == category && t.amount < 0; });
+        }))
+        return;
     saveNow();
     showToast(QStringLiteral("Budget and expenses removed"));
 }
 
 void DataStore::saveProduct(const Product &product, bool isNew)
 {
-    mutateData([&](AppData &data) {
-        if (isNew)
-            data.products.append(product);
-        else
-            replaceById(data.products, product);
-    });
+    if (!mutateData([&](AppData &data) {
+            if (isNew)
+                data.products.append(product);
+            else
+                replaceById(data.products, product);
+        }))
+        return;
     saveNow();
     showToast(isNew ? QStringLiteral("Product added") : QStringLiteral("Product updated"));
 }
 
 void DataStore::deleteProduct(const QString &id)
 {
-    mutateData([&](AppData &data) { data.products.removeIf([&](const Product &p) { return p.id == id; }); });
+    if (!mutateData(
+            [&](AppData &data) { data.products.removeIf([&](const Product &p) { return p.id == id; }); }))
+        return;
     saveNow();
     showToast(QStringLiteral("Product removed"));
 }
 
 void DataStore::saveContact(const Vendor &vendor, bool isNew)
 {
-    mutateData([&](AppData &data) {
-        if (isNew)
-            data.vendors.append(vendor);
-        else
-            replaceById(data.vendors, vendor);
-    });
+    if (!mutateData([&](AppData &data) {
+            if (isNew)
+                data.vendors.append(vendor);
+            else
+                replaceById(data.vendors, vendor);
+        }))
+        return;
     saveNow();
     showToast(isNew ? QStringLiteral("Contact added") : QStringLiteral("Contact updated"));
 }
 
 void DataStore::deleteContact(const QString &id)
 {
-    mutateData([&](AppData &data) { data.vendors.removeIf([&](const Vendor &v) { return v.id == id; }); });
+    if (!mutateData(
+            [&](AppData &data) { data.vendors.removeIf([&](const Vendor &v) { return v.id == id; }); }))
+        return;
     saveNow();
     showToast(QStringLiteral("Contact removed"));
 }
 
 void DataStore::convertForeignReceipt(const QString &txnId, double rate)
 {
+    const Transaction *found = findById(m_data.txns, txnId);
+    if (!found)
+        return;
     // Also refuses NaN and infinities, which would make the ledger unwritable.
-    if (!std::isfinite(rate) || !(rate > 0))
+    if (!std::isfinite(rate) || !(rate > 0)) {
+        showToast(QStringLiteral("Not converted \u2014 the rate must be a number above zero"));
         return;
-    if (!findById(m_data.txns, txnId))
+    }
+    // From the printed amount each time, so a second rate does not compound.
+    const double base = found->originalAmount.value_or(found->amount);
+    const double converted = std::round(rate * base * 100.0) / 100.0;
+    if (!std::isfinite(converted) || std::abs(converted) > maxStoredMagnitude) {
+        showToast(QStringLiteral("Not converted \u2014 that rate makes the amount too large"));
         return;
+    }
     const std::optional<QString> home = ReceiptFieldMapper::currencyCode(m_data.settings.defaultTaxRegion);
-    mutateData([&](AppData &data) {
-        Transaction &t = *findById(data.txns, txnId);
-        // From the printed amount each time, so a second rate does not compound.
-        const double base = t.originalAmount.value_or(t.amount);
-        t.originalAmount = base;
-        t.amount = std::round(rate * base * 100.0) / 100.0;
-        t.conversionRate = rate;
-        t.currencyCode = home;
-        t.currencyReviewed = true;
-    });
+    if (!mutateData([&](AppData &data) {
+            Transaction &t = *findById(data.txns, txnId);
+            t.originalAmount = base;
+            t.amount = converted;
+            t.conversionRate = rate;
+            t.currencyCode = home;
+            t.currencyReviewed = true;
+        }))
+        return;
     scheduleCommit();
 }
 
@@ -234,13 +263,14 @@ void DataStore::keepOriginalCurrency(const QString &txnId)
     if (!findById(m_data.txns, txnId))
         return;
     const std::optional<QString> home = ReceiptFieldMapper::currencyCode(m_data.settings.defaultTaxRegion);
-    mutateData([&](AppData &data) {
-        Transaction &t = *findById(data.txns, txnId);
-        t.currencyCode = home;
-        t.originalCurrency.reset();
-        t.originalAmount.reset();
-        t.currencyReviewed = true;
-    });
+    if (!mutateData([&](AppData &data) {
+            Transaction &t = *findById(data.txns, txnId);
+            t.currencyCode = home;
+            t.originalCurrency.reset();
+            t.originalAmount.reset();
+            t.currencyReviewed = true;
+        }))
+        return;
     scheduleCommit();
 }
 

@@ -85,7 +85,7 @@ bool DataStore::importBackup(const QByteArray &bytes, const QString &password)
     }
     // The user chose this ledger: it replaces whatever could not be read at
     // start-up, so it is saved rather than held only in memory.
-    m_loadResolved = true;
+    resolveLoad();
     saveNow();
     return true;
 }
@@ -111,32 +111,44 @@ void DataStore::resetData()
 {
     for (const ImportRecord &row : std::as_const(m_data.imports))
         removeStoredReceipt(row.storedPath);
-    mutateData([](AppData &data) {
-        data.txns.clear();
-        data.subs.clear();
-        data.budgets.clear();
-        data.imports.clear();
-        data.products.clear();
-        data.invoices.clear();
-        data.vendors.clear();
-        data.pendingDuplicates.clear();
-        const AppSettings defaults = AppData::empty().settings;
-        AppSettings &s = data.settings;
-        s.startBalance = 0;
-        s.logoData.reset();
-        s.logoName.clear();
-        s.logoNameFont = defaults.logoNameFont;
-        s.logoLoginFont = defaults.logoLoginFont;
-        s.logoInvoiceFont = defaults.logoInvoiceFont;
-        s.logoReportFont = defaults.logoReportFont;
-        s.logoNameFontSize = defaults.logoNameFontSize;
-        s.logoLoginFontSize = defaults.logoLoginFontSize;
-        s.logoInvoiceFontSize = defaults.logoInvoiceFontSize;
-        s.logoReportFontSize = defaults.logoReportFontSize;
-    });
+    if (!mutateData([](AppData &data) {
+            data.txns.clear();
+            data.subs.clear();
+            data.budgets.clear();
+            data.imports.clear();
+            data.products.clear();
+            data.invoices.clear();
+            data.vendors.clear();
+            data.pendingDuplicates.clear();
+            const AppSettings defaults = AppData::empty().settings;
+            AppSettings &s = data.settings;
+            s.startBalance = 0;
+            s.logoData.reset();
+            s.logoName.clear();
+            s.logoNameFont = defaults.logoNameFont;
+            s.logoLoginFont = defaults.logoLoginFont;
+            s.logoInvoiceFont = defaults.logoInvoiceFont;
+            s.logoReportFont = defaults.logoReportFont;
+            s.logoNameFontSize = defaults.logoNameFontSize;
+            s.logoLoginFontSize = defaults.logoLoginFontSize;
+            s.logoInvoiceFontSize = defaults.logoInvoiceFontSize;
+            s.logoReportFontSize = defaults.logoReportFontSize;
+        }))
+        return;
     saveNow();
     if (m_fileAccess)
         m_fileAccess->saveToAllLocations(m_data);
+}
+
+bool DataStore::startNewWorkspace(const AppSettings &settings)
+{
+    if (!mutateData([&](AppData &data) {
+            data = AppData::empty();
+            data.settings = settings;
+        }))
+        return false;
+    saveNow();
+    return true;
 }
 
 void DataStore::deleteAccount()

@@ -51,14 +51,30 @@ QCoro::Task<bool> DataStore::cloudCopyCheck()
     co_return co_await checkCloudCopyOnWorker(m_fileAccess);
 }
 
+QCoro::Task<DataStore::LoadOutcome> DataStore::readAndApply()
+{
+    QPointer<DataStore> self(this);
+    const quint64 revision = m_ledgerRevision;
+    m_loadInFlight = true;
+    std::optional<AppData> loaded = co_await loadInBackground();
+    if (!self)
+        co_return LoadOutcome::superseded;
+    m_loadInFlight = false;
+    if (m_loadResolved || m_ledgerRevision != revision)
+        co_return LoadOutcome::superseded;
+    if (!loaded)
+        co_return LoadOutcome::nothingRead;
+    applyLoadedLedger(std::move(*loaded));
+    co_return LoadOutcome::applied;
+}
+
 QCoro::Task<> DataStore::startupLoad()
 {
     QPointer<DataStore> self(this);
-    std::optional<AppData> loaded = co_await loadInBackground();
+    const LoadOutcome outcome = co_await readAndApply();
     if (!self)
         co_return;
-    if (loaded) {
-        applyLoadedLedger(std::move(*loaded));
+    if (outcome != LoadOutcome::nothingRead) {
         finishStartup();
         co_return;
     }
@@ -72,7 +88,7 @@ QCoro::Task<> DataStore::startupLoad()
         if (copyExists)
             setPendingCloudRestore(true);
         else
-            m_loadResolved = true;
+            resolveLoad();
         finishStartup();
         co_return;
     }
@@ -96,7 +112,7 @@ void DataStore::applyLoadedLedger(AppData loaded)
     const bool ledgerSyncs = loaded.settings.iCloudSync;
     setData(std::move(loaded));
     setLastAnalysisDate(analysed ? std::optional<QDateTime>(fromTimeStamp(*analysed)) : std::nullopt);
-    m_loadResolved = true;
+    resolveLoad();
 
     // A reading that was running when the application ended is never resumed.
     bool repaired = false;
@@ -106,15 +122,13 @@ void DataStore::applyLoadedLedger(AppData loaded)
             break;
         }
     }
-    if (repaired) {
-        mutateData([](AppData &data) {
+    if (repaired && mutateData([](AppData &data) {
             for (ImportRecord &row : data.imports) {
                 if (row.status == parsingStatus)
                     row.status = scanFailedStatus;
             }
-        });
+        }))
         saveNow();
-    }
 
     // The preference follows the ledger's setting, never the other way.
     if (ledgerSyncs && !syncEnabled())
@@ -128,7 +142,7 @@ QCoro::Task<> DataStore::resolveFailedLoad()
     QPointer<DataStore> self(this);
     if (!m_fileAccess || !m_fileAccess->ledgerFileExists()) {
         // Nothing to wait for: the workspace starts empty.
-        m_loadResolved = true;
+        resolveLoad();
         co_return;
     }
     static constexpr std::array<int, 5> waitsSeconds = {3, 5, 10, 20, 30};
@@ -137,16 +151,17 @@ QCoro::Task<> DataStore::resolveFailedLoad()
         co_await clock.sleep(std::chrono::seconds(wait));
         if (!self || m_loadResolved)
             co_return;
-        std::optional<AppData> loaded = co_await loadInBackground();
-        if (!self)
+        // A retry of the application's is reading already: this turn waits.
+        if (m_loadInFlight)
+            continue;
+        const LoadOutcome outcome = co_await readAndApply();
+        if (!self || outcome != LoadOutcome::nothingRead)
             co_return;
-        if (loaded) {
-            applyLoadedLedger(std::move(*loaded));
-            co_return;
-        }
     }
     // Given up: the load stays unresolved until the application becomes
-    // active again and retries.
+    // active again and retries; meanwhile edits are refused with the reason.
+    if (!m_loadResolved)
+        setLoadFailed(true);
 }
 
 void DataStore::retryLoadIfUnresolved()
@@ -157,13 +172,11 @@ void DataStore::retryLoadIfUnresolved()
 
 QCoro::Task<> DataStore::retryLoadTask()
 {
-    QPointer<DataStore> self(this);
-    if (m_loadResolved)
+    // One read at a time: two would both be applied, the later one over
+    // whatever came in between.
+    if (m_loadResolved || m_loadInFlight)
         co_return;
-    std::optional<AppData> loaded = co_await loadInBackground();
-    if (!self || !loaded)
-        co_return;
-    applyLoadedLedger(std::move(*loaded));
+    co_await readAndApply();
 }
 
 void DataStore::startCloudMonitoring()

@@ -36,13 +36,14 @@ void DataStore::saveTransaction(const Transaction &txn, bool isNew)
     Transaction copy = txn;
     if (copy.fmNeedsAttention && readingComplete(copy))
         copy.fmNeedsAttention = false;
-    mutateData([&](AppData &data) {
-        if (isNew) {
-            data.txns.prepend(copy);
-        } else if (Transaction *existing = findTxn(data.txns, copy.id)) {
-            *existing = copy;
-        }
-    });
+    if (!mutateData([&](AppData &data) {
+            if (isNew) {
+                data.txns.prepend(copy);
+            } else if (Transaction *existing = findTxn(data.txns, copy.id)) {
+                *existing = copy;
+            }
+        }))
+        return;
     saveNow();
     scheduleInsightRefresh();
     showToast(isNew ? QStringLiteral("Transaction added") : QStringLiteral("Transaction updated"));
@@ -50,17 +51,18 @@ void DataStore::saveTransaction(const Transaction &txn, bool isNew)
 
 void DataStore::deleteTransaction(const QString &id)
 {
-    mutateData([&](AppData &data) {
-        for (const ImportRecord &row : std::as_const(data.imports)) {
-            if (row.linkedTxnId == id) {
-                removeStoredReceipt(row.storedPath);
-                const QString rowId = row.id;
-                data.imports.removeIf([&](const ImportRecord &r) { return r.id == rowId; });
-                break;
+    if (!mutateData([&](AppData &data) {
+            for (const ImportRecord &row : std::as_const(data.imports)) {
+                if (row.linkedTxnId == id) {
+                    removeStoredReceipt(row.storedPath);
+                    const QString rowId = row.id;
+                    data.imports.removeIf([&](const ImportRecord &r) { return r.id == rowId; });
+                    break;
+                }
             }
-        }
-        data.txns.removeIf([&](const Transaction &t) { return t.id == id; });
-    });
+            data.txns.removeIf([&](const Transaction &t) { return t.id == id; });
+        }))
+        return;
     saveNow();
     scheduleInsightRefresh();
     showToast(QStringLiteral("Transaction deleted"));
@@ -79,12 +81,13 @@ void DataStore::confirmField(const QString &field, const QString &txnId)
 {
     if (!findTxn(m_data.txns, txnId))
         return;
-    mutateData([&](AppData &data) {
-        Transaction &t = *findTxn(data.txns, txnId);
-        QMap<QString, double> confidence = t.parsedConfidence.value_or(QMap<QString, double>());
-        confidence.insert(field, 1.0);
-        t.parsedConfidence = confidence;
-    });
+    if (!mutateData([&](AppData &data) {
+            Transaction &t = *findTxn(data.txns, txnId);
+            QMap<QString, double> confidence = t.parsedConfidence.value_or(QMap<QString, double>());
+            confidence.insert(field, 1.0);
+            t.parsedConfidence = confidence;
+        }))
+        return;
     recordParserAccuracy(1, 0);
     reportFeedback(field, true);
     saveNow();
@@ -103,12 +106,13 @@ void DataStore::recordTransactionCorrections(const QString &txnId, const ParsedF
         renameVendor(*parsed.merchant, *edited.merchant);
         const QString oldKey = parsed.merchant->toLower().trimmed();
         const QString renamed = *edited.merchant;
-        mutateData([&](AppData &data) {
-            for (Transaction &t : data.txns) {
-                if (t.merchant.toLower() == oldKey)
-                    t.merchant = renamed;
-            }
-        });
+        if (!mutateData([&](AppData &data) {
+                for (Transaction &t : data.txns) {
+                    if (t.merchant.toLower() == oldKey)
+                        t.merchant = renamed;
+                }
+            }))
+            return;
     }
     saveNow();
     scheduleInsightRefresh();
@@ -140,21 +144,24 @@ void DataStore::learnFromVendorEdit(const QString &vendorId, const QString &sour
     correction.createdAt = toTimeStamp(m_clock.now());
     correction.original = original;
     correction.corrected = edited;
-    mutateData([&](AppData &data) {
-        QList<VendorCorrection> kept;
-        for (const VendorCorrection &c : std::as_const(data.vendorCorrections)) {
-            if (c.vendorId == vendorId)
-                kept.append(c);
-        }
-        std::stable_sort(kept.begin(), kept.end(), [](const VendorCorrection &a, const VendorCorrection &b) {
-            return a.createdAt < b.createdAt;
-        });
-        if (kept.size() > 4)
-            kept.removeFirst();
-        data.vendorCorrections.removeIf([&](const VendorCorrection &c) { return c.vendorId == vendorId; });
-        data.vendorCorrections += kept;
-        data.vendorCorrections.append(correction);
-    });
+    if (!mutateData([&](AppData &data) {
+            QList<VendorCorrection> kept;
+            for (const VendorCorrection &c : std::as_const(data.vendorCorrections)) {
+                if (c.vendorId == vendorId)
+                    kept.append(c);
+            }
+            std::stable_sort(kept.begin(), kept.end(),
+                             [](const VendorCorrection &a, const VendorCorrection &b) {
+                                 return a.createdAt < b.createdAt;
+                             });
+            if (kept.size() > 4)
+                kept.removeFirst();
+            data.vendorCorrections.removeIf(
+                [&](const VendorCorrection &c) { return c.vendorId == vendorId; });
+            data.vendorCorrections += kept;
+            data.vendorCorrections.append(correction);
+        }))
+        return;
 
     const Transaction *source = findTxn(m_data.txns, sourceTxId);
     if (source && source->rawOCRText && !source->rawOCRText->isEmpty()) {

@@ -1,3 +1,4 @@
+#include "common/DataStoreTestAccess.h"
 #include "store/StoreFakes.h"
 
 #include "kestova/app/AccountMenu.h"
@@ -49,7 +50,8 @@ protected:
     void SetUp() override
     {
         StoreTest::SetUp();
-        makeStore();
+        // Loaded, so the tests' own ledger changes are accepted.
+        startStore();
     }
 
     // A shell stand-in: the command bar inside a host the menu lies over.
@@ -175,7 +177,7 @@ TEST_F(BarsTest, DuplicatesBadgeShowsWhileAnyArePending)
     auto host = commandBar();
     BarBadge *badge = host->bar->duplicatesBadge();
     EXPECT_TRUE(badge->isHidden());
-    store->mutateData([](AppData &data) {
+    DataStoreTestAccess::mutate(*store, [](AppData &data) {
         PendingDuplicate dup;
         dup.importId = QStringLiteral("imp-1");
         data.pendingDuplicates.append(dup);
@@ -184,7 +186,7 @@ TEST_F(BarsTest, DuplicatesBadgeShowsWhileAnyArePending)
     QTest::mouseClick(badge, Qt::LeftButton);
     EXPECT_EQ(store->section(), Section::duplicates);
     EXPECT_EQ(badge->foreground(), BarBadge::systemOrange());
-    store->mutateData([](AppData &data) { data.pendingDuplicates.clear(); });
+    DataStoreTestAccess::mutate(*store, [](AppData &data) { data.pendingDuplicates.clear(); });
     EXPECT_TRUE(badge->isHidden());
     EXPECT_EQ(store->section(), Section::duplicates);
 }
@@ -240,7 +242,7 @@ TEST_F(BarsTest, YearMenuListsLedgerYearsAndClampsTheChoice)
     AppData data = store->data();
     data.txns = {dated(QStringLiteral("2023-05-01")), dated(QStringLiteral("2025-02-11")),
                  dated(QStringLiteral("2024-07-09")), dated(QStringLiteral("2023-12-30"))};
-    store->setData(data);
+    DataStoreTestAccess::setData(*store, data);
     store->setSelectedMonth(QStringLiteral("2025-11"));
     NavigationBar bar(*store);
     QStringList items;
@@ -269,7 +271,7 @@ TEST_F(BarsTest, YearMenuListsLedgerYearsAndClampsTheChoice)
 
     // The selected year is the label even when no transaction carries it.
     data.txns = {dated(QStringLiteral("2022-01-03"))};
-    store->setData(data);
+    DataStoreTestAccess::setData(*store, data);
     store->setSelectedMonth(QStringLiteral("2024-03"));
     EXPECT_EQ(bar.yearButton()->text(), QStringLiteral("2024"));
     ASSERT_EQ(bar.yearMenu()->actions().size(), 1);
@@ -290,7 +292,7 @@ TEST(AvatarInitials, FirstTwoWordsSplitAtSpacesOnly)
 
 TEST_F(BarsTest, AvatarOpensTheAccountMenuAndItsCommandsCloseIt)
 {
-    store->mutateData([](AppData &data) {
+    DataStoreTestAccess::mutate(*store, [](AppData &data) {
         data.settings.name = QStringLiteral("Mara Quinn");
         data.settings.company = QStringLiteral("Quinn Studio");
     });
@@ -339,20 +341,22 @@ TEST_F(BarsTest, BrandIsTheWordmarkOrTheWorkspaceLogo)
     EXPECT_NE(qobject_cast<NelkaWordmark *>(host->bar->brandSlot()), nullptr);
     EXPECT_EQ(host->bar->logoBlock(), nullptr);
 
-    store->mutateData([](AppData &data) { data.settings.logoData = pngBytes(); });
+    DataStoreTestAccess::mutate(*store, [](AppData &data) { data.settings.logoData = pngBytes(); });
     EXPECT_EQ(host->bar->brandSlot()->width(), 180);
     ASSERT_NE(host->bar->logoBlock(), nullptr);
-    store->mutateData([](AppData &data) { data.settings.logoName = QStringLiteral("Quinn Studio"); });
+    DataStoreTestAccess::mutate(
+        *store, [](AppData &data) { data.settings.logoName = QStringLiteral("Quinn Studio"); });
     EXPECT_EQ(host->bar->brandSlot()->width(), 300);
 
     // An unreadable logo keeps the place but draws nothing, not even the wordmark.
-    store->mutateData([](AppData &data) { data.settings.logoData = QByteArray("not an image"); });
+    DataStoreTestAccess::mutate(*store,
+                                [](AppData &data) { data.settings.logoData = QByteArray("not an image"); });
     EXPECT_EQ(host->bar->logoBlock(), nullptr);
     EXPECT_EQ(qobject_cast<NelkaWordmark *>(host->bar->brandSlot()), nullptr);
     EXPECT_EQ(host->bar->brandSlot()->width(), 300);
 
     if (const QString dir = qEnvironmentVariable("KESTOVA_SNAPSHOT_DIR"); !dir.isEmpty()) {
-        store->mutateData([](AppData &data) {
+        DataStoreTestAccess::mutate(*store, [](AppData &data) {
             data.settings.logoData.reset();
             data.settings.name = QStringLiteral("Mara Quinn");
             PendingDuplicate dup;
@@ -376,7 +380,8 @@ TEST_F(BarsTest, BrandIsTheWordmarkOrTheWorkspaceLogo)
 
 TEST_F(BarsTest, ShellCarriesBothBarsAndTheMenuCoversIt)
 {
-    store->mutateData([](AppData &data) { data.settings.name = QStringLiteral("Mara Quinn"); });
+    DataStoreTestAccess::mutate(*store,
+                                [](AppData &data) { data.settings.name = QStringLiteral("Mara Quinn"); });
     store->setLoggedIn(true);
     AppShell shell(*store);
     shell.resize(1280, 860);

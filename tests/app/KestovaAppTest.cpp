@@ -5,6 +5,7 @@
 #include "kestova/services/SecretStore.h"
 #include "kestova/store/FileLedgerPersistence.h"
 
+#include "common/DataStoreTestAccess.h"
 #include "store/StoreFakes.h"
 
 #include <QAction>
@@ -41,7 +42,7 @@ protected:
     // An edit still waiting for its debounced save.
     void editWithoutSaving(const QString &merchant)
     {
-        app->store().mutateData([&](AppData &data) {
+        DataStoreTestAccess::mutate(app->store(), [&](AppData &data) {
             Transaction t;
             t.id = QStringLiteral("t-1");
             t.merchant = merchant;

@@ -1,10 +1,12 @@
 #include "kestova/services/BackupBundle.h"
 #include "kestova/services/EncryptedFilePersistence.h"
+#include "kestova/services/LedgerCipher.h"
 #include "kestova/services/LibsecretSecretStore.h"
 #include "kestova/services/SecretStore.h"
 
 #include "common/LedgerFixtures.h"
 #include "common/TestSupport.h"
+#include "common/WriteFailures.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,6 +18,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
 #include <limits>
 
 using namespace kestova;
@@ -60,6 +64,44 @@ protected:
     ManualClock clock;
     std::shared_ptr<InMemorySecretStore> secrets;
     std::unique_ptr<EncryptedFilePersistence> persistence;
+};
+
+// The ledger file with every save outcome collected.
+class LedgerWrites : public LedgerFile {
+protected:
+    void SetUp() override
+    {
+        LedgerFile::SetUp();
+        persistence->setSaveReport(
+            [this](const std::optional<QString> &failure) { outcomes.append(failure); });
+        QFile::remove(localFile() + EncryptedFilePersistence::replacedLedgerSuffix);
+    }
+    // Saves and waits for the outcome.
+    std::optional<QString> saveAndReport(const AppData &data)
+    {
+        const qsizetype before = outcomes.size();
+        saveAndWait(data);
+        EXPECT_TRUE(test::spinUntil([&] { return outcomes.size() == before + 1; }));
+        return outcomes.value(before, QStringLiteral("no report"));
+    }
+    static AppData oneTransaction(const QString &merchant)
+    {
+        AppData data = AppData::empty();
+        Transaction t;
+        t.id = QStringLiteral("t-1");
+        t.merchant = merchant;
+        t.amount = -12.5;
+        data.txns.append(t);
+        return data;
+    }
+    static void replaceFile(const QString &path, const QByteArray &bytes)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+
+    QList<std::optional<QString>> outcomes;
 };
 
 } // namespace
@@ -235,4 +277,92 @@ TEST_F(LedgerFile, LedgerThatCannotBeStoredLeavesThePreviousFile)
     saveAndWait(broken);
     EXPECT_EQ(readFile(localFile()), before);
     EXPECT_TRUE(persistence->load());
+}
+
+// ---------------------------------------------------------------------------
+// Writes that fail, and taking back the sync copy
+
+TEST_F(LedgerWrites, FailedWritesAreReportedAndLeaveTheLastGoodFileReadable)
+{
+    struct Case {
+        const char *what;
+        std::function<std::shared_ptr<void>(const QString &folder)> fail;
+    };
+    const Case cases[] = {
+        {"full disk", [](const QString &) { return std::make_shared<test::FileSizeLimit>(8); }},
+        {"read-only folder",
+         [](const QString &folder) -> std::shared_ptr<void> {
+             auto readOnly = std::make_shared<test::ReadOnlyFolder>(folder);
+             return readOnly->active() ? readOnly : nullptr;
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(saveAndReport(oneTransaction(QStringLiteral("Kept"))), std::nullopt);
+        const QByteArray good = readFile(localFile());
+        {
+            const std::shared_ptr<void> failing = c.fail(QFileInfo(localFile()).absolutePath());
+            if (!failing) {
+                std::printf("[  SKIPPED ] %s: the folder cannot be made read-only here\n", c.what);
+                continue;
+            }
+            const std::optional<QString> failure = saveAndReport(oneTransaction(QStringLiteral("Lost")));
+            ASSERT_TRUE(failure.has_value());
+            EXPECT_TRUE(failure->contains(QDir::toNativeSeparators(localFile()))) << failure->toStdString();
+        }
+        EXPECT_EQ(readFile(localFile()), good);
+        ASSERT_TRUE(persistence->load());
+        EXPECT_EQ(persistence->load()->txns[0].merchant, QStringLiteral("Kept"));
+
+        // The next save writes the whole ledger again.
+        EXPECT_EQ(saveAndReport(oneTransaction(QStringLiteral("Next"))), std::nullopt);
+        EXPECT_EQ(persistence->load()->txns[0].merchant, QStringLiteral("Next"));
+    }
+}
+
+TEST_F(LedgerWrites, LedgerThatCannotBeEncodedIsReportedAndTheFileKept)
+{
+    ASSERT_EQ(saveAndReport(oneTransaction(QStringLiteral("Kept"))), std::nullopt);
+    const QByteArray good = readFile(localFile());
+    AppData broken = oneTransaction(QStringLiteral("Broken"));
+    broken.txns[0].amount = std::numeric_limits<double>::infinity();
+    const std::optional<QString> failure = saveAndReport(broken);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_TRUE(failure->contains(QStringLiteral("txns[0].amount"))) << failure->toStdString();
+    EXPECT_EQ(readFile(localFile()), good);
+}
+
+TEST_F(LedgerWrites, SyncCopyReplacesTheLocalLedgerOnlyWhenItOpensAndKeepsTheReplacedOne)
+{
+    QTemporaryDir syncRoot;
+    ASSERT_TRUE(saveAndReport(oneTransaction(QStringLiteral("Local"))) == std::nullopt);
+    const QByteArray local = readFile(localFile());
+    QSettings().setValue(EncryptedFilePersistence::syncFolderKey, syncRoot.path());
+    const QString cloud = persistence->cloudLedgerURL();
+    ASSERT_FALSE(cloud.isEmpty());
+
+    const QByteArray key = secrets->read(EncryptedFilePersistence::ledgerKeyAccount).data;
+    const QByteArray cloudLedger = *LedgerCipher::seal(oneTransaction(QStringLiteral("Cloud")).encode(), key);
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+    };
+    const Case unopenable[] = {
+        {"damaged", cloudLedger.left(cloudLedger.size() - 1) + QByteArray(1, cloudLedger.back() ^ 0x01)},
+        {"sealed with another key", *LedgerCipher::seal(oneTransaction(QStringLiteral("Other")).encode(),
+                                                        QByteArray(LedgerCipher::keyLength, 'k'))},
+        {"not a ledger", *LedgerCipher::seal(QByteArrayLiteral("{\"hello\":1}"), key)},
+        {"short", QByteArrayLiteral("x")},
+    };
+    for (const Case &c : unopenable) {
+        replaceFile(cloud, c.bytes);
+        EXPECT_FALSE(persistence->copyCloudLedgerToLocal()) << c.what;
+        EXPECT_EQ(readFile(localFile()), local) << c.what;
+        EXPECT_FALSE(QFileInfo::exists(localFile() + QStringLiteral(".bak"))) << c.what;
+    }
+
+    replaceFile(cloud, cloudLedger);
+    EXPECT_TRUE(persistence->copyCloudLedgerToLocal());
+    EXPECT_EQ(readFile(localFile()), cloudLedger);
+    EXPECT_EQ(readFile(localFile() + QStringLiteral(".bak")), local);
 }

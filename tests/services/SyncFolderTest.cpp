@@ -266,14 +266,15 @@ TEST_F(SyncFolder, CopiesBetweenTheTwoLocations)
     EXPECT_TRUE(persistence->seedCloudCopyFromLocal());
     EXPECT_EQ(readFile(cloudFile()), QByteArray("theirs"));
 
-    // Taking the copy back replaces the local file.
-    EXPECT_TRUE(persistence->copyCloudLedgerToLocal());
-    EXPECT_EQ(readFile(localFile()), QByteArray("theirs"));
+    // A copy that does not open is never taken back over the local file
+    // (LedgerAndBackupTest takes back one that opens).
+    EXPECT_FALSE(persistence->copyCloudLedgerToLocal());
+    EXPECT_EQ(readFile(localFile()), local);
 
     // With no copy there is nothing to take back, and the local file stays.
     QFile::remove(cloudFile());
     EXPECT_TRUE(persistence->copyCloudLedgerToLocal());
-    EXPECT_EQ(readFile(localFile()), QByteArray("theirs"));
+    EXPECT_EQ(readFile(localFile()), local);
 
     // Without a sync folder both report failure.
     QSettings().remove(EncryptedFilePersistence::syncFolderKey);

@@ -1,4 +1,5 @@
 #include "StoreFakes.h"
+#include "common/DataStoreTestAccess.h"
 
 #include "kestova/model/LedgerDate.h"
 
@@ -28,7 +29,7 @@ protected:
         DataStore &s = startStore();
         settle();
         s.setLoggedIn(true);
-        s.mutateData([](AppData &data) { data.lastAnalysisDate.reset(); });
+        DataStoreTestAccess::mutate(s, [](AppData &data) { data.lastAnalysisDate.reset(); });
         return s;
     }
 };
@@ -57,7 +58,7 @@ TEST_F(LoopTest, IdleAnalysisNeverRunsBeforeSignIn)
 {
     DataStore &s = startStore();
     settle();
-    s.mutateData([](AppData &data) { data.lastAnalysisDate.reset(); });
+    DataStoreTestAccess::mutate(s, [](AppData &data) { data.lastAnalysisDate.reset(); });
     manualClock.advance(1h);
     EXPECT_FALSE(s.data().lastAnalysisDate.has_value());
 }
@@ -73,7 +74,7 @@ TEST_F(LoopTest, WatchdogFailsStalledReadingsOnceWithOneToast)
         SCOPED_TRACE(c.rows);
         persistence = std::make_shared<FakePersistence>();
         DataStore &s = signedIn();
-        s.mutateData([&](AppData &data) {
+        DataStoreTestAccess::mutate(s, [&](AppData &data) {
             for (int i = 0; i < c.rows; ++i)
                 data.imports.append(reading(QStringLiteral("r-%1").arg(i)));
             ImportRecord done;
@@ -101,7 +102,7 @@ TEST_F(LoopTest, WatchdogFailsStalledReadingsOnceWithOneToast)
 TEST_F(LoopTest, ProgressOfAnyReadingKeepsEveryRowAlive)
 {
     DataStore &s = signedIn();
-    s.mutateData([](AppData &data) { data.imports = {reading(QStringLiteral("r-1"))}; });
+    DataStoreTestAccess::mutate(s, [](AppData &data) { data.imports = {reading(QStringLiteral("r-1"))}; });
     for (int i = 0; i < 10; ++i) {
         s.setLastImportProgressAt(manualClock.now());
         manualClock.advance(50s);
@@ -118,7 +119,7 @@ TEST_F(LoopTest, SignOutStopsTheLoopsAndSignInBringsThemBack)
     s.signOut();
     EXPECT_FALSE(s.idleAnalysisRunning());
     EXPECT_FALSE(s.importWatchdogRunning());
-    s.mutateData([](AppData &data) { data.imports = {reading(QStringLiteral("r-1"))}; });
+    DataStoreTestAccess::mutate(s, [](AppData &data) { data.imports = {reading(QStringLiteral("r-1"))}; });
     manualClock.advance(10min);
     EXPECT_EQ(s.data().imports[0].status, QStringLiteral("Parsing\u2026")) << "no watchdog while signed out";
 

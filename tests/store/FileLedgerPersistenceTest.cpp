@@ -4,6 +4,8 @@
 #include "kestova/services/LibsecretSecretStore.h"
 #include "kestova/services/SecretStore.h"
 
+#include "common/DataStoreTestAccess.h"
+#include "common/WriteFailures.h"
 #include "store/StoreFakes.h"
 
 #include <QCoreApplication>
@@ -80,7 +82,7 @@ TEST_F(FileLedgerStoreTest, StoreSavesTheSealedFileAndTheNextStartLoadsIt)
     EXPECT_TRUE(first.data().txns.isEmpty());
     EXPECT_FALSE(persistence->ledgerFileExists());
 
-    first.mutateData([](AppData &data) {
+    DataStoreTestAccess::mutate(first, [](AppData &data) {
         data.txns.append(txnNamed(QStringLiteral("t-1"), QStringLiteral("Corner Cafe")));
     });
     first.scheduleCommit();
@@ -116,8 +118,9 @@ TEST_F(FileLedgerStoreTest, UnreadableLedgerFileIsNeverReplacedByTheEmptyOne)
     {
         // Written under a key the next start does not have.
         DataStore &s = openStore(std::make_shared<InMemorySecretStore>());
-        s.mutateData(
-            [](AppData &data) { data.txns.append(txnNamed(QStringLiteral("t-1"), QStringLiteral("Kept"))); });
+        DataStoreTestAccess::mutate(s, [](AppData &data) {
+            data.txns.append(txnNamed(QStringLiteral("t-1"), QStringLiteral("Kept")));
+        });
         s.saveNow();
         persistence->waitForQueuedSaves();
         store.reset();
@@ -132,8 +135,8 @@ TEST_F(FileLedgerStoreTest, UnreadableLedgerFileIsNeverReplacedByTheEmptyOne)
     DataStore &s = openStore(std::make_shared<InMemorySecretStore>(), false);
     ASSERT_TRUE(spinUntil([&] { return manualClock.pendingCount() == sleeping + 3; }));
     EXPECT_FALSE(s.loadResolved());
-    s.mutateData(
-        [](AppData &data) { data.txns.append(txnNamed(QStringLiteral("t-2"), QStringLiteral("New"))); });
+    DataStoreTestAccess::mutate(
+        s, [](AppData &data) { data.txns.append(txnNamed(QStringLiteral("t-2"), QStringLiteral("New"))); });
     s.scheduleCommit();
     s.flushPendingCommit();
     persistence->waitForQueuedSaves();
@@ -152,7 +155,7 @@ TEST_F(FileLedgerStoreTest, KeyringBackupExportedThroughTheStoreImportsBackThrou
     removeLedgerFile();
 
     DataStore &source = openStore(keyring);
-    source.mutateData([](AppData &data) {
+    DataStoreTestAccess::mutate(source, [](AppData &data) {
         data.txns.append(txnNamed(QStringLiteral("t-1"), QStringLiteral("Corner Cafe")));
         data.settings.name = QStringLiteral("Ana Lind");
     });
@@ -190,4 +193,39 @@ TEST_F(FileLedgerStoreTest, KeyringBackupExportedThroughTheStoreImportsBackThrou
     target.deleteAccount();
     EXPECT_EQ(keyring->read(EncryptedFilePersistence::ledgerKeyAccount).status,
               SecretStore::Status::NotFound);
+}
+
+TEST_F(FileLedgerStoreTest, WritesIntoAFullDiskShowOneErrorAndLoseNothing)
+{
+    removeLedgerFile();
+    auto secrets = std::make_shared<InMemorySecretStore>();
+    DataStore &s = openStore(secrets);
+    QStringList errors;
+    QObject::connect(&s, &DataStore::toastChanged, [&] {
+        if (s.toast() && s.toast()->startsWith(QStringLiteral("Not saved")))
+            errors.append(*s.toast());
+    });
+    auto onDisk = [&] { return EncryptedFilePersistence(secrets, &manualClock).load(); };
+    s.saveTransaction(txnNamed(QStringLiteral("t-1"), QStringLiteral("Kept")), true);
+    persistence->waitForQueuedSaves();
+    ASSERT_TRUE(onDisk());
+
+    {
+        FileSizeLimit full(8);
+        s.saveTransaction(txnNamed(QStringLiteral("t-2"), QStringLiteral("Typed on a full disk")), true);
+        s.saveTransaction(txnNamed(QStringLiteral("t-3"), QStringLiteral("And another")), true);
+        persistence->waitForQueuedSaves();
+    }
+    ASSERT_TRUE(spinUntil([&] { return s.saveError().has_value(); }));
+    spinUntil([] { return false; }, 50);
+    EXPECT_EQ(errors.size(), 1) << errors.join(u'\n').toStdString();
+    EXPECT_EQ(s.data().txns.size(), 3) << "the ledger in memory is kept";
+    ASSERT_TRUE(onDisk());
+    EXPECT_EQ(onDisk()->txns.size(), 1) << "the last good file stays readable";
+
+    // Space again: the next save writes everything and clears the error.
+    s.saveTransaction(txnNamed(QStringLiteral("t-4"), QStringLiteral("Later")), true);
+    persistence->waitForQueuedSaves();
+    ASSERT_TRUE(spinUntil([&] { return !s.saveError(); }));
+    EXPECT_EQ(onDisk()->txns.size(), 4);
 }

@@ -1,4 +1,5 @@
 #include "StoreFakes.h"
+#include "common/DataStoreTestAccess.h"
 
 #include "kestova/learning/NelkaGraduation.h"
 #include "kestova/model/Ids.h"
@@ -141,7 +142,9 @@ TEST_F(RecordTest, UpdatesOfMissingRecordsChangeNothingButStillSaveAndTell)
 TEST_F(RecordTest, BudgetsSwapPlacesAndSeedOnlyWhenEmpty)
 {
     DataStore &s = loaded();
-    s.mutateData([](AppData &data) { data.budgets = {{"A", 1}, {"B", 2}, {"C", 3}, {"D", 4}}; });
+    DataStoreTestAccess::mutate(s, [](AppData &data) {
+        data.budgets = {{"A", 1}, {"B", 2}, {"C", 3}, {"D", 4}};
+    });
     s.moveBudget(QStringLiteral("A"), QStringLiteral("C"));
     EXPECT_EQ(categories(s.data().budgets), (QStringList{"C", "B", "A", "D"}));
     s.moveBudget(QStringLiteral("D"), QStringLiteral("B"));
@@ -158,7 +161,7 @@ TEST_F(RecordTest, BudgetsSwapPlacesAndSeedOnlyWhenEmpty)
 
     s.seedDefaultBudgets();
     EXPECT_EQ(s.data().budgets.size(), 5);
-    s.mutateData([](AppData &data) { data.budgets.clear(); });
+    DataStoreTestAccess::mutate(s, [](AppData &data) { data.budgets.clear(); });
     s.seedDefaultBudgets();
     EXPECT_EQ(s.data().budgets, AppData::empty().budgets);
 }
@@ -166,7 +169,7 @@ TEST_F(RecordTest, BudgetsSwapPlacesAndSeedOnlyWhenEmpty)
 TEST_F(RecordTest, RemovingBudgetAndExpensesKeepsIncome)
 {
     DataStore &s = loaded();
-    s.mutateData([](AppData &data) {
+    DataStoreTestAccess::mutate(s, [](AppData &data) {
         data.txns = {txn("t-1", "Air", -80, "Travel"), txn("t-2", "Air", 200, "Travel"),
                      txn("t-3", "Desk", -30, "Office")};
     });
@@ -190,12 +193,14 @@ TEST_F(RecordTest, NewRecordsGoFirstOrLastAsEachListKeepsThem)
     s.saveSubscription(a, true);
     s.saveSubscription(b, true);
     EXPECT_EQ(s.data().subs.last().id, QStringLiteral("s-b"));
-    // Saving the same invoice twice as new gives two; deleting removes both.
+    // Saving the same invoice twice as new would give two records under one
+    // id (and a delete would take both): the second is refused.
     Invoice inv;
     inv.id = QStringLiteral("inv-1");
     s.saveInvoice(inv, true);
     s.saveInvoice(inv, true);
-    EXPECT_EQ(s.data().invoices.size(), 2);
+    EXPECT_EQ(s.data().invoices.size(), 1);
+    EXPECT_TRUE(s.toast()->contains(QStringLiteral("used twice"))) << s.toast()->toStdString();
     s.deleteInvoice(inv.id);
     EXPECT_TRUE(s.data().invoices.isEmpty());
 }
@@ -208,9 +213,10 @@ TEST_F(RecordTest, SavingClearsTheAttentionFlagOnlyForACompleteReading)
         double amount;
         bool keepsFlag;
     };
+    int n = 0;
     for (const Case c : {Case{"Unknown Merchant", -12.5, true}, Case{"Acme", -12.5, false},
                          Case{"Acme", 0.004, true}, Case{"Acme", -0.005, false}, Case{"", -12.5, true}}) {
-        Transaction t = txn("t-1", QString::fromUtf8(c.merchant), c.amount);
+        Transaction t = txn(QStringLiteral("t-%1").arg(++n), QString::fromUtf8(c.merchant), c.amount);
         t.fmNeedsAttention = true;
         s.saveTransaction(t, true);
         EXPECT_EQ(s.data().txns[0].fmNeedsAttention, c.keepsFlag) << c.merchant << " " << c.amount;
@@ -224,7 +230,7 @@ TEST_F(RecordTest, DeletingATransactionTakesItsImportRowAndReceiptCopy)
     QFile file(copy);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    s.mutateData([&](AppData &data) {
+    DataStoreTestAccess::mutate(s, [&](AppData &data) {
         data.txns = {txn("t-1", "Acme", -5), txn("t-2", "Other", -5)};
         ImportRecord row;
         row.id = QStringLiteral("r-1");
@@ -257,7 +263,7 @@ TEST_F(RecordTest, PayingAnInvoiceBooksItsRevenueOnce)
     EXPECT_TRUE(s.data().txns.isEmpty()) << "not in the ledger: nothing happens";
     EXPECT_TRUE(persistence->saved.isEmpty());
 
-    s.mutateData([&](AppData &data) { data.invoices = {inv}; });
+    DataStoreTestAccess::mutate(s, [&](AppData &data) { data.invoices = {inv}; });
     s.markInvoicePaid(inv);
     ASSERT_EQ(s.data().txns.size(), 1);
     const Transaction &revenue = s.data().txns[0];
@@ -279,7 +285,7 @@ TEST_F(RecordTest, PayingAnInvoiceBooksItsRevenueOnce)
 TEST_F(RecordTest, ForeignAmountsConvertFromThePrintedAmount)
 {
     DataStore &s = loaded();
-    s.mutateData([](AppData &data) {
+    DataStoreTestAccess::mutate(s, [](AppData &data) {
         data.settings.defaultTaxRegion = QStringLiteral("DE");
         Transaction t = txn("t-1", "Acme", -100);
         t.originalCurrency = QStringLiteral("USD");
@@ -315,7 +321,8 @@ TEST_F(RecordTest, ForeignAmountsConvertFromThePrintedAmount)
     EXPECT_FALSE(s.data().txns[0].originalAmount.has_value());
     EXPECT_EQ(s.data().txns[0].conversionRate, 1.10);
 
-    s.mutateData([](AppData &data) { data.settings.defaultTaxRegion = QStringLiteral("US"); });
+    DataStoreTestAccess::mutate(s,
+                                [](AppData &data) { data.settings.defaultTaxRegion = QStringLiteral("US"); });
     s.keepOriginalCurrency(QStringLiteral("t-2"));
     EXPECT_FALSE(s.data().txns[1].currencyCode.has_value());
 }
@@ -323,7 +330,7 @@ TEST_F(RecordTest, ForeignAmountsConvertFromThePrintedAmount)
 TEST_F(RecordTest, KeepingAParkedDuplicateRestoresItOnce)
 {
     DataStore &s = loaded();
-    s.mutateData([](AppData &data) {
+    DataStoreTestAccess::mutate(s, [](AppData &data) {
         data.txns = {txn("t-old", "Acme", -5)};
         PendingDuplicate parked;
         parked.importId = QStringLiteral("r-1");
@@ -356,7 +363,7 @@ TEST_F(RecordTest, KeepingAParkedDuplicateRestoresItOnce)
 TEST_F(RecordTest, RemovingAnImportTakesWhatItProduced)
 {
     DataStore &s = loaded();
-    s.mutateData([](AppData &data) {
+    DataStoreTestAccess::mutate(s, [](AppData &data) {
         data.txns = {txn("t-1", "Acme", -5), txn("t-2", "Keep", -5)};
         ImportRecord row;
         row.id = QStringLiteral("r-1");
@@ -379,7 +386,7 @@ TEST_F(RecordTest, RemovingAnImportTakesWhatItProduced)
 TEST_F(RecordTest, RescanNeedsAStoredCopyOrAKeptSource)
 {
     DataStore &s = loaded();
-    s.mutateData([](AppData &data) {
+    DataStoreTestAccess::mutate(s, [](AppData &data) {
         ImportRecord reading;
         reading.id = QStringLiteral("r-busy");
         reading.status = QStringLiteral("Parsing\u2026");
@@ -410,7 +417,7 @@ TEST_F(RecordTest, ConfirmingAFieldCountsAndReportsIt)
     auto learning = std::make_shared<RecordingLearning>();
     DataStore &s = loaded();
     s.setCorrectionLearning(learning);
-    s.mutateData([](AppData &data) { data.txns = {txn("t-1", "Acme", -5)}; });
+    DataStoreTestAccess::mutate(s, [](AppData &data) { data.txns = {txn("t-1", "Acme", -5)}; });
     s.confirmField(QStringLiteral("amount"), QStringLiteral("t-1"));
     EXPECT_EQ(s.data().txns[0].parsedConfidence->value(QStringLiteral("amount")), 1.0);
     ASSERT_EQ(s.data().parserAccuracy.size(), 1);
@@ -429,7 +436,7 @@ TEST_F(RecordTest, ConfirmingAFieldCountsAndReportsIt)
 TEST_F(RecordTest, CorrectionsCountChangedFieldsAndCarryAMerchantRename)
 {
     DataStore &s = loaded();
-    s.mutateData([](AppData &data) {
+    DataStoreTestAccess::mutate(s, [](AppData &data) {
         data.txns = {txn("t-1", "acme corp", -5), txn("t-2", "ACME CORP", -7), txn("t-3", " acme corp ", -9)};
         Vendor card;
         card.id = QStringLiteral("v-1");
@@ -470,7 +477,7 @@ TEST_F(RecordTest, ConfirmationCountsThePresentFields)
     auto learning = std::make_shared<RecordingLearning>();
     DataStore &s = loaded();
     s.setCorrectionLearning(learning);
-    s.mutateData([](AppData &data) {
+    DataStoreTestAccess::mutate(s, [](AppData &data) {
         Transaction read = txn("t-1", "Acme", -5);
         ParsedFieldSnapshot snapshot;
         snapshot.merchant = QStringLiteral("Acme");
@@ -503,7 +510,7 @@ TEST_F(RecordTest, VendorEditsKeepAShortHistoryAndTeachFromTheReceipt)
     auto learning = std::make_shared<RecordingLearning>();
     DataStore &s = loaded();
     s.setCorrectionLearning(learning);
-    s.mutateData([](AppData &data) {
+    DataStoreTestAccess::mutate(s, [](AppData &data) {
         Transaction read = txn("t-1", "Acme", -5);
         read.rawOCRText = QStringLiteral("ACME\nTel 555");
         data.txns = {read};
@@ -545,7 +552,7 @@ TEST_F(RecordTest, ClearingTheHistoryMakesTodayEligibleAgain)
 {
     DataStore &s = loaded();
     ASSERT_TRUE(s.data().lastAnalysisDate.has_value());
-    s.mutateData([](AppData &data) { data.analysisHistory.append(AnalysisRun{}); });
+    DataStoreTestAccess::mutate(s, [](AppData &data) { data.analysisHistory.append(AnalysisRun{}); });
     s.clearAnalysisHistory();
     EXPECT_TRUE(s.data().analysisHistory.isEmpty());
     EXPECT_FALSE(s.data().lastAnalysisDate.has_value());
@@ -553,16 +560,20 @@ TEST_F(RecordTest, ClearingTheHistoryMakesTodayEligibleAgain)
     EXPECT_EQ(persistence->saved.size(), 1);
 }
 
-TEST_F(StoreTest, RecordOperationsBeforeTheLoadResolvesChangeMemoryOnly)
+TEST_F(StoreTest, RecordOperationsBeforeTheLoadResolvesAreRefusedWithTheReason)
 {
     persistence->fileExists = true;
     DataStore &s = makeStore();
     ASSERT_TRUE(
         spinUntil([&] { return persistence->loads() == 1 && manualClock.pendingCount() == loopSleeps + 1; }));
+    // Kept only in memory they would be lost when the read succeeds or the
+    // application ends: refused, and the user is told why.
     s.saveTransaction(txn("t-1", "Acme", -5), true);
+    EXPECT_TRUE(s.data().txns.isEmpty());
+    ASSERT_TRUE(s.toast());
+    EXPECT_TRUE(s.toast()->startsWith(QStringLiteral("Not saved \u2014"))) << s.toast()->toStdString();
     s.removeImport(QStringLiteral("r-1"));
-    EXPECT_EQ(s.data().txns.size(), 1);
-    EXPECT_EQ(s.toast(), QStringLiteral("Import removed"));
+    EXPECT_NE(s.toast(), QStringLiteral("Import removed"));
     EXPECT_TRUE(persistence->saved.isEmpty());
 }
 
@@ -573,7 +584,7 @@ TEST_F(RecordTest, ConfirmationsReachTheGraduationStoreByDefault)
     EXPECT_EQ(s.nelkaFieldName(QStringLiteral("method")), QStringLiteral("paymentMethod"));
     EXPECT_FALSE(s.nelkaFieldName(QStringLiteral("category")).has_value());
     EXPECT_FALSE(s.nelkaFieldName(QStringLiteral("no-such-field")).has_value());
-    s.mutateData([](AppData &data) { data.txns = {txn("t-1", "Acme", -5)}; });
+    DataStoreTestAccess::mutate(s, [](AppData &data) { data.txns = {txn("t-1", "Acme", -5)}; });
     s.confirmField(QStringLiteral("amount"), QStringLiteral("t-1"));
     bool reported = false;
     for (const NelkaGraduation::Report &report : NelkaGraduation::reports()) {

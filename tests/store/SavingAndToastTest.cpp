@@ -1,4 +1,5 @@
 #include "StoreFakes.h"
+#include "common/DataStoreTestAccess.h"
 
 #include "kestova/metrics/Metrics.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 void addTransaction(DataStore &s, const QString &id)
 {
-    s.mutateData([&](AppData &data) {
+    DataStoreTestAccess::mutate(s, [&](AppData &data) {
         Transaction t;
         t.id = id;
         data.txns.append(t);
@@ -110,7 +111,7 @@ TEST_F(StoreTest, InsightRefreshIsDebouncedAndStampsTheAnalysis)
 TEST_F(StoreTest, IdleAnalysisTidiesTransactionStatesButWaitsForImports)
 {
     DataStore &s = startStore();
-    s.mutateData([](AppData &data) {
+    DataStoreTestAccess::mutate(s, [](AppData &data) {
         Transaction stuck;
         stuck.id = QStringLiteral("t-1");
         stuck.status = Transaction::Status::Processing;
@@ -130,7 +131,7 @@ TEST_F(StoreTest, IdleAnalysisTidiesTransactionStatesButWaitsForImports)
     s.runIdleAnalysis();
     EXPECT_EQ(s.data().txns[0].status, Transaction::Status::Processing) << "an import is running";
 
-    s.mutateData([](AppData &data) { data.imports[0].status = QStringLiteral("Parsed"); });
+    DataStoreTestAccess::mutate(s, [](AppData &data) { data.imports[0].status = QStringLiteral("Parsed"); });
     s.runIdleAnalysis();
     EXPECT_EQ(s.data().txns[0].status, Transaction::Status::Review);
     EXPECT_TRUE(s.data().txns[0].fmNeedsAttention) << "merchant still unknown";
@@ -175,7 +176,7 @@ TEST_F(StoreTest, EverySetNotifiesAndTheTwoSpecialSettersDropMetrics)
     QSignalSpy filter(&s, &DataStore::txFilterChanged);
     s.setTxFilter(TxFilter::all); // same value still notifies
     s.setSelectedMonth(s.selectedMonth());
-    s.setData(s.data());
+    DataStoreTestAccess::setData(s, s.data());
     EXPECT_EQ(filter.count(), 1);
     EXPECT_EQ(month.count(), 1);
     EXPECT_EQ(data.count(), 1);

@@ -1,4 +1,5 @@
 #include "StoreFakes.h"
+#include "common/DataStoreTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ TEST_F(StoreTest, SignOutWritesThePendingSaveFirstAndForgetsTheSection)
     settle();
     s.setLoggedIn(true);
     s.navigate(Section::vendors);
-    s.mutateData([](AppData &data) { data.settings.name = QStringLiteral("Ada"); });
+    DataStoreTestAccess::mutate(s, [](AppData &data) { data.settings.name = QStringLiteral("Ada"); });
     s.scheduleCommit();
     s.signOut();
     ASSERT_EQ(persistence->saved.size(), 1);
@@ -108,7 +109,7 @@ TEST_F(StoreTest, RecentParserAccuracyUsesTheLastThirtySamples)
 {
     DataStore &s = startStore();
     auto withSamples = [&](QList<std::pair<int, int>> samples) {
-        s.mutateData([&](AppData &data) {
+        DataStoreTestAccess::mutate(s, [&](AppData &data) {
             data.parserAccuracy.clear();
             for (auto [presented, corrected] : samples) {
                 ParserAccuracySample sample;
@@ -138,7 +139,7 @@ TEST_F(StoreTest, ImportingCoversRefineRetriesAndReadings)
     EXPECT_TRUE(s.isImporting());
     s.setRefineDone(5);
     EXPECT_FALSE(s.isImporting());
-    s.mutateData([](AppData &data) {
+    DataStoreTestAccess::mutate(s, [](AppData &data) {
         ImportRecord row;
         row.status = QStringLiteral("Parsing\u2026");
         data.imports.append(row);
@@ -208,7 +209,7 @@ TEST_F(StoreTest, ChangedCopyWaitsWhileAReadingRunsOrEditsAreUnsaved)
 {
     DataStore &s = startStore();
     persistence->answerLedger(ledgerNamed(QStringLiteral("Synced")));
-    s.mutateData([](AppData &data) {
+    DataStoreTestAccess::mutate(s, [](AppData &data) {
         ImportRecord row;
         row.status = QStringLiteral("Parsing\u2026");
         data.imports.append(row);
@@ -218,7 +219,7 @@ TEST_F(StoreTest, ChangedCopyWaitsWhileAReadingRunsOrEditsAreUnsaved)
     EXPECT_EQ(persistence->forgottenModDates, 1);
     EXPECT_TRUE(s.lastSyncDate().has_value());
 
-    s.mutateData([](AppData &data) { data.imports.clear(); });
+    DataStoreTestAccess::mutate(s, [](AppData &data) { data.imports.clear(); });
     s.scheduleCommit();
     s.handleCloudFileChanged();
     EXPECT_TRUE(s.data().txns.isEmpty()) << "a pending save would be lost";
@@ -236,7 +237,7 @@ TEST_F(StoreTest, FirstUploadSeedsOnlyALedgerWithUserData)
     s.handleReadyForFirstUpload();
     EXPECT_EQ(persistence->seeds, 0);
     EXPECT_FALSE(s.lastSyncDate().has_value());
-    s.setData(ledgerNamed(QStringLiteral("Acme")));
+    DataStoreTestAccess::setData(s, ledgerNamed(QStringLiteral("Acme")));
     s.handleReadyForFirstUpload();
     EXPECT_EQ(persistence->seeds, 1);
     EXPECT_TRUE(persistence->cloudReady);
@@ -248,7 +249,7 @@ TEST_F(StoreTest, ResetEmptiesRecordsAndBrandingButKeepsProfileAndHistory)
     DataStore &s = startStore();
     settle();
     const QString receipt = writeFile(*DataStore::receiptsFolder() + QStringLiteral("/a.pdf"));
-    s.mutateData([&](AppData &data) {
+    DataStoreTestAccess::mutate(s, [&](AppData &data) {
         data = ledgerNamed(QStringLiteral("Acme"));
         data.settings.name = QStringLiteral("Ada");
         data.settings.currency = QStringLiteral("EUR");
@@ -284,7 +285,7 @@ TEST_F(StoreTest, AccountDeletionLeavesNothingToWriteLater)
     QTemporaryDir elsewhere;
     const QString outside = writeFile(elsewhere.path() + QStringLiteral("/keep.pdf"));
     const QString inside = writeFile(*DataStore::receiptsFolder() + QStringLiteral("/b.pdf"));
-    s.mutateData([&](AppData &data) {
+    DataStoreTestAccess::mutate(s, [&](AppData &data) {
         data = ledgerNamed(QStringLiteral("Acme"));
         for (const QString &path :
              {outside, inside, *DataStore::receiptsFolder() + QStringLiteral("/../../keep.pdf")}) {

@@ -37,6 +37,7 @@ public:
         return answer ? answer() : std::nullopt;
     }
     void save(const AppData &data) override { saved.append(data); }
+    void setSaveReport(SaveReport report) override { saveReport = std::move(report); }
 
     // What the next reads give back.
     void answer(std::function<std::optional<AppData>()> fn)
@@ -76,7 +77,7 @@ public:
     bool copyCloudLedgerToLocal() override
     {
         ++copiesToLocal;
-        return copyExists;
+        return copyOpens;
     }
     void startCloudDownloadIfNeeded() override { ++downloadRequests; }
     void stopCloudMonitoring() override { ++monitoringStops; }
@@ -101,6 +102,10 @@ public:
     }
 
     QList<AppData> saved;
+    // Installed by the store: tells it what became of a save.
+    SaveReport saveReport;
+    // Whether the synced copy opens and may replace the local ledger.
+    bool copyOpens = true;
     QList<AppData> savedEverywhere;
     int copiesToLocal = 0;
     int downloadRequests = 0;

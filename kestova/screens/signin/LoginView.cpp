@@ -1044,11 +1044,9 @@ void LoginView::enterNewWorkspace(const AppSettings &settings)
         sheet->hide();
         sheet->deleteLater();
     }
-    AppData fresh = AppData::empty();
-    fresh.settings = settings;
-    m_store.setData(std::move(fresh));
-    if (m_store.loadResolved())
-        m_store.persistence().save(m_store.data());
+    // Refused (with the reason shown) while the stored ledger is not open.
+    if (!m_store.startNewWorkspace(settings))
+        return;
     finishSignIn();
 }
 

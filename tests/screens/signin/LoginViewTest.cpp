@@ -1,4 +1,5 @@
 #include "SignInTestSupport.h"
+#include "common/DataStoreTestAccess.h"
 
 #include "kestova/app/AppShell.h"
 #include "kestova/app/RootView.h"
@@ -166,7 +167,7 @@ TEST_F(SignInKeyring, ContinueKeepsACopyOfTheLedgerItReplaces)
     AppData old = AppData::empty();
     old.settings.name = QStringLiteral("Old Owner");
     old.budgets.append(Budget{QStringLiteral("Coffee"), 40});
-    store->setData(old);
+    DataStoreTestAccess::setData(*store, old);
     store->saveNow();
     files->waitForQueuedSaves();
     QFile ledger(files->activeLedgerURL());
@@ -197,7 +198,7 @@ TEST_F(SignInKeyring, ALedgerThatCannotBeCopiedAsideIsNotReplaced)
     startStore();
     AppData old = AppData::empty();
     old.settings.name = QStringLiteral("Old Owner");
-    store->setData(old);
+    DataStoreTestAccess::setData(*store, old);
     keepCopy = [] { return false; };
     showView();
     RecoveryKeyRevealSheet *sheet =
@@ -219,7 +220,7 @@ TEST_F(SignInKeyring, RestoreABackupMadeByTheStore)
     AppData ledger = AppData::empty();
     ledger.settings.name = QStringLiteral("Grace Hopper");
     ledger.budgets.append(Budget{QStringLiteral("Compilers"), 1200});
-    store->setData(ledger);
+    DataStoreTestAccess::setData(*store, ledger);
     const std::optional<QByteArray> backup = store->exportBackup(QStringLiteral("backup secret"));
     ASSERT_TRUE(backup);
     QTemporaryDir dir;
@@ -390,7 +391,7 @@ TEST_F(SignInKeyring, BiometricSectionShowsOnlyWhenSwitchedOnAndAvailable)
 
     AppData data = store->data();
     data.settings.biometric = true;
-    store->setData(data);
+    DataStoreTestAccess::setData(*store, data);
     EXPECT_TRUE(view->biometricSectionShown());
     EXPECT_TRUE(view->biometricButton()->isVisible());
     snapshot(view.get(), QStringLiteral("signin-biometric"));
@@ -550,7 +551,7 @@ TEST_F(SignInForm, GreetingUsesTheFirstWordOfTheProfileName)
     for (const auto &[name, title] : cases) {
         AppData data = store->data();
         data.settings.name = name;
-        store->setData(data);
+        DataStoreTestAccess::setData(*store, data);
         EXPECT_EQ(view->titleLabel()->text(), title) << name.toStdString();
     }
 }
@@ -656,7 +657,7 @@ TEST_F(SignInForm, BrandHeaderShowsTheWorkspaceLogoOrTheProductName)
     // Bytes that are no image: the default header.
     AppData data = store->data();
     data.settings.logoData = QByteArray("not an image");
-    store->setData(data);
+    DataStoreTestAccess::setData(*store, data);
     EXPECT_EQ(brandName()->text(), QStringLiteral("Kestova"));
     EXPECT_FALSE(brandLogo());
 
@@ -668,7 +669,7 @@ TEST_F(SignInForm, BrandHeaderShowsTheWorkspaceLogoOrTheProductName)
     ASSERT_TRUE(logo.save(&buffer, "PNG"));
     data.settings.logoData = png;
     data.settings.logoName.clear();
-    store->setData(data);
+    DataStoreTestAccess::setData(*store, data);
     ASSERT_TRUE(brandLogo());
     EXPECT_FALSE(brandName());
     EXPECT_EQ(brandLogo()->pixmap().deviceIndependentSize().height(), 72);
@@ -677,7 +678,7 @@ TEST_F(SignInForm, BrandHeaderShowsTheWorkspaceLogoOrTheProductName)
     data.settings.logoName = QStringLiteral("Lovelace & Co");
     data.settings.logoLoginFont = QStringLiteral("No Such Family");
     data.settings.logoLoginFontSize = 22;
-    store->setData(data);
+    DataStoreTestAccess::setData(*store, data);
     ASSERT_TRUE(brandName());
     EXPECT_EQ(brandName()->text(), QStringLiteral("Lovelace & Co"));
     EXPECT_EQ(brandName()->font().family(), QStringLiteral("No Such Family"));
@@ -695,7 +696,7 @@ TEST_F(SignInKeyring, ABackupWithoutAnAccountKeepsCreateModeAndALaterFailureHide
     startStore();
     AppData ledger = AppData::empty();
     ledger.settings.name = QStringLiteral("No Account Yet");
-    store->setData(ledger);
+    DataStoreTestAccess::setData(*store, ledger);
     const std::optional<QByteArray> backup = store->exportBackup(QStringLiteral("pw"));
     ASSERT_TRUE(backup);
     ASSERT_FALSE(auth->hasAccount());
@@ -706,7 +707,7 @@ TEST_F(SignInKeyring, ABackupWithoutAnAccountKeepsCreateModeAndALaterFailureHide
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(*backup);
     }
-    store->setData(AppData::empty());
+    DataStoreTestAccess::setData(*store, AppData::empty());
     showView();
 
     // An empty password is passed on like any other; this backup needs "pw".
@@ -747,7 +748,7 @@ TEST_F(SignInKeyring, ARestoreKeepsACopyOfTheLedgerItReplaces)
     startStore();
     AppData restored = AppData::empty();
     restored.settings.name = QStringLiteral("From Backup");
-    store->setData(restored);
+    DataStoreTestAccess::setData(*store, restored);
     const std::optional<QByteArray> backup = store->exportBackup(QStringLiteral("pw"));
     ASSERT_TRUE(backup);
     QTemporaryDir dir;
@@ -760,7 +761,7 @@ TEST_F(SignInKeyring, ARestoreKeepsACopyOfTheLedgerItReplaces)
     AppData old = AppData::empty();
     old.settings.name = QStringLiteral("Old Owner");
     old.budgets.append(Budget{QStringLiteral("Coffee"), 40});
-    store->setData(old);
+    DataStoreTestAccess::setData(*store, old);
     store->saveNow();
     files->waitForQueuedSaves();
     QFile ledger(files->activeLedgerURL());

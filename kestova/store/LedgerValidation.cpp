@@ -1,0 +1,264 @@
+#include "kestova/store/LedgerValidation.h"
+
+#include "kestova/model/JsonError.h"
+#include "kestova/model/JsonWriter.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <cmath>
+
+namespace kestova {
+
+namespace {
+
+// A refusal in the words the user sees after "Change not kept — ".
+using Refusal = std::optional<QString>;
+
+Refusal outOfRange(const QJsonValue &value, const QString &path)
+{
+    if (value.isDouble()) {
+        if (std::abs(value.toDouble()) > maxStoredMagnitude)
+            return path + QStringLiteral(" is out of range");
+        return std::nullopt;
+    }
+    if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        for (qsizetype i = 0; i < array.size(); ++i) {
+            if (Refusal r =
+                    outOfRange(array.at(i), path + QLatin1Char('[') + QString::number(i) + QLatin1Char(']')))
+                return r;
+        }
+        return std::nullopt;
+    }
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            if (Refusal r = outOfRange(it.value(), path + QLatin1Char('.') + it.key()))
+                return r;
+        }
+    }
+    return std::nullopt;
+}
+
+// Every number of the record is finite and in range.
+template <class R> Refusal checkNumbers(const R &record, const QString &path)
+{
+    QJsonObject object;
+    try {
+        object = JsonWriter::toObject(record);
+    } catch (const JsonError &e) {
+        return path + QLatin1Char('.') + e.path() + QStringLiteral(" is not a finite number");
+    }
+    return outOfRange(object, path);
+}
+
+// The key a record is found by in its list; empty for lists without one.
+template <class R> QString keyOf(const R &record)
+{
+    if constexpr (requires { record.id; })
+        return record.id;
+    else
+        return QString();
+}
+QString keyOf(const Budget &budget)
+{
+    return budget.category;
+}
+QString keyOf(const PendingDuplicate &duplicate)
+{
+    return duplicate.importId;
+}
+
+// The positions of `after` that hold records `before` did not have at the
+// same place from either end: what an append, a prepend, an edit in place
+// or a removal wrote.
+template <class R> std::pair<qsizetype, qsizetype> changedRange(const QList<R> &before, const QList<R> &after)
+{
+    const qsizetype n = before.size();
+    const qsizetype m = after.size();
+    qsizetype head = 0;
+    while (head < n && head < m && before.at(head) == after.at(head))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < n - head && tail < m - head && before.at(n - 1 - tail) == after.at(m - 1 - tail))
+        ++tail;
+    return {head, m - tail};
+}
+
+template <class R> const R *findByKey(const QList<R> &list, const QString &key)
+{
+    for (const R &record : list) {
+        if (keyOf(record) == key)
+            return &record;
+    }
+    return nullptr;
+}
+
+// Whether `key` names a record of `list` (or of the parked duplicates).
+bool hasTxn(const AppData &data, const QString &id)
+{
+    if (findByKey(data.txns, id))
+        return true;
+    for (const PendingDuplicate &d : data.pendingDuplicates) {
+        if (d.txn.id == id)
+            return true;
+    }
+    return false;
+}
+
+bool hasInvoice(const AppData &data, const QString &id)
+{
+    if (findByKey(data.invoices, id))
+        return true;
+    for (const PendingDuplicate &d : data.pendingDuplicates) {
+        if (d.invoice && d.invoice->id == id)
+            return true;
+    }
+    return false;
+}
+
+// A reference the change wrote (new, or different from the record's
+// earlier value) must resolve; one the record already held is left alone.
+template <class R, class Get>
+Refusal checkReference(const R &record, const R *earlier, Get get, bool resolves, const QString &path)
+{
+    const std::optional<QString> target = get(record);
+    if (!target || target->isEmpty() || resolves)
+        return std::nullopt;
+    if (earlier && get(*earlier) == target)
+        return std::nullopt;
+    return path + QStringLiteral(" refers to a record that does not exist");
+}
+
+Refusal checkReferences(const ImportRecord &row, const ImportRecord *earlier, const AppData &after,
+                        const QString &path)
+{
+    auto txn = [](const ImportRecord &r) { return r.linkedTxnId; };
+    auto inv = [](const ImportRecord &r) { return r.linkedInvId; };
+    if (Refusal r = checkReference(row, earlier, txn, row.linkedTxnId && hasTxn(after, *row.linkedTxnId),
+                                   path + QStringLiteral(".linkedTxnId")))
+        return r;
+    return checkReference(row, earlier, inv, row.linkedInvId && hasInvoice(after, *row.linkedInvId),
+                          path + QStringLiteral(".linkedInvId"));
+}
+
+Refusal checkReferences(const PendingDuplicate &d, const PendingDuplicate *earlier, const AppData &after,
+                        const QString &path)
+{
+    auto of = [](const PendingDuplicate &p) { return std::optional<QString>(p.duplicateOfTxnId); };
+    return checkReference(d, earlier, of, bool(findByKey(after.txns, d.duplicateOfTxnId)),
+                          path + QStringLiteral(".duplicateOfTxnId"));
+}
+
+template <class R> Refusal checkReferences(const R &, const R *, const AppData &, const QString &)
+{
+    return std::nullopt;
+}
+
+template <class R>
+Refusal checkList(const QList<R> &before, const QList<R> &after, const AppData &ledger, const char *name)
+{
+    const auto [first, end] = changedRange(before, after);
+    if (first >= end)
+        return std::nullopt;
+    const QString listName = QString::fromLatin1(name);
+
+    // Keys counted once for a large change; a small one scans the list.
+    QHash<QString, int> keyCounts;
+    const bool counted = end - first > 8;
+    if (counted) {
+        for (const R &record : after)
+            keyCounts[keyOf(record)] += 1;
+    }
+
+    for (qsizetype i = first; i < end; ++i) {
+        const R &record = after.at(i);
+        const QString path = listName + QLatin1Char('[') + QString::number(i) + QLatin1Char(']');
+        if (Refusal r = checkNumbers(record, path))
+            return r;
+        const QString key = keyOf(record);
+        if (!key.isEmpty()) {
+            int uses = 0;
+            if (counted) {
+                uses = keyCounts.value(key);
+            } else {
+                for (const R &other : after)
+                    uses += keyOf(other) == key ? 1 : 0;
+            }
+            if (uses > 1)
+                return QStringLiteral("\u201C") + key + QStringLiteral("\u201D is used twice in ") + listName;
+        }
+        const R *earlier = key.isEmpty() ? nullptr : findByKey(before, key);
+        if (Refusal r = checkReferences(record, earlier, ledger, path))
+            return r;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+LedgerParts changedLedgerParts(const AppData &before, const AppData &after)
+{
+    // QList and QMap compare equal at once when they share their storage.
+    LedgerParts parts;
+    if (before.txns != after.txns)
+        parts |= LedgerPart::transactions;
+    if (before.vendors != after.vendors)
+        parts |= LedgerPart::vendors;
+    if (before.subs != after.subs)
+        parts |= LedgerPart::subscriptions;
+    if (before.budgets != after.budgets)
+        parts |= LedgerPart::budgets;
+    if (before.products != after.products)
+        parts |= LedgerPart::products;
+    if (before.invoices != after.invoices)
+        parts |= LedgerPart::invoices;
+    if (before.imports != after.imports || before.pendingDuplicates != after.pendingDuplicates)
+        parts |= LedgerPart::queue;
+    if (before.settings != after.settings)
+        parts |= LedgerPart::settings;
+    if (before.analysisHistory != after.analysisHistory || before.lastAnalysisDate != after.lastAnalysisDate)
+        parts |= LedgerPart::analysis;
+    if (before.vendorCorrections != after.vendorCorrections ||
+        before.parserAccuracy != after.parserAccuracy ||
+        before.merchantCategories != after.merchantCategories)
+        parts |= LedgerPart::learning;
+    return parts;
+}
+
+std::optional<QString> validateLedgerChange(const AppData &before, const AppData &after, LedgerParts parts)
+{
+    Refusal r;
+    auto check = [&](LedgerPart part, auto &&run) {
+        if (!r && parts.testFlag(part))
+            r = run();
+    };
+    check(LedgerPart::transactions, [&] { return checkList(before.txns, after.txns, after, "txns"); });
+    check(LedgerPart::vendors, [&] { return checkList(before.vendors, after.vendors, after, "vendors"); });
+    check(LedgerPart::subscriptions, [&] { return checkList(before.subs, after.subs, after, "subs"); });
+    check(LedgerPart::budgets, [&] { return checkList(before.budgets, after.budgets, after, "budgets"); });
+    check(LedgerPart::products,
+          [&] { return checkList(before.products, after.products, after, "products"); });
+    check(LedgerPart::invoices,
+          [&] { return checkList(before.invoices, after.invoices, after, "invoices"); });
+    check(LedgerPart::queue, [&] {
+        Refusal q = checkList(before.imports, after.imports, after, "imports");
+        return q ? q
+                 : checkList(before.pendingDuplicates, after.pendingDuplicates, after, "pendingDuplicates");
+    });
+    check(LedgerPart::settings, [&] { return checkNumbers(after.settings, QStringLiteral("settings")); });
+    check(LedgerPart::analysis, [&]() -> Refusal {
+        if (after.lastAnalysisDate && !std::isfinite(*after.lastAnalysisDate))
+            return QStringLiteral("lastAnalysisDate is not a finite number");
+        return checkList(before.analysisHistory, after.analysisHistory, after, "analysisHistory");
+    });
+    check(LedgerPart::learning, [&] {
+        Refusal l = checkList(before.vendorCorrections, after.vendorCorrections, after, "vendorCorrections");
+        return l ? l : checkList(before.parserAccuracy, after.parserAccuracy, after, "parserAccuracy");
+    });
+    return r;
+}
+
+} // namespace kestova
