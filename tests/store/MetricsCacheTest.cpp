@@ -1,4 +1,5 @@
 #include "StoreFakes.h"
+#include "common/DataStoreTestAccess.h"
 
 #include "kestova/metrics/Metrics.h"
 
@@ -30,7 +31,7 @@ TEST_F(StoreTest, FiguresAndCardsAreRemadeOnlyAfterALedgerChangeAMonthChangeOrLo
     manualClock.setNow(QDateTime(QDate(2026, 1, 15), QTime(12, 0, 7, 500), QTimeZone::utc()));
     DataStore &s = startStore();
     settle();
-    s.mutateData([](AppData &data) {
+    DataStoreTestAccess::mutate(s, [](AppData &data) {
         Subscription hosting;
         hosting.name = QStringLiteral("Hosting");
         hosting.startDate = QStringLiteral("2026-01-18"); // after the clock's 15 January
@@ -56,7 +57,7 @@ TEST_F(StoreTest, FiguresAndCardsAreRemadeOnlyAfterALedgerChangeAMonthChangeOrLo
     EXPECT_NE(afterMidnight, first);
     EXPECT_EQ(dueDays(s.metrics().dueSoon), daysBefore - 1) << "the countdown moved with the day";
 
-    s.mutateData([&](AppData &data) {
+    DataStoreTestAccess::mutate(s, [&](AppData &data) {
         Transaction t;
         t.id = QStringLiteral("t-1");
         t.date = s.selectedMonth() + QStringLiteral("-10");
