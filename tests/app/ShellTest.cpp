@@ -219,7 +219,7 @@ TEST_F(ShellTest, RestorePromptKeepLocal)
     QMessageBox *alert = view.restoreAlert();
     ASSERT_NE(alert, nullptr);
     EXPECT_TRUE(alert->isVisible());
-    EXPECT_EQ(alert->text(), QStringLiteral("Restore from iCloud?"));
+    EXPECT_EQ(alert->text(), QStringLiteral("Restore from the sync folder?"));
     EXPECT_TRUE(alert->informativeText().contains(QStringLiteral("\u201CKeep This Device Local\u201D")));
     EXPECT_EQ(alert->buttons().size(), 2);
     snapshot(QStringLiteral("restore-prompt"));

@@ -145,7 +145,7 @@ public:
     void saveCredentialsData(const QByteArray &data) override
     {
         if (failSavingCredentials)
-            throw AuthError::keychainFailed(-1);
+            throw AuthError::keychainFailed(AuthError::Keyring::refused);
         credentials = data;
     }
     void deleteAllKeychainItems() override
@@ -154,8 +154,10 @@ public:
         account = false;
         ++keychainWipes;
     }
+    void cancelBiometricUnlock() override { ++biometricCancels; }
 
     bool account = false;
+    int biometricCancels = 0;
     std::optional<QByteArray> credentials;
     bool failSavingCredentials = false;
     int keychainWipes = 0;
