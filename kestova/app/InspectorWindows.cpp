@@ -1,7 +1,7 @@
 #include "kestova/app/InspectorWindows.h"
 
-#include "kestova/app/Fonts.h"
 #include "kestova/app/WindowPlacement.h"
+#include "kestova/ui/theme/Fonts.h"
 
 #include <QEvent>
 #include <QLabel>
