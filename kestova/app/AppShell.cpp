@@ -135,7 +135,8 @@ AppShell::AppShell(DataStore &store, QWidget *parent, int avatarSize)
     m_detailArea->setObjectName(QStringLiteral("detailArea"));
     m_detailArea->setFrameShape(QFrame::NoFrame);
     m_detailArea->setWidgetResizable(true);
-    m_detailArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A screen wider than the window scrolls rather than being cut off.
+    m_detailArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_detailArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_column = new QWidget;
     m_column->setObjectName(QStringLiteral("detailColumn"));

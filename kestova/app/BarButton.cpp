@@ -62,6 +62,21 @@ void BarButton::setPadding(int horizontal, int vertical)
     changed();
 }
 
+void BarButton::setMinimumPadding(int horizontal)
+{
+    m_minPadH = horizontal;
+    // Only a button allowed to shrink lets the layout use that.
+    setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
+    changed();
+}
+
+QSize BarButton::minimumSizeHint() const
+{
+    const QSize full = sizeHint();
+    return m_minPadH < 0 ? full
+                         : QSize(full.width() - 2 * (m_padH - std::min(m_padH, m_minPadH)), full.height());
+}
+
 void BarButton::setSpacing(int spacing)
 {
     m_spacing = spacing;

@@ -22,6 +22,9 @@ public:
     void setFill(const QColor &color);
     void setBorder(const QColor &color);
     void setPadding(int horizontal, int vertical);
+    // Where the bar runs short of room, the button gives up side padding
+    // down to this (the full padding otherwise).
+    void setMinimumPadding(int horizontal);
     void setSpacing(int spacing);
 
     const QColor &foreground() const { return m_foreground; }
@@ -30,7 +33,7 @@ public:
     const QFont &labelFont() const { return m_font; }
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -45,6 +48,7 @@ private:
     QColor m_fill;
     QColor m_border;
     int m_padH = 0;
+    int m_minPadH = -1;
     int m_padV = 0;
     int m_spacing = 5;
 };

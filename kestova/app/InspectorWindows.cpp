@@ -1,7 +1,9 @@
 #include "kestova/app/InspectorWindows.h"
 
+#include "kestova/app/WindowPlacement.h"
 #include "kestova/ui/theme/Fonts.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -37,6 +39,14 @@ InspectorWindows *InspectorWindows::current()
     return g_current;
 }
 
+bool InspectorWindows::eventFilter(QObject *watched, QEvent *event)
+{
+    // The next inspector opens where the last one closed.
+    if (event->type() == QEvent::Close)
+        WindowPlacement::save(static_cast<QWidget *>(watched), geometryKey);
+    return QObject::eventFilter(watched, event);
+}
+
 int InspectorWindows::count() const
 {
     int n = 0;
@@ -60,8 +70,9 @@ QWidget *InspectorWindows::open(const QString &txnId)
         }
         content->setAttribute(Qt::WA_DeleteOnClose);
         content->setWindowTitle(QStringLiteral("Extraction Inspector"));
-        content->resize(1160, 700);
         content->setObjectName(QStringLiteral("inspectorWindow"));
+        WindowPlacement::restore(content, geometryKey, preferredSize, minimumSize);
+        content->installEventFilter(this);
         slot = content;
     }
     slot->show();

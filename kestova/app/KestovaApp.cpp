@@ -3,11 +3,13 @@
 #include "kestova/app/InspectorWindows.h"
 #include "kestova/app/RootView.h"
 #include "kestova/app/UpdateManager.h"
+#include "kestova/app/WindowPlacement.h"
 #include "kestova/recognition/VisionOCRService.h"
 #include "kestova/services/EncryptedFilePersistence.h"
 #include "kestova/services/FprintdAuthenticator.h"
 #include "kestova/services/LibsecretSecretStore.h"
 #include "kestova/services/LocalAuthService.h"
+#include "kestova/services/PromptCancellation.h"
 #include "kestova/store/DataStore.h"
 #include "kestova/store/FileLedgerPersistence.h"
 #include "kestova/ui/theme/Fonts.h"
@@ -20,7 +22,9 @@
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QSessionManager>
 #include <QStyleFactory>
+#include <QUrl>
 
 namespace kestova {
 
@@ -50,9 +54,10 @@ MainWindow::MainWindow(DataStore &store, UpdateManager &updater, QWidget *parent
 {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Kestova"));
-    resize(1280, 860);
+    setWindowIcon(QIcon(QStringLiteral(":/kestova/kestova.svg")));
     m_root = new RootView(store, this);
     setCentralWidget(m_root);
+    WindowPlacement::restore(this, geometryKey, preferredSize, minimumContentSize);
 
     QMenu *appMenu = menuBar()->addMenu(QStringLiteral("Kestova"));
     QAction *about = appMenu->addAction(QStringLiteral("About Kestova"));
@@ -71,17 +76,23 @@ MainWindow::MainWindow(DataStore &store, UpdateManager &updater, QWidget *parent
             [this, &updater] { m_updateCheck->setEnabled(updater.canCheck()); });
     connect(m_updateCheck, &QAction::triggered, &updater, &UpdateManager::checkForUpdates);
     appMenu->addSeparator();
-    QAction *quit = appMenu->addAction(QStringLiteral("Quit Kestova"));
-    quit->setShortcut(QKeySequence::Quit);
-    connect(quit, &QAction::triggered, qApp, &QApplication::closeAllWindows);
+    m_quit = appMenu->addAction(QStringLiteral("Quit Kestova"));
+    m_quit->setObjectName(QStringLiteral("quit"));
+    m_quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    // Ctrl+Q works from a sheet or an inspector window too.
+    m_quit->setShortcutContext(Qt::ApplicationShortcut);
+    connect(m_quit, &QAction::triggered, this, &MainWindow::close);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    WindowPlacement::save(this, geometryKey);
     // The desktop gives no reliable background phase: save what was typed in
     // the last second before the window goes.
     KestovaApp::flushAndWait(m_store);
     QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        emit closing();
 }
 
 KestovaApp::KestovaApp() : KestovaApp(makeDataStore()) {}
@@ -99,7 +110,19 @@ KestovaApp::KestovaApp(std::unique_ptr<DataStore> store, std::unique_ptr<Theme> 
 
     m_state = QGuiApplication::applicationState();
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &KestovaApp::applicationStateChanged);
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { flushAndWait(*m_store); });
+    connect(m_window.get(), &MainWindow::closing, this, &KestovaApp::quit);
+    // However the event loop ends (the session manager's "die" included),
+    // nothing waits for a person and the pending save reaches the disk.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        PromptCancellation::cancelAll();
+        m_store->auth().cancelBiometricUnlock();
+        flushAndWait(*m_store);
+    });
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
+        manager.setRestartHint(QSessionManager::RestartNever);
+        sessionEnding();
+    });
+    connect(m_store.get(), &DataStore::loggedInChanged, this, &KestovaApp::importPending);
 }
 
 KestovaApp::~KestovaApp()
@@ -166,6 +189,55 @@ void KestovaApp::applicationStateChanged(Qt::ApplicationState state)
     } else if (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended) {
         m_store->flushPendingCommit();
     }
+}
+
+void KestovaApp::quit()
+{
+    if (m_quitting)
+        return;
+    m_quitting = true;
+    // A prompt may hold a worker (or, for the keyring, the GUI thread) that
+    // the save below needs.
+    PromptCancellation::cancelAll();
+    m_store->auth().cancelBiometricUnlock();
+    flushAndWait(*m_store);
+    QApplication::closeAllWindows();
+    QCoreApplication::quit();
+}
+
+void KestovaApp::sessionEnding()
+{
+    // The logout may still be cancelled: the keyring stays usable.
+    m_store->auth().cancelBiometricUnlock();
+    flushAndWait(*m_store);
+}
+
+void KestovaApp::activate(const QStringList &files)
+{
+    MainWindow &window = *m_window;
+    if (window.isMinimized())
+        window.showNormal();
+    else
+        window.show();
+    window.raise();
+    window.activateWindow();
+    m_pendingImports += files;
+    importPending();
+}
+
+void KestovaApp::importPending()
+{
+    // Files wait for the sign-in: the ledger is closed until then.
+    if (m_pendingImports.isEmpty() || !m_store->loggedIn())
+        return;
+    QList<QUrl> urls;
+    for (const QString &file : std::as_const(m_pendingImports))
+        urls.append(QUrl::fromLocalFile(file));
+    m_pendingImports.clear();
+    if (m_importer)
+        m_importer(urls);
+    else
+        m_store->importFiles(urls);
 }
 
 void KestovaApp::flushAndWait(DataStore &store)

@@ -4,9 +4,13 @@
 #include <QObject>
 #include <QPointer>
 
+#include <QStringList>
+
+#include <functional>
 #include <memory>
 
 class QAction;
+class QUrl;
 
 namespace kestova {
 
@@ -16,15 +20,27 @@ class RootView;
 class Theme;
 class UpdateManager;
 
-// The main window: 1280 × 860, the root view as its content. Closing it
-// saves what is pending before it goes.
+// The main window: 1280 × 860 where the screen allows, else the largest
+// size that fits; its size, place and maximised state are kept between runs.
+// The root view is its content. Closing it quits the application.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
+    static constexpr QSize preferredSize{1280, 860};
+    // Every screen lays out in this (and scrolls rather than clips), so the
+    // window fits a 1024 × 700 screen with its decorations.
+    static constexpr QSize minimumContentSize{960, 600};
+    static inline const QString geometryKey = QStringLiteral("window/main");
+
     MainWindow(DataStore &store, UpdateManager &updater, QWidget *parent = nullptr);
 
     RootView *rootView() const { return m_root; }
     QAction *updateCheckAction() const { return m_updateCheck; }
+    QAction *quitAction() const { return m_quit; }
+
+signals:
+    // The window is closing: the application quits.
+    void closing();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -33,6 +49,7 @@ private:
     DataStore &m_store;
     RootView *m_root;
     QAction *m_updateCheck;
+    QAction *m_quit;
 };
 
 // Owns the long-lived objects of the interface (store, theme, update manager,
@@ -63,6 +80,23 @@ public:
     // Writes a pending save and waits for the save worker to finish.
     static void flushAndWait(DataStore &store);
 
+    // The one way out, whatever asked (window close, Ctrl+Q, a termination
+    // signal, the session ending): cancels a keyring or fingerprint prompt in
+    // flight, puts the pending save on disk, closes every window and leaves
+    // the event loop. Runs once.
+    void quit();
+    bool quitting() const { return m_quitting; }
+    // The session is ending (logout): what is pending goes to disk now, a
+    // fingerprint prompt in flight is cancelled.
+    void sessionEnding();
+    // Another launch handed over: the main window comes to the front, and
+    // its files are imported once someone is signed in.
+    void activate(const QStringList &files);
+    QStringList pendingImports() const { return m_pendingImports; }
+    // Where handed-over files go: the store's import unless replaced.
+    using FileImporter = std::function<void(const QList<QUrl> &)>;
+    void setFileImporter(FileImporter importer) { m_importer = std::move(importer); }
+
 private:
     std::unique_ptr<DataStore> m_store;
     std::unique_ptr<Theme> m_theme;
@@ -70,6 +104,11 @@ private:
     std::unique_ptr<InspectorWindows> m_inspectors;
     std::unique_ptr<MainWindow> m_window;
     Qt::ApplicationState m_state = Qt::ApplicationInactive;
+    bool m_quitting = false;
+    QStringList m_pendingImports;
+    FileImporter m_importer;
+
+    void importPending();
 };
 
 } // namespace kestova

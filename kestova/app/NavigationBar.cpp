@@ -99,6 +99,9 @@ NavigationBar::NavigationBar(DataStore &store, QWidget *parent) : QWidget(parent
         auto *tab = new BarButton(title(section), this);
         tab->setObjectName(QStringLiteral("tab-") + rawValue(section));
         tab->setPadding(13, 8);
+        // On a 1024-wide screen the eight tabs, "Today" and the stepper share
+        // the bar only with narrower tabs.
+        tab->setMinimumPadding(6);
         tabRow->addWidget(tab);
         connect(tab, &QAbstractButton::clicked, this, [this, section] { m_store.navigate(section); });
         m_tabs.append(tab);

@@ -11,17 +11,15 @@
 
 namespace kestova {
 
-const QString RootView::restoreTitle = QStringLiteral("Restore from iCloud?");
+const QString RootView::restoreTitle = QStringLiteral("Restore from the sync folder?");
 const QString RootView::restoreMessage =
-    QStringLiteral("An encrypted Kestova backup was found in your iCloud "
-                   "account. Restore it and turn on iCloud "
-                   "sync?\n\nChoose \u201CKeep This Device Local\u201D to "
-                   "start fresh here without syncing \u2014 "
-                   "the iCloud backup is left untouched.");
+    QStringLiteral("An encrypted Kestova backup was found in your sync folder. Restore it and turn on "
+                   "folder sync?\n\nChoose \u201CKeep This Device Local\u201D to start fresh here without "
+                   "syncing \u2014 the backup in the sync folder is left untouched.");
 const QString RootView::restoreButton = QStringLiteral("Restore & Turn On Sync");
 const QString RootView::keepLocalButton = QStringLiteral("Keep This Device Local");
 const QString RootView::keepLocalToast =
-    QStringLiteral("Starting fresh on this device \u2014 iCloud backup left untouched");
+    QStringLiteral("Starting fresh on this device \u2014 sync folder backup left untouched");
 
 RootView::RootView(DataStore &store, QWidget *parent) : QWidget(parent), m_store(store)
 {

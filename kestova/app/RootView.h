@@ -12,7 +12,7 @@ class AppShell;
 class DataStore;
 
 // The main window's content: the sign-in screens while nobody is signed in,
-// the shell otherwise, and the "Restore from iCloud?" prompt above either.
+// the shell otherwise, and the "Restore from the sync folder?" prompt above either.
 class RootView : public QWidget {
     Q_OBJECT
 public:

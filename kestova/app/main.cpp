@@ -1,48 +1,13 @@
 #include "kestova/app/KestovaApp.h"
+#include "kestova/app/SingleInstance.h"
+#include "kestova/app/TerminationSignals.h"
 #include "kestova/app/ViewRegistration.h"
 #include "kestova/services/ProcessHardening.h"
 
 #include <QApplication>
-#include <QSocketNotifier>
-
-#include <csignal>
-#include <sys/socket.h>
-#include <unistd.h>
-
-namespace {
-
-int signalPipe[2] = {-1, -1};
-
-void onTerminationSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
-}
-
-// A session that ends, or a terminal's Ctrl+C, stops the application
-// through the event loop, so the quit path saves what is pending.
-void quitOnTerminationSignals(QApplication &app)
-{
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
-        return;
-    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [notifier] {
-        notifier->setEnabled(false);
-        char byte = 0;
-        [[maybe_unused]] const auto got = ::read(signalPipe[0], &byte, 1);
-        QApplication::closeAllWindows();
-        QCoreApplication::quit();
-    });
-    struct sigaction action = {};
-    action.sa_handler = onTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
-}
-
-} // namespace
+#include <QDir>
+#include <QMessageBox>
+#include <QPointer>
 
 int main(int argc, char **argv)
 {
@@ -52,10 +17,40 @@ int main(int argc, char **argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Kestova"));
     QCoreApplication::setApplicationName(QStringLiteral("Kestova"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KESTOVA_VERSION));
-    quitOnTerminationSignals(app);
+    // Matches the installed kestova.desktop, so the desktop shows our name
+    // and icon for the window.
+    QGuiApplication::setDesktopFileName(QStringLiteral("kestova"));
+
+    const QStringList files =
+        kestova::SingleInstance::filesFromArguments(app.arguments().mid(1), QDir::currentPath());
+    kestova::SingleInstance instance(kestova::SingleInstance::defaultPaths());
+    switch (instance.start(files)) {
+    case kestova::SingleInstance::Role::Primary:
+        break;
+    case kestova::SingleInstance::Role::HandedOver:
+        return 0;
+    case kestova::SingleInstance::Role::Unreachable:
+        QMessageBox::warning(nullptr, QStringLiteral("Kestova"),
+                             QStringLiteral("Kestova is already running but does not answer. Close it and "
+                                            "try again."));
+        return 1;
+    }
+
+    // Set up before anything may wait on the keyring, so a signal always
+    // reaches the quit path.
+    QPointer<kestova::KestovaApp> running;
+    const kestova::TerminationSignals terminationSignals([&running] {
+        if (running)
+            running->quit();
+    });
     kestova::KestovaApp::applyLookAndFeel();
     kestova::registerViews();
     kestova::KestovaApp kestova;
+    running = &kestova;
+    QObject::connect(&instance, &kestova::SingleInstance::activated, &kestova,
+                     &kestova::KestovaApp::activate);
     kestova.mainWindow().show();
+    if (!files.isEmpty())
+        kestova.activate(files);
     return app.exec();
 }

@@ -3,13 +3,13 @@
 #include <QByteArray>
 #include <QString>
 
-#include <cstdint>
 #include <exception>
 
 namespace kestova {
 
 // The account service's error. Every case has a fixed text meant for the
-// user; biometricFailed carries its text as payload.
+// user; biometricFailed carries its text as payload, keychainFailed what
+// went wrong with the keyring.
 class AuthError : public std::exception {
 public:
     enum class Code {
@@ -22,14 +22,18 @@ public:
         invalidRecoveryCode,
     };
 
-    // Status carried by keychainFailed when the keyring refused a write or
-    // could not be reached (the keychain's "not available" code).
-    static constexpr std::int32_t keyringUnavailableStatus = -25291;
-    // Status carried by keychainFailed when a record could not be made
-    // (encoding, or the secure random generator failed).
-    static constexpr std::int32_t internalFailureStatus = -1;
+    // What kept the keyring from answering, each with its own advice.
+    enum class Keyring {
+        locked,
+        noService,
+        noKeyring,
+        refused,
+        // The record could not be made (encoding, or the secure random
+        // generator failed); the keyring itself was never asked.
+        recordNotMade,
+    };
 
-    static AuthError keychainFailed(std::int32_t status);
+    static AuthError keychainFailed(Keyring why);
     static AuthError biometricFailed(const QString &text);
     static AuthError noAccount() { return AuthError(Code::noAccount); }
     static AuthError invalidCredentials() { return AuthError(Code::invalidCredentials); }
@@ -38,22 +42,22 @@ public:
     static AuthError invalidRecoveryCode() { return AuthError(Code::invalidRecoveryCode); }
 
     Code code() const { return m_code; }
-    // The keychain status of keychainFailed; 0 for every other case.
-    std::int32_t status() const { return m_status; }
+    // What went wrong with the keyring; meaningful for keychainFailed only.
+    Keyring keyring() const { return m_keyring; }
     // The text shown to the user; never empty.
     QString localizedDescription() const;
     const char *what() const noexcept override { return m_what.constData(); }
 
     bool operator==(const AuthError &other) const
     {
-        return m_code == other.m_code && m_status == other.m_status && m_text == other.m_text;
+        return m_code == other.m_code && m_keyring == other.m_keyring && m_text == other.m_text;
     }
 
 private:
-    explicit AuthError(Code code, std::int32_t status = 0, QString text = {});
+    explicit AuthError(Code code, Keyring keyring = Keyring::refused, QString text = {});
 
     Code m_code;
-    std::int32_t m_status = 0;
+    Keyring m_keyring = Keyring::refused;
     QString m_text;
     QByteArray m_what;
 };

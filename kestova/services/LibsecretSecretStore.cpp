@@ -6,6 +6,8 @@
 
 #include "kestova/services/LibsecretSecretStore.h"
 
+#include "kestova/services/PromptCancellation.h"
+
 #include <QMutexLocker>
 
 #include <cstring>
@@ -41,6 +43,57 @@ const SecretSchema *schema()
 }
 
 enum class Sync { True, False, Any };
+
+// The keyring call running on this thread: its cancellable, and whether it
+// may show an unlock prompt.
+thread_local GCancellable *t_cancellable = nullptr;
+thread_local bool t_mayPrompt = true;
+
+// One keyring call. While prompts are allowed it may wait on an unlock
+// prompt, and quitting cancels it (which dismisses the prompt); once the
+// application is quitting calls run without prompts.
+class Call {
+public:
+    Call() : m_mayPrompt(PromptCancellation::promptsAllowed()), m_cancellable(g_cancellable_new())
+    {
+        if (m_mayPrompt)
+            m_scope.emplace([c = m_cancellable] { g_cancellable_cancel(c); });
+        m_outerCancellable = std::exchange(t_cancellable, m_cancellable);
+        m_outerMayPrompt = std::exchange(t_mayPrompt, m_mayPrompt);
+    }
+    ~Call()
+    {
+        t_cancellable = m_outerCancellable;
+        t_mayPrompt = m_outerMayPrompt;
+        // Unregister before the cancellable goes: a cancel may be running.
+        m_scope.reset();
+        g_object_unref(m_cancellable);
+    }
+    Call(const Call &) = delete;
+    Call &operator=(const Call &) = delete;
+
+    // Cancelled by quitting: the call is to run again, without prompts.
+    bool interrupted() const { return g_cancellable_is_cancelled(m_cancellable); }
+
+private:
+    bool m_mayPrompt;
+    GCancellable *m_cancellable;
+    std::optional<PromptCancellation::Scope> m_scope;
+    GCancellable *m_outerCancellable = nullptr;
+    bool m_outerMayPrompt = true;
+};
+
+// Runs `fn` as one keyring call; once more, without prompts, when quitting
+// interrupted it.
+template <class Fn> auto runCall(Fn fn)
+{
+    for (;;) {
+        const Call call;
+        auto result = fn();
+        if (!call.interrupted())
+            return result;
+    }
+}
 
 struct HashDeleter {
     void operator()(GHashTable *h) const { g_hash_table_unref(h); }
@@ -112,15 +165,16 @@ template <class Fn> bool forEachItem(const QString &service, const QString &acco
 {
     ErrorHolder err;
     ServiceHolder holder;
-    holder.service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, err.out());
+    holder.service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, t_cancellable, err.out());
     if (err || !holder.service)
         return false;
     const Attributes attrs = attributes(service, account, sync);
     ItemList list;
     list.items = secret_service_search_sync(
         holder.service, schema(), attrs.get(),
-        static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS),
-        nullptr, err.out());
+        static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS |
+                                       (t_mayPrompt ? SECRET_SEARCH_UNLOCK : SECRET_SEARCH_NONE)),
+        t_cancellable, err.out());
     if (err)
         return false;
     for (GList *l = list.items; l; l = l->next)
@@ -164,7 +218,7 @@ bool removeOthers(const QString &service, const QString &account, Sync sync, con
         if (same)
             return;
         ErrorHolder err;
-        if (!secret_item_delete_sync(item, nullptr, err.out()) || err)
+        if (!secret_item_delete_sync(item, t_cancellable, err.out()) || err)
             ok = false;
     });
     return reached && ok;
@@ -175,18 +229,43 @@ bool clear(const QString &service, const QString &account, Sync sync)
     const Attributes attrs = attributes(service, account, sync);
     ErrorHolder err;
     // False without an error only means nothing matched.
-    secret_password_clearv_sync(schema(), attrs.get(), nullptr, err.out());
+    secret_password_clearv_sync(schema(), attrs.get(), t_cancellable, err.out());
     return !err;
+}
+
+// What keeps the default keyring from taking items, or none when it is
+// open. Shows no prompt.
+std::optional<SecretStore::Problem> keyringState()
+{
+    ErrorHolder err;
+    ServiceHolder holder;
+    holder.service = secret_service_get_sync(SECRET_SERVICE_NONE, t_cancellable, err.out());
+    if (err || !holder.service)
+        return SecretStore::Problem::NoService;
+    SecretCollection *collection = secret_collection_for_alias_sync(
+        holder.service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, t_cancellable, err.out());
+    if (err)
+        return SecretStore::Problem::NoService;
+    if (!collection)
+        return SecretStore::Problem::NoKeyring;
+    const bool locked = secret_collection_get_locked(collection);
+    g_object_unref(collection);
+    if (locked)
+        return SecretStore::Problem::Locked;
+    return std::nullopt;
 }
 
 bool store(const QString &service, const QString &account, Sync sync, const QByteArray &data)
 {
+    // Storing into a locked keyring would ask to unlock it.
+    if (!t_mayPrompt && keyringState())
+        return false;
     const Attributes attrs = attributes(service, account, sync);
     SecretValue *value = secret_value_new(data.constData(), data.size(), "application/octet-stream");
     const QByteArray label = (service + QLatin1Char(' ') + account).toUtf8();
     ErrorHolder err;
     const gboolean stored = secret_password_storev_binary_sync(
-        schema(), attrs.get(), SECRET_COLLECTION_DEFAULT, label.constData(), value, nullptr, err.out());
+        schema(), attrs.get(), SECRET_COLLECTION_DEFAULT, label.constData(), value, t_cancellable, err.out());
     secret_value_unref(value);
     return stored && !err;
 }
@@ -198,7 +277,7 @@ LibsecretSecretStore::LibsecretSecretStore(QString serviceName) : m_service(std:
 SecretStore::ReadResult LibsecretSecretStore::read(const QString &account)
 {
     QMutexLocker lock(&m_mutex);
-    return readLocked(account);
+    return runCall([&] { return readLocked(account); });
 }
 
 SecretStore::ReadResult LibsecretSecretStore::readLocked(const QString &account)
@@ -225,6 +304,11 @@ SecretStore::ReadResult LibsecretSecretStore::readLocked(const QString &account)
 bool LibsecretSecretStore::write(const QString &account, const QByteArray &data)
 {
     QMutexLocker lock(&m_mutex);
+    return runCall([&] { return writeLocked(account, data); });
+}
+
+bool LibsecretSecretStore::writeLocked(const QString &account, const QByteArray &data)
+{
     if (!store(m_service, account, Sync::True, data))
         return false;
     // The keyring may keep an earlier item of the same attributes beside the
@@ -238,18 +322,24 @@ bool LibsecretSecretStore::write(const QString &account, const QByteArray &data)
 bool LibsecretSecretStore::writeNonSynchronizable(const QString &account, const QByteArray &data)
 {
     QMutexLocker lock(&m_mutex);
-    return store(m_service, account, Sync::False, data);
+    return runCall([&] { return store(m_service, account, Sync::False, data); });
 }
 bool LibsecretSecretStore::removeNonSynchronizable(const QString &account)
 {
     QMutexLocker lock(&m_mutex);
-    return clear(m_service, account, Sync::False);
+    return runCall([&] { return clear(m_service, account, Sync::False); });
 }
 
 bool LibsecretSecretStore::remove(const QString &account)
 {
     QMutexLocker lock(&m_mutex);
-    return clear(m_service, account, Sync::Any);
+    return runCall([&] { return clear(m_service, account, Sync::Any); });
+}
+
+SecretStore::Problem LibsecretSecretStore::problem()
+{
+    QMutexLocker lock(&m_mutex);
+    return runCall([] { return keyringState().value_or(Problem::Refused); });
 }
 
 } // namespace kestova

@@ -11,7 +11,9 @@ namespace kestova {
 // blocking calls, so it can run on a worker thread). Items carry the
 // attributes service, account and synchronizable ("true"/"false"); the value
 // is the raw secret bytes. There is no file fallback: when the keyring cannot
-// be reached or is locked, reads report Unavailable and writes fail.
+// be reached or is locked, reads report Unavailable and writes fail. A call
+// waiting on an unlock prompt is cancelled when the application quits and
+// runs again without prompts (PromptCancellation).
 class LibsecretSecretStore final : public SecretStore {
 public:
     // `serviceName` is the service attribute of every item; tests pass their
@@ -22,6 +24,7 @@ public:
     bool write(const QString &account, const QByteArray &data) override;
     bool removeNonSynchronizable(const QString &account) override;
     bool remove(const QString &account) override;
+    Problem problem() override;
 
     // Stores an item kept only on this machine, as older builds did; lets
     // tests set up the move to a synchronizable item.
@@ -31,6 +34,7 @@ public:
 
 private:
     ReadResult readLocked(const QString &account);
+    bool writeLocked(const QString &account, const QByteArray &data);
 
     QString m_service;
     // libsecret's blocking calls share one connection; one call at a time.

@@ -32,6 +32,21 @@ bool constantTimeEqual(const QByteArray &a, const QByteArray &b)
 
 } // namespace
 
+AuthError LocalAuthService::keyringFailure()
+{
+    switch (m_store.problem()) {
+    case SecretStore::Problem::NoService:
+        return AuthError::keychainFailed(AuthError::Keyring::noService);
+    case SecretStore::Problem::NoKeyring:
+        return AuthError::keychainFailed(AuthError::Keyring::noKeyring);
+    case SecretStore::Problem::Locked:
+        return AuthError::keychainFailed(AuthError::Keyring::locked);
+    case SecretStore::Problem::Refused:
+        break;
+    }
+    return AuthError::keychainFailed(AuthError::Keyring::refused);
+}
+
 // ---- StoredCredentials ----
 
 QJsonObject LocalAuthService::StoredCredentials::toJson() const
@@ -93,12 +108,12 @@ QByteArray LocalAuthService::hashPassword(const QString &password, const QByteAr
     const auto *keyData = reinterpret_cast<const unsigned char *>(key.constData());
     if (!HMAC(EVP_sha256(), keyData, key.size(), reinterpret_cast<const unsigned char *>(salt.constData()),
               static_cast<std::size_t>(salt.size()), block, &length))
-        throw AuthError::keychainFailed(AuthError::internalFailureStatus);
+        throw AuthError::keychainFailed(AuthError::Keyring::recordNotMade);
     for (int i = 1; i < hashIterations; ++i) {
         unsigned char next[EVP_MAX_MD_SIZE];
         unsigned int nextLength = 0;
         if (!HMAC(EVP_sha256(), keyData, key.size(), block, length, next, &nextLength))
-            throw AuthError::keychainFailed(AuthError::internalFailureStatus);
+            throw AuthError::keychainFailed(AuthError::Keyring::recordNotMade);
         std::copy(next, next + nextLength, block);
         length = nextLength;
     }
@@ -121,7 +136,7 @@ QByteArray LocalAuthService::randomBytes(int size)
     QByteArray bytes(size, '\0');
     // No salt or key is ever made from bytes the generator did not fill.
     if (!m_random(reinterpret_cast<unsigned char *>(bytes.data()), static_cast<std::size_t>(size)))
-        throw AuthError::keychainFailed(AuthError::internalFailureStatus);
+        throw AuthError::keychainFailed(AuthError::Keyring::recordNotMade);
     return bytes;
 }
 
@@ -162,7 +177,7 @@ LocalAuthService::StoredCredentials LocalAuthService::requireCredentials()
     if (record)
         return *record;
     if (outcome == Lookup::Unreachable)
-        throw AuthError::keychainFailed(AuthError::keyringUnavailableStatus);
+        throw keyringFailure();
     throw AuthError::noAccount();
 }
 
@@ -258,14 +273,14 @@ void LocalAuthService::saveCredentialsData(const QByteArray &data)
     // Store the new item first; older copies go only once it is in place, so
     // a refused write never leaves the machine without an account.
     if (!m_store.write(credentialsAccount, data))
-        throw AuthError::keychainFailed(AuthError::keyringUnavailableStatus);
+        throw keyringFailure();
     m_store.removeNonSynchronizable(credentialsAccount);
 }
 
 void LocalAuthService::storeRecoveryKey(const QByteArray &key)
 {
     if (!m_store.write(recoveryKeyAccount, key))
-        throw AuthError::keychainFailed(AuthError::keyringUnavailableStatus);
+        throw keyringFailure();
     m_store.removeNonSynchronizable(recoveryKeyAccount);
 }
 

@@ -110,6 +110,8 @@ private:
     // cannot be reached.
     StoredCredentials requireCredentials();
     void storeRecoveryKey(const QByteArray &key);
+    // keychainFailed with what the keyring says is wrong right now.
+    AuthError keyringFailure();
     QByteArray randomBytes(int size);
     void storeNewPassword(const StoredCredentials &account, const QString &password);
 

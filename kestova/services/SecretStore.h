@@ -16,6 +16,9 @@ public:
     static inline const QString service = QStringLiteral("com.orvanta.smbfs");
 
     enum class Status { Ok, NotFound, Unavailable };
+    // Why the keyring could not be used just now, for a message a person
+    // can act on.
+    enum class Problem { NoService, NoKeyring, Locked, Refused };
 
     struct ReadResult {
         Status status = Status::NotFound;
@@ -40,6 +43,9 @@ public:
     // Deletes every item of `account`, of either kind. False only when the
     // keyring could not be reached; a missing item is not a failure.
     virtual bool remove(const QString &account) = 0;
+    // Asked after a read came back Unavailable or a write failed; shows no
+    // prompt.
+    virtual Problem problem() { return Problem::Refused; }
 };
 
 // In-memory stand-in for tests; can be told to be unavailable or to refuse writes.
@@ -80,6 +86,11 @@ public:
         m_sync.remove(account);
         m_local.remove(account);
         return true;
+    }
+    Problem problem() override
+    {
+        QMutexLocker l(&m_mutex);
+        return m_unavailable ? Problem::Locked : Problem::Refused;
     }
 
     // Test controls.

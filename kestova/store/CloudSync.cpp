@@ -52,7 +52,7 @@ void DataStore::setCloudSync(bool enabled)
             return;
         saveNow();
         if (copied)
-            showToast(QStringLiteral("iCloud sync disabled \u2014 ledger stored locally only"));
+            showToast(QStringLiteral("Folder sync disabled \u2014 ledger stored locally only"));
         else
             showToast(
                 QStringLiteral("Folder sync disabled \u2014 the synced copy could not be opened, so the "
@@ -60,7 +60,7 @@ void DataStore::setCloudSync(bool enabled)
         return;
     }
     if (!m_fileAccess->cloudAccountPresent()) {
-        showToast(QStringLiteral("iCloud not available \u2014 sign in via System Settings \u203A Apple ID"));
+        showToast(QStringLiteral("Sync folder not available \u2014 choose a writable folder in Settings"));
         return;
     }
     setSyncEnabled(true);
@@ -77,7 +77,7 @@ void DataStore::setCloudSync(bool enabled)
     }
     startCloudMonitoring();
     m_fileAccess->startCloudDownloadIfNeeded();
-    showToast(QStringLiteral("iCloud sync enabled \u2014 ledger is encrypted before upload"));
+    showToast(QStringLiteral("Folder sync enabled \u2014 ledger is encrypted before upload"));
 }
 
 void DataStore::handleCloudFileChanged()

@@ -1,17 +1,17 @@
 #include "kestova/app/KestovaApp.h"
 #include "kestova/app/InspectorWindows.h"
 #include "kestova/app/RootView.h"
-#include "kestova/services/EncryptedFilePersistence.h"
-#include "kestova/services/SecretStore.h"
-#include "kestova/store/FileLedgerPersistence.h"
+#include "kestova/app/WindowPlacement.h"
+#include "kestova/services/PromptCancellation.h"
 
-#include "common/DataStoreTestAccess.h"
-#include "store/StoreFakes.h"
+#include "AppTestSupport.h"
 
 #include <QAction>
-#include <QFile>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
+#include <QScreen>
 
 using namespace kestova;
 using namespace kestova::test;
@@ -25,41 +25,30 @@ protected:
     {
         QSettings().clear();
         secrets = std::make_shared<InMemorySecretStore>();
-        auto files = std::make_shared<EncryptedFilePersistence>(secrets, &manualClock);
-        QFile::remove(files->localLedgerURL());
-        auto store = std::make_unique<DataStore>(std::make_shared<FileLedgerPersistence>(files),
-                                                 std::make_shared<FakeAuth>(), std::make_shared<FakeOCR>(),
-                                                 nullptr, &manualClock);
-        ASSERT_TRUE(spinUntil([&] { return store->hasPendingInsightRefresh(); }));
-        app = std::make_unique<KestovaApp>(std::move(store));
+        auth = std::make_shared<FakeAuth>();
+        app = std::make_unique<KestovaApp>(ledgerStore(secrets, manualClock, auth));
     }
     void TearDown() override
     {
         app.reset();
+        PromptCancellation::reset();
         QSettings().clear();
     }
 
-    // An edit still waiting for its debounced save.
-    void editWithoutSaving(const QString &merchant)
+    // The application started again over the same folders and settings.
+    void relaunch()
     {
-        DataStoreTestAccess::mutate(app->store(), [&](AppData &data) {
-            Transaction t;
-            t.id = QStringLiteral("t-1");
-            t.merchant = merchant;
-            data.txns = {t};
-        });
-        app->store().scheduleCommit();
-        ASSERT_TRUE(app->store().hasPendingCommit());
+        app.reset();
+        PromptCancellation::reset();
+        auth = std::make_shared<FakeAuth>();
+        app = std::make_unique<KestovaApp>(ledgerStore(secrets, manualClock, auth));
     }
-
-    QString merchantOnDisk()
-    {
-        const std::optional<AppData> data = EncryptedFilePersistence(secrets, &manualClock).load();
-        return data && !data->txns.isEmpty() ? data->txns[0].merchant : QString();
-    }
+    void editWithoutSaving(const QString &merchant) { test::editWithoutSaving(app->store(), merchant); }
+    QString merchantOnDisk() { return test::merchantOnDisk(secrets, manualClock); }
 
     ManualClock manualClock;
     std::shared_ptr<InMemorySecretStore> secrets;
+    std::shared_ptr<FakeAuth> auth;
     std::unique_ptr<KestovaApp> app;
 };
 
@@ -68,8 +57,11 @@ protected:
 TEST_F(KestovaAppTest, MainWindowMenuAndInspectorWindows)
 {
     MainWindow &window = app->mainWindow();
-    EXPECT_EQ(window.size(), QSize(1280, 860));
-    EXPECT_NE(window.rootView(), nullptr);
+    // The test screen is smaller than 1280 × 860: the window takes what fits.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(window.size(),
+              WindowPlacement::fittingSize(MainWindow::preferredSize, MainWindow::minimumContentSize, screen,
+                                           WindowPlacement::expectedFrame()));
     const QList<QAction *> menus = window.menuBar()->actions();
     ASSERT_FALSE(menus.isEmpty());
     const QList<QAction *> items = menus[0]->menu()->actions();
@@ -82,7 +74,8 @@ TEST_F(KestovaAppTest, MainWindowMenuAndInspectorWindows)
     QWidget *inspector = app->inspectors().open(QStringLiteral("t-1"));
     ASSERT_NE(inspector, nullptr);
     EXPECT_EQ(inspector->windowTitle(), QStringLiteral("Extraction Inspector"));
-    EXPECT_EQ(inspector->size(), QSize(1160, 700));
+    EXPECT_LE(inspector->width(), 1160);
+    EXPECT_LE(inspector->height(), 700);
     EXPECT_EQ(app->inspectors().open(QStringLiteral("t-1")), inspector);
     EXPECT_NE(app->inspectors().open(QStringLiteral("t-2")), inspector);
     EXPECT_EQ(app->inspectors().count(), 2);
@@ -120,4 +113,173 @@ TEST_F(KestovaAppTest, HidingWritesThePendingEditAndBecomingActiveChangesNothing
     EXPECT_FALSE(app->store().hasPendingCommit());
     dynamic_cast<LedgerFileAccess &>(app->store().persistence()).waitForQueuedSaves();
     EXPECT_EQ(merchantOnDisk(), QStringLiteral("Hidden"));
+}
+
+TEST_F(KestovaAppTest, EveryWayOutPutsThePendingEditOnDiskAndEndsPrompts)
+{
+    // Ctrl+Q reaches the quit from any window of the application.
+    QAction *quitAction = app->mainWindow().quitAction();
+    EXPECT_EQ(quitAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+    EXPECT_EQ(quitAction->shortcutContext(), Qt::ApplicationShortcut);
+
+    const std::pair<const char *, std::function<void(KestovaApp &)>> ways[] = {
+        {"window closed", [](KestovaApp &a) { a.mainWindow().close(); }},
+        {"Ctrl+Q", [](KestovaApp &a) { a.mainWindow().quitAction()->trigger(); }},
+        {"signal", [](KestovaApp &a) { a.quit(); }},
+    };
+    for (const auto &[name, leave] : ways) {
+        SCOPED_TRACE(name);
+        relaunch();
+        app->mainWindow().show();
+        editWithoutSaving(QString::fromLatin1(name));
+        leave(*app);
+        EXPECT_TRUE(app->quitting());
+        EXPECT_FALSE(app->mainWindow().isVisible());
+        EXPECT_EQ(merchantOnDisk(), QString::fromLatin1(name));
+        // A fingerprint prompt in flight is ended, and no keyring prompt may
+        // start any more.
+        EXPECT_EQ(auth->biometricCancels, 1);
+        EXPECT_FALSE(PromptCancellation::promptsAllowed());
+    }
+}
+
+TEST_F(KestovaAppTest, TheSessionEndingSavesAtOnceButLeavesTheWindowOpen)
+{
+    app->mainWindow().show();
+    editWithoutSaving(QStringLiteral("At logout"));
+    app->sessionEnding();
+    EXPECT_EQ(merchantOnDisk(), QStringLiteral("At logout"));
+    EXPECT_EQ(auth->biometricCancels, 1);
+    // The logout may still be called off.
+    EXPECT_TRUE(app->mainWindow().isVisible());
+    EXPECT_TRUE(PromptCancellation::promptsAllowed());
+}
+
+TEST_F(KestovaAppTest, TheWindowComesBackMaximisedWhenItClosedSo)
+{
+    // (Size and place across runs: DesktopProcess, on screens made to measure.)
+    app->mainWindow().showMaximized();
+    app->mainWindow().close();
+    relaunch();
+    EXPECT_TRUE(app->mainWindow().isMaximized());
+    app->mainWindow().showNormal();
+    app->mainWindow().close();
+    relaunch();
+    EXPECT_FALSE(app->mainWindow().isMaximized());
+}
+
+TEST_F(KestovaAppTest, AGeometryFromAScreenThatIsGoneIsNotRestoredThere)
+{
+    // Saved on a screen far to the right that is no longer attached.
+    QWidget elsewhere;
+    elsewhere.setGeometry(6000, 4000, 1000, 640);
+    QSettings().setValue(MainWindow::geometryKey, elsewhere.saveGeometry());
+    relaunch();
+    QList<QRect> screens;
+    for (const QScreen *screen : QGuiApplication::screens())
+        screens.append(screen->availableGeometry());
+    const QRect frame = app->mainWindow().geometry().marginsAdded(WindowPlacement::expectedFrame());
+    const std::optional<QRect> screen = WindowPlacement::screenFor(frame, screens);
+    ASSERT_TRUE(screen);
+    // Wholly on it, unless the screen is smaller than the window may be.
+    EXPECT_TRUE(screen->contains(frame) || screen->width() < MainWindow::minimumContentSize.width())
+        << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+}
+
+TEST(WindowPlacement, OpensAtThePreferredSizeWhereItFitsElseTheLargestThatDoes)
+{
+    const QSize preferred(1280, 860);
+    const QSize minimum(960, 600);
+    const QMargins frame(1, 30, 1, 1);
+    const struct {
+        QRect available;
+        QSize expected;
+    } cases[] = {
+        {{0, 0, 1440, 960}, {1280, 860}},
+        {{0, 0, 1920, 1048}, {1280, 860}},
+        {{0, 0, 1024, 700}, {1022, 669}},
+        {{0, 32, 1280, 768}, {1278, 737}},
+        // A screen smaller than the minimum still gets every control laid out.
+        {{0, 0, 800, 600}, {960, 600}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(WindowPlacement::fittingSize(preferred, minimum, c.available, frame), c.expected)
+            << c.available.width() << "x" << c.available.height();
+}
+
+TEST(WindowPlacement, ARestoredWindowLandsWhollyOnTheScreenItLiesOnMost)
+{
+    const QRect big(0, 0, 1440, 960);
+    const QRect small(1440, 0, 1024, 700);
+    const QList<QRect> screens{big, small};
+    const struct {
+        QRect frame;
+        std::optional<QRect> screen;
+        QRect kept;
+    } cases[] = {
+        {{100, 100, 1000, 700}, big, {100, 100, 1000, 700}},
+        // Mostly on the small screen and taller than it: moved up, shrunk.
+        {{1500, 50, 900, 800}, small, {1500, 0, 900, 700}},
+        // Hanging off the left edge.
+        {{-800, 10, 1000, 700}, big, {0, 10, 1000, 700}},
+        // Wider than the screen it is on.
+        {{2000, 100, 1300, 600}, small, {1440, 100, 1024, 600}},
+        // On no screen there is now.
+        {{2500, 10, 1000, 700}, std::nullopt, {}},
+        {{100, -800, 1000, 300}, std::nullopt, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frame.x() << "," << c.frame.y() << " " << c.frame.width() << "x"
+                                        << c.frame.height());
+        const std::optional<QRect> screen = WindowPlacement::screenFor(c.frame, screens);
+        EXPECT_EQ(screen, c.screen);
+        if (screen) {
+            EXPECT_EQ(WindowPlacement::keepWithin(c.frame, *screen), c.kept);
+        }
+    }
+    EXPECT_FALSE(WindowPlacement::screenFor({100, 100, 1000, 700}, {}));
+}
+
+TEST_F(KestovaAppTest, ASecondLaunchRaisesTheWindowAndItsFilesWaitForTheSignIn)
+{
+    QList<QUrl> imported;
+    int imports = 0;
+    app->setFileImporter([&](const QList<QUrl> &urls) {
+        imported = urls;
+        ++imports;
+    });
+    app->mainWindow().showMinimized();
+    app->activate({QStringLiteral("/home/ana/receipt.pdf"), QStringLiteral("/home/ana/b.png")});
+    EXPECT_TRUE(app->mainWindow().isVisible());
+    EXPECT_FALSE(app->mainWindow().isMinimized());
+    // The ledger is closed until someone signs in.
+    EXPECT_EQ(imports, 0);
+    app->store().setLoggedIn(true);
+    EXPECT_EQ(imports, 1);
+    EXPECT_EQ(imported, (QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/home/ana/receipt.pdf")),
+                                     QUrl::fromLocalFile(QStringLiteral("/home/ana/b.png"))}));
+    // Signed in, a hand-over imports at once; one without files imports nothing.
+    app->activate({QStringLiteral("/tmp/c.pdf")});
+    app->activate({});
+    EXPECT_EQ(imports, 2);
+    EXPECT_TRUE(app->pendingImports().isEmpty());
+}
+
+TEST_F(KestovaAppTest, TheDesktopMenuEntryNamesTheApplicationAndItsIcon)
+{
+    const QString entry = QStringLiteral(KESTOVA_SOURCE_DIR "/kestova/app/desktop/kestova.desktop");
+    QProcess validate;
+    validate.start(QStringLiteral("desktop-file-validate"), {entry});
+    ASSERT_TRUE(validate.waitForFinished(30000));
+    EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().constData();
+    EXPECT_TRUE(validate.readAllStandardOutput().trimmed().isEmpty());
+
+    QSettings desktop(entry, QSettings::IniFormat);
+    desktop.beginGroup(QStringLiteral("Desktop Entry"));
+    EXPECT_EQ(desktop.value(QStringLiteral("Name")).toString(), QStringLiteral("Kestova"));
+    EXPECT_EQ(desktop.value(QStringLiteral("Icon")).toString(), QStringLiteral("kestova"));
+    EXPECT_TRUE(desktop.value(QStringLiteral("Exec")).toString().startsWith(QStringLiteral("kestova ")));
+    // The installed icon is the one the windows carry.
+    EXPECT_TRUE(QFile::exists(QStringLiteral(KESTOVA_SOURCE_DIR "/kestova/app/desktop/kestova.svg")));
+    EXPECT_FALSE(app->mainWindow().windowIcon().pixmap(64).isNull());
 }

@@ -1,13 +1,17 @@
 #include "kestova/app/AppShell.h"
+#include "kestova/app/KestovaApp.h"
 #include "kestova/app/RootView.h"
 #include "kestova/app/ShellRegistry.h"
 #include "kestova/components/NelkaLogo.h"
 #include "kestova/components/ToastView.h"
 #include "kestova/ui/theme/Theme.h"
 
+#include "common/DataStoreTestAccess.h"
 #include "store/StoreFakes.h"
 
+#include <QAbstractButton>
 #include <QDialog>
+#include <QDir>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPropertyAnimation>
@@ -219,7 +223,7 @@ TEST_F(ShellTest, RestorePromptKeepLocal)
     QMessageBox *alert = view.restoreAlert();
     ASSERT_NE(alert, nullptr);
     EXPECT_TRUE(alert->isVisible());
-    EXPECT_EQ(alert->text(), QStringLiteral("Restore from iCloud?"));
+    EXPECT_EQ(alert->text(), QStringLiteral("Restore from the sync folder?"));
     EXPECT_TRUE(alert->informativeText().contains(QStringLiteral("\u201CKeep This Device Local\u201D")));
     EXPECT_EQ(alert->buttons().size(), 2);
     snapshot(QStringLiteral("restore-prompt"));
@@ -250,4 +254,56 @@ TEST_F(ShellTest, RestorePromptRestoreTurnsSyncOn)
     EXPECT_FALSE(store->pendingCloudRestore());
     EXPECT_TRUE(DataStore::syncEnabled());
     EXPECT_EQ(view.restoreAlert(), nullptr);
+}
+
+TEST_F(ShellTest, OnA1024By700ScreenEveryControlOfTheBarsIsWholeAndOnScreen)
+{
+    // The window's content on a 1024 × 700 screen, less a title bar.
+    RootView &view = showRoot(QSize(1024, 670));
+    // Every control showing: the Duplicates badge, "Today" and the year menu.
+    DataStoreTestAccess::mutate(*store, [](AppData &data) {
+        Transaction t;
+        t.id = QStringLiteral("t-1");
+        t.date = QStringLiteral("2023-05-14");
+        data.txns = {t};
+        PendingDuplicate duplicate;
+        duplicate.importId = QStringLiteral("i-1");
+        data.pendingDuplicates = {duplicate};
+    });
+    store->setSelectedMonth(QStringLiteral("2023-09"));
+    store->setLoggedIn(true);
+    AppShell *shell = view.shell();
+    ASSERT_NE(shell, nullptr);
+    QCoreApplication::processEvents();
+    QList<QWidget *> controls;
+    for (QWidget *bar : {shell->commandBar(), shell->navigationBar()}) {
+        for (QWidget *control : bar->findChildren<QWidget *>()) {
+            if (control->isVisible() && (qobject_cast<QAbstractButton *>(control) ||
+                                         control->objectName() == QStringLiteral("searchField")))
+                controls.append(control);
+        }
+    }
+    // Two badges, search and avatar; eight tabs, "Today", two chevrons, the year.
+    ASSERT_EQ(controls.size(), 16);
+    // The shell lays out in the main window's smallest content size.
+    EXPECT_LE(shell->minimumSizeHint().width(), MainWindow::minimumContentSize.width());
+    EXPECT_EQ(view.width(), 1024);
+    for (int i = 0; i < controls.size(); ++i) {
+        const QWidget *control = controls[i];
+        const QRect place(control->mapTo(&view, QPoint(0, 0)), control->size());
+        SCOPED_TRACE(control->objectName().toStdString());
+        EXPECT_TRUE(view.rect().contains(place));
+        EXPECT_GE(control->width(), control->minimumSizeHint().width());
+        for (int j = i + 1; j < controls.size(); ++j) {
+            if (controls[j]->parentWidget() != control->parentWidget())
+                continue;
+            EXPECT_FALSE(
+                place.intersects(QRect(controls[j]->mapTo(&view, QPoint(0, 0)), controls[j]->size())))
+                << "overlaps " << controls[j]->objectName().toStdString();
+        }
+    }
+    // The review shot of the shell at this size.
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(dir);
+    EXPECT_TRUE(view.window()->grab().save(dir + QStringLiteral("/shell-1024x700.png")));
 }

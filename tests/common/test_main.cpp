@@ -15,7 +15,11 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     if (!home.isValid())
         return EXIT_FAILURE;
-    const QByteArray root = home.path().toUtf8();
+    // A child process that a test starts (tests/app/ChildProcess.h) works in
+    // its parent's folders, so the parent sees what it wrote.
+    const QByteArray inherited = qgetenv("KESTOVA_TEST_HOME");
+    const bool child = !qEnvironmentVariableIsEmpty("KESTOVA_CHILD") && !inherited.isEmpty();
+    const QByteArray root = child ? inherited : home.path().toUtf8();
     qputenv("XDG_DATA_HOME", root + "/data");
     qputenv("XDG_CONFIG_HOME", root + "/config");
     qputenv("XDG_CACHE_HOME", root + "/cache");

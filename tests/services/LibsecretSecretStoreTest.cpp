@@ -1,4 +1,5 @@
 #include "kestova/services/LibsecretSecretStore.h"
+#include "kestova/services/PromptCancellation.h"
 
 #include "common/TestSupport.h"
 
@@ -123,4 +124,22 @@ TEST(LibsecretSecretStoreDeathTest, UnreachableServiceIsUnavailableNotMissing)
             std::_Exit(r.status == SecretStore::Status::Unavailable && writeFailed && removeFailed ? 7 : 1);
         },
         ::testing::ExitedWithCode(7), "");
+}
+
+TEST_F(RealKeyring, WhileQuittingAnOpenKeyringStillServesWithoutPrompts)
+{
+    // The last save needs the ledger key after quitting has started.
+    const QByteArray key = binaryKey();
+    ASSERT_TRUE(store->write(QStringLiteral("ledger-key"), key));
+    // Reachable and open: nothing for the user to fix.
+    EXPECT_EQ(store->problem(), SecretStore::Problem::Refused);
+    PromptCancellation::cancelAll();
+    const auto read = store->read(QStringLiteral("ledger-key"));
+    const bool written = store->write(QStringLiteral("user-credentials"), "{}");
+    const bool removed = store->remove(QStringLiteral("user-credentials"));
+    PromptCancellation::reset();
+    EXPECT_EQ(read.status, SecretStore::Status::Ok);
+    EXPECT_EQ(read.data, key);
+    EXPECT_TRUE(written);
+    EXPECT_TRUE(removed);
 }

@@ -179,16 +179,28 @@ TEST(StoredCredentials, MalformedRecordsAreNoRecord)
 
 TEST(AuthErrorText, EveryCaseHasItsText)
 {
-    EXPECT_EQ(AuthError::keychainFailed(-25299).localizedDescription(), "Keychain error (-25299).");
+    // Keyring failures say what to do, never a numeric code.
+    const std::pair<AuthError::Keyring, const char *> keyring[] = {
+        {AuthError::Keyring::locked, "The keyring is locked \u2014 unlock it and try again"},
+        {AuthError::Keyring::noService,
+         "No keyring service is running \u2014 start your desktop\u2019s keyring and try again"},
+        {AuthError::Keyring::noKeyring,
+         "There is no default keyring \u2014 create one in your keyring manager and try again"},
+        {AuthError::Keyring::refused, "The keyring did not store the account \u2014 try again"},
+        {AuthError::Keyring::recordNotMade, "The account record could not be prepared \u2014 try again"},
+    };
+    for (const auto &[why, text] : keyring)
+        EXPECT_EQ(AuthError::keychainFailed(why).localizedDescription(), QString::fromUtf8(text));
     EXPECT_EQ(AuthError::biometricFailed("Authentication was cancelled.").localizedDescription(),
               "Authentication was cancelled.");
     EXPECT_EQ(AuthError::noAccount().localizedDescription(),
               "No account found. Please create your workspace first.");
     EXPECT_EQ(AuthError::invalidCredentials().localizedDescription(), "Incorrect username or password.");
-    EXPECT_EQ(AuthError::biometricNotAvailable().localizedDescription(),
-              "Biometric authentication is not available on this device.");
-    EXPECT_EQ(AuthError::biometricNotEnrolled().localizedDescription(),
-              "No biometrics enrolled. Set up Face ID or Touch ID in System Settings first.");
+    EXPECT_EQ(AuthError::biometricNotAvailable().localizedDescription(), "No fingerprint reader found");
+    EXPECT_EQ(
+        AuthError::biometricNotEnrolled().localizedDescription(),
+        "No fingerprints enrolled. Set one up in Settings \u203A Users \u203A Fingerprint Login (or run "
+        "fprintd-enroll) first.");
     EXPECT_EQ(AuthError::invalidRecoveryCode().localizedDescription(), "Incorrect recovery key.");
     EXPECT_STREQ(AuthError::noAccount().what(), "No account found. Please create your workspace first.");
 }
@@ -362,7 +374,7 @@ TEST_P(AuthServiceTest, RefusedWritesAreReportedAndKeepWhatWasThere)
     auto error = authErrorOf([&] { auth->saveCredentialsData("{}"); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code(), Code::keychainFailed);
-    EXPECT_EQ(error->localizedDescription(), "Keychain error (-25291).");
+    EXPECT_EQ(error->keyring(), AuthError::Keyring::refused);
     EXPECT_EQ(authErrorOf([&] { auth->changePassword("Correct Horse 1", "New 2"); })->code(),
               Code::keychainFailed);
     EXPECT_EQ(authErrorOf([&] { create("bo", "pw"); })->code(), Code::keychainFailed);
@@ -397,7 +409,7 @@ TEST_P(AuthServiceTest, AFailedRandomGeneratorStopsBeforeAnythingIsStored)
          }) {
         const auto error = authErrorOf(operation);
         ASSERT_TRUE(error);
-        EXPECT_EQ(error->localizedDescription(), "Keychain error (-1).");
+        EXPECT_EQ(error->keyring(), AuthError::Keyring::recordNotMade);
     }
     EXPECT_EQ(*auth->exportCredentialsData(), before);
     EXPECT_FALSE(signIn("Ana.Lopez", "Correct Horse 1"));
@@ -411,6 +423,7 @@ TEST(AuthServiceKeyring, AnUnreachableKeyringIsNotReportedAsNoAccount)
     store.setUnavailable(true);
     EXPECT_FALSE(auth.hasAccount());
     EXPECT_EQ(errorOf(auth.signIn("ana", "pw"))->code(), Code::keychainFailed);
+    EXPECT_EQ(errorOf(auth.signIn("ana", "pw"))->keyring(), AuthError::Keyring::locked);
     EXPECT_EQ(authErrorOf([&] { auth.changePassword("pw", "x"); })->code(), Code::keychainFailed);
     EXPECT_EQ(errorOf(auth.unlockWithBiometrics())->code(), Code::keychainFailed);
     store.setUnavailable(false);

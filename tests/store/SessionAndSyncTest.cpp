@@ -156,7 +156,7 @@ TEST_F(StoreTest, SyncSwitch)
     EXPECT_FALSE(DataStore::syncEnabled());
     EXPECT_FALSE(s.data().settings.iCloudSync);
     EXPECT_EQ(s.toast(),
-              QStringLiteral("iCloud not available \u2014 sign in via System Settings \u203A Apple ID"));
+              QStringLiteral("Sync folder not available \u2014 choose a writable folder in Settings"));
 
     // On with a synced copy: the copy replaces the ledger in memory.
     persistence->accountPresent = true;
@@ -169,7 +169,7 @@ TEST_F(StoreTest, SyncSwitch)
     EXPECT_EQ(persistence->saved.size(), 1);
     EXPECT_EQ(persistence->monitoringStarts, 1);
     EXPECT_EQ(persistence->downloadRequests, 1);
-    EXPECT_EQ(s.toast(), QStringLiteral("iCloud sync enabled \u2014 ledger is encrypted before upload"));
+    EXPECT_EQ(s.toast(), QStringLiteral("Folder sync enabled \u2014 ledger is encrypted before upload"));
 
     s.setCloudSync(false);
     EXPECT_FALSE(DataStore::syncEnabled());
@@ -177,7 +177,7 @@ TEST_F(StoreTest, SyncSwitch)
     EXPECT_EQ(persistence->copiesToLocal, 1);
     EXPECT_EQ(persistence->monitoringStops, 1);
     EXPECT_EQ(persistence->saved.size(), 2);
-    EXPECT_EQ(s.toast(), QStringLiteral("iCloud sync disabled \u2014 ledger stored locally only"));
+    EXPECT_EQ(s.toast(), QStringLiteral("Folder sync disabled \u2014 ledger stored locally only"));
 }
 
 TEST_F(StoreTest, RestoreOfferAcceptedWaitsForTheCopy)

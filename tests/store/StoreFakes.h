@@ -150,7 +150,7 @@ public:
     void saveCredentialsData(const QByteArray &data) override
     {
         if (failSavingCredentials)
-            throw AuthError::keychainFailed(-1);
+            throw AuthError::keychainFailed(AuthError::Keyring::refused);
         credentials = data;
     }
     void deleteAllKeychainItems() override
@@ -159,8 +159,10 @@ public:
         account = false;
         ++keychainWipes;
     }
+    void cancelBiometricUnlock() override { ++biometricCancels; }
 
     bool account = false;
+    int biometricCancels = 0;
     std::optional<QByteArray> credentials;
     bool failSavingCredentials = false;
     int keychainWipes = 0;

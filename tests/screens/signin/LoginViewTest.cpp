@@ -567,7 +567,7 @@ TEST_F(SignInForm, ACreateFailureFromTheKeyringIsShown)
     type(view->confirmInput(), QStringLiteral("12345678"));
     click(view->primaryButton());
     ASSERT_TRUE(spinUntil([this] { return !view->loading(); }));
-    EXPECT_EQ(view->authError(), QStringLiteral("Keychain error (-25291)."));
+    EXPECT_EQ(view->authError(), QStringLiteral("The keyring did not store the account \u2014 try again"));
     EXPECT_FALSE(view->recoveryKeySheet());
     EXPECT_EQ(view->nameInput()->text(), QStringLiteral("Ada"));
 }

@@ -1,0 +1,161 @@
+#include "kestova/app/SingleInstance.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+
+namespace kestova {
+
+namespace {
+
+const QByteArray okReply = QByteArrayLiteral("ok\n");
+// How long the primary waits for a connected launch to finish its message.
+constexpr int readTimeoutMs = 3000;
+
+QByteArray encode(const QStringList &files)
+{
+    QJsonObject message{{QStringLiteral("files"), QJsonArray::fromStringList(files)}};
+    return QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n';
+}
+
+// The files of a hand-over message; only absolute paths count.
+QStringList decode(const QByteArray &line)
+{
+    QStringList files;
+    const QJsonDocument doc = QJsonDocument::fromJson(line);
+    const QJsonArray list = doc.object().value(QStringLiteral("files")).toArray();
+    for (const QJsonValue &value : list) {
+        const QString path = value.toString();
+        if (!path.isEmpty() && QDir::isAbsolutePath(path) && files.size() < SingleInstance::maxFiles)
+            files.append(QDir::cleanPath(path));
+    }
+    return files;
+}
+
+} // namespace
+
+SingleInstance::Paths SingleInstance::defaultPaths()
+{
+    const QString data =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Kestova");
+    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty())
+        runtime = data;
+    return {data + QStringLiteral("/.instance.lock"), runtime + QStringLiteral("/kestova.socket")};
+}
+
+SingleInstance::SingleInstance(Paths paths, QObject *parent) : QObject(parent), m_paths(std::move(paths)) {}
+
+SingleInstance::~SingleInstance()
+{
+    if (m_server)
+        m_server->close();
+}
+
+QStringList SingleInstance::filesFromArguments(const QStringList &arguments, const QString &workingDir)
+{
+    QStringList files;
+    const QDir base(workingDir);
+    for (const QString &argument : arguments) {
+        if (argument.isEmpty() || argument.startsWith(QLatin1Char('-')))
+            continue;
+        const QUrl url(argument);
+        const QString path = url.isLocalFile() ? url.toLocalFile() : argument;
+        files.append(QDir::cleanPath(base.absoluteFilePath(path)));
+    }
+    return files;
+}
+
+SingleInstance::Role SingleInstance::start(const QStringList &files, std::chrono::milliseconds patience)
+{
+    QDir().mkpath(QFileInfo(m_paths.lockFile).absolutePath());
+    m_lock = std::make_unique<QLockFile>(m_paths.lockFile);
+    // Held for the whole run: never taken as stale by age, only when its
+    // process has gone.
+    m_lock->setStaleLockTime(0);
+    if (m_lock->tryLock(0)) {
+        if (listen())
+            return Role::Primary;
+        // Without a socket a later launch cannot hand over, but this one
+        // still owns the ledger.
+        qWarning("Kestova: cannot listen on %s", qPrintable(m_paths.socket));
+        return Role::Primary;
+    }
+    m_lock.reset();
+    return handOver(files, patience) ? Role::HandedOver : Role::Unreachable;
+}
+
+bool SingleInstance::listen()
+{
+    QDir().mkpath(QFileInfo(m_paths.socket).absolutePath());
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    // The lock is ours: a socket file still there was left by a copy that
+    // did not end cleanly.
+    QLocalServer::removeServer(m_paths.socket);
+    if (!m_server->listen(m_paths.socket))
+        return false;
+    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::serve);
+    return true;
+}
+
+void SingleInstance::serve()
+{
+    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        // A launch that connects and says nothing is dropped.
+        auto *timeout = new QTimer(socket);
+        timeout->setSingleShot(true);
+        connect(timeout, &QTimer::timeout, socket, &QLocalSocket::abort);
+        timeout->start(readTimeoutMs);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+            if (!socket->canReadLine()) {
+                if (socket->bytesAvailable() > maxMessageBytes)
+                    socket->abort();
+                return;
+            }
+            const QStringList files = decode(socket->readLine(maxMessageBytes));
+            socket->write(okReply);
+            socket->disconnectFromServer();
+            emit activated(files);
+        });
+    }
+}
+
+bool SingleInstance::handOver(const QStringList &files, std::chrono::milliseconds patience)
+{
+    const QByteArray message = encode(files);
+    if (message.size() > maxMessageBytes)
+        return false;
+    const QDeadlineTimer deadline(patience);
+    // The running copy may still be starting up: try again until it listens.
+    do {
+        QLocalSocket socket;
+        socket.connectToServer(m_paths.socket);
+        if (socket.waitForConnected(int(std::max<qint64>(1, deadline.remainingTime())))) {
+            socket.write(message);
+            if (!socket.waitForBytesWritten(int(std::max<qint64>(1, deadline.remainingTime()))))
+                return false;
+            while (!socket.canReadLine()) {
+                if (!socket.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))))
+                    return false;
+            }
+            return socket.readLine(okReply.size() + 1) == okReply;
+        }
+        if (!deadline.hasExpired())
+            QThread::msleep(50);
+    } while (!deadline.hasExpired());
+    return false;
+}
+
+} // namespace kestova

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <memory>
+
+class QLocalServer;
+
+namespace kestova {
+
+// One running copy per user. The first launch holds a lock beside the
+// ledger and listens on a local socket in the user's private runtime folder;
+// a later launch sends its files there and ends, and the first one comes to
+// the front. Two processes never write one ledger.
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    struct Paths {
+        QString lockFile;
+        QString socket;
+    };
+    // The lock in the application-support folder, the socket in the user's
+    // runtime folder.
+    static Paths defaultPaths();
+
+    enum class Role {
+        // This process runs the application.
+        Primary,
+        // The running one took the files over; this process ends.
+        HandedOver,
+        // Another copy holds the lock but did not answer.
+        Unreachable,
+    };
+
+    // Longest hand-over message accepted, and the files it may name.
+    static constexpr qint64 maxMessageBytes = 256 * 1024;
+    static constexpr int maxFiles = 1000;
+
+    explicit SingleInstance(Paths paths, QObject *parent = nullptr);
+    ~SingleInstance() override;
+
+    // Becomes the primary, or hands `files` (absolute paths) to the running
+    // copy, giving it up to `patience` to start listening and answer.
+    Role start(const QStringList &files, std::chrono::milliseconds patience = std::chrono::seconds(3));
+
+    // The command line's files as absolute paths (file URLs too); relative
+    // paths resolve against `workingDir`.
+    static QStringList filesFromArguments(const QStringList &arguments, const QString &workingDir);
+
+signals:
+    // On the primary: another launch asked for the window, with its files.
+    void activated(const QStringList &files);
+
+private:
+    bool listen();
+    bool handOver(const QStringList &files, std::chrono::milliseconds patience);
+    void serve();
+
+    Paths m_paths;
+    std::unique_ptr<QLockFile> m_lock;
+    QLocalServer *m_server = nullptr;
+};
+
+} // namespace kestova

@@ -1,0 +1,286 @@
+#include "kestova/app/KestovaApp.h"
+#include "kestova/app/SingleInstance.h"
+#include "kestova/app/TerminationSignals.h"
+#include "kestova/app/WindowPlacement.h"
+#include "kestova/services/BiometricAuthenticator.h"
+#include "kestova/services/LocalAuthService.h"
+#include "kestova/services/PromptCancellation.h"
+
+#include "AppTestSupport.h"
+#include "ChildProcess.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLocalServer>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
+
+using namespace kestova;
+using namespace kestova::test;
+
+namespace {
+
+// The ledger key the children seal with, so the parent can read their saves.
+std::shared_ptr<InMemorySecretStore> knownLedgerKey()
+{
+    auto secrets = std::make_shared<InMemorySecretStore>();
+    secrets->write(EncryptedFilePersistence::ledgerKeyAccount, QByteArray(32, 'k'));
+    return secrets;
+}
+
+// A keyring whose every read waits on an unlock prompt that nobody answers,
+// until quitting dismisses it.
+class PromptingSecretStore final : public SecretStore {
+public:
+    ReadResult read(const QString &) override
+    {
+        std::unique_lock lock(m_mutex);
+        bool dismissed = false;
+        const PromptCancellation::Scope prompt([&] {
+            std::lock_guard inner(m_dismissMutex);
+            dismissed = true;
+            m_dismiss.notify_all();
+        });
+        announce("prompt");
+        std::unique_lock wait(m_dismissMutex);
+        m_dismiss.wait(wait, [&] { return dismissed; });
+        return {Status::Unavailable, {}, true};
+    }
+    bool write(const QString &, const QByteArray &) override { return false; }
+    bool removeNonSynchronizable(const QString &) override { return false; }
+    bool remove(const QString &) override { return false; }
+
+private:
+    std::mutex m_mutex;
+    std::mutex m_dismissMutex;
+    std::condition_variable m_dismiss;
+};
+
+// Screens for the offscreen platform of a child: name, x, width, height.
+QString screensConfig(const QTemporaryDir &dir, const QList<std::tuple<QString, int, int, int>> &screens)
+{
+    QStringList entries;
+    for (const auto &[name, x, width, height] : screens)
+        entries.append(QStringLiteral("{\"name\":\"%1\",\"x\":%2,\"y\":0,\"width\":%3,\"height\":%4,"
+                                      "\"logicalDpi\":96,\"logicalBaseDpi\":96,\"dpr\":1}")
+                           .arg(name)
+                           .arg(x)
+                           .arg(width)
+                           .arg(height));
+    const QString path = dir.filePath(QStringLiteral("screens-%1.json").arg(entries.size()));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QStringLiteral("{\"screens\":[%1]}").arg(entries.join(u',')).toUtf8());
+    return QStringLiteral("offscreen:configfile=") + path;
+}
+
+} // namespace
+
+// ---- The children. ----
+
+TEST(Child, QuitsOnATerminationSignal)
+{
+    if (childRole() != QLatin1String("quit"))
+        GTEST_SKIP() << "runs as a child process";
+    ManualClock clock;
+    const bool prompt = qEnvironmentVariable("KESTOVA_CHILD_PROMPT") == QLatin1String("1");
+    // With a prompt, the sign-in screen's first look at the account already
+    // holds the GUI thread, as a keyring unlock prompt does.
+    PromptingSecretStore prompting;
+    InMemorySecretStore open;
+    SecretStore &keyring = prompt ? static_cast<SecretStore &>(prompting) : open;
+    KestovaApp app(ledgerStore(knownLedgerKey(), clock, std::make_shared<LocalAuthService>(keyring)));
+    // A long grace: the quit itself must be what ends the process in time.
+    const TerminationSignals signalled([&app] { app.quit(); }, std::chrono::seconds(60));
+    ASSERT_TRUE(signalled.installed());
+    editWithoutSaving(app.store(), QStringLiteral("Before the signal"));
+    app.mainWindow().show();
+    QTimer::singleShot(0, &app, [&app] {
+        announce("ready");
+        app.store().auth().hasAccount();
+    });
+    QApplication::exec();
+}
+
+TEST(Child, HandsOverToTheRunningCopy)
+{
+    if (childRole() != QLatin1String("handover"))
+        GTEST_SKIP() << "runs as a child process";
+    SingleInstance second(
+        {qEnvironmentVariable("KESTOVA_CHILD_LOCK"), qEnvironmentVariable("KESTOVA_CHILD_SOCKET")});
+    const QStringList files = SingleInstance::filesFromArguments(
+        {QStringLiteral("receipt.pdf"), QStringLiteral("--verbose"), QStringLiteral("file:///tmp/a%20b.png")},
+        QDir::currentPath());
+    EXPECT_EQ(second.start(files), SingleInstance::Role::HandedOver);
+}
+
+TEST(Child, OpensTheMainWindow)
+{
+    if (childRole() != QLatin1String("window"))
+        GTEST_SKIP() << "runs as a child process";
+    ManualClock clock;
+    KestovaApp app(ledgerStore(std::make_shared<InMemorySecretStore>(), clock));
+    MainWindow &window = app.mainWindow();
+    window.show();
+    // Let the window settle on its screen with its decorations.
+    QCoreApplication::processEvents();
+    const QRect opened = window.geometry();
+    const QRect frame = window.frameGeometry();
+    std::printf("KESTOVA window %d %d %d %d %d %d %d %d\n", opened.x(), opened.y(), opened.width(),
+                opened.height(), frame.x(), frame.y(), frame.width(), frame.height());
+    std::fflush(stdout);
+    const QStringList place = qEnvironmentVariable("KESTOVA_CHILD_PLACE").split(u',', Qt::SkipEmptyParts);
+    if (place.size() == 4)
+        window.setGeometry(place[0].toInt(), place[1].toInt(), place[2].toInt(), place[3].toInt());
+    window.close();
+}
+
+// ---- The parent's side. ----
+
+TEST(DesktopProcess, ATerminationSignalQuitsWithinFiveSecondsWithThePendingSaveOnDisk)
+{
+    const struct {
+        int signal;
+        bool prompt;
+    } cases[] = {{SIGTERM, true}, {SIGINT, false}, {SIGHUP, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "signal " << c.signal << (c.prompt ? " during a keyring prompt" : ""));
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("KESTOVA_CHILD_PROMPT"),
+                   c.prompt ? QStringLiteral("1") : QStringLiteral("0"));
+        const auto child =
+            startChild(QStringLiteral("Child.QuitsOnATerminationSignal"), QStringLiteral("quit"), env);
+        QByteArray seen;
+        ASSERT_TRUE(awaitAnnouncement(*child, c.prompt ? "prompt" : "ready", seen)) << seen.constData();
+        ::kill(pid_t(child->processId()), c.signal);
+        ASSERT_TRUE(child->waitForFinished(5000)) << "still running 5 s after the signal";
+        EXPECT_EQ(child->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child->exitCode(), 0) << (seen + child->readAllStandardOutput()).constData();
+        ManualClock clock;
+        EXPECT_EQ(merchantOnDisk(knownLedgerKey(), clock), QStringLiteral("Before the signal"));
+    }
+}
+
+TEST(DesktopProcess, ASecondLaunchHandsItsFilesOverAndLeavesOneWindow)
+{
+    QSettings().clear();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const SingleInstance::Paths paths{dir.filePath(QStringLiteral("instance.lock")),
+                                      dir.filePath(QStringLiteral("kestova.socket"))};
+    ManualClock clock;
+    KestovaApp app(ledgerStore(std::make_shared<InMemorySecretStore>(), clock));
+    app.mainWindow().showMinimized();
+    SingleInstance first(paths);
+    ASSERT_EQ(first.start({}), SingleInstance::Role::Primary);
+    QStringList received;
+    QObject::connect(&first, &SingleInstance::activated, &app, [&](const QStringList &files) {
+        received = files;
+        app.activate(files);
+    });
+
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("KESTOVA_CHILD_LOCK"), paths.lockFile);
+    env.insert(QStringLiteral("KESTOVA_CHILD_SOCKET"), paths.socket);
+    const auto second = startChild(QStringLiteral("Child.HandsOverToTheRunningCopy"),
+                                   QStringLiteral("handover"), env, dir.path());
+    ASSERT_TRUE(spinUntil([&] { return second->state() == QProcess::NotRunning; }, 60000));
+    EXPECT_EQ(second->exitCode(), 0) << second->readAllStandardOutput().constData();
+    // Paths arrive absolute, resolved in the second launch's folder.
+    EXPECT_EQ(received,
+              (QStringList{dir.filePath(QStringLiteral("receipt.pdf")), QStringLiteral("/tmp/a b.png")}));
+    EXPECT_FALSE(app.mainWindow().isMinimized());
+    int windows = 0;
+    for (const QWidget *widget : QApplication::topLevelWidgets())
+        windows += widget->isVisible() && widget->isWindow() ? 1 : 0;
+    EXPECT_EQ(windows, 1);
+    // Nobody signed in yet: the files wait.
+    EXPECT_EQ(app.pendingImports(), received);
+    app.mainWindow().close();
+    PromptCancellation::reset();
+}
+
+TEST(DesktopProcess, TheNextLaunchAfterTheFirstEndedRunsTheApplication)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const SingleInstance::Paths paths{dir.filePath(QStringLiteral("instance.lock")),
+                                      dir.filePath(QStringLiteral("kestova.socket"))};
+    {
+        SingleInstance first(paths);
+        ASSERT_EQ(first.start({}), SingleInstance::Role::Primary);
+    }
+    // A socket file left behind by a copy that did not end cleanly.
+    QFile leftover(paths.socket);
+    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+    leftover.close();
+    SingleInstance next(paths);
+    EXPECT_EQ(next.start({}, std::chrono::milliseconds(0)), SingleInstance::Role::Primary);
+}
+
+TEST(DesktopProcess, TheWindowFitsTheScreenAndNeverReturnsToOneThatIsGone)
+{
+    QSettings().clear();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Opened {
+        QRect window;
+        QRect frame;
+    };
+    const auto open = [&](const QString &platform, const QString &place = {}) {
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        env.insert(QStringLiteral("KESTOVA_CHILD_PLACE"), place);
+        const auto child =
+            startChild(QStringLiteral("Child.OpensTheMainWindow"), QStringLiteral("window"), env);
+        EXPECT_TRUE(child->waitForFinished(60000));
+        const QByteArray seen = child->readAllStandardOutput();
+        EXPECT_EQ(child->exitCode(), 0) << seen.constData();
+        const qsizetype at = seen.indexOf("KESTOVA window ");
+        const QList<QByteArray> n =
+            at < 0 ? QList<QByteArray>() : seen.mid(at + 15).split('\n').value(0).split(' ');
+        if (n.size() != 8)
+            return Opened{};
+        return Opened{{n[0].toInt(), n[1].toInt(), n[2].toInt(), n[3].toInt()},
+                      {n[4].toInt(), n[5].toInt(), n[6].toInt(), n[7].toInt()}};
+    };
+    const auto describe = [](const QRect &r) {
+        return QStringLiteral("%1,%2 %3x%4")
+            .arg(r.x())
+            .arg(r.y())
+            .arg(r.width())
+            .arg(r.height())
+            .toStdString();
+    };
+
+    // A large screen: the preferred 1280 × 860.
+    const QString large = screensConfig(dir, {{QStringLiteral("large"), 0, 1440, 960}});
+    EXPECT_EQ(open(large).window.size(), QSize(1280, 860));
+
+    // A 1024 × 700 screen: the whole window, decorations included, on it.
+    QSettings().clear();
+    const QRect smallScreen(0, 0, 1024, 700);
+    const QString small = screensConfig(dir, {{QStringLiteral("small"), 0, 1024, 700}});
+    const Opened fitted = open(small);
+    EXPECT_TRUE(smallScreen.contains(fitted.frame)) << describe(fitted.frame);
+
+    // A size and place set by the user come back at the next start.
+    QSettings().clear();
+    const QString both = screensConfig(
+        dir, {{QStringLiteral("small"), 0, 1024, 700}, {QStringLiteral("large"), 1024, 1440, 960}});
+    open(both, QStringLiteral("1100,120,1100,760"));
+    EXPECT_EQ(open(both).window, QRect(1100, 120, 1100, 760));
+
+    // Closed there, then the second screen is unplugged: it opens on the one left.
+    open(both, QStringLiteral("1100,120,1100,760"));
+    const Opened back = open(small);
+    EXPECT_TRUE(smallScreen.contains(back.frame)) << describe(back.frame);
+    QSettings().clear();
+}
