@@ -33,7 +33,9 @@ QString AuthError::localizedDescription() const
     case Code::biometricNotAvailable:
         return QStringLiteral("Biometric authentication is not available on this device.");
     case Code::biometricNotEnrolled:
-        return QStringLiteral("No biometrics enrolled. Set up Face ID or Touch ID in System Settings first.");
+        return QStringLiteral(
+            "No biometrics enrolled. Set up a fingerprint in Settings \u203a Users \u203a Fingerprint Login "
+            "(or run fprintd-enroll) first.");
     case Code::invalidRecoveryCode:
         return QStringLiteral("Incorrect recovery key.");
     }

@@ -168,8 +168,10 @@ TEST_F(FprintdUnlock, AReaderWithoutPrintsIsNotEnrolled)
     EXPECT_EQ(auth->biometricLabel(), "Biometrics");
     const auto error = errorOf(auth->unlockWithBiometrics());
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->localizedDescription(),
-              "No biometrics enrolled. Set up Face ID or Touch ID in System Settings first.");
+    EXPECT_EQ(
+        error->localizedDescription(),
+        "No biometrics enrolled. Set up a fingerprint in Settings \u203a Users \u203a Fingerprint Login "
+        "(or run fprintd-enroll) first.");
 }
 
 TEST_F(FprintdUnlock, NoReaderOrNoPermissionIsNotAvailable)

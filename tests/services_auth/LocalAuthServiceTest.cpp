@@ -187,8 +187,10 @@ TEST(AuthErrorText, EveryCaseHasItsText)
     EXPECT_EQ(AuthError::invalidCredentials().localizedDescription(), "Incorrect username or password.");
     EXPECT_EQ(AuthError::biometricNotAvailable().localizedDescription(),
               "Biometric authentication is not available on this device.");
-    EXPECT_EQ(AuthError::biometricNotEnrolled().localizedDescription(),
-              "No biometrics enrolled. Set up Face ID or Touch ID in System Settings first.");
+    EXPECT_EQ(
+        AuthError::biometricNotEnrolled().localizedDescription(),
+        "No biometrics enrolled. Set up a fingerprint in Settings \u203a Users \u203a Fingerprint Login "
+        "(or run fprintd-enroll) first.");
     EXPECT_EQ(AuthError::invalidRecoveryCode().localizedDescription(), "Incorrect recovery key.");
     EXPECT_STREQ(AuthError::noAccount().what(), "No account found. Please create your workspace first.");
 }
