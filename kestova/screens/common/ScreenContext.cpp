@@ -24,21 +24,28 @@ QFileDialog *filePanel(QWidget *parent, const ScreenContext::FileRequest &reques
     return panel;
 }
 
+// Opens `panel` for one path; `done` gets it, or none when cancelled.
+void openForOneFile(QFileDialog *panel, QFileDialog::FileMode mode, QFileDialog::AcceptMode accept,
+                    ScreenContext::FileChoice done)
+{
+    panel->setFileMode(mode);
+    panel->setAcceptMode(accept);
+    QObject::connect(panel, &QFileDialog::finished, panel, [panel, done](int result) {
+        const QStringList files = panel->selectedFiles();
+        if (result == QDialog::Accepted && !files.isEmpty())
+            done(files.first());
+        else
+            done(std::nullopt);
+    });
+    panel->open();
+}
+
 class SystemScreenContext final : public ScreenContext {
 public:
     void chooseFile(QWidget *parent, const FileRequest &request, FileChoice done) override
     {
-        QFileDialog *panel = filePanel(parent, request);
-        panel->setFileMode(QFileDialog::ExistingFile);
-        panel->setAcceptMode(QFileDialog::AcceptOpen);
-        QObject::connect(panel, &QFileDialog::finished, panel, [panel, done](int result) {
-            const QStringList files = panel->selectedFiles();
-            if (result == QDialog::Accepted && !files.isEmpty())
-                done(files.first());
-            else
-                done(std::nullopt);
-        });
-        panel->open();
+        openForOneFile(filePanel(parent, request), QFileDialog::ExistingFile, QFileDialog::AcceptOpen,
+                       std::move(done));
     }
 
     void chooseFiles(QWidget *parent, const FileRequest &request, FilesChoice done) override
@@ -54,17 +61,8 @@ public:
 
     void chooseSaveFile(QWidget *parent, const FileRequest &request, FileChoice done) override
     {
-        QFileDialog *panel = filePanel(parent, request);
-        panel->setFileMode(QFileDialog::AnyFile);
-        panel->setAcceptMode(QFileDialog::AcceptSave);
-        QObject::connect(panel, &QFileDialog::finished, panel, [panel, done](int result) {
-            const QStringList files = panel->selectedFiles();
-            if (result == QDialog::Accepted && !files.isEmpty())
-                done(files.first());
-            else
-                done(std::nullopt);
-        });
-        panel->open();
+        openForOneFile(filePanel(parent, request), QFileDialog::AnyFile, QFileDialog::AcceptSave,
+                       std::move(done));
     }
 
     bool openUrl(const QUrl &url) override { return QDesktopServices::openUrl(url); }
