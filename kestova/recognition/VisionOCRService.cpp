@@ -477,6 +477,17 @@ std::optional<QImage> VisionOCRService::decodeImage(const QString &path)
     reader.setDecideFormatFromContent(true);
     // The picture as stored: a rotation recorded in its metadata is not applied.
     reader.setAutoTransform(false);
+    // A page scanned at 600 dpi has more pixels than recognition needs and
+    // more than the decoder may allocate: such a scan is decoded at a reduced
+    // size instead of being refused.
+    if (const QSize stored = reader.size(); stored.isValid()) {
+        const double pixels = double(stored.width()) * double(stored.height());
+        if (pixels > double(recognitionPixelBudget)) {
+            const double factor = std::sqrt(double(recognitionPixelBudget) / pixels);
+            reader.setScaledSize(
+                QSize(std::max(1, int(stored.width() * factor)), std::max(1, int(stored.height() * factor))));
+        }
+    }
     QImage image = reader.read();
     if (image.isNull())
         return std::nullopt;

@@ -58,6 +58,9 @@ public:
     // rendered: at twice its size it would need gigabytes of bitmap.
     static constexpr double maxPagePoints = 14'400.0;
     static constexpr qsizetype tokenCacheCapacity = 32;
+    // Images with more pixels are decoded scaled down to this many: text at
+    // that size is still well above the glyph height recognition needs.
+    static constexpr qint64 recognitionPixelBudget = 16'000'000;
 
     VisionOCRService() = default;
 
