@@ -1,35 +1,30 @@
 #include "kestova/language_model/FMFamily.h"
 
+#include "kestova/model/RawValueTable.h"
+
 namespace kestova {
+
+constexpr auto fmFamilyTexts = rawValueTable<FMFamily>({
+    {FMFamily::financials, u"financials"},
+    {FMFamily::identity, u"identity"},
+    {FMFamily::documentMeta, u"documentMeta"},
+    {FMFamily::payment, u"payment"},
+});
 
 const QList<FMFamily> &allFMFamilies()
 {
-    static const QList<FMFamily> all{FMFamily::financials, FMFamily::identity, FMFamily::documentMeta,
-                                     FMFamily::payment};
+    static const QList<FMFamily> all = fmFamilyTexts.cases();
     return all;
 }
 
 QString rawValue(FMFamily family)
 {
-    switch (family) {
-    case FMFamily::financials:
-        return QStringLiteral("financials");
-    case FMFamily::identity:
-        return QStringLiteral("identity");
-    case FMFamily::documentMeta:
-        return QStringLiteral("documentMeta");
-    case FMFamily::payment:
-        return QStringLiteral("payment");
-    }
-    return {};
+    return fmFamilyTexts.text(family);
 }
 
 std::optional<FMFamily> fmFamilyFromRawValue(const QString &raw)
 {
-    for (FMFamily f : allFMFamilies())
-        if (rawValue(f) == raw)
-            return f;
-    return std::nullopt;
+    return fmFamilyTexts.find(raw);
 }
 
 } // namespace kestova

@@ -1,33 +1,33 @@
 #include "kestova/learning/NelkaTraceStore.h"
 
+#include "kestova/model/RawValueTable.h"
+
 #include <QCoreApplication>
 #include <QThread>
 
 namespace kestova {
 
+namespace {
+
+using Verdict = NelkaFieldTrace::Verdict;
+constexpr auto verdictTexts = rawValueTable<Verdict>({
+    {Verdict::match, u"match"},
+    {Verdict::diff, u"diff"},
+    {Verdict::fill, u"fill"},
+    {Verdict::blank, u"blank"},
+    {Verdict::parserOnly, u"parser-only"},
+});
+
+} // namespace
+
 QString NelkaFieldTrace::rawValue(Verdict v)
 {
-    switch (v) {
-    case Verdict::match:
-        return QStringLiteral("match");
-    case Verdict::diff:
-        return QStringLiteral("diff");
-    case Verdict::fill:
-        return QStringLiteral("fill");
-    case Verdict::blank:
-        return QStringLiteral("blank");
-    case Verdict::parserOnly:
-        return QStringLiteral("parser-only");
-    }
-    return {};
+    return verdictTexts.text(v);
 }
 
 std::optional<NelkaFieldTrace::Verdict> NelkaFieldTrace::verdictFromRaw(const QString &raw)
 {
-    for (Verdict v : {Verdict::match, Verdict::diff, Verdict::fill, Verdict::blank, Verdict::parserOnly})
-        if (rawValue(v) == raw)
-            return v;
-    return std::nullopt;
+    return verdictTexts.find(raw);
 }
 
 NelkaTraceStore &NelkaTraceStore::shared()

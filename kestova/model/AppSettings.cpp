@@ -2,33 +2,29 @@
 
 #include "kestova/model/JsonReader.h"
 #include "kestova/model/JsonWriter.h"
+#include "kestova/model/RawValueTable.h"
 
 namespace kestova {
 
+constexpr auto connectedAccountKindTexts = rawValueTable<ConnectedAccount::Kind>({
+    {ConnectedAccount::Kind::Mail, u"mail"},
+    {ConnectedAccount::Kind::Bank, u"bank"},
+    {ConnectedAccount::Kind::Card, u"card"},
+});
+
 QString rawValue(ConnectedAccount::Kind kind)
 {
-    switch (kind) {
-    case ConnectedAccount::Kind::Mail:
-        return QStringLiteral("mail");
-    case ConnectedAccount::Kind::Bank:
-        return QStringLiteral("bank");
-    case ConnectedAccount::Kind::Card:
-        return QStringLiteral("card");
-    }
-    return {};
+    return connectedAccountKindTexts.text(kind);
 }
 
 template <> QList<ConnectedAccount::Kind> allCases<ConnectedAccount::Kind>()
 {
-    return {ConnectedAccount::Kind::Mail, ConnectedAccount::Kind::Bank, ConnectedAccount::Kind::Card};
+    return connectedAccountKindTexts.cases();
 }
 
 template <> std::optional<ConnectedAccount::Kind> fromRawValue<ConnectedAccount::Kind>(QStringView text)
 {
-    for (const auto k : allCases<ConnectedAccount::Kind>())
-        if (rawValue(k) == text)
-            return k;
-    return std::nullopt;
+    return connectedAccountKindTexts.find(text);
 }
 
 ConnectedAccount ConnectedAccount::fromJson(const QJsonObject &object, const JsonPath &path)

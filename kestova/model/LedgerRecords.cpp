@@ -1,5 +1,6 @@
 // Stored forms of the smaller ledger records.
 #include "kestova/model/AnalysisRun.h"
+
 #include "kestova/model/Ids.h"
 #include "kestova/model/ImportRecord.h"
 #include "kestova/model/JsonReader.h"
@@ -7,20 +8,11 @@
 #include "kestova/model/ParserAccuracySample.h"
 #include "kestova/model/PendingDuplicate.h"
 #include "kestova/model/Product.h"
+#include "kestova/model/RawValueTable.h"
 #include "kestova/model/Vendor.h"
 #include "kestova/model/VendorCorrection.h"
 
 namespace kestova {
-
-namespace {
-template <class E> std::optional<E> findRaw(QStringView text)
-{
-    for (const auto e : allCases<E>())
-        if (rawValue(e) == text)
-            return e;
-    return std::nullopt;
-}
-} // namespace
 
 // ---- ImportRecord
 
@@ -92,34 +84,28 @@ void PendingDuplicate::writeJson(JsonWriter &out) const
 
 // ---- Product
 
+constexpr auto productKindTexts = rawValueTable<Product::Kind>({
+    {Product::Kind::PaidApp, u"Paid app"},
+    {Product::Kind::Subscription, u"Subscription"},
+    {Product::Kind::InAppPurchase, u"In-app purchase"},
+    {Product::Kind::PhysicalProduct, u"Physical product"},
+    {Product::Kind::Service, u"Service"},
+    {Product::Kind::Other, u"Other"},
+});
+
 QString rawValue(Product::Kind kind)
 {
-    switch (kind) {
-    case Product::Kind::PaidApp:
-        return QStringLiteral("Paid app");
-    case Product::Kind::Subscription:
-        return QStringLiteral("Subscription");
-    case Product::Kind::InAppPurchase:
-        return QStringLiteral("In-app purchase");
-    case Product::Kind::PhysicalProduct:
-        return QStringLiteral("Physical product");
-    case Product::Kind::Service:
-        return QStringLiteral("Service");
-    case Product::Kind::Other:
-        return QStringLiteral("Other");
-    }
-    return {};
+    return productKindTexts.text(kind);
 }
 
 template <> QList<Product::Kind> allCases<Product::Kind>()
 {
-    using K = Product::Kind;
-    return {K::PaidApp, K::Subscription, K::InAppPurchase, K::PhysicalProduct, K::Service, K::Other};
+    return productKindTexts.cases();
 }
 
 template <> std::optional<Product::Kind> fromRawValue<Product::Kind>(QStringView text)
 {
-    return findRaw<Product::Kind>(text);
+    return productKindTexts.find(text);
 }
 
 Product::Point Product::Point::fromJson(const QJsonObject &object, const JsonPath &path)
@@ -180,30 +166,26 @@ void Product::writeJson(JsonWriter &out) const
 
 // ---- Invoice
 
+constexpr auto invoiceStatusTexts = rawValueTable<Invoice::Status>({
+    {Invoice::Status::Draft, u"Draft"},
+    {Invoice::Status::Sent, u"Sent"},
+    {Invoice::Status::Paid, u"Paid"},
+    {Invoice::Status::Overdue, u"Overdue"},
+});
+
 QString rawValue(Invoice::Status status)
 {
-    switch (status) {
-    case Invoice::Status::Draft:
-        return QStringLiteral("Draft");
-    case Invoice::Status::Sent:
-        return QStringLiteral("Sent");
-    case Invoice::Status::Paid:
-        return QStringLiteral("Paid");
-    case Invoice::Status::Overdue:
-        return QStringLiteral("Overdue");
-    }
-    return {};
+    return invoiceStatusTexts.text(status);
 }
 
 template <> QList<Invoice::Status> allCases<Invoice::Status>()
 {
-    using S = Invoice::Status;
-    return {S::Draft, S::Sent, S::Paid, S::Overdue};
+    return invoiceStatusTexts.cases();
 }
 
 template <> std::optional<Invoice::Status> fromRawValue<Invoice::Status>(QStringView text)
 {
-    return findRaw<Invoice::Status>(text);
+    return invoiceStatusTexts.find(text);
 }
 
 Invoice::LineItem Invoice::LineItem::fromJson(const QJsonObject &object, const JsonPath &path)
@@ -277,32 +259,27 @@ void Invoice::writeJson(JsonWriter &out) const
 
 // ---- Vendors
 
+constexpr auto vendorVendorTypeTexts = rawValueTable<Vendor::VendorType>({
+    {Vendor::VendorType::Vendor, u"Vendor"},
+    {Vendor::VendorType::Contractor, u"Contractor"},
+    {Vendor::VendorType::Client, u"Client"},
+    {Vendor::VendorType::Subscription, u"Subscription"},
+    {Vendor::VendorType::Other, u"Other"},
+});
+
 QString rawValue(Vendor::VendorType type)
 {
-    switch (type) {
-    case Vendor::VendorType::Vendor:
-        return QStringLiteral("Vendor");
-    case Vendor::VendorType::Contractor:
-        return QStringLiteral("Contractor");
-    case Vendor::VendorType::Client:
-        return QStringLiteral("Client");
-    case Vendor::VendorType::Subscription:
-        return QStringLiteral("Subscription");
-    case Vendor::VendorType::Other:
-        return QStringLiteral("Other");
-    }
-    return {};
+    return vendorVendorTypeTexts.text(type);
 }
 
 template <> QList<Vendor::VendorType> allCases<Vendor::VendorType>()
 {
-    using T = Vendor::VendorType;
-    return {T::Vendor, T::Contractor, T::Client, T::Subscription, T::Other};
+    return vendorVendorTypeTexts.cases();
 }
 
 template <> std::optional<Vendor::VendorType> fromRawValue<Vendor::VendorType>(QStringView text)
 {
-    return findRaw<Vendor::VendorType>(text);
+    return vendorVendorTypeTexts.find(text);
 }
 
 VendorFieldSnapshot VendorFieldSnapshot::fromJson(const QJsonObject &object, const JsonPath &path)
@@ -405,27 +382,25 @@ void VendorCorrection::writeJson(JsonWriter &out) const
 
 // ---- Analysis and accuracy
 
+constexpr auto insightTagTexts = rawValueTable<Insight::Tag>({
+    {Insight::Tag::Opportunity, u"Opportunity"},
+    {Insight::Tag::Watch, u"Watch"},
+    {Insight::Tag::HeadsUp, u"Heads-up"},
+});
+
 QString rawValue(Insight::Tag tag)
 {
-    switch (tag) {
-    case Insight::Tag::Opportunity:
-        return QStringLiteral("Opportunity");
-    case Insight::Tag::Watch:
-        return QStringLiteral("Watch");
-    case Insight::Tag::HeadsUp:
-        return QStringLiteral("Heads-up");
-    }
-    return {};
+    return insightTagTexts.text(tag);
 }
 
 template <> QList<Insight::Tag> allCases<Insight::Tag>()
 {
-    return {Insight::Tag::Opportunity, Insight::Tag::Watch, Insight::Tag::HeadsUp};
+    return insightTagTexts.cases();
 }
 
 template <> std::optional<Insight::Tag> fromRawValue<Insight::Tag>(QStringView text)
 {
-    return findRaw<Insight::Tag>(text);
+    return insightTagTexts.find(text);
 }
 
 Insight Insight::fromJson(const QJsonObject &object, const JsonPath &path)

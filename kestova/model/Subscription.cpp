@@ -4,49 +4,37 @@
 #include "kestova/model/JsonReader.h"
 #include "kestova/model/JsonWriter.h"
 #include "kestova/model/LedgerDate.h"
+#include "kestova/model/RawValueTable.h"
 
 #include <algorithm>
 
 namespace kestova {
 
+constexpr auto renewalFrequencyTexts = rawValueTable<RenewalFrequency>({
+    {RenewalFrequency::Weekly, u"Weekly"},
+    {RenewalFrequency::Monthly, u"Monthly"},
+    {RenewalFrequency::Quarterly, u"Quarterly"},
+    {RenewalFrequency::Yearly, u"Yearly"},
+    {RenewalFrequency::Every2Years, u"Every 2 Years"},
+    {RenewalFrequency::Every3Years, u"Every 3 Years"},
+    {RenewalFrequency::Every4Years, u"Every 4 Years"},
+    {RenewalFrequency::Every5Years, u"Every 5 Years"},
+    {RenewalFrequency::Custom, u"Custom"},
+});
+
 QString rawValue(RenewalFrequency frequency)
 {
-    switch (frequency) {
-    case RenewalFrequency::Weekly:
-        return QStringLiteral("Weekly");
-    case RenewalFrequency::Monthly:
-        return QStringLiteral("Monthly");
-    case RenewalFrequency::Quarterly:
-        return QStringLiteral("Quarterly");
-    case RenewalFrequency::Yearly:
-        return QStringLiteral("Yearly");
-    case RenewalFrequency::Every2Years:
-        return QStringLiteral("Every 2 Years");
-    case RenewalFrequency::Every3Years:
-        return QStringLiteral("Every 3 Years");
-    case RenewalFrequency::Every4Years:
-        return QStringLiteral("Every 4 Years");
-    case RenewalFrequency::Every5Years:
-        return QStringLiteral("Every 5 Years");
-    case RenewalFrequency::Custom:
-        return QStringLiteral("Custom");
-    }
-    return {};
+    return renewalFrequencyTexts.text(frequency);
 }
 
 template <> QList<RenewalFrequency> allCases<RenewalFrequency>()
 {
-    using F = RenewalFrequency;
-    return {F::Weekly,      F::Monthly,     F::Quarterly,   F::Yearly, F::Every2Years,
-            F::Every3Years, F::Every4Years, F::Every5Years, F::Custom};
+    return renewalFrequencyTexts.cases();
 }
 
 template <> std::optional<RenewalFrequency> fromRawValue<RenewalFrequency>(QStringView text)
 {
-    for (const auto f : allCases<RenewalFrequency>())
-        if (rawValue(f) == text)
-            return f;
-    return std::nullopt;
+    return renewalFrequencyTexts.find(text);
 }
 
 double monthlyFactor(RenewalFrequency frequency)

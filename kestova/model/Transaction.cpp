@@ -3,38 +3,31 @@
 #include "kestova/model/Ids.h"
 #include "kestova/model/JsonReader.h"
 #include "kestova/model/JsonWriter.h"
+#include "kestova/model/RawValueTable.h"
 
 namespace kestova {
 
+constexpr auto transactionStatusTexts = rawValueTable<Transaction::Status>({
+    {Transaction::Status::Posted, u"Posted"},
+    {Transaction::Status::Review, u"Review"},
+    {Transaction::Status::Parsed, u"Parsed"},
+    {Transaction::Status::Reconciled, u"Reconciled"},
+    {Transaction::Status::Processing, u"Processing"},
+});
+
 QString rawValue(Transaction::Status status)
 {
-    switch (status) {
-    case Transaction::Status::Posted:
-        return QStringLiteral("Posted");
-    case Transaction::Status::Review:
-        return QStringLiteral("Review");
-    case Transaction::Status::Parsed:
-        return QStringLiteral("Parsed");
-    case Transaction::Status::Reconciled:
-        return QStringLiteral("Reconciled");
-    case Transaction::Status::Processing:
-        return QStringLiteral("Processing");
-    }
-    return {};
+    return transactionStatusTexts.text(status);
 }
 
 template <> QList<Transaction::Status> allCases<Transaction::Status>()
 {
-    using S = Transaction::Status;
-    return {S::Posted, S::Review, S::Parsed, S::Reconciled, S::Processing};
+    return transactionStatusTexts.cases();
 }
 
 template <> std::optional<Transaction::Status> fromRawValue<Transaction::Status>(QStringView text)
 {
-    for (const auto s : allCases<Transaction::Status>())
-        if (rawValue(s) == text)
-            return s;
-    return std::nullopt;
+    return transactionStatusTexts.find(text);
 }
 
 PaymentTender PaymentTender::fromJson(const QJsonObject &object, const JsonPath &path)

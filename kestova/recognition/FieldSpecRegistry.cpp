@@ -1,5 +1,6 @@
 #include "kestova/recognition/FieldSpecRegistry.h"
 
+#include "kestova/model/RawValueTable.h"
 #include "kestova/recognition/RegionalTables.h"
 
 using namespace Qt::StringLiterals;
@@ -38,23 +39,18 @@ FieldSpec make(const char *field, ValueType type, TermWeights lexicon, QStringLi
 
 } // namespace
 
+constexpr auto valueTypeTexts = rawValueTable<ValueType>({
+    {ValueType::money, u"money"},
+    {ValueType::date, u"date"},
+    {ValueType::id, u"id"},
+    {ValueType::text, u"text"},
+    {ValueType::qty, u"qty"},
+    {ValueType::percent, u"percent"},
+});
+
 QString rawValue(ValueType type)
 {
-    switch (type) {
-    case ValueType::money:
-        return u"money"_s;
-    case ValueType::date:
-        return u"date"_s;
-    case ValueType::id:
-        return u"id"_s;
-    case ValueType::text:
-        return u"text"_s;
-    case ValueType::qty:
-        return u"qty"_s;
-    case ValueType::percent:
-        return u"percent"_s;
-    }
-    return u"text"_s;
+    return valueTypeTexts.text(type);
 }
 
 const QList<FieldSpec> &specs()

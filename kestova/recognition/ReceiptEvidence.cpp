@@ -1,5 +1,6 @@
 #include "kestova/recognition/ReceiptEvidence.h"
 
+#include "kestova/model/RawValueTable.h"
 #include "kestova/recognition/RegexPattern.h"
 #include "kestova/recognition/TextNormalizers.h"
 
@@ -66,59 +67,41 @@ bool hasKind(const Line &line, TokenKind kind)
 
 } // namespace
 
+constexpr auto tokenKindTexts = rawValueTable<TokenKind>({
+    {TokenKind::money, u"money"},
+    {TokenKind::qtyXPrice, u"qtyXPrice"},
+    {TokenKind::date, u"date"},
+    {TokenKind::percent, u"percent"},
+    {TokenKind::sku, u"sku"},
+    {TokenKind::id, u"id"},
+    {TokenKind::word, u"word"},
+});
+
+constexpr auto zoneTexts = rawValueTable<Zone>({
+    {Zone::header, u"header"},
+    {Zone::items, u"items"},
+    {Zone::totals, u"totals"},
+    {Zone::footer, u"footer"},
+});
+
 QString rawValue(TokenKind kind)
 {
-    switch (kind) {
-    case TokenKind::money:
-        return u"money"_s;
-    case TokenKind::qtyXPrice:
-        return u"qtyXPrice"_s;
-    case TokenKind::date:
-        return u"date"_s;
-    case TokenKind::percent:
-        return u"percent"_s;
-    case TokenKind::sku:
-        return u"sku"_s;
-    case TokenKind::id:
-        return u"id"_s;
-    case TokenKind::word:
-        return u"word"_s;
-    }
-    return u"word"_s;
+    return tokenKindTexts.text(kind);
 }
 
 std::optional<TokenKind> tokenKindFromRaw(const QString &raw)
 {
-    for (TokenKind kind : {TokenKind::money, TokenKind::qtyXPrice, TokenKind::date, TokenKind::percent,
-                           TokenKind::sku, TokenKind::id, TokenKind::word}) {
-        if (rawValue(kind) == raw)
-            return kind;
-    }
-    return std::nullopt;
+    return tokenKindTexts.find(raw);
 }
 
 QString rawValue(Zone zone)
 {
-    switch (zone) {
-    case Zone::header:
-        return u"header"_s;
-    case Zone::items:
-        return u"items"_s;
-    case Zone::totals:
-        return u"totals"_s;
-    case Zone::footer:
-        return u"footer"_s;
-    }
-    return u"header"_s;
+    return zoneTexts.text(zone);
 }
 
 std::optional<Zone> zoneFromRaw(const QString &raw)
 {
-    for (Zone zone : {Zone::header, Zone::items, Zone::totals, Zone::footer}) {
-        if (rawValue(zone) == raw)
-            return zone;
-    }
-    return std::nullopt;
+    return zoneTexts.find(raw);
 }
 
 const QStringList &totalsAnchorTerms()

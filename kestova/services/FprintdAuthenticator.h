@@ -37,6 +37,7 @@ public:
     static inline const QString managerInterface = QStringLiteral("net.reactivated.Fprint.Manager");
     static inline const QString deviceInterface = QStringLiteral("net.reactivated.Fprint.Device");
 
+    static inline const QString labelText = QStringLiteral("Fingerprint");
     static inline const QString disconnectedText = QStringLiteral("The fingerprint reader was disconnected.");
     static inline const QString failedText = QStringLiteral("Fingerprint verification failed.");
     static inline const QString busyText =
@@ -50,6 +51,8 @@ public:
     ~FprintdAuthenticator() override;
 
     Availability availability() const override { return m_availability; }
+    // Button labels name the method the reader offers.
+    QString label() const override { return labelText; }
     QCoro::Task<Availability> refreshAvailability() override;
     QCoro::Task<void> authenticate(QString reason) override;
     void cancel() override;

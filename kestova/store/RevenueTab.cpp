@@ -1,16 +1,17 @@
 #include "kestova/store/RevenueTab.h"
 
+#include "kestova/model/RawValueTable.h"
+
 namespace kestova {
+
+constexpr auto revenueTabTexts = rawValueTable<RevenueTab>({
+    {RevenueTab::products, u"Products"},
+    {RevenueTab::invoices, u"Invoices"},
+});
 
 QString rawValue(RevenueTab tab)
 {
-    switch (tab) {
-    case RevenueTab::products:
-        return QStringLiteral("Products");
-    case RevenueTab::invoices:
-        return QStringLiteral("Invoices");
-    }
-    return {};
+    return revenueTabTexts.text(tab);
 }
 
 template <> std::optional<RevenueTab> fromRawValue<RevenueTab>(QStringView raw)

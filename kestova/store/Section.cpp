@@ -1,34 +1,26 @@
 #include "kestova/store/Section.h"
 
+#include "kestova/model/RawValueTable.h"
+
 namespace kestova {
+
+constexpr auto sectionTexts = rawValueTable<Section>({
+    {Section::overview, u"overview"},
+    {Section::revenue, u"revenue"},
+    {Section::transactions, u"transactions"},
+    {Section::subscriptions, u"subscriptions"},
+    {Section::receipts, u"receipts"},
+    {Section::duplicates, u"duplicates"},
+    {Section::vendors, u"vendors"},
+    {Section::insights, u"insights"},
+    {Section::taxes, u"taxes"},
+    {Section::budgets, u"budgets"},
+    {Section::settings, u"settings"},
+});
 
 QString rawValue(Section section)
 {
-    switch (section) {
-    case Section::overview:
-        return QStringLiteral("overview");
-    case Section::revenue:
-        return QStringLiteral("revenue");
-    case Section::transactions:
-        return QStringLiteral("transactions");
-    case Section::subscriptions:
-        return QStringLiteral("subscriptions");
-    case Section::receipts:
-        return QStringLiteral("receipts");
-    case Section::duplicates:
-        return QStringLiteral("duplicates");
-    case Section::vendors:
-        return QStringLiteral("vendors");
-    case Section::insights:
-        return QStringLiteral("insights");
-    case Section::taxes:
-        return QStringLiteral("taxes");
-    case Section::budgets:
-        return QStringLiteral("budgets");
-    case Section::settings:
-        return QStringLiteral("settings");
-    }
-    return {};
+    return sectionTexts.text(section);
 }
 
 QString title(Section section)

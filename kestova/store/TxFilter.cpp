@@ -1,20 +1,19 @@
 #include "kestova/store/TxFilter.h"
 
+#include "kestova/model/RawValueTable.h"
+
 namespace kestova {
+
+constexpr auto txFilterTexts = rawValueTable<TxFilter>({
+    {TxFilter::all, u"all"},
+    {TxFilter::expense, u"expense"},
+    {TxFilter::revenue, u"revenue"},
+    {TxFilter::review, u"review"},
+});
 
 QString rawValue(TxFilter filter)
 {
-    switch (filter) {
-    case TxFilter::all:
-        return QStringLiteral("all");
-    case TxFilter::expense:
-        return QStringLiteral("expense");
-    case TxFilter::revenue:
-        return QStringLiteral("revenue");
-    case TxFilter::review:
-        return QStringLiteral("review");
-    }
-    return {};
+    return txFilterTexts.text(filter);
 }
 
 template <> std::optional<TxFilter> fromRawValue<TxFilter>(QStringView raw)

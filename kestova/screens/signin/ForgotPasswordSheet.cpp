@@ -3,8 +3,6 @@
 #include "kestova/components/StyledButton.h"
 #include "kestova/screens/signin/InputBox.h"
 #include "kestova/screens/signin/SignInStyle.h"
-#include "kestova/services/AuthError.h"
-#include "kestova/services/AuthService.h"
 #include "kestova/ui/theme/Fonts.h"
 #include "kestova/ui/theme/Palette.h"
 #include "kestova/ui/theme/Theme.h"
@@ -48,22 +46,9 @@ QVBoxLayout *stepColumn(QWidget *step)
     return column;
 }
 
-// What a failed reset reports: the error's own text.
-QString describe(const std::exception &error)
-{
-    if (const auto *auth = dynamic_cast<const AuthError *>(&error))
-        return auth->localizedDescription();
-    return QString::fromLocal8Bit(error.what());
-}
-
-QString trimmedKey(const QString &typed)
-{
-    return typed.trimmed();
-}
-
 } // namespace
 
-ForgotPasswordSheet::ForgotPasswordSheet(AuthService &auth, QWidget *parent) : QDialog(parent), m_auth(auth)
+ForgotPasswordSheet::ForgotPasswordSheet(AuthService &auth, QWidget *parent) : QDialog(parent), m_model(auth)
 {
     setObjectName(QStringLiteral("forgotPasswordSheet"));
     setWindowTitle(QStringLiteral("Recover account"));
@@ -187,87 +172,42 @@ ForgotPasswordSheet::ForgotPasswordSheet(AuthService &auth, QWidget *parent) : Q
     // No input submits on Return and no button is a default button.
     for (QPushButton *button : {m_continue, m_cancel, m_reset, m_signIn, m_show})
         button->setAutoDefault(false);
-    connect(m_continue, &QPushButton::clicked, this, &ForgotPasswordSheet::verifyRecoveryCode);
-    connect(m_reset, &QPushButton::clicked, this, &ForgotPasswordSheet::submitNewPassword);
+    connect(m_code, &QLineEdit::textChanged, &m_model, &ForgotPasswordModel::setRecoveryCode);
+    connect(m_newPassword, &QLineEdit::textChanged, &m_model, &ForgotPasswordModel::setNewPassword);
+    connect(m_confirm, &QLineEdit::textChanged, &m_model, &ForgotPasswordModel::setConfirmPassword);
+    connect(m_continue, &QPushButton::clicked, &m_model, &ForgotPasswordModel::verifyRecoveryCode);
+    connect(m_reset, &QPushButton::clicked, &m_model, &ForgotPasswordModel::submitNewPassword);
+    connect(&m_model, &ForgotPasswordModel::changed, this, &ForgotPasswordSheet::render);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_signIn, &QPushButton::clicked, this, &QDialog::accept);
-    connect(m_show, &QPushButton::clicked, this, [this] {
-        m_showPassword = !m_showPassword;
-        render();
-    });
-    render();
-}
-
-void ForgotPasswordSheet::verifyRecoveryCode()
-{
-    setErrorText(std::nullopt);
-    const QString key = trimmedKey(m_code->text());
-    if (key.isEmpty()) {
-        setErrorText(emptyKeyMessage);
-        return;
-    }
-    if (!m_auth.verifyRecoveryKey(key)) {
-        setErrorText(wrongKeyMessage);
-        return;
-    }
-    m_recoveredUsername = m_auth.storedUsername();
-    setStep(Step::setPassword);
-}
-
-void ForgotPasswordSheet::submitNewPassword()
-{
-    setErrorText(std::nullopt);
-    const QString newPassword = m_newPassword->text();
-    if (signin::characterCount(newPassword) < 8) {
-        setErrorText(shortPasswordMessage);
-        return;
-    }
-    if (!signin::sameText(newPassword, m_confirm->text())) {
-        setErrorText(mismatchMessage);
-        return;
-    }
-    try {
-        m_auth.resetPassword(trimmedKey(m_code->text()), newPassword);
-    } catch (const std::exception &error) {
-        setErrorText(describe(error));
-        return;
-    }
-    setStep(Step::success);
-}
-
-void ForgotPasswordSheet::setStep(Step step)
-{
-    m_step = step;
-    render();
-}
-
-void ForgotPasswordSheet::setErrorText(std::optional<QString> text)
-{
-    m_errorText = std::move(text);
+    connect(m_show, &QPushButton::clicked, &m_model, &ForgotPasswordModel::toggleShowPassword);
     render();
 }
 
 void ForgotPasswordSheet::render()
 {
-    const bool done = m_step == Step::success;
+    using Step = ForgotPasswordModel::Step;
+    const Step step = m_model.step();
+    const bool done = step == Step::success;
     m_badge->setVisible(!done);
     m_successBadge->setVisible(done);
-    m_title->setText(done ? QStringLiteral("Password reset") : QStringLiteral("Recover account"));
-    m_subtitle->setText(done ? QStringLiteral("Sign in with your username and new password")
-                             : QStringLiteral("Use your recovery key to regain access"));
-    m_enterCode->setVisible(m_step == Step::enterCode);
-    m_setPassword->setVisible(m_step == Step::setPassword);
+    m_title->setText(m_model.title());
+    m_subtitle->setText(m_model.subtitle());
+    m_enterCode->setVisible(step == Step::enterCode);
+    m_setPassword->setVisible(step == Step::setPassword);
     m_success->setVisible(done);
+    const std::optional<QString> &error = m_model.errorText();
 
     for (auto [label, space] :
          {std::pair{m_codeError, m_codeErrorSpace}, {m_passwordError, m_passwordErrorSpace}}) {
-        label->setText(m_errorText.value_or(QString()));
-        label->setVisible(m_errorText.has_value());
-        space->setVisible(!m_errorText.has_value());
+        label->setText(error.value_or(QString()));
+        label->setVisible(error.has_value());
+        space->setVisible(!error.has_value());
     }
-    m_username->setText(QStringLiteral("Username: <b>%1</b>").arg(m_recoveredUsername.toHtmlEscaped()));
-    m_newPassword->setEchoMode(m_showPassword ? QLineEdit::Normal : QLineEdit::Password);
-    m_show->setText(m_showPassword ? QStringLiteral("Hide") : QStringLiteral("Show"));
+    m_username->setText(
+        QStringLiteral("Username: <b>%1</b>").arg(m_model.recoveredUsername().toHtmlEscaped()));
+    m_newPassword->setEchoMode(m_model.showPassword() ? QLineEdit::Normal : QLineEdit::Password);
+    m_show->setText(m_model.showPassword() ? QStringLiteral("Hide") : QStringLiteral("Show"));
 }
 
 } // namespace kestova

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QDialog>
+#include "kestova/screens/signin/ForgotPasswordModel.h"
 
-#include <optional>
+#include <QDialog>
 
 class QLabel;
 class QLineEdit;
@@ -14,29 +14,14 @@ namespace kestova {
 class AuthService;
 
 // Sets a new workspace password with the recovery key, in three steps: the
-// key, the new password, the confirmation. It does not sign the user in.
+// key, the new password, the confirmation. Draws ForgotPasswordModel, which
+// runs the steps. It does not sign the user in.
 class ForgotPasswordSheet : public QDialog {
     Q_OBJECT
 public:
-    enum class Step { enterCode, setPassword, success };
-
-    static inline const QString emptyKeyMessage = QStringLiteral("Please enter your recovery key.");
-    static inline const QString wrongKeyMessage =
-        QStringLiteral("Incorrect recovery key. Check what you saved when you created your workspace.");
-    static inline const QString shortPasswordMessage =
-        QStringLiteral("Password must be at least 8 characters.");
-    static inline const QString mismatchMessage = QStringLiteral("Passwords don't match.");
-
     explicit ForgotPasswordSheet(AuthService &auth, QWidget *parent = nullptr);
 
-    Step step() const { return m_step; }
-    const std::optional<QString> &errorText() const { return m_errorText; }
-    const QString &recoveredUsername() const { return m_recoveredUsername; }
-    bool showPassword() const { return m_showPassword; }
-
-    // "Continue" and "Reset password".
-    void verifyRecoveryCode();
-    void submitNewPassword();
+    ForgotPasswordModel &model() { return m_model; }
 
     QLineEdit *recoveryCodeInput() const { return m_code; }
     QLineEdit *newPasswordInput() const { return m_newPassword; }
@@ -50,15 +35,9 @@ public:
     QLabel *usernameLabel() const { return m_username; }
 
 private:
-    void setStep(Step step);
-    void setErrorText(std::optional<QString> text);
     void render();
 
-    AuthService &m_auth;
-    Step m_step = Step::enterCode;
-    std::optional<QString> m_errorText;
-    QString m_recoveredUsername;
-    bool m_showPassword = false;
+    ForgotPasswordModel m_model;
 
     QLabel *m_badge;
     QLabel *m_successBadge;

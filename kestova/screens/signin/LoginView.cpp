@@ -2,19 +2,11 @@
 
 #include "kestova/components/NelkaLogo.h"
 #include "kestova/components/StyledButton.h"
-#include "kestova/model/AppData.h"
+#include "kestova/screens/common/ScreenContext.h"
 #include "kestova/screens/signin/ForgotPasswordSheet.h"
 #include "kestova/screens/signin/InputBox.h"
 #include "kestova/screens/signin/RecoveryKeyRevealSheet.h"
 #include "kestova/screens/signin/SignInStyle.h"
-#include "kestova/services/AuthError.h"
-#include "kestova/services/AuthService.h"
-#include "kestova/services/BiometricAuthenticator.h"
-#include "kestova/services/EncryptedFilePersistence.h"
-#include "kestova/services/LocalAuthService.h"
-#include "kestova/services/PersistenceService.h"
-#include "kestova/store/DataStore.h"
-#include "kestova/store/FileLedgerPersistence.h"
 #include "kestova/ui/theme/Fonts.h"
 #include "kestova/ui/theme/IconRegistry.h"
 #include "kestova/ui/theme/Palette.h"
@@ -22,8 +14,6 @@
 
 #include <QAbstractButton>
 #include <QDialog>
-#include <QFile>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QImage>
@@ -35,7 +25,6 @@
 #include <QPushButton>
 #include <QRadialGradient>
 #include <QResizeEvent>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -50,12 +39,6 @@ constexpr int formWidth = 420;
 constexpr int cardRadius = 26;
 constexpr int formContentWidth = formWidth - 72;
 
-const QString createTitle = QStringLiteral("Create your workspace");
-const QString welcomeTitle = QStringLiteral("Welcome back");
-const QString createSubtitle = QStringLiteral("Set up your encrypted Kestova workspace.");
-const QString signInSubtitle = QStringLiteral("Sign in to your Kestova workspace.");
-const QString createButtonText = QStringLiteral("Create workspace");
-const QString unlockButtonText = QStringLiteral("Unlock workspace");
 const QString chooseBackupText = QStringLiteral("Choose a backup file (.qlx) to restore from.");
 const QString browseFilesText = QStringLiteral("Browse Files\u2026");
 const QString backupPasswordPrompt = QStringLiteral("Enter the password used when this backup was exported.");
@@ -64,43 +47,6 @@ QColor withAlpha(QColor color, qreal alpha)
 {
     color.setAlphaF(float(alpha));
     return color;
-}
-
-// The message of a failed account request: an AuthError's own text, else the
-// error's general description.
-QString describeCurrentError()
-{
-    try {
-        throw;
-    } catch (const AuthError &error) {
-        return error.localizedDescription();
-    } catch (const std::exception &error) {
-        return QString::fromLocal8Bit(error.what());
-    } catch (...) {
-        return QStringLiteral("An unexpected error occurred.");
-    }
-}
-
-// Copies the active ledger file, after the writes queued so far, to the same
-// path with ".bak" appended, replacing an earlier copy. True when there is no
-// file or the copy is complete on disk.
-bool copyLedgerFileAside(EncryptedFilePersistence &files)
-{
-    files.waitForQueuedSaves();
-    const QString path = files.activeLedgerURL();
-    QFile source(path);
-    if (!source.exists())
-        return true;
-    if (!source.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = source.readAll();
-    if (source.error() != QFileDevice::NoError)
-        return false;
-    // Written whole or not at all, so an earlier copy survives a failed write.
-    QSaveFile copy(path + LoginView::ledgerCopySuffix);
-    if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size())
-        return false;
-    return copy.commit();
 }
 
 // The card: the accent brand ground with its two glows on the left, white on
@@ -321,46 +267,26 @@ protected:
 
 // ---------------------------------------------------------------------------
 
-LoginView::Seams LoginView::Seams::system(DataStore &store, AuthService &auth)
+LoginView::LoginView(DataStore &store, AuthService &auth, ScreenContext &context, QWidget *parent)
+    : LoginView(std::make_unique<LoginModel>(store, auth), context, parent)
 {
-    Seams seams;
-    seams.chooseBackupFile = [](QWidget *parent, FileChoice done) {
-        auto *panel = new QFileDialog(parent, restoreTitle);
-        panel->setFileMode(QFileDialog::ExistingFile);
-        panel->setAcceptMode(QFileDialog::AcceptOpen);
-        panel->setAttribute(Qt::WA_DeleteOnClose);
-        QObject::connect(panel, &QFileDialog::finished, panel, [panel, done](int result) {
-            const QStringList files = panel->selectedFiles();
-            if (result == QDialog::Accepted && !files.isEmpty())
-                done(files.first());
-            else
-                done(std::nullopt);
-        });
-        panel->open();
-    };
-    seams.keyringReachable = [&auth] {
-        auto *local = dynamic_cast<LocalAuthService *>(&auth);
-        return local == nullptr || local->keyringReachable();
-    };
-    seams.keepLedgerCopy = [&store] {
-        auto *access = dynamic_cast<FileLedgerPersistence *>(&store.persistence());
-        return access == nullptr || copyLedgerFileAside(access->files());
-    };
-    return seams;
 }
 
-LoginView::LoginView(DataStore &store, AuthService &auth, Seams seams, QWidget *parent)
-    : QWidget(parent), m_store(store), m_auth(auth), m_seams(std::move(seams)),
-      m_biometricLabel(BiometricAuthenticator::defaultLabel)
+LoginView::LoginView(DataStore &store, AuthService &auth, QWidget *parent)
+    : LoginView(store, auth, ScreenContext::system(), parent)
 {
-    Seams fallback = Seams::system(store, auth);
-    if (!m_seams.chooseBackupFile)
-        m_seams.chooseBackupFile = std::move(fallback.chooseBackupFile);
-    if (!m_seams.keyringReachable)
-        m_seams.keyringReachable = std::move(fallback.keyringReachable);
-    if (!m_seams.keepLedgerCopy)
-        m_seams.keepLedgerCopy = std::move(fallback.keepLedgerCopy);
+}
 
+LoginView::LoginView(std::unique_ptr<LoginModel> model, ScreenContext &context, QWidget *parent)
+    : QWidget(parent), m_model(std::move(model)), m_context(context)
+{
+    build();
+}
+
+LoginView::~LoginView() = default;
+
+void LoginView::build()
+{
     setObjectName(QStringLiteral("loginView"));
 
     // A window too small for the card scrolls rather than squeezing the form.
@@ -411,25 +337,19 @@ LoginView::LoginView(DataStore &store, AuthService &auth, Seams seams, QWidget *
         updatePrimaryLabel();
     });
 
-    connect(&m_store, &DataStore::dataChanged, this, [this] {
-        updateBrandHeader();
-        render();
-    });
+    LoginModel *model = m_model.get();
+    connect(model, &LoginModel::changed, this, &LoginView::render);
+    connect(model, &LoginModel::settingsChanged, this, &LoginView::updateBrandHeader);
+    connect(model, &LoginModel::recoveryKeyRevealRequested, this, &LoginView::openRecoverySheet);
+    connect(model, &LoginModel::recoveryKeyRevealClosed, this, &LoginView::closeRecoverySheet);
+    connect(model, &LoginModel::forgotPasswordRequested, this, &LoginView::openForgotSheet);
+    connect(model, &LoginModel::restoreOptionsRequested, this, &LoginView::openImportOptions);
+    connect(model, &LoginModel::backupFileRequested, this, &LoginView::openImportPicker);
+    connect(model, &LoginModel::backupPasswordRequested, this, &LoginView::openImportPassword);
     connect(&Theme::current(), &Theme::accentChanged, this, qOverload<>(&QWidget::update));
-    // The fingerprint reader is asked asynchronously; its answer may come
-    // after the screen appeared.
-    if (auto *local = dynamic_cast<LocalAuthService *>(&m_auth); local && local->biometrics()) {
-        connect(local->biometrics(), &BiometricAuthenticator::availabilityChanged, this, [this] {
-            m_biometricAvailable = m_auth.biometricAvailable();
-            m_biometricLabel = m_auth.biometricLabel();
-            render();
-        });
-    }
     updateBrandHeader();
     render();
 }
-
-LoginView::~LoginView() = default;
 
 void LoginView::buildBrandPanel(QWidget *panel)
 {
@@ -482,10 +402,8 @@ void LoginView::updateBrandHeader()
         delete item->widget();
         delete item;
     }
-    const AppSettings &settings = m_store.data().settings;
-    QImage logo;
-    if (settings.logoData)
-        logo = QImage::fromData(*settings.logoData);
+    const LoginModel::BrandHeader brand = m_model->brandHeader();
+    const QImage &logo = brand.logo;
     auto *header = new QWidget(m_brandHeaderHost);
     header->setObjectName(QStringLiteral("brandHeader"));
     auto *row = new QHBoxLayout(header);
@@ -498,7 +416,7 @@ void LoginView::updateBrandHeader()
         QPixmap scaled = QPixmap::fromImage(logo.scaledToHeight(int(72 * dpr), Qt::SmoothTransformation));
         scaled.setDevicePixelRatio(dpr);
         image->setPixmap(scaled);
-        if (settings.logoName.isEmpty()) {
+        if (brand.logoName.isEmpty()) {
             row->addStretch(1);
             row->addWidget(image);
             row->addStretch(1);
@@ -506,12 +424,11 @@ void LoginView::updateBrandHeader()
             // Leading-aligned and moved 14 points to the left.
             row->setContentsMargins(-14, 0, 0, 0);
             row->addWidget(image);
-            QFont font = settings.logoLoginFont == QStringLiteral("System")
-                             ? Fonts::text(settings.logoLoginFontSize, QFont::Bold)
-                             : QFont(settings.logoLoginFont);
-            font.setPixelSize(std::max(1, int(std::lround(settings.logoLoginFontSize))));
+            QFont font = brand.fontFamily.isEmpty() ? Fonts::text(brand.fontSize, QFont::Bold)
+                                                    : QFont(brand.fontFamily);
+            font.setPixelSize(std::max(1, int(std::lround(brand.fontSize))));
             font.setBold(true);
-            auto *name = new QLabel(settings.logoName, header);
+            auto *name = new QLabel(brand.logoName, header);
             name->setObjectName(QStringLiteral("brandName"));
             name->setTextFormat(Qt::PlainText);
             name->setWordWrap(true);
@@ -569,17 +486,14 @@ void LoginView::buildFormCard(QWidget *column)
     auto *unavailable = new QVBoxLayout(m_unavailable);
     unavailable->setContentsMargins(0, 0, 0, 0);
     unavailable->setSpacing(0);
-    QLabel *explain =
-        signin::text(keyringUnavailableText, 13, QFont::Normal, Palette::cautionInk(), m_unavailable, true);
+    QLabel *explain = signin::text(LoginModel::keyringUnavailableText, 13, QFont::Normal,
+                                   Palette::cautionInk(), m_unavailable, true);
     explain->setObjectName(QStringLiteral("keyringUnavailableText"));
     unavailable->addWidget(explain);
     unavailable->addSpacing(16);
     m_retry = StyledButton::secondary(QStringLiteral("Try again"), true, m_unavailable);
     m_retry->setObjectName(QStringLiteral("retryButton"));
-    connect(m_retry, &QPushButton::clicked, this, [this] {
-        refreshMode();
-        render();
-    });
+    connect(m_retry, &QPushButton::clicked, m_model.get(), &LoginModel::refreshMode);
     unavailable->addWidget(m_retry);
     layout->addWidget(m_unavailable);
 
@@ -594,6 +508,12 @@ void LoginView::buildFormCard(QWidget *column)
         QLineEdit *edit = box->addInput(new QLineEdit);
         edit->setObjectName(objectName);
         return std::pair{box, edit};
+    };
+
+    // Typing goes straight to the model; it never clears the message.
+    const auto bind = [this](QLineEdit *edit, void (LoginModel::*set)(const QString &)) {
+        connect(edit, &QLineEdit::textChanged, m_model.get(),
+                [this, set](const QString &text) { (m_model.get()->*set)(text); });
     };
 
     // 4. Full name and company (create mode).
@@ -627,11 +547,8 @@ void LoginView::buildFormCard(QWidget *column)
     m_show->setAutoDefault(false);
     passwordBox->row()->addWidget(m_show);
     form->addWidget(InputBox::labelled(QStringLiteral("Password"), passwordBox, m_form));
-    connect(m_show, &QPushButton::clicked, this, [this] {
-        m_showPass = !m_showPass;
-        render();
-    });
-    connect(m_password, &QLineEdit::returnPressed, this, &LoginView::submit);
+    connect(m_show, &QPushButton::clicked, m_model.get(), &LoginModel::toggleShowPass);
+    connect(m_password, &QLineEdit::returnPressed, m_model.get(), &LoginModel::submit);
 
     // 7. Confirmation (create mode) or a 12-point space (sign-in mode).
     QWidget *confirmGap = signin::gap(10, m_form);
@@ -639,7 +556,7 @@ void LoginView::buildFormCard(QWidget *column)
     m_confirm = confirm;
     m_confirm->setEchoMode(QLineEdit::Password);
     QWidget *confirmRow = InputBox::labelled(QStringLiteral("Confirm password"), confirmBox, m_form);
-    connect(m_confirm, &QLineEdit::returnPressed, this, &LoginView::createWorkspace);
+    connect(m_confirm, &QLineEdit::returnPressed, m_model.get(), &LoginModel::createWorkspace);
     QWidget *signInGap = signin::gap(12, m_form);
     form->addWidget(confirmGap);
     form->addWidget(confirmRow);
@@ -660,16 +577,17 @@ void LoginView::buildFormCard(QWidget *column)
     banner->setSpacing(6);
     banner->addWidget(
         signin::symbolLabel(QStringLiteral("checkmark.circle.fill"), 12, Palette::successInk(), m_banner));
-    banner->addWidget(signin::text(restoredBanner, 12, QFont::Normal, Palette::successInk(), m_banner), 1);
+    banner->addWidget(
+        signin::text(LoginModel::restoredBanner, 12, QFont::Normal, Palette::successInk(), m_banner), 1);
     form->addWidget(m_banner);
     m_createMessageSpace = signin::gap(10, m_form);
     form->addWidget(m_createMessageSpace);
 
     // 9. Primary button.
-    m_primary = StyledButton::accent(createButtonText, true, m_form);
+    m_primary = StyledButton::accent(m_model->primaryButtonText(), true, m_form);
     m_primary->setObjectName(QStringLiteral("primaryButton"));
     m_primary->setAutoDefault(false);
-    connect(m_primary, &QPushButton::clicked, this, &LoginView::submit);
+    connect(m_primary, &QPushButton::clicked, m_model.get(), &LoginModel::submit);
     form->addWidget(m_primary);
 
     // 10. Biometric section.
@@ -683,7 +601,7 @@ void LoginView::buildFormCard(QWidget *column)
     m_biometric->setObjectName(QStringLiteral("biometricButton"));
     m_biometric->setAutoDefault(false);
     m_biometric->setIconSize(QSize(14, 14));
-    connect(m_biometric, &QPushButton::clicked, this, &LoginView::unlockWithBiometrics);
+    connect(m_biometric, &QPushButton::clicked, m_model.get(), &LoginModel::unlockWithBiometrics);
     bio->addWidget(m_biometric);
     form->addWidget(m_biometricSection);
 
@@ -695,8 +613,14 @@ void LoginView::buildFormCard(QWidget *column)
     m_forgot->setObjectName(QStringLiteral("forgotButton"));
     m_forgot->setAutoDefault(false);
     form->addWidget(m_forgot, 0, Qt::AlignHCenter);
-    connect(m_forgot, &QPushButton::clicked, this, &LoginView::openForgotSheet);
+    connect(m_forgot, &QPushButton::clicked, m_model.get(), &LoginModel::requestForgotPassword);
     m_signInOnly << forgotGap << m_forgot;
+
+    bind(m_name, &LoginModel::setName);
+    bind(m_company, &LoginModel::setCompany);
+    bind(m_username, &LoginModel::setUsername);
+    bind(m_password, &LoginModel::setPassword);
+    bind(m_confirm, &LoginModel::setConfirmPass);
 
     // 12. Footer: the security note, and the restore icon at its trailing edge.
     layout->addSpacing(14);
@@ -712,10 +636,10 @@ void LoginView::buildFormCard(QWidget *column)
                                     11, QFont::Normal, Palette::inkMuted(), note));
     grid->addWidget(note, 0, 0, Qt::AlignCenter);
     m_restoreIcon = new PulsingIconButton(
-        QStringLiteral("square.and.arrow.down"), [this] { m_importIconPulse = true; }, footer);
+        QStringLiteral("square.and.arrow.down"), [this] { m_model->startImportIconPulse(); }, footer);
     m_restoreIcon->setObjectName(QStringLiteral("restoreButton"));
     m_restoreIcon->setToolTip(QStringLiteral("Restore from backup"));
-    connect(m_restoreIcon, &QAbstractButton::clicked, this, &LoginView::openImportOptions);
+    connect(m_restoreIcon, &QAbstractButton::clicked, m_model.get(), &LoginModel::requestRestore);
     grid->addWidget(m_restoreIcon, 0, 0, Qt::AlignRight | Qt::AlignVCenter);
     layout->addWidget(footer);
 }
@@ -732,98 +656,24 @@ QPushButton *LoginView::biometricButton() const
     return m_biometric;
 }
 
-QAbstractButton *LoginView::restoreButton() const
-{
-    return m_restoreIcon;
-}
-
-std::optional<QString> LoginView::firstName() const
-{
-    const QStringList words = m_store.data().settings.name.split(u' ', Qt::SkipEmptyParts);
-    if (words.isEmpty())
-        return std::nullopt;
-    return words.first();
-}
-
-QString LoginView::title() const
-{
-    if (m_keyringUnavailable)
-        return keyringUnavailableTitle;
-    if (m_isRegistering)
-        return createTitle;
-    if (const std::optional<QString> first = firstName())
-        return welcomeTitle + QStringLiteral(", ") + *first;
-    return welcomeTitle;
-}
-
-bool LoginView::biometricSectionShown() const
-{
-    return !m_keyringUnavailable && !m_isRegistering && m_biometricAvailable &&
-           m_store.data().settings.biometric;
-}
-
-QString LoginView::biometricSymbol() const
-{
-    if (m_biometricLabel == QStringLiteral("Face ID"))
-        return QStringLiteral("faceid");
-    if (m_biometricLabel == QStringLiteral("Touch ID"))
-        return QStringLiteral("touchid");
-    if (m_biometricLabel == QStringLiteral("Optic ID"))
-        return QStringLiteral("eye");
-    return QStringLiteral("lock.open");
-}
-
 void LoginView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (!event->spontaneous())
-        onAppear();
-}
-
-void LoginView::onAppear()
-{
-    refreshMode();
-    m_biometricAvailable = m_auth.biometricAvailable();
-    m_biometricLabel = m_auth.biometricLabel();
-    render();
-}
-
-void LoginView::refreshMode()
-{
-    const bool account = m_auth.hasAccount();
-    m_isRegistering = !account;
-    // "No record" from a keyring that cannot be asked is not "no account":
-    // offering the create form then could replace a workspace behind the lock.
-    m_keyringUnavailable = !account && !m_seams.keyringReachable();
-    render();
-}
-
-void LoginView::setAuthError(std::optional<QString> message)
-{
-    m_authError = std::move(message);
-    render();
-}
-
-void LoginView::setLoading(bool loading)
-{
-    m_loading = loading;
-    if (loading)
-        m_spinner->start();
-    else
-        m_spinner->stop();
-    render();
+        m_model->appear();
 }
 
 void LoginView::render()
 {
-    const bool unavailable = m_keyringUnavailable;
-    const bool creating = m_isRegistering;
+    const LoginModel &model = *m_model;
+    const bool unavailable = model.keyringUnavailable();
+    const bool creating = model.isRegistering();
     m_badge->setVisible(!unavailable);
     m_badgeIcon->setVisible(!creating);
-    m_badgeText->setText(creating ? QStringLiteral("Create account") : QStringLiteral("Secure sign-in"));
-    m_title->setText(title());
+    m_badgeText->setText(model.badgeText());
+    m_title->setText(model.title());
     m_subtitle->setVisible(!unavailable);
-    m_subtitle->setText(creating ? createSubtitle : signInSubtitle);
+    m_subtitle->setText(model.subtitle());
     m_unavailable->setVisible(unavailable);
     m_form->setVisible(!unavailable);
     for (QWidget *w : std::as_const(m_createOnly))
@@ -831,44 +681,61 @@ void LoginView::render()
     for (QWidget *w : std::as_const(m_signInOnly))
         w->setVisible(!creating);
 
-    m_password->setEchoMode(m_showPass ? QLineEdit::Normal : QLineEdit::Password);
-    m_show->setText(m_showPass ? QStringLiteral("Hide") : QStringLiteral("Show"));
+    // The model may have emptied inputs (a restore does); typed text is not set back.
+    const std::pair<QLineEdit *, const QString *> inputs[] = {
+        {m_name, &model.name()},         {m_company, &model.company()},     {m_username, &model.username()},
+        {m_password, &model.password()}, {m_confirm, &model.confirmPass()},
+    };
+    for (const auto &[edit, text] : inputs) {
+        if (edit->text() != *text)
+            edit->setText(*text);
+    }
+    m_password->setEchoMode(model.showPass() ? QLineEdit::Normal : QLineEdit::Password);
+    m_show->setText(model.showPass() ? QStringLiteral("Hide") : QStringLiteral("Show"));
 
-    m_message->setText(m_authError.value_or(QString()));
-    m_message->setVisible(m_authError.has_value());
-    m_banner->setVisible(!m_authError && m_importSuccess);
-    m_createMessageSpace->setVisible(!m_authError && !m_importSuccess && creating);
+    const std::optional<QString> &error = model.authError();
+    m_message->setText(error.value_or(QString()));
+    m_message->setVisible(error.has_value());
+    m_banner->setVisible(!error && model.importSuccess());
+    m_createMessageSpace->setVisible(!error && !model.importSuccess() && creating);
 
-    m_primary->setEnabled(!m_loading);
+    if (!model.loading())
+        m_spinner->stop();
+    else if (m_spinner->state() != QAbstractAnimation::Running)
+        m_spinner->start();
+    m_primary->setEnabled(!model.loading());
     updatePrimaryLabel();
 
-    m_biometricSection->setVisible(biometricSectionShown());
-    m_biometric->setText(QStringLiteral("Unlock with ") + m_biometricLabel);
-    m_biometric->setIcon(IconRegistry::tinted(biometricSymbol(), Palette::inkBody(), 14));
+    m_biometricSection->setVisible(model.biometricSectionShown());
+    m_biometric->setText(model.biometricButtonText());
+    m_biometric->setIcon(IconRegistry::tinted(model.biometricSymbol(), Palette::inkBody(), 14));
 
-    m_restoreIcon->setVisible(creating && !unavailable);
+    m_restoreIcon->setVisible(model.restoreOffered());
+    if (m_recoverySheet)
+        m_recoverySheet->setMessage(model.recoveryKeyMessage());
     update();
 }
 
 void LoginView::updatePrimaryLabel()
 {
-    m_primary->setText(m_isRegistering ? createButtonText : unlockButtonText);
-    const bool lock = !m_isRegistering;
-    if (!m_loading && !lock) {
+    m_primary->setText(m_model->primaryButtonText());
+    const bool lock = !m_model->isRegistering();
+    const bool loading = m_model->loading();
+    if (!loading && !lock) {
         m_primary->setIcon(QIcon());
         return;
     }
     const qreal dpr = devicePixelRatioF();
     const int spinner = 12;
     const int lockSize = 13;
-    const int width = (m_loading ? spinner : 0) + (m_loading && lock ? 8 : 0) + (lock ? lockSize : 0);
+    const int width = (loading ? spinner : 0) + (loading && lock ? 8 : 0) + (lock ? lockSize : 0);
     QPixmap label(QSize(width, lockSize) * dpr);
     label.setDevicePixelRatio(dpr);
     label.fill(Qt::transparent);
     {
         QPainter painter(&label);
         int x = 0;
-        if (m_loading) {
+        if (loading) {
             painter.drawPixmap(QPointF(x, (lockSize - spinner) / 2.0),
                                spinnerFrame(m_spinnerAngle, spinner, dpr));
             x += spinner + 8;
@@ -882,189 +749,41 @@ void LoginView::updatePrimaryLabel()
 }
 
 // ---------------------------------------------------------------------------
-// Creating and signing in.
-
-void LoginView::submit()
-{
-    if (m_keyringUnavailable)
-        return;
-    if (m_isRegistering)
-        createWorkspace();
-    else
-        signIn();
-}
-
-void LoginView::createWorkspace()
-{
-    setAuthError(std::nullopt);
-    const QString name = signin::trimmedSpacesAndTabs(m_name->text());
-    const QString username = signin::trimmedSpacesAndTabs(m_username->text());
-    const QString password = m_password->text();
-    if (name.isEmpty()) {
-        setAuthError(nameMissing);
-        return;
-    }
-    if (username.isEmpty()) {
-        setAuthError(usernameMissing);
-        return;
-    }
-    if (signin::characterCount(password) < 8) {
-        setAuthError(passwordTooShort);
-        return;
-    }
-    if (!signin::sameText(password, m_confirm->text())) {
-        setAuthError(passwordsDiffer);
-        return;
-    }
-    // Creating replaces any stored account: look again right before, in case
-    // the keyring became unreachable or an account appeared meanwhile.
-    if (m_auth.hasAccount() || !m_seams.keyringReachable()) {
-        refreshMode();
-        return;
-    }
-    setLoading(true);
-    runCreate(name, signin::trimmedSpacesAndTabs(m_company->text()), username, password);
-}
-
-QCoro::Task<> LoginView::runCreate(QString name, QString company, QString username, QString password)
-{
-    QPointer<LoginView> self(this);
-    AuthService &auth = m_auth;
-    std::optional<AccountCreation> created;
-    std::optional<QString> failure;
-    try {
-        AccountCreation result = co_await auth.createAccount(name, company, username, password);
-        created = std::move(result);
-    } catch (...) {
-        failure = describeCurrentError();
-    }
-    if (!self)
-        co_return;
-    if (created) {
-        m_pendingSettings = created->settings;
-        m_recoveryKeyToShow = created->recoveryKey;
-        openRecoverySheet();
-    } else {
-        m_authError = failure;
-    }
-    setLoading(false);
-}
-
-void LoginView::signIn()
-{
-    m_authError.reset();
-    m_importSuccess = false;
-    setLoading(true);
-    runSignIn(m_username->text(), m_password->text());
-}
-
-QCoro::Task<> LoginView::runSignIn(QString username, QString password)
-{
-    QPointer<LoginView> self(this);
-    AuthService &auth = m_auth;
-    std::optional<QString> failure;
-    try {
-        co_await auth.signIn(username, password);
-    } catch (...) {
-        failure = describeCurrentError();
-    }
-    if (self)
-        settleSignIn(failure);
-}
-
-void LoginView::unlockWithBiometrics()
-{
-    setAuthError(std::nullopt);
-    setLoading(true);
-    runBiometricUnlock();
-}
-
-QCoro::Task<> LoginView::runBiometricUnlock()
-{
-    QPointer<LoginView> self(this);
-    AuthService &auth = m_auth;
-    std::optional<QString> failure;
-    try {
-        co_await auth.unlockWithBiometrics();
-    } catch (...) {
-        failure = describeCurrentError();
-    }
-    if (self)
-        settleSignIn(failure);
-}
-
-void LoginView::settleSignIn(const std::optional<QString> &failure)
-{
-    if (!failure)
-        finishSignIn();
-    else
-        m_authError = failure;
-    setLoading(false);
-}
-
-void LoginView::finishSignIn()
-{
-    QPointer<DataStore> store(&m_store);
-    QMetaObject::invokeMethod(
-        &m_store,
-        [store] {
-            if (store)
-                store->setLoggedIn(true);
-        },
-        Qt::QueuedConnection);
-}
-
-// ---------------------------------------------------------------------------
-// The recovery key and the new workspace.
+// Sheets and panels the model asks for.
 
 void LoginView::openRecoverySheet()
 {
-    if (!m_pendingSettings)
+    const std::optional<AppSettings> &pending = m_model->pendingSettings();
+    if (!pending)
         return;
     if (m_recoverySheet)
         m_recoverySheet->deleteLater();
-    const AppSettings settings = *m_pendingSettings;
+    const AppSettings settings = *pending;
     auto *sheet = new RecoveryKeyRevealSheet(
-        m_recoveryKeyToShow, m_username->text(), [this, settings] { enterNewWorkspace(settings); }, this);
+        m_model->recoveryKeyToShow(), m_model->username(),
+        [this, settings] { m_model->enterNewWorkspace(settings); }, this);
     m_recoverySheet = sheet;
     sheet->open();
 }
 
-void LoginView::enterNewWorkspace(const AppSettings &settings)
+void LoginView::closeRecoverySheet()
 {
-    // A ledger that holds the user's records is copied aside before the new
-    // workspace replaces it on disk; without the copy nothing is replaced.
-    if (m_store.loadResolved() && m_store.data().hasUserData() && !m_seams.keepLedgerCopy()) {
-        if (m_recoverySheet)
-            m_recoverySheet->setMessage(ledgerCopyFailed);
-        return;
-    }
     if (RecoveryKeyRevealSheet *sheet = m_recoverySheet) {
         m_recoverySheet = nullptr;
         sheet->hide();
         sheet->deleteLater();
     }
-    // Refused (with the reason shown) while the stored ledger is not open.
-    if (!m_store.startNewWorkspace(settings))
-        return;
-    finishSignIn();
 }
-
-// ---------------------------------------------------------------------------
-// Forgotten password.
 
 void LoginView::openForgotSheet()
 {
     if (m_forgotSheet)
         return;
-    auto *sheet = new ForgotPasswordSheet(m_auth, this);
+    auto *sheet = new ForgotPasswordSheet(m_model->auth(), this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     m_forgotSheet = sheet;
     sheet->open();
 }
-
-// ---------------------------------------------------------------------------
-// Restoring a backup file.
 
 void LoginView::openImportOptions()
 {
@@ -1074,8 +793,8 @@ void LoginView::openImportOptions()
     box->setObjectName(QStringLiteral("restoreOptions"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
-    box->setWindowTitle(restoreTitle);
-    box->setText(restoreTitle);
+    box->setWindowTitle(LoginModel::restoreTitle);
+    box->setText(LoginModel::restoreTitle);
     box->setInformativeText(chooseBackupText);
     QPushButton *browse = box->addButton(browseFilesText, QMessageBox::AcceptRole);
     browse->setObjectName(QStringLiteral("browseButton"));
@@ -1084,7 +803,7 @@ void LoginView::openImportOptions()
     box->setEscapeButton(cancel);
     connect(box, &QMessageBox::buttonClicked, this, [this, browse](QAbstractButton *button) {
         if (button == browse)
-            QMetaObject::invokeMethod(this, &LoginView::openImportPicker, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(m_model.get(), &LoginModel::browseBackupFiles, Qt::QueuedConnection);
     });
     m_importOptions = box;
     box->open();
@@ -1092,19 +811,11 @@ void LoginView::openImportOptions()
 
 void LoginView::openImportPicker()
 {
-    QPointer<LoginView> self(this);
-    m_seams.chooseBackupFile(this, [self](std::optional<QString> path) {
-        if (self)
-            self->handlePickedBackup(path);
+    QPointer<LoginModel> model(m_model.get());
+    m_context.chooseFile(this, {LoginModel::restoreTitle, {}, {}}, [model](std::optional<QString> path) {
+        if (model)
+            model->handlePickedBackup(path);
     });
-}
-
-void LoginView::handlePickedBackup(const std::optional<QString> &path)
-{
-    if (!path)
-        return;
-    m_importURL = *path;
-    openImportPassword();
 }
 
 void LoginView::openImportPassword()
@@ -1115,11 +826,11 @@ void LoginView::openImportPassword()
     dialog->setObjectName(QStringLiteral("restorePassword"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
-    dialog->setWindowTitle(restoreTitle);
+    dialog->setWindowTitle(LoginModel::restoreTitle);
     auto *column = new QVBoxLayout(dialog);
     column->setContentsMargins(20, 20, 20, 16);
     column->setSpacing(10);
-    QLabel *heading = signin::text(restoreTitle, 13, QFont::Bold, Palette::ink(), dialog);
+    QLabel *heading = signin::text(LoginModel::restoreTitle, 13, QFont::Bold, Palette::ink(), dialog);
     column->addWidget(heading);
     QLabel *message = signin::text(backupPasswordPrompt, 12, QFont::Normal, Palette::inkBody(), dialog, true);
     column->addWidget(message);
@@ -1141,70 +852,16 @@ void LoginView::openImportPassword()
     column->addLayout(buttons);
     connect(restore, &QPushButton::clicked, dialog, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    connect(dialog, &QDialog::finished, this, [this](int result) {
+    connect(password, &QLineEdit::textChanged, m_model.get(), &LoginModel::setImportPassword);
+    connect(dialog, &QDialog::finished, m_model.get(), [this](int result) {
         if (result == QDialog::Accepted)
-            restoreBackup();
+            m_model->restoreBackup();
         else
-            cancelRestore();
+            m_model->cancelRestore();
     });
     m_importPasswordDialog = dialog;
     m_importPassword = password;
     dialog->open();
-}
-
-void LoginView::cancelRestore()
-{
-    m_importURL.reset();
-    if (m_importPassword)
-        m_importPassword->clear();
-}
-
-void LoginView::restoreBackup()
-{
-    if (!m_importURL)
-        return;
-    const QString password = m_importPassword ? m_importPassword->text() : QString();
-    const QString path = *m_importURL;
-    m_importURL.reset();
-    if (m_importPassword)
-        m_importPassword->clear();
-
-    QFile file(path);
-    QByteArray bytes;
-    bool read = file.open(QIODevice::ReadOnly);
-    if (read) {
-        bytes = file.readAll();
-        read = file.error() == QFileDevice::NoError;
-    }
-    if (!read) {
-        m_authError = backupUnreadable;
-        m_importSuccess = false;
-        render();
-        return;
-    }
-    // A restore replaces the ledger on disk. One that holds records, or one the
-    // start-up load could not read, is copied aside first; without the copy
-    // nothing is replaced.
-    const bool replacesALedger = !m_store.loadResolved() || m_store.data().hasUserData();
-    if (replacesALedger && !m_seams.keepLedgerCopy()) {
-        m_authError = ledgerCopyFailed;
-        m_importSuccess = false;
-        render();
-        return;
-    }
-    if (m_store.importBackup(bytes, password)) {
-        refreshMode();
-        m_importSuccess = true;
-        m_authError.reset();
-        m_password->clear();
-        m_confirm->clear();
-        m_name->clear();
-        m_company->clear();
-    } else {
-        m_importSuccess = false;
-        m_authError = restoreFailed;
-    }
-    render();
 }
 
 } // namespace kestova

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "kestova/model/AppSettings.h"
 #include "kestova/screens/signin/ForgotPasswordSheet.h"
+#include "kestova/screens/signin/LoginModel.h"
 #include "kestova/screens/signin/RecoveryKeyRevealSheet.h"
 
 #include <QDialog>
@@ -10,10 +10,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <qcoro/qcorotask.h>
-
-#include <functional>
-#include <optional>
+#include <memory>
 
 class QAbstractButton;
 class QLabel;
@@ -24,86 +21,25 @@ namespace kestova {
 
 class AuthService;
 class DataStore;
+class ScreenContext;
 class StyledButton;
 
-// The screen shown while nobody is signed in: creates the one workspace
-// account, signs in by password or biometrics, restores a backup file and
-// leads to the forgotten-password sheet. Holds only transient state.
+// The screen shown while nobody is signed in: draws the two-panel card over
+// LoginModel, which holds the state and runs the flows (creating the
+// workspace, signing in by password or biometrics, restoring a backup, the
+// forgotten password). This class only lays out, binds inputs and opens the
+// sheets and panels the model asks for.
 class LoginView : public QWidget {
     Q_OBJECT
 public:
-    // What the screen asks of the desktop, replaceable in tests.
-    struct Seams {
-        using FileChoice = std::function<void(std::optional<QString> path)>;
-        // Lets the user pick one file of any type; `done` gets its path, or
-        // none when the panel was cancelled.
-        std::function<void(QWidget *parent, FileChoice done)> chooseBackupFile;
-        // False when the keyring cannot be reached (no daemon, locked).
-        std::function<bool()> keyringReachable;
-        // Keeps a copy of the ledger file before a new workspace replaces it;
-        // false when a copy was needed and could not be made.
-        std::function<bool()> keepLedgerCopy;
-
-        // The desktop's file panel, the account service's keyring check and a
-        // copy beside the encrypted ledger file; members left empty here are filled so.
-        static Seams system(DataStore &store, AuthService &auth);
-    };
-
-    // A new workspace keeps the ledger file it replaces under this suffix ("ledger.enc.bak").
-    static inline const QString ledgerCopySuffix = QStringLiteral(".bak");
-
-    // Texts of the screen.
-    static inline const QString nameMissing = QStringLiteral("Please enter your full name.");
-    static inline const QString usernameMissing = QStringLiteral("Please enter a username.");
-    static inline const QString passwordTooShort = QStringLiteral("Password must be at least 8 characters.");
-    static inline const QString passwordsDiffer = QStringLiteral("Passwords don't match.");
-    static inline const QString restoreFailed =
-        QStringLiteral("Restore failed \u2014 wrong password or corrupt file.");
-    static inline const QString backupUnreadable = QStringLiteral("Could not read the backup file.");
-    static inline const QString restoredBanner =
-        QStringLiteral("Backup restored \u2014 sign in to continue.");
-    static inline const QString restoreTitle = QStringLiteral("Restore from Backup");
-    static inline const QString keyringUnavailableTitle = QStringLiteral("Your keyring can't be reached");
-    static inline const QString keyringUnavailableText =
-        QStringLiteral("Kestova keeps your workspace account in the system keyring, which is locked or not "
-                       "running. Unlock it (or start it) and try again. Nothing was changed.");
-    static inline const QString ledgerCopyFailed = QStringLiteral(
-        "Your existing ledger could not be copied aside, so it was not replaced. Check the free "
-        "space on your disk and try again.");
-
-    LoginView(DataStore &store, AuthService &auth, Seams seams = {}, QWidget *parent = nullptr);
+    LoginView(DataStore &store, AuthService &auth, ScreenContext &context, QWidget *parent = nullptr);
+    // The desktop's own panels.
+    LoginView(DataStore &store, AuthService &auth, QWidget *parent = nullptr);
+    // Over a model made by the caller (tests give it their own checks).
+    LoginView(std::unique_ptr<LoginModel> model, ScreenContext &context, QWidget *parent = nullptr);
     ~LoginView() override;
 
-    // ---- state ----
-    bool isRegistering() const { return m_isRegistering; }
-    // No account was found and the keyring could not be asked: neither form is offered.
-    bool keyringUnavailable() const { return m_keyringUnavailable; }
-    const std::optional<QString> &authError() const { return m_authError; }
-    bool loading() const { return m_loading; }
-    bool importSuccess() const { return m_importSuccess; }
-    bool showPass() const { return m_showPass; }
-    bool biometricAvailable() const { return m_biometricAvailable; }
-    const QString &biometricLabel() const { return m_biometricLabel; }
-    bool biometricSectionShown() const;
-    QString biometricSymbol() const;
-    std::optional<QString> firstName() const;
-    QString title() const;
-    const std::optional<AppSettings> &pendingSettings() const { return m_pendingSettings; }
-    const QString &recoveryKeyToShow() const { return m_recoveryKeyToShow; }
-    const std::optional<QString> &importURL() const { return m_importURL; }
-    bool importIconPulse() const { return m_importIconPulse; }
-
-    // ---- actions ----
-    void submit();
-    void createWorkspace();
-    void signIn();
-    void unlockWithBiometrics();
-    // Create mode exactly when no account record is found.
-    void refreshMode();
-    void handlePickedBackup(const std::optional<QString> &path);
-    void restoreBackup();
-    void cancelRestore();
-    void enterNewWorkspace(const AppSettings &settings);
+    LoginModel &model() const { return *m_model; }
 
     // ---- parts, for tests and the shell ----
     QLineEdit *nameInput() const { return m_name; }
@@ -115,7 +51,7 @@ public:
     QPushButton *showButton() const { return m_show; }
     QPushButton *biometricButton() const;
     QPushButton *forgotButton() const { return m_forgot; }
-    QAbstractButton *restoreButton() const;
+    QAbstractButton *restoreButton() const { return m_restoreIcon; }
     QPushButton *retryButton() const { return m_retry; }
     QLabel *titleLabel() const { return m_title; }
     QLabel *messageLabel() const { return m_message; }
@@ -130,49 +66,23 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void build();
     void buildBrandPanel(QWidget *panel);
     void updateBrandHeader();
     void buildFormCard(QWidget *column);
     void render();
     void updatePrimaryLabel();
-    void onAppear();
-    void setAuthError(std::optional<QString> message);
-    void setLoading(bool loading);
-    // Ends a password or fingerprint attempt: signed in, or the failure shown.
-    void settleSignIn(const std::optional<QString> &failure);
-    // Signs in on the next turn of the event loop: the root view replaces
-    // this screen then, never while one of its handlers still runs.
-    void finishSignIn();
 
     void openRecoverySheet();
+    void closeRecoverySheet();
     void openForgotSheet();
     void openImportOptions();
     void openImportPicker();
     void openImportPassword();
 
-    QCoro::Task<> runCreate(QString name, QString company, QString username, QString password);
-    QCoro::Task<> runSignIn(QString username, QString password);
-    QCoro::Task<> runBiometricUnlock();
+    std::unique_ptr<LoginModel> m_model;
+    ScreenContext &m_context;
 
-    DataStore &m_store;
-    AuthService &m_auth;
-    Seams m_seams;
-
-    // State of the screen.
-    bool m_showPass = false;
-    bool m_isRegistering = false;
-    bool m_keyringUnavailable = false;
-    std::optional<QString> m_authError;
-    bool m_loading = false;
-    bool m_biometricAvailable = false;
-    QString m_biometricLabel;
-    std::optional<AppSettings> m_pendingSettings;
-    QString m_recoveryKeyToShow;
-    std::optional<QString> m_importURL;
-    bool m_importSuccess = false;
-    bool m_importIconPulse = false;
-
-    // Widgets.
     QWidget *m_card = nullptr;
     QWidget *m_badge = nullptr;
     QLabel *m_badgeIcon = nullptr;

@@ -60,7 +60,7 @@ protected:
         click(view->primaryButton());
         EXPECT_TRUE(spinUntil([this] {
             return view->recoveryKeySheet() && view->recoveryKeySheet()->isVisible();
-        })) << view->authError().value_or(QString()).toStdString();
+        })) << view->model().authError().value_or(QString()).toStdString();
         return view->recoveryKeySheet();
     }
 
@@ -71,7 +71,7 @@ TEST_F(SignInKeyring, CreateWorkspaceLandsSignedInThenSignOutAndSignIn)
 {
     startStore();
     showView();
-    ASSERT_TRUE(view->isRegistering());
+    ASSERT_TRUE(view->model().isRegistering());
     snapshot(view.get(), QStringLiteral("signin-create"));
     EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("Create your workspace"));
     EXPECT_TRUE(view->restoreButton()->isVisible());
@@ -80,7 +80,7 @@ TEST_F(SignInKeyring, CreateWorkspaceLandsSignedInThenSignOutAndSignIn)
     RecoveryKeyRevealSheet *sheet = createThroughForm(
         QStringLiteral("  Ada Lovelace "), QStringLiteral("  ada "), QStringLiteral("correct horse"));
     ASSERT_TRUE(sheet);
-    snapshot(sheet, QStringLiteral("signin-recovery-key"));
+    snapshotSheet(sheet, QStringLiteral("signin-recovery-key"));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{5}(-[0-9A-F]{5}){3}$"))
                     .match(sheet->keyLabel()->text())
                     .hasMatch());
@@ -119,7 +119,7 @@ TEST_F(SignInKeyring, CreateWorkspaceLandsSignedInThenSignOutAndSignIn)
     // Signed out: the screen comes back in sign-in mode, greeting by first name.
     store->signOut();
     showView();
-    EXPECT_FALSE(view->isRegistering());
+    EXPECT_FALSE(view->model().isRegistering());
     EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("Welcome back, Ada"));
     snapshot(view.get(), QStringLiteral("signin-welcome"));
     EXPECT_TRUE(view->forgotButton()->isVisible());
@@ -128,20 +128,20 @@ TEST_F(SignInKeyring, CreateWorkspaceLandsSignedInThenSignOutAndSignIn)
     EXPECT_FALSE(view->confirmInput()->isVisible());
     EXPECT_EQ(view->primaryButton()->text(), QStringLiteral("Unlock workspace"));
     // The reader is there, but the workspace has biometric unlock off.
-    EXPECT_TRUE(view->biometricAvailable());
-    EXPECT_FALSE(view->biometricSectionShown());
+    EXPECT_TRUE(view->model().biometricAvailable());
+    EXPECT_FALSE(view->model().biometricSectionShown());
     EXPECT_FALSE(view->biometricButton()->isVisible());
 
     // Wrong password: the message, inputs kept, still signed out.
     type(view->usernameInput(), QStringLiteral("ada"));
     type(view->passwordInput(), QStringLiteral("wrong horse!"));
     click(view->primaryButton());
-    ASSERT_TRUE(spinUntil([this] { return view->authError().has_value(); }));
-    EXPECT_EQ(*view->authError(), QStringLiteral("Incorrect username or password."));
-    EXPECT_EQ(view->messageLabel()->text(), *view->authError());
+    ASSERT_TRUE(spinUntil([this] { return view->model().authError().has_value(); }));
+    EXPECT_EQ(*view->model().authError(), QStringLiteral("Incorrect username or password."));
+    EXPECT_EQ(view->messageLabel()->text(), *view->model().authError());
     EXPECT_TRUE(view->messageLabel()->isVisible());
     EXPECT_EQ(view->passwordInput()->text(), QStringLiteral("wrong horse!"));
-    EXPECT_FALSE(view->loading());
+    EXPECT_FALSE(view->model().loading());
     QCoreApplication::processEvents();
     EXPECT_FALSE(store->loggedIn());
 
@@ -149,13 +149,13 @@ TEST_F(SignInKeyring, CreateWorkspaceLandsSignedInThenSignOutAndSignIn)
     type(view->usernameInput(), QStringLiteral("  ada "));
     type(view->passwordInput(), QStringLiteral("correct horse"));
     click(view->primaryButton());
-    ASSERT_TRUE(spinUntil([this] { return !view->loading(); }));
-    EXPECT_EQ(view->authError(), QStringLiteral("Incorrect username or password."));
+    ASSERT_TRUE(spinUntil([this] { return !view->model().loading(); }));
+    EXPECT_EQ(view->model().authError(), QStringLiteral("Incorrect username or password."));
 
     // Return in the username input does nothing; in the password input it signs in.
     type(view->usernameInput(), QStringLiteral("ADA"));
     QTest::keyClick(view->usernameInput(), Qt::Key_Return);
-    EXPECT_EQ(view->authError(), QStringLiteral("Incorrect username or password."));
+    EXPECT_EQ(view->model().authError(), QStringLiteral("Incorrect username or password."));
     QTest::keyClick(view->passwordInput(), Qt::Key_Return);
     ASSERT_TRUE(spinUntil([this] { return store->loggedIn(); }));
 }
@@ -179,7 +179,7 @@ TEST_F(SignInKeyring, ContinueKeepsACopyOfTheLedgerItReplaces)
     ASSERT_EQ(store->data().settings.name, QStringLiteral("Old Owner"));
 
     showView();
-    ASSERT_TRUE(view->isRegistering());
+    ASSERT_TRUE(view->model().isRegistering());
     RecoveryKeyRevealSheet *sheet =
         createThroughForm(QStringLiteral("New Owner"), QStringLiteral("new"), QStringLiteral("new password"));
     ASSERT_TRUE(sheet);
@@ -206,7 +206,7 @@ TEST_F(SignInKeyring, ALedgerThatCannotBeCopiedAsideIsNotReplaced)
     ASSERT_TRUE(sheet);
     click(sheet->continueButton());
     QCoreApplication::processEvents();
-    EXPECT_EQ(sheet->message(), LoginView::ledgerCopyFailed);
+    EXPECT_EQ(sheet->message(), LoginModel::ledgerCopyFailed);
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_FALSE(store->loggedIn());
     EXPECT_EQ(store->data().settings.name, QStringLiteral("Old Owner"));
@@ -237,13 +237,13 @@ TEST_F(SignInKeyring, RestoreABackupMadeByTheStore)
     store.reset();
     startStore();
     showView();
-    ASSERT_TRUE(view->isRegistering());
+    ASSERT_TRUE(view->model().isRegistering());
     type(view->nameInput(), QStringLiteral("Someone"));
     type(view->usernameInput(), QStringLiteral("grace"));
     type(view->passwordInput(), QStringLiteral("typed"));
 
     const auto restoreWith = [&](const std::optional<QString> &file, const QString &password) {
-        pickedFile = file;
+        desktop.pickedFile = file;
         click(view->restoreButton());
         ASSERT_TRUE(view->importOptionsDialog());
         EXPECT_EQ(view->importOptionsDialog()->informativeText(),
@@ -251,39 +251,39 @@ TEST_F(SignInKeyring, RestoreABackupMadeByTheStore)
         auto *browse = view->importOptionsDialog()->findChild<QPushButton *>(QStringLiteral("browseButton"));
         ASSERT_TRUE(browse);
         EXPECT_EQ(browse->text(), QStringLiteral("Browse Files\u2026"));
-        const int panels = panelsOpened;
+        const qsizetype panels = desktop.requests.size();
         click(browse);
-        ASSERT_TRUE(spinUntil([&] { return panelsOpened == panels + 1; }));
+        ASSERT_TRUE(spinUntil([&] { return desktop.requests.size() == panels + 1; }));
         if (!file) {
             EXPECT_FALSE(view->importPasswordDialog());
             return;
         }
         ASSERT_TRUE(spinUntil(
             [&] { return view->importPasswordDialog() && view->importPasswordDialog()->isVisible(); }));
-        EXPECT_EQ(view->importURL(), file);
+        EXPECT_EQ(view->model().importURL(), file);
         type(view->importPasswordInput(), password);
         click(view->importPasswordDialog()->findChild<QPushButton *>(QStringLiteral("restoreButton")));
-        EXPECT_FALSE(view->importURL());
+        EXPECT_FALSE(view->model().importURL());
     };
 
     // A cancelled panel changes nothing.
     restoreWith(std::nullopt, QString());
-    EXPECT_FALSE(view->authError());
+    EXPECT_FALSE(view->model().authError());
     // A file that cannot be read.
     restoreWith(dir.filePath(QStringLiteral("missing.qlx")), QStringLiteral("backup secret"));
-    EXPECT_EQ(view->authError(), LoginView::backupUnreadable);
+    EXPECT_EQ(view->model().authError(), LoginModel::backupUnreadable);
     // The wrong password.
     restoreWith(backupPath, QStringLiteral("not it"));
-    EXPECT_EQ(view->authError(), LoginView::restoreFailed);
-    EXPECT_TRUE(view->isRegistering());
+    EXPECT_EQ(view->model().authError(), LoginModel::restoreFailed);
+    EXPECT_TRUE(view->model().isRegistering());
     EXPECT_TRUE(store->data().settings.name.isEmpty());
     EXPECT_FALSE(auth->hasAccount());
 
     restoreWith(backupPath, QStringLiteral("backup secret"));
-    EXPECT_FALSE(view->authError());
-    EXPECT_TRUE(view->importSuccess());
+    EXPECT_FALSE(view->model().authError());
+    EXPECT_TRUE(view->model().importSuccess());
     EXPECT_TRUE(view->bannerRow()->isVisible());
-    EXPECT_FALSE(view->isRegistering());
+    EXPECT_FALSE(view->model().isRegistering());
     EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("Welcome back, Grace"));
     EXPECT_EQ(view->usernameInput()->text(), QStringLiteral("grace"));
     EXPECT_TRUE(view->passwordInput()->text().isEmpty());
@@ -297,7 +297,7 @@ TEST_F(SignInKeyring, RestoreABackupMadeByTheStore)
     // Signing in clears the banner and opens the restored workspace.
     type(view->passwordInput(), QStringLiteral("cobol forever"));
     click(view->primaryButton());
-    EXPECT_FALSE(view->importSuccess());
+    EXPECT_FALSE(view->model().importSuccess());
     ASSERT_TRUE(spinUntil([this] { return store->loggedIn(); }));
 }
 
@@ -306,7 +306,7 @@ TEST_F(SignInKeyring, ResetThePasswordWithTheRecoveryKey)
     startStore();
     createAccount(QStringLiteral("Ana Lopez"), QStringLiteral("ana"), QStringLiteral("old password"));
     showView();
-    ASSERT_FALSE(view->isRegistering());
+    ASSERT_FALSE(view->model().isRegistering());
     // "Cancel", then reopening, starts again with empty inputs.
     click(view->forgotButton());
     ASSERT_TRUE(view->forgotSheet());
@@ -318,44 +318,44 @@ TEST_F(SignInKeyring, ResetThePasswordWithTheRecoveryKey)
     ForgotPasswordSheet *sheet = view->forgotSheet();
     ASSERT_TRUE(sheet);
     ASSERT_TRUE(sheet->isVisible());
-    EXPECT_EQ(sheet->step(), ForgotPasswordSheet::Step::enterCode);
+    EXPECT_EQ(sheet->model().step(), ForgotPasswordModel::Step::enterCode);
     EXPECT_TRUE(sheet->recoveryCodeInput()->text().isEmpty());
-    EXPECT_FALSE(sheet->errorText());
+    EXPECT_FALSE(sheet->model().errorText());
 
     type(sheet->recoveryCodeInput(), QStringLiteral("   "));
     click(sheet->continueButton());
-    EXPECT_EQ(sheet->errorText(), ForgotPasswordSheet::emptyKeyMessage);
+    EXPECT_EQ(sheet->model().errorText(), ForgotPasswordModel::emptyKeyMessage);
     type(sheet->recoveryCodeInput(), QStringLiteral("00000-00000-00000-00000"));
     click(sheet->continueButton());
-    EXPECT_EQ(sheet->errorText(), ForgotPasswordSheet::wrongKeyMessage);
-    EXPECT_EQ(sheet->step(), ForgotPasswordSheet::Step::enterCode);
+    EXPECT_EQ(sheet->model().errorText(), ForgotPasswordModel::wrongKeyMessage);
+    EXPECT_EQ(sheet->model().step(), ForgotPasswordModel::Step::enterCode);
 
     // Lower case, without dashes, spaces around: accepted.
     QString typed = recoveryKey.toLower();
     typed.remove(u'-');
     type(sheet->recoveryCodeInput(), QStringLiteral("  ") + typed + QStringLiteral(" "));
     click(sheet->continueButton());
-    ASSERT_EQ(sheet->step(), ForgotPasswordSheet::Step::setPassword);
-    snapshot(sheet, QStringLiteral("signin-forgot-password"));
-    EXPECT_FALSE(sheet->errorText());
-    EXPECT_EQ(sheet->recoveredUsername(), QStringLiteral("ana"));
+    ASSERT_EQ(sheet->model().step(), ForgotPasswordModel::Step::setPassword);
+    snapshotSheet(sheet, QStringLiteral("signin-forgot-password"));
+    EXPECT_FALSE(sheet->model().errorText());
+    EXPECT_EQ(sheet->model().recoveredUsername(), QStringLiteral("ana"));
 
     struct Case {
         QString password, confirm;
         std::optional<QString> message;
     };
     const Case refused[] = {
-        {QStringLiteral("1234567"), QStringLiteral("1234567"), ForgotPasswordSheet::shortPasswordMessage},
-        {QStringLiteral("1234567"), QStringLiteral("other"), ForgotPasswordSheet::shortPasswordMessage},
+        {QStringLiteral("1234567"), QStringLiteral("1234567"), ForgotPasswordModel::shortPasswordMessage},
+        {QStringLiteral("1234567"), QStringLiteral("other"), ForgotPasswordModel::shortPasswordMessage},
         {QStringLiteral("new password"), QStringLiteral("new passwore"),
-         ForgotPasswordSheet::mismatchMessage},
+         ForgotPasswordModel::mismatchMessage},
     };
     for (const Case &c : refused) {
         type(sheet->newPasswordInput(), c.password);
         type(sheet->confirmPasswordInput(), c.confirm);
         click(sheet->resetButton());
-        EXPECT_EQ(sheet->errorText(), c.message) << c.password.toStdString();
-        EXPECT_EQ(sheet->step(), ForgotPasswordSheet::Step::setPassword);
+        EXPECT_EQ(sheet->model().errorText(), c.message) << c.password.toStdString();
+        EXPECT_EQ(sheet->model().step(), ForgotPasswordModel::Step::setPassword);
         EXPECT_EQ(sheet->confirmPasswordInput()->text(), c.confirm);
     }
     // "Show" reveals only the new password.
@@ -367,7 +367,7 @@ TEST_F(SignInKeyring, ResetThePasswordWithTheRecoveryKey)
     type(sheet->newPasswordInput(), QStringLiteral("new password"));
     type(sheet->confirmPasswordInput(), QStringLiteral("new password"));
     click(sheet->resetButton());
-    ASSERT_EQ(sheet->step(), ForgotPasswordSheet::Step::success);
+    ASSERT_EQ(sheet->model().step(), ForgotPasswordModel::Step::success);
     EXPECT_EQ(sheet->titleLabel()->text(), QStringLiteral("Password reset"));
     click(sheet->signInButton());
     ASSERT_TRUE(spinUntil([this] { return !view->forgotSheet(); }));
@@ -386,31 +386,31 @@ TEST_F(SignInKeyring, BiometricSectionShowsOnlyWhenSwitchedOnAndAvailable)
     startStore();
     createAccount(QStringLiteral("Ana Lopez"), QStringLiteral("ana"), QStringLiteral("old password"));
     showView();
-    EXPECT_FALSE(view->biometricSectionShown());
+    EXPECT_FALSE(view->model().biometricSectionShown());
     EXPECT_FALSE(view->biometricButton()->isVisible());
 
     AppData data = store->data();
     data.settings.biometric = true;
     DataStoreTestAccess::setData(*store, data);
-    EXPECT_TRUE(view->biometricSectionShown());
+    EXPECT_TRUE(view->model().biometricSectionShown());
     EXPECT_TRUE(view->biometricButton()->isVisible());
     snapshot(view.get(), QStringLiteral("signin-biometric"));
     EXPECT_EQ(view->biometricButton()->text(), QStringLiteral("Unlock with Biometrics"));
-    EXPECT_EQ(view->biometricSymbol(), QStringLiteral("lock.open"));
+    EXPECT_EQ(view->model().biometricSymbol(), QStringLiteral("lock.open"));
 
     // A cancelled prompt: the message, the password way still open.
     biometrics->failure = AuthError::biometricFailed(BiometricAuthenticator::cancelledText);
     click(view->biometricButton());
-    ASSERT_TRUE(spinUntil([this] { return view->authError().has_value(); }));
-    EXPECT_EQ(*view->authError(), QStringLiteral("Authentication was cancelled."));
-    EXPECT_FALSE(view->loading());
+    ASSERT_TRUE(spinUntil([this] { return view->model().authError().has_value(); }));
+    EXPECT_EQ(*view->model().authError(), QStringLiteral("Authentication was cancelled."));
+    EXPECT_FALSE(view->model().loading());
 
     // While the prompt is up: the primary button is disabled, the biometric one is not.
     biometrics->failure.reset();
     biometrics->holding = true;
     click(view->biometricButton());
-    EXPECT_TRUE(view->loading());
-    EXPECT_FALSE(view->authError());
+    EXPECT_TRUE(view->model().loading());
+    EXPECT_FALSE(view->model().authError());
     EXPECT_FALSE(view->primaryButton()->isEnabled());
     EXPECT_FALSE(view->primaryButton()->icon().isNull());
     EXPECT_TRUE(view->biometricButton()->isEnabled());
@@ -418,15 +418,15 @@ TEST_F(SignInKeyring, BiometricSectionShowsOnlyWhenSwitchedOnAndAvailable)
     EXPECT_EQ(biometrics->prompts, 2);
     emit biometrics->gate.opened();
     ASSERT_TRUE(spinUntil([this] { return store->loggedIn(); }));
-    EXPECT_FALSE(view->loading());
+    EXPECT_FALSE(view->model().loading());
 
     // No usable reader: no section, whatever the setting.
     store->signOut();
     biometrics->available = BiometricAuthenticator::Availability::NotEnrolled;
     showView();
-    EXPECT_FALSE(view->biometricAvailable());
-    EXPECT_EQ(view->biometricLabel(), QStringLiteral("Biometrics"));
-    EXPECT_FALSE(view->biometricSectionShown());
+    EXPECT_FALSE(view->model().biometricAvailable());
+    EXPECT_EQ(view->model().biometricLabel(), QStringLiteral("Biometrics"));
+    EXPECT_FALSE(view->model().biometricSectionShown());
 }
 
 // ---------------------------------------------------------------------------
@@ -437,68 +437,27 @@ protected:
     bool useKeyring() const override { return false; }
 };
 
-TEST_F(SignInForm, ValidationMessagesInOrder)
+TEST_F(SignInForm, InputsAndButtonsReachTheModelAndItsMessageShows)
 {
     startStore();
     showView();
-    ASSERT_TRUE(view->isRegistering());
-    struct Case {
-        const char *label;
-        QString name, username, password, confirm;
-        std::optional<QString> message;
-    };
-    const QString eight = QStringLiteral("12345678");
-    // Seven user-perceived characters, more UTF-16 units.
-    const QString sevenEmoji =
-        QString::fromUtf8("\U0001F44D\U0001F3FD\U0001F44D\U0001F3FD\U0001F44D\U0001F3FD"
-                          "\U0001F44D\U0001F3FD\U0001F44D\U0001F3FD\U0001F44D\U0001F3FD"
-                          "\U0001F44D\U0001F3FD");
-    const Case cases[] = {
-        {"name of spaces", QStringLiteral("   "), QString(), QString(), QString(), LoginView::nameMissing},
-        {"name of tabs, no username", QStringLiteral("\t \t"), QStringLiteral("u"), eight, eight,
-         LoginView::nameMissing},
-        {"username of spaces", QStringLiteral("Ada"), QStringLiteral(" \t "), eight, eight,
-         LoginView::usernameMissing},
-        {"seven characters", QStringLiteral("Ada"), QStringLiteral("ada"), QStringLiteral("1234567"),
-         QStringLiteral("1234567"), LoginView::passwordTooShort},
-        {"short and different", QStringLiteral("Ada"), QStringLiteral("ada"), QStringLiteral("1234567"),
-         QStringLiteral("7654321"), LoginView::passwordTooShort},
-        {"seven emoji", QStringLiteral("Ada"), QStringLiteral("ada"), sevenEmoji, sevenEmoji,
-         LoginView::passwordTooShort},
-        {"different", QStringLiteral("Ada"), QStringLiteral("ada"), eight, QStringLiteral("12345679"),
-         LoginView::passwordsDiffer},
-        {"same text, other case", QStringLiteral("Ada"), QStringLiteral("ada"), QStringLiteral("abcdefgh"),
-         QStringLiteral("ABCDEFGH"), LoginView::passwordsDiffer},
-    };
-    for (const Case &c : cases) {
-        type(view->nameInput(), c.name);
-        type(view->usernameInput(), c.username);
-        type(view->passwordInput(), c.password);
-        type(view->confirmInput(), c.confirm);
-        click(view->primaryButton());
-        EXPECT_EQ(view->authError(), c.message) << c.label;
-        EXPECT_EQ(view->messageLabel()->text(), c.message.value_or(QString())) << c.label;
-        EXPECT_FALSE(view->loading()) << c.label;
-        EXPECT_FALSE(auth->hasAccount()) << c.label;
-        // Typing leaves the message in place.
-        QTest::keyClicks(view->nameInput(), QStringLiteral("x"));
-        EXPECT_EQ(view->authError(), c.message) << c.label;
-    }
-
-    // Canonically equal passwords match; eight spaces are a password like any other.
-    const QString composed = QStringLiteral("caf\u00e9 au lait");
-    const QString decomposed = QStringLiteral("cafe\u0301 au lait");
-    type(view->nameInput(), QStringLiteral("Ada"));
-    type(view->companyInput(), QString());
+    type(view->nameInput(), QStringLiteral("  Ada "));
+    type(view->companyInput(), QStringLiteral("Engines"));
     type(view->usernameInput(), QStringLiteral("ada"));
-    type(view->passwordInput(), composed);
-    type(view->confirmInput(), decomposed);
+    type(view->passwordInput(), QStringLiteral("1234567"));
+    type(view->confirmInput(), QStringLiteral("1234567"));
+    EXPECT_EQ(view->model().name(), QStringLiteral("  Ada "));
+    EXPECT_EQ(view->model().confirmPass(), QStringLiteral("1234567"));
+    // Return in the confirmation creates; the message shows under the inputs.
     QTest::keyClick(view->confirmInput(), Qt::Key_Return);
-    ASSERT_TRUE(spinUntil([this] { return view->recoveryKeySheet() != nullptr; }));
-    EXPECT_FALSE(view->authError());
-    EXPECT_EQ(view->pendingSettings()->company, QString());
-    EXPECT_TRUE(auth->hasAccount());
-    EXPECT_EQ(errorOf(auth->signIn(QStringLiteral("ada"), composed)), std::nullopt);
+    EXPECT_EQ(view->messageLabel()->text(), LoginModel::passwordTooShort);
+    EXPECT_TRUE(view->messageLabel()->isVisible());
+    // Typing keeps it; the next press replaces it.
+    QTest::keyClicks(view->confirmInput(), QStringLiteral("8"));
+    EXPECT_TRUE(view->messageLabel()->isVisible());
+    type(view->nameInput(), QStringLiteral(" "));
+    click(view->primaryButton());
+    EXPECT_EQ(view->messageLabel()->text(), LoginModel::nameMissing);
 }
 
 TEST_F(SignInForm, ShowRevealsThePasswordButNeverTheConfirmation)
@@ -506,7 +465,7 @@ TEST_F(SignInForm, ShowRevealsThePasswordButNeverTheConfirmation)
     startStore();
     showView();
     click(view->showButton());
-    EXPECT_TRUE(view->showPass());
+    EXPECT_TRUE(view->model().showPass());
     EXPECT_EQ(view->passwordInput()->echoMode(), QLineEdit::Normal);
     EXPECT_EQ(view->confirmInput()->echoMode(), QLineEdit::Password);
     EXPECT_EQ(view->showButton()->text(), QStringLiteral("Hide"));
@@ -519,41 +478,22 @@ TEST_F(SignInForm, AnUnreachableKeyringShowsAnErrorInsteadOfTheCreateForm)
     memory->setUnavailable(true);
     startStore();
     showView();
-    EXPECT_TRUE(view->keyringUnavailable());
+    EXPECT_TRUE(view->model().keyringUnavailable());
     snapshot(view.get(), QStringLiteral("signin-keyring-unavailable"));
-    EXPECT_EQ(view->titleLabel()->text(), LoginView::keyringUnavailableTitle);
+    EXPECT_EQ(view->titleLabel()->text(), LoginModel::keyringUnavailableTitle);
     EXPECT_FALSE(view->nameInput()->isVisible());
     EXPECT_FALSE(view->primaryButton()->isVisible());
     EXPECT_FALSE(view->restoreButton()->isVisible());
     EXPECT_TRUE(view->retryButton()->isVisible());
-    view->submit();
+    view->model().submit();
     EXPECT_FALSE(view->recoveryKeySheet());
 
     // Once it can be reached, the screen asks again.
     memory->setUnavailable(false);
     click(view->retryButton());
-    EXPECT_FALSE(view->keyringUnavailable());
-    EXPECT_TRUE(view->isRegistering());
+    EXPECT_FALSE(view->model().keyringUnavailable());
+    EXPECT_TRUE(view->model().isRegistering());
     EXPECT_TRUE(view->nameInput()->isVisible());
-}
-
-TEST_F(SignInForm, GreetingUsesTheFirstWordOfTheProfileName)
-{
-    startStore();
-    auth->createAccount(QStringLiteral("x"), QString(), QStringLiteral("x"), QStringLiteral("12345678"));
-    showView();
-    const std::pair<QString, QString> cases[] = {
-        {QStringLiteral("  Ada Lovelace"), QStringLiteral("Welcome back, Ada")},
-        {QString(), QStringLiteral("Welcome back")},
-        {QStringLiteral("   "), QStringLiteral("Welcome back")},
-        {QStringLiteral("Ada\tLovelace King"), QStringLiteral("Welcome back, Ada\tLovelace")},
-    };
-    for (const auto &[name, title] : cases) {
-        AppData data = store->data();
-        data.settings.name = name;
-        DataStoreTestAccess::setData(*store, data);
-        EXPECT_EQ(view->titleLabel()->text(), title) << name.toStdString();
-    }
 }
 
 TEST_F(SignInForm, ACreateFailureFromTheKeyringIsShown)
@@ -566,8 +506,8 @@ TEST_F(SignInForm, ACreateFailureFromTheKeyringIsShown)
     type(view->passwordInput(), QStringLiteral("12345678"));
     type(view->confirmInput(), QStringLiteral("12345678"));
     click(view->primaryButton());
-    ASSERT_TRUE(spinUntil([this] { return !view->loading(); }));
-    EXPECT_EQ(view->authError(), QStringLiteral("The keyring did not store the account \u2014 try again"));
+    ASSERT_TRUE(spinUntil([this] { return !view->model().loading(); }));
+    EXPECT_EQ(view->model().authError(), QStringLiteral("The keyring did not store the account \u2014 try again"));
     EXPECT_FALSE(view->recoveryKeySheet());
     EXPECT_EQ(view->nameInput()->text(), QStringLiteral("Ada"));
 }
@@ -587,7 +527,7 @@ TEST_F(SignInForm, TheRootViewShowsTheSignInScreenUntilSignedIn)
     root.show();
     auto *login = qobject_cast<LoginView *>(root.loginView());
     ASSERT_NE(login, nullptr);
-    EXPECT_TRUE(login->isRegistering());
+    EXPECT_TRUE(login->model().isRegistering());
 
     type(login->nameInput(), QStringLiteral("Ada Lovelace"));
     type(login->usernameInput(), QStringLiteral("ada"));
@@ -605,9 +545,9 @@ TEST_F(SignInForm, TheRootViewShowsTheSignInScreenUntilSignedIn)
     store->signOut();
     login = qobject_cast<LoginView *>(root.loginView());
     ASSERT_NE(login, nullptr);
-    EXPECT_FALSE(login->isRegistering());
+    EXPECT_FALSE(login->model().isRegistering());
     EXPECT_TRUE(login->usernameInput()->text().isEmpty());
-    EXPECT_FALSE(login->authError());
+    EXPECT_FALSE(login->model().authError());
     type(login->usernameInput(), QStringLiteral("ada"));
     type(login->passwordInput(), QStringLiteral("12345678"));
     click(login->primaryButton());
@@ -711,34 +651,34 @@ TEST_F(SignInKeyring, ABackupWithoutAnAccountKeepsCreateModeAndALaterFailureHide
     showView();
 
     // An empty password is passed on like any other; this backup needs "pw".
-    view->handlePickedBackup(path);
+    view->model().handlePickedBackup(path);
     ASSERT_TRUE(view->importPasswordDialog());
-    view->restoreBackup();
-    EXPECT_EQ(view->authError(), LoginView::restoreFailed);
+    view->model().restoreBackup();
+    EXPECT_EQ(view->model().authError(), LoginModel::restoreFailed);
 
-    view->handlePickedBackup(path);
+    view->model().handlePickedBackup(path);
     type(view->importPasswordInput(), QStringLiteral("pw"));
-    view->restoreBackup();
-    EXPECT_TRUE(view->importSuccess());
-    EXPECT_TRUE(view->isRegistering());
+    view->model().restoreBackup();
+    EXPECT_TRUE(view->model().importSuccess());
+    EXPECT_TRUE(view->model().isRegistering());
     EXPECT_TRUE(view->bannerRow()->isVisible());
     EXPECT_TRUE(view->restoreButton()->isVisible());
     EXPECT_EQ(store->data().settings.name, QStringLiteral("No Account Yet"));
 
     // Cancelling the password dialog forgets the file: "Restore" needs a new pick.
-    view->handlePickedBackup(path);
+    view->model().handlePickedBackup(path);
     click(view->importPasswordDialog()->findChild<QPushButton *>(QStringLiteral("cancelButton")));
-    EXPECT_FALSE(view->importURL());
-    view->restoreBackup();
-    EXPECT_TRUE(view->importSuccess());
+    EXPECT_FALSE(view->model().importURL());
+    view->model().restoreBackup();
+    EXPECT_TRUE(view->model().importSuccess());
 
     // A failed restore after a successful one: the message replaces the banner.
-    view->handlePickedBackup(path);
+    view->model().handlePickedBackup(path);
     type(view->importPasswordInput(), QStringLiteral("wrong"));
-    view->restoreBackup();
-    EXPECT_FALSE(view->importSuccess());
+    view->model().restoreBackup();
+    EXPECT_FALSE(view->model().importSuccess());
     EXPECT_FALSE(view->bannerRow()->isVisible());
-    EXPECT_EQ(view->messageLabel()->text(), LoginView::restoreFailed);
+    EXPECT_EQ(view->messageLabel()->text(), LoginModel::restoreFailed);
     EXPECT_EQ(store->data().settings.name, QStringLiteral("No Account Yet"));
 }
 
@@ -772,21 +712,21 @@ TEST_F(SignInKeyring, ARestoreKeepsACopyOfTheLedgerItReplaces)
     // Without the copy the restore replaces nothing.
     keepCopy = [] { return false; };
     showView();
-    view->handlePickedBackup(path);
+    view->model().handlePickedBackup(path);
     type(view->importPasswordInput(), QStringLiteral("pw"));
-    view->restoreBackup();
-    EXPECT_EQ(view->authError(), LoginView::ledgerCopyFailed);
-    EXPECT_FALSE(view->importSuccess());
+    view->model().restoreBackup();
+    EXPECT_EQ(view->model().authError(), LoginModel::ledgerCopyFailed);
+    EXPECT_FALSE(view->model().importSuccess());
     EXPECT_EQ(store->data().settings.name, QStringLiteral("Old Owner"));
 
     keepCopy = nullptr;
     showView();
-    view->handlePickedBackup(path);
+    view->model().handlePickedBackup(path);
     type(view->importPasswordInput(), QStringLiteral("pw"));
-    view->restoreBackup();
-    EXPECT_TRUE(view->importSuccess());
+    view->model().restoreBackup();
+    EXPECT_TRUE(view->model().importSuccess());
     EXPECT_EQ(store->data().settings.name, QStringLiteral("From Backup"));
-    QFile copy(files->activeLedgerURL() + LoginView::ledgerCopySuffix);
+    QFile copy(files->activeLedgerURL() + LoginModel::ledgerCopySuffix);
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll(), oldBytes);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/FakeScreenContext.h"
+#include "common/ReviewScreenshot.h"
 #include "common/TestSupport.h"
 #include "kestova/recognition/OCRService.h"
 #include "kestova/screens/signin/LoginView.h"
@@ -44,6 +46,7 @@ signals:
 class ScriptedBiometrics final : public BiometricAuthenticator {
 public:
     Availability availability() const override { return available; }
+    QString label() const override { return labelText; }
     QCoro::Task<Availability> refreshAvailability() override { co_return available; }
     QCoro::Task<void> authenticate(QString) override
     {
@@ -57,6 +60,7 @@ public:
     void cancel() override {}
 
     Availability available = Availability::Available;
+    QString labelText = defaultLabel;
     std::optional<AuthError> failure;
     int prompts = 0;
     bool holding = false;
@@ -125,14 +129,11 @@ protected:
     LoginView &showView()
     {
         view.reset();
-        LoginView::Seams seams;
-        seams.chooseBackupFile = [this](QWidget *, LoginView::Seams::FileChoice done) {
-            ++panelsOpened;
-            done(pickedFile);
-        };
+        LoginModel::Checks checks;
         if (keepCopy)
-            seams.keepLedgerCopy = keepCopy;
-        view = std::make_unique<LoginView>(*store, *auth, std::move(seams));
+            checks.keepLedgerCopy = keepCopy;
+        view = std::make_unique<LoginView>(std::make_unique<LoginModel>(*store, *auth, std::move(checks)),
+                                           desktop);
         view->resize(1280, 860);
         view->show();
         return *view;
@@ -150,15 +151,9 @@ protected:
         else
             input->insert(text);
     }
-    // With KESTOVA_SNAPSHOT_DIR set, saves a picture of `widget` there.
-    static void snapshot(QWidget *widget, const QString &name)
-    {
-        const QString dir = qEnvironmentVariable("KESTOVA_SNAPSHOT_DIR");
-        if (dir.isEmpty() || !widget)
-            return;
-        QCoreApplication::processEvents();
-        widget->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-    }
+    // The review pictures: a screen at both window sizes, a sheet at its own.
+    static void snapshot(QWidget *widget, const QString &name) { writeReviewScreenshots(widget, name); }
+    static void snapshotSheet(QWidget *sheet, const QString &name) { writeReviewScreenshot(sheet, name); }
     static void click(QAbstractButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
 
     ManualClock clock;
@@ -171,8 +166,8 @@ protected:
     ScriptedBiometrics *biometrics = nullptr;
     std::unique_ptr<DataStore> store;
     std::unique_ptr<LoginView> view;
-    std::optional<QString> pickedFile;
-    int panelsOpened = 0;
+    // The desktop: file panels answer with desktop.pickedFile.
+    FakeScreenContext desktop;
     std::function<bool()> keepCopy;
 };
 

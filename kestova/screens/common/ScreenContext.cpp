@@ -1,0 +1,94 @@
+#include "kestova/screens/common/ScreenContext.h"
+
+#include "kestova/services/Clock.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+
+#include <memory>
+
+namespace kestova {
+
+namespace {
+
+QFileDialog *filePanel(QWidget *parent, const ScreenContext::FileRequest &request)
+{
+    auto *panel = new QFileDialog(parent, request.title);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    if (!request.filters.isEmpty())
+        panel->setNameFilters(request.filters);
+    if (!request.suggestedPath.isEmpty())
+        panel->selectFile(request.suggestedPath);
+    return panel;
+}
+
+// Opens `panel` for one path; `done` gets it, or none when cancelled.
+void openForOneFile(QFileDialog *panel, QFileDialog::FileMode mode, QFileDialog::AcceptMode accept,
+                    ScreenContext::FileChoice done)
+{
+    panel->setFileMode(mode);
+    panel->setAcceptMode(accept);
+    QObject::connect(panel, &QFileDialog::finished, panel, [panel, done](int result) {
+        const QStringList files = panel->selectedFiles();
+        if (result == QDialog::Accepted && !files.isEmpty())
+            done(files.first());
+        else
+            done(std::nullopt);
+    });
+    panel->open();
+}
+
+class SystemScreenContext final : public ScreenContext {
+public:
+    void chooseFile(QWidget *parent, const FileRequest &request, FileChoice done) override
+    {
+        openForOneFile(filePanel(parent, request), QFileDialog::ExistingFile, QFileDialog::AcceptOpen,
+                       std::move(done));
+    }
+
+    void chooseFiles(QWidget *parent, const FileRequest &request, FilesChoice done) override
+    {
+        QFileDialog *panel = filePanel(parent, request);
+        panel->setFileMode(QFileDialog::ExistingFiles);
+        panel->setAcceptMode(QFileDialog::AcceptOpen);
+        QObject::connect(panel, &QFileDialog::finished, panel, [panel, done](int result) {
+            done(result == QDialog::Accepted ? panel->selectedFiles() : QStringList());
+        });
+        panel->open();
+    }
+
+    void chooseSaveFile(QWidget *parent, const FileRequest &request, FileChoice done) override
+    {
+        openForOneFile(filePanel(parent, request), QFileDialog::AnyFile, QFileDialog::AcceptSave,
+                       std::move(done));
+    }
+
+    bool openUrl(const QUrl &url) override { return QDesktopServices::openUrl(url); }
+
+    void choosePrinter(QWidget *parent, const QString &title, PrinterChoice done) override
+    {
+        // The printer outlives the panel's finished() handler; the panel owns neither.
+        auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+        auto *panel = new QPrintDialog(printer.get(), parent);
+        panel->setAttribute(Qt::WA_DeleteOnClose);
+        panel->setWindowTitle(title);
+        QObject::connect(panel, &QPrintDialog::finished, panel, [printer, done](int result) {
+            done(result == QDialog::Accepted ? printer.get() : nullptr);
+        });
+        panel->open();
+    }
+
+    Clock &clock() override { return Clock::shared(); }
+};
+
+} // namespace
+
+ScreenContext &ScreenContext::system()
+{
+    static SystemScreenContext context;
+    return context;
+}
+
+} // namespace kestova

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+class QPrinter;
+class QWidget;
+
+namespace kestova {
+
+class Clock;
+
+// What a screen asks of the desktop, in one place: file panels, opening files
+// and links, printing and time. Screens take it by reference; the application
+// passes the system one, tests pass a double that answers at once. Panels are
+// opened with open(), never exec(), and answer through a callback.
+class ScreenContext {
+public:
+    // What an open or save panel offers.
+    struct FileRequest {
+        QString title;
+        // Name filters as the panel shows them ("Backups (*.qlx)"); empty
+        // offers every file.
+        QStringList filters;
+        // Folder to start in, or the suggested file name of a save panel.
+        QString suggestedPath;
+    };
+    // The chosen path, or none when the panel was cancelled.
+    using FileChoice = std::function<void(std::optional<QString> path)>;
+    using FilesChoice = std::function<void(QStringList paths)>;
+    // A printer set up by the user, or null when the print panel was cancelled.
+    // Valid only during the call.
+    using PrinterChoice = std::function<void(QPrinter *printer)>;
+
+    virtual ~ScreenContext() = default;
+
+    // One existing file of any type.
+    virtual void chooseFile(QWidget *parent, const FileRequest &request, FileChoice done) = 0;
+    // Several existing files; an empty list when cancelled.
+    virtual void chooseFiles(QWidget *parent, const FileRequest &request, FilesChoice done) = 0;
+    // Where to write a new file.
+    virtual void chooseSaveFile(QWidget *parent, const FileRequest &request, FileChoice done) = 0;
+    // Opens a file or a link with the desktop's handler; false when none took it.
+    virtual bool openUrl(const QUrl &url) = 0;
+    // The print panel; `done` prints on the chosen printer.
+    virtual void choosePrinter(QWidget *parent, const QString &title, PrinterChoice done) = 0;
+    // "Now" and every delay.
+    virtual Clock &clock() = 0;
+
+    // The desktop's panels, its link handler, the print panel and the shared
+    // clock. Lives as long as the application.
+    static ScreenContext &system();
+};
+
+} // namespace kestova

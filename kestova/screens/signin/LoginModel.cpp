@@ -1,0 +1,459 @@
+#include "kestova/screens/signin/LoginModel.h"
+
+#include "kestova/model/AppData.h"
+#include "kestova/screens/signin/SignInStyle.h"
+#include "kestova/services/AuthError.h"
+#include "kestova/services/AuthService.h"
+#include "kestova/services/BiometricAuthenticator.h"
+#include "kestova/services/EncryptedFilePersistence.h"
+#include "kestova/services/LocalAuthService.h"
+#include "kestova/services/PersistenceService.h"
+#include "kestova/store/DataStore.h"
+#include "kestova/store/FileLedgerPersistence.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QSaveFile>
+
+namespace kestova {
+
+namespace {
+
+const QString createTitle = QStringLiteral("Create your workspace");
+const QString welcomeTitle = QStringLiteral("Welcome back");
+const QString createSubtitle = QStringLiteral("Set up your encrypted Kestova workspace.");
+const QString signInSubtitle = QStringLiteral("Sign in to your Kestova workspace.");
+const QString createButtonText = QStringLiteral("Create workspace");
+const QString unlockButtonText = QStringLiteral("Unlock workspace");
+
+// The message of a failed account request: an AuthError's own text, else the
+// error's general description.
+QString describeCurrentError()
+{
+    try {
+        throw;
+    } catch (const AuthError &error) {
+        return error.localizedDescription();
+    } catch (const std::exception &error) {
+        return QString::fromLocal8Bit(error.what());
+    } catch (...) {
+        return QStringLiteral("An unexpected error occurred.");
+    }
+}
+
+// Copies the active ledger file, after the writes queued so far, to the same
+// path with ".bak" appended, replacing an earlier copy. True when there is no
+// file or the copy is complete on disk.
+bool copyLedgerFileAside(EncryptedFilePersistence &files)
+{
+    files.waitForQueuedSaves();
+    const QString path = files.activeLedgerURL();
+    QFile source(path);
+    if (!source.exists())
+        return true;
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = source.readAll();
+    if (source.error() != QFileDevice::NoError)
+        return false;
+    // Written whole or not at all, so an earlier copy survives a failed write.
+    QSaveFile copy(path + LoginModel::ledgerCopySuffix);
+    if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size())
+        return false;
+    return copy.commit();
+}
+
+} // namespace
+
+LoginModel::LoginModel(DataStore &store, AuthService &auth, Checks checks, QObject *parent)
+    : QObject(parent), m_store(store), m_auth(auth), m_checks(std::move(checks)),
+      m_biometricLabel(BiometricAuthenticator::defaultLabel)
+{
+    if (!m_checks.keyringReachable) {
+        m_checks.keyringReachable = [&auth] {
+            auto *local = dynamic_cast<LocalAuthService *>(&auth);
+            return local == nullptr || local->keyringReachable();
+        };
+    }
+    if (!m_checks.keepLedgerCopy) {
+        m_checks.keepLedgerCopy = [&store] {
+            auto *access = dynamic_cast<FileLedgerPersistence *>(&store.persistence());
+            return access == nullptr || copyLedgerFileAside(access->files());
+        };
+    }
+    // The greeting and the brand header follow the ledger's settings.
+    connect(&m_store, &DataStore::dataChanged, this, [this] {
+        emit settingsChanged();
+        emit changed();
+    });
+    // The fingerprint reader is asked asynchronously; its answer may come
+    // after the screen appeared.
+    if (auto *local = dynamic_cast<LocalAuthService *>(&m_auth); local && local->biometrics()) {
+        connect(local->biometrics(), &BiometricAuthenticator::availabilityChanged, this, [this] {
+            readBiometrics();
+            emit changed();
+        });
+    }
+}
+
+LoginModel::~LoginModel() = default;
+
+// ---------------------------------------------------------------------------
+// What the card shows.
+
+std::optional<QString> LoginModel::firstName() const
+{
+    const QStringList words = m_store.data().settings.name.split(u' ', Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return std::nullopt;
+    return words.first();
+}
+
+QString LoginModel::title() const
+{
+    if (m_keyringUnavailable)
+        return keyringUnavailableTitle;
+    if (m_isRegistering)
+        return createTitle;
+    if (const std::optional<QString> first = firstName())
+        return welcomeTitle + QStringLiteral(", ") + *first;
+    return welcomeTitle;
+}
+
+QString LoginModel::subtitle() const
+{
+    return m_isRegistering ? createSubtitle : signInSubtitle;
+}
+
+QString LoginModel::badgeText() const
+{
+    return m_isRegistering ? QStringLiteral("Create account") : QStringLiteral("Secure sign-in");
+}
+
+QString LoginModel::primaryButtonText() const
+{
+    return m_isRegistering ? createButtonText : unlockButtonText;
+}
+
+bool LoginModel::biometricSectionShown() const
+{
+    return !m_keyringUnavailable && !m_isRegistering && m_biometricAvailable &&
+           m_store.data().settings.biometric;
+}
+
+QString LoginModel::biometricSymbol() const
+{
+    // The fingerprint reader of this platform draws the fingerprint symbol.
+    if (m_biometricLabel == QStringLiteral("Fingerprint") || m_biometricLabel == QStringLiteral("Touch ID"))
+        return QStringLiteral("touchid");
+    if (m_biometricLabel == QStringLiteral("Face ID"))
+        return QStringLiteral("faceid");
+    if (m_biometricLabel == QStringLiteral("Optic ID"))
+        return QStringLiteral("eye");
+    return QStringLiteral("lock.open");
+}
+
+QString LoginModel::biometricButtonText() const
+{
+    return QStringLiteral("Unlock with ") + m_biometricLabel;
+}
+
+bool LoginModel::restoreOffered() const
+{
+    return m_isRegistering && !m_keyringUnavailable;
+}
+
+LoginModel::BrandHeader LoginModel::brandHeader() const
+{
+    const AppSettings &settings = m_store.data().settings;
+    BrandHeader header;
+    if (settings.logoData)
+        header.logo = QImage::fromData(*settings.logoData);
+    header.logoName = settings.logoName;
+    if (settings.logoLoginFont != QStringLiteral("System"))
+        header.fontFamily = settings.logoLoginFont;
+    header.fontSize = settings.logoLoginFontSize;
+    return header;
+}
+
+// ---------------------------------------------------------------------------
+// Mode and appearance.
+
+void LoginModel::appear()
+{
+    refreshMode();
+    readBiometrics();
+    emit changed();
+}
+
+void LoginModel::readBiometrics()
+{
+    m_biometricAvailable = m_auth.biometricAvailable();
+    m_biometricLabel = m_auth.biometricLabel();
+}
+
+void LoginModel::refreshMode()
+{
+    const bool account = m_auth.hasAccount();
+    m_isRegistering = !account;
+    // "No record" from a keyring that cannot be asked is not "no account":
+    // offering the create form then could replace a workspace behind the lock.
+    m_keyringUnavailable = !account && !m_checks.keyringReachable();
+    emit changed();
+}
+
+void LoginModel::toggleShowPass()
+{
+    m_showPass = !m_showPass;
+    emit changed();
+}
+
+void LoginModel::setAuthError(std::optional<QString> message)
+{
+    m_authError = std::move(message);
+    emit changed();
+}
+
+void LoginModel::setLoading(bool loading)
+{
+    m_loading = loading;
+    emit changed();
+}
+
+// ---------------------------------------------------------------------------
+// Creating and signing in.
+
+void LoginModel::submit()
+{
+    if (m_keyringUnavailable)
+        return;
+    if (m_isRegistering)
+        createWorkspace();
+    else
+        signIn();
+}
+
+void LoginModel::createWorkspace()
+{
+    setAuthError(std::nullopt);
+    const QString name = signin::trimmedSpacesAndTabs(m_name);
+    const QString username = signin::trimmedSpacesAndTabs(m_username);
+    if (name.isEmpty()) {
+        setAuthError(nameMissing);
+        return;
+    }
+    if (username.isEmpty()) {
+        setAuthError(usernameMissing);
+        return;
+    }
+    if (signin::characterCount(m_password) < 8) {
+        setAuthError(passwordTooShort);
+        return;
+    }
+    if (!signin::sameText(m_password, m_confirmPass)) {
+        setAuthError(passwordsDiffer);
+        return;
+    }
+    // Creating replaces any stored account: look again right before, in case
+    // the keyring became unreachable or an account appeared meanwhile.
+    if (m_auth.hasAccount() || !m_checks.keyringReachable()) {
+        refreshMode();
+        return;
+    }
+    setLoading(true);
+    runCreate(name, signin::trimmedSpacesAndTabs(m_company), username, m_password);
+}
+
+QCoro::Task<> LoginModel::runCreate(QString name, QString company, QString username, QString password)
+{
+    QPointer<LoginModel> self(this);
+    AuthService &auth = m_auth;
+    std::optional<AccountCreation> created;
+    std::optional<QString> failure;
+    try {
+        AccountCreation result = co_await auth.createAccount(name, company, username, password);
+        created = std::move(result);
+    } catch (...) {
+        failure = describeCurrentError();
+    }
+    if (!self)
+        co_return;
+    if (created) {
+        m_pendingSettings = created->settings;
+        m_recoveryKeyToShow = created->recoveryKey;
+        m_recoveryKeyMessage.reset();
+        emit recoveryKeyRevealRequested();
+    } else {
+        m_authError = failure;
+    }
+    setLoading(false);
+}
+
+void LoginModel::signIn()
+{
+    m_authError.reset();
+    m_importSuccess = false;
+    setLoading(true);
+    runSignIn(m_username, m_password);
+}
+
+QCoro::Task<> LoginModel::runSignIn(QString username, QString password)
+{
+    QPointer<LoginModel> self(this);
+    AuthService &auth = m_auth;
+    std::optional<QString> failure;
+    try {
+        co_await auth.signIn(username, password);
+    } catch (...) {
+        failure = describeCurrentError();
+    }
+    if (self)
+        settleSignIn(failure);
+}
+
+void LoginModel::unlockWithBiometrics()
+{
+    setAuthError(std::nullopt);
+    setLoading(true);
+    runBiometricUnlock();
+}
+
+QCoro::Task<> LoginModel::runBiometricUnlock()
+{
+    QPointer<LoginModel> self(this);
+    AuthService &auth = m_auth;
+    std::optional<QString> failure;
+    try {
+        co_await auth.unlockWithBiometrics();
+    } catch (...) {
+        failure = describeCurrentError();
+    }
+    if (self)
+        settleSignIn(failure);
+}
+
+void LoginModel::settleSignIn(const std::optional<QString> &failure)
+{
+    if (!failure)
+        finishSignIn();
+    else
+        m_authError = failure;
+    setLoading(false);
+}
+
+void LoginModel::finishSignIn()
+{
+    QPointer<DataStore> store(&m_store);
+    QMetaObject::invokeMethod(
+        &m_store,
+        [store] {
+            if (store)
+                store->setLoggedIn(true);
+        },
+        Qt::QueuedConnection);
+}
+
+// ---------------------------------------------------------------------------
+// The recovery key and the new workspace.
+
+void LoginModel::enterNewWorkspace(const AppSettings &settings)
+{
+    // A ledger that holds the user's records is copied aside before the new
+    // workspace replaces it on disk; without the copy nothing is replaced.
+    if (m_store.loadResolved() && m_store.data().hasUserData() && !m_checks.keepLedgerCopy()) {
+        m_recoveryKeyMessage = ledgerCopyFailed;
+        emit changed();
+        return;
+    }
+    emit recoveryKeyRevealClosed();
+    // Refused (with the reason shown) while the stored ledger is not open.
+    if (!m_store.startNewWorkspace(settings))
+        return;
+    finishSignIn();
+}
+
+// ---------------------------------------------------------------------------
+// Forgotten password.
+
+void LoginModel::requestForgotPassword()
+{
+    emit forgotPasswordRequested();
+}
+
+// ---------------------------------------------------------------------------
+// Restoring a backup file.
+
+void LoginModel::requestRestore()
+{
+    if (restoreOffered())
+        emit restoreOptionsRequested();
+}
+
+void LoginModel::browseBackupFiles()
+{
+    emit backupFileRequested();
+}
+
+void LoginModel::handlePickedBackup(const std::optional<QString> &path)
+{
+    if (!path)
+        return;
+    m_importURL = *path;
+    m_importPassword.clear();
+    emit backupPasswordRequested();
+}
+
+void LoginModel::cancelRestore()
+{
+    m_importURL.reset();
+    m_importPassword.clear();
+}
+
+void LoginModel::restoreBackup()
+{
+    if (!m_importURL)
+        return;
+    const QString password = m_importPassword;
+    const QString path = *m_importURL;
+    m_importURL.reset();
+    m_importPassword.clear();
+
+    QFile file(path);
+    QByteArray bytes;
+    bool read = file.open(QIODevice::ReadOnly);
+    if (read) {
+        bytes = file.readAll();
+        read = file.error() == QFileDevice::NoError;
+    }
+    if (!read) {
+        m_authError = backupUnreadable;
+        m_importSuccess = false;
+        emit changed();
+        return;
+    }
+    // A restore replaces the ledger on disk. One that holds records, or one the
+    // start-up load could not read, is copied aside first; without the copy
+    // nothing is replaced.
+    const bool replacesALedger = !m_store.loadResolved() || m_store.data().hasUserData();
+    if (replacesALedger && !m_checks.keepLedgerCopy()) {
+        m_authError = ledgerCopyFailed;
+        m_importSuccess = false;
+        emit changed();
+        return;
+    }
+    if (m_store.importBackup(bytes, password)) {
+        refreshMode();
+        m_importSuccess = true;
+        m_authError.reset();
+        m_password.clear();
+        m_confirmPass.clear();
+        m_name.clear();
+        m_company.clear();
+    } else {
+        m_importSuccess = false;
+        m_authError = restoreFailed;
+    }
+    emit changed();
+}
+
+} // namespace kestova

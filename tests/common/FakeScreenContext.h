@@ -1,0 +1,69 @@
+#pragma once
+
+#include "kestova/screens/common/ScreenContext.h"
+#include "kestova/services/Clock.h"
+
+#include <QList>
+#include <QPrinter>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+namespace kestova::test {
+
+// The desktop of a test: every panel answers at once with what the test put
+// in, every request is recorded, and time is a manual clock.
+class FakeScreenContext final : public ScreenContext {
+public:
+    void chooseFile(QWidget *, const FileRequest &request, FileChoice done) override
+    {
+        requests.append(request);
+        done(pickedFile);
+    }
+    void chooseFiles(QWidget *, const FileRequest &request, FilesChoice done) override
+    {
+        requests.append(request);
+        done(pickedFiles);
+    }
+    void chooseSaveFile(QWidget *, const FileRequest &request, FileChoice done) override
+    {
+        requests.append(request);
+        done(savePath);
+    }
+    bool openUrl(const QUrl &url) override
+    {
+        openedUrls.append(url);
+        return urlsOpen;
+    }
+    // Prints to `printToPdf` when set; a cancelled panel otherwise.
+    void choosePrinter(QWidget *, const QString &, PrinterChoice done) override
+    {
+        ++printPanels;
+        if (!printToPdf) {
+            done(nullptr);
+            return;
+        }
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(*printToPdf);
+        done(&printer);
+    }
+    Clock &clock() override { return manualClock; }
+
+    // Answers.
+    std::optional<QString> pickedFile;
+    QStringList pickedFiles;
+    std::optional<QString> savePath;
+    std::optional<QString> printToPdf;
+    bool urlsOpen = true;
+
+    // What was asked.
+    QList<FileRequest> requests;
+    QList<QUrl> openedUrls;
+    int printPanels = 0;
+
+    ManualClock manualClock;
+};
+
+} // namespace kestova::test
