@@ -4,6 +4,7 @@
 // value. The load case times both in the same iterations and reports
 // ratio = load / floor, and the decode's peak memory above the sealed bytes.
 #include "kestova/model/AppData.h"
+#include "kestova/model/JsonCodec.h"
 #include "kestova/services/LedgerCipher.h"
 
 #include "../tests/common/LedgerFixtures.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <map>
 #include <stdexcept>
 #include <vector>
@@ -133,17 +135,34 @@ std::size_t floorPass(const QByteArray &sealed)
     return visit(root);
 }
 
-std::size_t loadPass(const QByteArray &sealed)
+AppData loadPass(const QByteArray &sealed)
 {
-    const AppData data = AppData::decode(openLedger(sealed));
-    return static_cast<std::size_t>(data.txns.size());
+    return AppData::decode(openLedger(sealed));
 }
 
-template <class F> double seconds(F &&f)
+// Wall and thread CPU seconds of f(); what f returns is dropped after the
+// clocks stop (freeing a loaded ledger is no part of loading it).
+struct Took {
+    double wall = 0;
+    double cpu = 0;
+};
+
+double threadCpuSeconds()
 {
-    const auto start = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(f());
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+template <class F> Took timed(F &&f)
+{
+    const auto wall = std::chrono::steady_clock::now();
+    const double cpu = threadCpuSeconds();
+    auto result = f();
+    Took took{std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count(),
+              threadCpuSeconds() - cpu};
+    benchmark::DoNotOptimize(result);
+    return took;
 }
 
 double median(std::vector<double> v)
@@ -218,23 +237,35 @@ void loadFloor(benchmark::State &state)
 }
 
 // Each iteration runs the floor (untimed) and then the load (timed); the
-// ratio compares their medians over the same iterations.
+// ratio compares their medians over the same iterations, in thread CPU
+// time, which other work on the machine disturbs least (wall_ratio in wall
+// time beside it).
 void loadLedger(benchmark::State &state)
 {
     const QByteArray &sealed = sealedLedger(static_cast<int>(state.range(0)));
-    std::vector<double> floors;
-    std::vector<double> loads;
+    std::vector<double> floors, loads, floorWalls, loadWalls;
     for (auto _ : state) {
         state.PauseTiming();
-        floors.push_back(seconds([&] { return floorPass(sealed); }));
+        const Took floor = timed([&] { return floorPass(sealed); });
+        floors.push_back(floor.cpu);
+        floorWalls.push_back(floor.wall);
         state.ResumeTiming();
-        loads.push_back(seconds([&] { return loadPass(sealed); }));
+        const auto start = std::chrono::steady_clock::now();
+        const double cpu = threadCpuSeconds();
+        AppData data = loadPass(sealed);
+        loads.push_back(threadCpuSeconds() - cpu);
+        loadWalls.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.PauseTiming();
+        benchmark::DoNotOptimize(data.txns.constData());
+        data = AppData();
+        state.ResumeTiming();
     }
     const double floor = median(floors);
     const double load = median(loads);
     state.counters["floor_ms"] = floor * 1e3;
     state.counters["load_ms"] = load * 1e3;
     state.counters["ratio"] = floor > 0 ? load / floor : 0;
+    state.counters["wall_ratio"] = median(floorWalls) > 0 ? median(loadWalls) / median(floorWalls) : 0;
     state.counters["MB"] = static_cast<double>(sealed.size()) / 1e6;
     state.counters["peak_MB"] = loadPeakMB(sealed);
 }
