@@ -7,6 +7,7 @@
 namespace kestova {
 
 class JsonWriter;
+template <class T> class JsonFields;
 
 // One stored analysis run: when it ran, the cards it produced and what its
 // re-reading of the receipts changed.
@@ -19,6 +20,7 @@ struct AnalysisRun {
     QList<ReceiptChange> receiptChanges;
 
     static AnalysisRun fromJson(const QJsonObject &object, const JsonPath &path = {});
+    static const JsonFields<AnalysisRun> &jsonFields();
     QJsonObject toJson() const;
     void writeJson(JsonWriter &out) const;
     bool operator==(const AnalysisRun &) const = default;

@@ -1,6 +1,6 @@
 #include "kestova/model/AppData.h"
 
-#include "kestova/model/JsonReader.h"
+#include "kestova/model/JsonFields.h"
 #include "kestova/model/JsonWriter.h"
 
 namespace kestova {
@@ -21,25 +21,30 @@ bool AppData::hasUserData() const
            !pendingDuplicates.isEmpty();
 }
 
+const JsonFields<AppData> &AppData::jsonFields()
+{
+    static const JsonFields<AppData> fields{
+        jsonRequired<&AppData::txns>("txns"),
+        jsonRequired<&AppData::subs>("subs"),
+        jsonRequired<&AppData::budgets>("budgets"),
+        jsonRequired<&AppData::settings>("settings"),
+        jsonOptional<&AppData::imports>("imports"),
+        jsonOptional<&AppData::products>("products"),
+        jsonOptional<&AppData::invoices>("invoices"),
+        jsonOptional<&AppData::vendors>("vendors"),
+        jsonOptional<&AppData::lastAnalysisDate>("lastAnalysisDate"),
+        jsonOptional<&AppData::analysisHistory>("analysisHistory"),
+        jsonOptional<&AppData::vendorCorrections>("vendorCorrections"),
+        jsonOptional<&AppData::parserAccuracy>("parserAccuracy"),
+        jsonOptional<&AppData::pendingDuplicates>("pendingDuplicates"),
+        jsonOptional<&AppData::merchantCategories>("merchantCategories"),
+    };
+    return fields;
+}
+
 AppData AppData::fromJson(const QJsonObject &object, const JsonPath &path)
 {
-    const JsonReader in(object, path);
-    AppData d;
-    d.txns = in.require<QList<Transaction>>(u"txns");
-    d.subs = in.require<QList<Subscription>>(u"subs");
-    d.budgets = in.require<QList<Budget>>(u"budgets");
-    d.settings = in.require<AppSettings>(u"settings");
-    d.imports = in.valueOr<QList<ImportRecord>>(u"imports", {});
-    d.products = in.valueOr<QList<Product>>(u"products", {});
-    d.invoices = in.valueOr<QList<Invoice>>(u"invoices", {});
-    d.vendors = in.valueOr<QList<Vendor>>(u"vendors", {});
-    d.lastAnalysisDate = in.optional<double>(u"lastAnalysisDate");
-    d.analysisHistory = in.valueOr<QList<AnalysisRun>>(u"analysisHistory", {});
-    d.vendorCorrections = in.valueOr<QList<VendorCorrection>>(u"vendorCorrections", {});
-    d.parserAccuracy = in.valueOr<QList<ParserAccuracySample>>(u"parserAccuracy", {});
-    d.pendingDuplicates = in.valueOr<QList<PendingDuplicate>>(u"pendingDuplicates", {});
-    d.merchantCategories = in.valueOr<QMap<QString, QString>>(u"merchantCategories", {});
-    return d;
+    return jsonFields().read(object, path);
 }
 
 QJsonObject AppData::toJson() const
@@ -76,7 +81,7 @@ QByteArray AppData::encode() const
 
 AppData AppData::decode(const QByteArray &json)
 {
-    return fromJson(JsonReader::parseObject(json));
+    return readJsonText<AppData>(json);
 }
 
 } // namespace kestova

@@ -22,6 +22,7 @@
 namespace kestova {
 
 class JsonWriter;
+template <class T> class JsonFields;
 
 // The whole ledger of one workspace: the unit that is stored, synced,
 // backed up and held by the store. "txns", "subs", "budgets" and "settings"
@@ -53,6 +54,7 @@ struct AppData {
     bool hasUserData() const;
 
     static AppData fromJson(const QJsonObject &object, const JsonPath &path = {});
+    static const JsonFields<AppData> &jsonFields();
     QJsonObject toJson() const;
     void writeJson(JsonWriter &out) const;
 

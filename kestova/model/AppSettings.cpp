@@ -1,6 +1,6 @@
 #include "kestova/model/AppSettings.h"
 
-#include "kestova/model/JsonReader.h"
+#include "kestova/model/JsonFields.h"
 #include "kestova/model/JsonWriter.h"
 #include "kestova/model/RawValueTable.h"
 
@@ -27,15 +27,20 @@ template <> std::optional<ConnectedAccount::Kind> fromRawValue<ConnectedAccount:
     return connectedAccountKindTexts.find(text);
 }
 
+const JsonFields<ConnectedAccount> &ConnectedAccount::jsonFields()
+{
+    static const JsonFields<ConnectedAccount> fields{
+        jsonRequired<&ConnectedAccount::name>("name"),
+        jsonRequired<&ConnectedAccount::detail>("detail"),
+        jsonRequired<&ConnectedAccount::connected>("connected"),
+        jsonRequired<&ConnectedAccount::type>("type"),
+    };
+    return fields;
+}
+
 ConnectedAccount ConnectedAccount::fromJson(const QJsonObject &object, const JsonPath &path)
 {
-    const JsonReader in(object, path);
-    ConnectedAccount a;
-    a.name = in.require<QString>(u"name");
-    a.detail = in.require<QString>(u"detail");
-    a.connected = in.require<bool>(u"connected");
-    a.type = in.require<Kind>(u"type");
-    return a;
+    return jsonFields().read(object, path);
 }
 
 QJsonObject ConnectedAccount::toJson() const
@@ -51,44 +56,48 @@ void ConnectedAccount::writeJson(JsonWriter &out) const
     out.put(u"type", type);
 }
 
+const JsonFields<AppSettings> &AppSettings::jsonFields()
+{
+    static const JsonFields<AppSettings> fields{
+        jsonRequired<&AppSettings::name>("name"),
+        jsonRequired<&AppSettings::company>("company"),
+        jsonRequired<&AppSettings::email>("email"),
+        jsonOptional<&AppSettings::address>("address"),
+        jsonOptional<&AppSettings::phone>("phone"),
+        jsonOptional<&AppSettings::title>("title"),
+        jsonRequired<&AppSettings::currency>("currency"),
+        jsonRequired<&AppSettings::twoFA>("twoFA"),
+        jsonRequired<&AppSettings::biometric>("biometric"),
+        jsonRequired<&AppSettings::autoLock>("autoLock"),
+        jsonRequired<&AppSettings::startBalance>("startBalance"),
+        jsonRequired<&AppSettings::accounts>("accounts"),
+        jsonOptional<&AppSettings::iCloudSync>("iCloudSync"),
+        jsonOptional<&AppSettings::logoData>("logoData"),
+        jsonOptional<&AppSettings::logoName>("logoName"),
+        jsonOptional<&AppSettings::logoNameFont>("logoNameFont"),
+        jsonOptional<&AppSettings::logoLoginFont>("logoLoginFont"),
+        jsonOptional<&AppSettings::logoInvoiceFont>("logoInvoiceFont"),
+        jsonOptional<&AppSettings::logoReportFont>("logoReportFont"),
+        jsonOptional<&AppSettings::logoNameFontSize>("logoNameFontSize"),
+        jsonOptional<&AppSettings::logoLoginFontSize>("logoLoginFontSize"),
+        jsonOptional<&AppSettings::logoInvoiceFontSize>("logoInvoiceFontSize"),
+        jsonOptional<&AppSettings::logoReportFontSize>("logoReportFontSize"),
+        jsonOptional<&AppSettings::logoDisplayHeight>("logoDisplayHeight"),
+        jsonOptional<&AppSettings::avatarData>("avatarData"),
+        jsonOptional<&AppSettings::appStoreSync>("appStoreSync"),
+        jsonOptional<&AppSettings::appStoreKeyID>("appStoreKeyID"),
+        jsonOptional<&AppSettings::appStoreIssuerID>("appStoreIssuerID"),
+        jsonOptional<&AppSettings::appStoreVendorNumber>("appStoreVendorNumber"),
+        jsonOptional<&AppSettings::appStorePrivateKey>("appStorePrivateKey"),
+        jsonOptional<&AppSettings::appStoreLastSync>("appStoreLastSync"),
+        jsonOptional<&AppSettings::defaultTaxRegion>("defaultTaxRegion"),
+    };
+    return fields;
+}
+
 AppSettings AppSettings::fromJson(const QJsonObject &object, const JsonPath &path)
 {
-    const JsonReader in(object, path);
-    const AppSettings d; // the defaults
-    AppSettings s;
-    s.name = in.require<QString>(u"name");
-    s.company = in.require<QString>(u"company");
-    s.email = in.require<QString>(u"email");
-    s.address = in.valueOr<QString>(u"address", d.address);
-    s.phone = in.valueOr<QString>(u"phone", d.phone);
-    s.title = in.valueOr<QString>(u"title", d.title);
-    s.currency = in.require<QString>(u"currency");
-    s.twoFA = in.require<bool>(u"twoFA");
-    s.biometric = in.require<bool>(u"biometric");
-    s.autoLock = in.require<QString>(u"autoLock");
-    s.startBalance = in.require<double>(u"startBalance");
-    s.accounts = in.require<QList<ConnectedAccount>>(u"accounts");
-    s.iCloudSync = in.valueOr<bool>(u"iCloudSync", d.iCloudSync);
-    s.logoData = in.optional<QByteArray>(u"logoData");
-    s.logoName = in.valueOr<QString>(u"logoName", d.logoName);
-    s.logoNameFont = in.valueOr<QString>(u"logoNameFont", d.logoNameFont);
-    s.logoLoginFont = in.valueOr<QString>(u"logoLoginFont", d.logoLoginFont);
-    s.logoInvoiceFont = in.valueOr<QString>(u"logoInvoiceFont", d.logoInvoiceFont);
-    s.logoReportFont = in.valueOr<QString>(u"logoReportFont", d.logoReportFont);
-    s.logoNameFontSize = in.valueOr<double>(u"logoNameFontSize", d.logoNameFontSize);
-    s.logoLoginFontSize = in.valueOr<double>(u"logoLoginFontSize", d.logoLoginFontSize);
-    s.logoInvoiceFontSize = in.valueOr<double>(u"logoInvoiceFontSize", d.logoInvoiceFontSize);
-    s.logoReportFontSize = in.valueOr<double>(u"logoReportFontSize", d.logoReportFontSize);
-    s.logoDisplayHeight = in.valueOr<double>(u"logoDisplayHeight", d.logoDisplayHeight);
-    s.avatarData = in.optional<QByteArray>(u"avatarData");
-    s.appStoreSync = in.valueOr<bool>(u"appStoreSync", d.appStoreSync);
-    s.appStoreKeyID = in.valueOr<QString>(u"appStoreKeyID", d.appStoreKeyID);
-    s.appStoreIssuerID = in.valueOr<QString>(u"appStoreIssuerID", d.appStoreIssuerID);
-    s.appStoreVendorNumber = in.valueOr<QString>(u"appStoreVendorNumber", d.appStoreVendorNumber);
-    s.appStorePrivateKey = in.valueOr<QString>(u"appStorePrivateKey", d.appStorePrivateKey);
-    s.appStoreLastSync = in.optional<QString>(u"appStoreLastSync");
-    s.defaultTaxRegion = in.valueOr<QString>(u"defaultTaxRegion", d.defaultTaxRegion);
-    return s;
+    return jsonFields().read(object, path);
 }
 
 QJsonObject AppSettings::toJson() const

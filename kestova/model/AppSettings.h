@@ -11,6 +11,7 @@
 namespace kestova {
 
 class JsonWriter;
+template <class T> class JsonFields;
 
 // The workspace settings kept inside the ledger. Nine keys are required when
 // read; the rest default as below so older ledgers keep loading. A present
@@ -54,6 +55,7 @@ struct AppSettings {
     QString defaultTaxRegion = QStringLiteral("US");
 
     static AppSettings fromJson(const QJsonObject &object, const JsonPath &path = {});
+    static const JsonFields<AppSettings> &jsonFields();
     QJsonObject toJson() const;
     void writeJson(JsonWriter &out) const;
     bool operator==(const AppSettings &) const = default;

@@ -8,6 +8,7 @@
 namespace kestova {
 
 class JsonWriter;
+template <class T> class JsonFields;
 
 // The monthly spending cap of one category; identified by its category.
 struct Budget {
@@ -15,6 +16,7 @@ struct Budget {
     double limit = 0;
 
     static Budget fromJson(const QJsonObject &object, const JsonPath &path = {});
+    static const JsonFields<Budget> &jsonFields();
     QJsonObject toJson() const;
     void writeJson(JsonWriter &out) const;
     bool operator==(const Budget &) const = default;

@@ -9,6 +9,7 @@
 namespace kestova {
 
 class JsonWriter;
+template <class T> class JsonFields;
 
 // A connected account listed in the settings; its identity is its name.
 struct ConnectedAccount {
@@ -23,6 +24,7 @@ struct ConnectedAccount {
 
     // All four keys are required.
     static ConnectedAccount fromJson(const QJsonObject &object, const JsonPath &path = {});
+    static const JsonFields<ConnectedAccount> &jsonFields();
     QJsonObject toJson() const;
     void writeJson(JsonWriter &out) const;
     bool operator==(const ConnectedAccount &) const = default;

@@ -10,6 +10,7 @@
 namespace kestova {
 
 class JsonWriter;
+template <class T> class JsonFields;
 
 // One row of the receipt import queue. The display texts are free text:
 // "Parsing…", "Processing…", "Reading…" end in U+2026, "—" is U+2014.
@@ -30,6 +31,7 @@ struct ImportRecord {
     std::optional<double> progress;
 
     static ImportRecord fromJson(const QJsonObject &object, const JsonPath &path = {});
+    static const JsonFields<ImportRecord> &jsonFields();
     QJsonObject toJson() const;
     void writeJson(JsonWriter &out) const;
     bool operator==(const ImportRecord &) const = default;

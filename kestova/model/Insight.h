@@ -11,6 +11,7 @@ namespace kestova {
 
 class JsonWriter;
 struct Metrics;
+template <class T> class JsonFields;
 
 // One rule-based insight card. This is the record and its stored form, kept
 // here because analysis runs store cards in the ledger; generate() lives
@@ -32,6 +33,7 @@ struct Insight {
 
     // "tag", "title", "body", "impact" and "action" are all required.
     static Insight fromJson(const QJsonObject &object, const JsonPath &path = {});
+    static const JsonFields<Insight> &jsonFields();
     QJsonObject toJson() const;
     void writeJson(JsonWriter &out) const;
     bool operator==(const Insight &) const = default;

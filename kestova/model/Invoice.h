@@ -12,6 +12,7 @@
 namespace kestova {
 
 class JsonWriter;
+template <class T> class JsonFields;
 
 // A bill the user writes to a client. Money is in the workspace currency.
 struct Invoice {
@@ -25,6 +26,7 @@ struct Invoice {
 
         // "desc", "qty" and "rate" are all required.
         static LineItem fromJson(const QJsonObject &object, const JsonPath &path = {});
+        static const JsonFields<LineItem> &jsonFields();
         QJsonObject toJson() const;
         void writeJson(JsonWriter &out) const;
         bool operator==(const LineItem &) const = default;
@@ -46,6 +48,7 @@ struct Invoice {
     double total() const;
 
     static Invoice fromJson(const QJsonObject &object, const JsonPath &path = {});
+    static const JsonFields<Invoice> &jsonFields();
     QJsonObject toJson() const;
     void writeJson(JsonWriter &out) const;
     bool operator==(const Invoice &) const = default;

@@ -3,6 +3,8 @@
 
 #include <QJsonDocument>
 
+#include <limits>
+
 namespace kestova::json_detail {
 
 void throwMismatch(const JsonPath &path, const char *expected)
@@ -30,27 +32,24 @@ void throwNonFinite()
 
 namespace kestova {
 
-qint64 JsonCodec<qint64>::decode(const QJsonValue &v, const JsonPath &path)
+std::optional<qint64> JsonTreeValue::toInteger(const JsonPath &) const
 {
-    if (!v.isDouble())
-        json_detail::throwMismatch(path, "an integer");
-    // Qt keeps integers exactly; a fraction or a number beyond 64 bits is
-    // not an integer.
+    // Qt keeps integers exactly; a fraction or a number beyond 64 bits
+    // converts to the sentinel.
     constexpr qint64 sentinel = std::numeric_limits<qint64>::min();
-    const qint64 i = v.toInteger(sentinel);
-    if (i == sentinel && v.toDouble() != static_cast<double>(sentinel))
-        json_detail::throwMismatch(path, "an integer");
+    const qint64 i = m_value.toInteger(sentinel);
+    if (i == sentinel && m_value.toDouble() != static_cast<double>(sentinel))
+        return std::nullopt;
     return i;
 }
 
-QByteArray JsonCodec<QByteArray>::decode(const QJsonValue &v, const JsonPath &path)
+std::optional<QByteArray> json_detail::fromBase64(std::string_view text)
 {
-    if (!v.isString())
-        json_detail::throwMismatch(path, "a Base64 string");
-    const auto result =
-        QByteArray::fromBase64Encoding(v.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto result = QByteArray::fromBase64Encoding(
+        QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())),
+        QByteArray::AbortOnBase64DecodingErrors);
     if (!result)
-        json_detail::throwCorrupted(path, QStringLiteral("invalid Base64 text"));
+        return std::nullopt;
     return result.decoded;
 }
 

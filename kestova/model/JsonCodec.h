@@ -16,9 +16,14 @@
 #include <cmath>
 #include <concepts>
 #include <optional>
+#include <string_view>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace kestova {
+
+template <class T> class JsonFields;
 
 // A record with the stored-form pair every ledger record has.
 template <class T>
@@ -39,28 +44,101 @@ namespace json_detail {
 [[noreturn]] void throwNonFinite();
 } // namespace json_detail
 
-// Turns one JSON value into a typed value and back. decode() is handed a
+// Spare bytes a text buffer keeps past its end so the text reader can parse
+// it in place (JsonText.h); without them it parses a copy.
+inline constexpr qsizetype jsonTextPadding = 64;
+
+enum class JsonType { Null, Bool, Number, String, Array, Object };
+
+// One value of a QJsonValue tree, seen through the interface every reader
+// source offers (JsonTextValue is the other): type(), takeNull(), the scalar
+// getters, and forEachElement / forEachField for containers. The codecs
+// below are written once against that interface.
+class JsonTreeValue {
+public:
+    explicit JsonTreeValue(QJsonValue value) : m_value(std::move(value)) {}
+
+    const QJsonValue &value() const { return m_value; }
+
+    JsonType type() const
+    {
+        switch (m_value.type()) {
+        case QJsonValue::Bool:
+            return JsonType::Bool;
+        case QJsonValue::Double:
+            return JsonType::Number;
+        case QJsonValue::String:
+            return JsonType::String;
+        case QJsonValue::Array:
+            return JsonType::Array;
+        case QJsonValue::Object:
+            return JsonType::Object;
+        case QJsonValue::Null:
+        case QJsonValue::Undefined:
+            break;
+        }
+        return JsonType::Null;
+    }
+    bool takeNull() const { return type() == JsonType::Null; }
+    QString toQString(const JsonPath &) const { return m_value.toString(); }
+    std::string_view utf8(QByteArray &scratch, const JsonPath &) const
+    {
+        scratch = m_value.toString().toUtf8();
+        return {scratch.constData(), static_cast<std::size_t>(scratch.size())};
+    }
+    double toDouble(const JsonPath &) const { return m_value.toDouble(); }
+    // The exact integer, or none for a fraction or a number beyond 64 bits.
+    std::optional<qint64> toInteger(const JsonPath &) const;
+    bool toBool(const JsonPath &) const { return m_value.toBool(); }
+    void skip(const JsonPath &) const {}
+
+    template <class F> void forEachElement(F &&f, const JsonPath &) const
+    {
+        const QJsonArray array = m_value.toArray();
+        for (qsizetype i = 0; i < array.size(); ++i) {
+            JsonTreeValue element(array.at(i));
+            f(element, i);
+        }
+    }
+    template <class F> void forEachField(F &&f, const JsonPath &) const
+    {
+        const QJsonObject object = m_value.toObject();
+        QByteArray key;
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            key = it.key().toUtf8();
+            JsonTreeValue element(it.value());
+            f(std::string_view(key.constData(), static_cast<std::size_t>(key.size())), element);
+        }
+    }
+
+private:
+    QJsonValue m_value;
+};
+
+class JsonTextValue;
+
+// Turns one JSON value into a typed value and back. read() is handed a
 // non-null value (the reader sorts out absent and null keys first); a null
 // inside an array or map is a missing value. encode() refuses what JSON
 // cannot hold.
 template <class T> struct JsonCodec;
 
 template <> struct JsonCodec<QString> {
-    static QString decode(const QJsonValue &v, const JsonPath &path)
+    template <class V> static QString read(V &v, const JsonPath &path)
     {
-        if (!v.isString())
+        if (v.type() != JsonType::String)
             json_detail::throwMismatch(path, "a string");
-        return v.toString();
+        return v.toQString(path);
     }
     static QJsonValue encode(const QString &s) { return QJsonValue(s); }
 };
 
 template <> struct JsonCodec<double> {
-    static double decode(const QJsonValue &v, const JsonPath &path)
+    template <class V> static double read(V &v, const JsonPath &path)
     {
-        if (!v.isDouble())
+        if (v.type() != JsonType::Number)
             json_detail::throwMismatch(path, "a number");
-        const double d = v.toDouble();
+        const double d = v.toDouble(path);
         // Text such as 1e400 parses to infinity; it is no amount we can keep.
         if (!std::isfinite(d))
             json_detail::throwCorrupted(path, QStringLiteral("a number out of range"));
@@ -76,23 +154,46 @@ template <> struct JsonCodec<double> {
 };
 
 template <> struct JsonCodec<qint64> {
-    static qint64 decode(const QJsonValue &v, const JsonPath &path);
+    template <class V> static qint64 read(V &v, const JsonPath &path)
+    {
+        if (v.type() != JsonType::Number)
+            json_detail::throwMismatch(path, "an integer");
+        // A fraction or a number beyond 64 bits is not an integer.
+        const std::optional<qint64> i = v.toInteger(path);
+        if (!i)
+            json_detail::throwMismatch(path, "an integer");
+        return *i;
+    }
     static QJsonValue encode(qint64 i) { return QJsonValue(i); }
 };
 
 template <> struct JsonCodec<bool> {
-    static bool decode(const QJsonValue &v, const JsonPath &path)
+    template <class V> static bool read(V &v, const JsonPath &path)
     {
-        if (!v.isBool())
+        if (v.type() != JsonType::Bool)
             json_detail::throwMismatch(path, "a boolean");
-        return v.toBool();
+        return v.toBool(path);
     }
     static QJsonValue encode(bool b) { return QJsonValue(b); }
 };
 
+namespace json_detail {
+// Strict standard Base64; none for anything else.
+std::optional<QByteArray> fromBase64(std::string_view text);
+} // namespace json_detail
+
 // Byte buffers are standard Base64 text.
 template <> struct JsonCodec<QByteArray> {
-    static QByteArray decode(const QJsonValue &v, const JsonPath &path);
+    template <class V> static QByteArray read(V &v, const JsonPath &path)
+    {
+        if (v.type() != JsonType::String)
+            json_detail::throwMismatch(path, "a Base64 string");
+        QByteArray scratch;
+        auto bytes = json_detail::fromBase64(v.utf8(scratch, path));
+        if (!bytes)
+            json_detail::throwCorrupted(path, QStringLiteral("invalid Base64 text"));
+        return *std::move(bytes);
+    }
     static QJsonValue encode(const QByteArray &bytes)
     {
         return QJsonValue(QString::fromLatin1(bytes.toBase64()));
@@ -102,43 +203,59 @@ template <> struct JsonCodec<QByteArray> {
 template <class E>
 requires std::is_enum_v<E>
 struct JsonCodec<E> {
-    static E decode(const QJsonValue &v, const JsonPath &path)
+    template <class V> static E read(V &v, const JsonPath &path)
     {
-        if (!v.isString())
+        if (v.type() != JsonType::String)
             json_detail::throwMismatch(path, "a string");
-        const QString text = v.toString();
-        if (auto e = fromRawValue<E>(text))
-            return *e;
-        json_detail::throwCorrupted(path, QStringLiteral("unknown value \"%1\"").arg(text));
+        QByteArray scratch;
+        const std::string_view text = v.utf8(scratch, path);
+        // The raw texts in UTF-8, made once, so a read compares bytes.
+        static const std::vector<std::pair<QByteArray, E>> cases = [] {
+            std::vector<std::pair<QByteArray, E>> out;
+            for (const E e : allCases<E>())
+                out.emplace_back(rawValue(e).toUtf8(), e);
+            return out;
+        }();
+        for (const auto &[raw, e] : cases)
+            if (std::string_view(raw.constData(), static_cast<std::size_t>(raw.size())) == text)
+                return e;
+        json_detail::throwCorrupted(
+            path, QStringLiteral("unknown value \"%1\"")
+                      .arg(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))));
     }
     static QJsonValue encode(E e) { return QJsonValue(rawValue(e)); }
 };
 
+// A record reads from a tree through its own fromJson(), and from text
+// through its field table (JsonFields.h), which fromJson() shares.
 template <JsonRecord T> struct JsonCodec<T> {
-    static T decode(const QJsonValue &v, const JsonPath &path)
+    template <class V> static T read(V &v, const JsonPath &path)
     {
-        if (!v.isObject())
-            json_detail::throwMismatch(path, "an object");
-        return T::fromJson(v.toObject(), path);
+        if constexpr (std::is_same_v<V, JsonTreeValue>) {
+            if (v.type() != JsonType::Object)
+                json_detail::throwMismatch(path, "an object");
+            return T::fromJson(v.value().toObject(), path);
+        } else {
+            return T::jsonFields().read(v, path);
+        }
     }
     static QJsonValue encode(const T &t) { return t.toJson(); }
 };
 
 template <class T> struct JsonCodec<QList<T>> {
-    static QList<T> decode(const QJsonValue &v, const JsonPath &path)
+    template <class V> static QList<T> read(V &v, const JsonPath &path)
     {
-        if (!v.isArray())
+        if (v.type() != JsonType::Array)
             json_detail::throwMismatch(path, "an array");
-        const QJsonArray array = v.toArray();
         QList<T> out;
-        out.reserve(array.size());
-        for (qsizetype i = 0; i < array.size(); ++i) {
-            const JsonPath at = path.index(i);
-            const QJsonValue element = array.at(i);
-            if (element.isNull() || element.isUndefined())
-                json_detail::throwNull(at);
-            out.append(JsonCodec<T>::decode(element, at));
-        }
+        v.forEachElement(
+            [&](auto &element, qsizetype i) {
+                const JsonPath at = path.index(i);
+                if (element.takeNull())
+                    json_detail::throwNull(at);
+                out.append(JsonCodec<T>::read(element, at));
+            },
+            path);
         return out;
     }
     static QJsonValue encode(const QList<T> &list)
@@ -157,9 +274,9 @@ template <class T> struct JsonCodec<QList<T>> {
 
 // A set of texts is a JSON array of distinct texts in no defined order.
 template <> struct JsonCodec<QSet<QString>> {
-    static QSet<QString> decode(const QJsonValue &v, const JsonPath &path)
+    template <class V> static QSet<QString> read(V &v, const JsonPath &path)
     {
-        const QList<QString> list = JsonCodec<QList<QString>>::decode(v, path);
+        const QList<QString> list = JsonCodec<QList<QString>>::read(v, path);
         return QSet<QString>(list.begin(), list.end());
     }
     static QJsonValue encode(const QSet<QString> &set)
@@ -173,20 +290,20 @@ template <> struct JsonCodec<QSet<QString>> {
 
 // A map from text is a JSON object.
 template <class T> struct JsonCodec<QMap<QString, T>> {
-    static QMap<QString, T> decode(const QJsonValue &v, const JsonPath &path)
+    template <class V> static QMap<QString, T> read(V &v, const JsonPath &path)
     {
-        if (!v.isObject())
+        if (v.type() != JsonType::Object)
             json_detail::throwMismatch(path, "an object");
-        const QJsonObject object = v.toObject();
         QMap<QString, T> out;
-        for (auto it = object.begin(); it != object.end(); ++it) {
-            const QString key = it.key();
-            const JsonPath at = path.key(key);
-            const QJsonValue element = it.value();
-            if (element.isNull() || element.isUndefined())
-                json_detail::throwNull(at);
-            out.insert(key, JsonCodec<T>::decode(element, at));
-        }
+        v.forEachField(
+            [&](std::string_view utf8Key, auto &element) {
+                const QString key = QString::fromUtf8(utf8Key.data(), static_cast<qsizetype>(utf8Key.size()));
+                const JsonPath at = path.key(key);
+                if (element.takeNull())
+                    json_detail::throwNull(at);
+                out.insert(key, JsonCodec<T>::read(element, at));
+            },
+            path);
         return out;
     }
     static QJsonValue encode(const QMap<QString, T> &map)
@@ -202,5 +319,14 @@ template <class T> struct JsonCodec<QMap<QString, T>> {
         return object;
     }
 };
+
+namespace json_detail {
+// One value of a tree as T.
+template <class T> T readTree(const QJsonValue &value, const JsonPath &path)
+{
+    JsonTreeValue v(value);
+    return JsonCodec<T>::read(v, path);
+}
+} // namespace json_detail
 
 } // namespace kestova

@@ -17,7 +17,7 @@ QString JsonPath::toString() const
         } else {
             if (!text.isEmpty())
                 text += QLatin1Char('.');
-            text += p->m_key;
+            text += p->m_key.toString();
         }
     }
     return text;

@@ -1,20 +1,21 @@
 #pragma once
 
+#include <QAnyStringView>
 #include <QString>
-#include <QStringView>
 
 namespace kestova {
 
 // Where a decoder is inside a document. Segments live on the decoder's stack
 // and point at their parent, so reading costs no allocation; the text form
-// is built only when an error names the path.
+// is built only when an error names the path. Keys are UTF-16 or UTF-8
+// views, whichever the reader has at hand.
 class JsonPath {
 public:
     JsonPath() = default;
-    JsonPath(const JsonPath &parent, QStringView key) : m_parent(&parent), m_key(key) {}
+    JsonPath(const JsonPath &parent, QAnyStringView key) : m_parent(&parent), m_key(key) {}
     JsonPath(const JsonPath &parent, qsizetype index) : m_parent(&parent), m_index(index) {}
 
-    JsonPath key(QStringView key) const { return JsonPath(*this, key); }
+    JsonPath key(QAnyStringView key) const { return JsonPath(*this, key); }
     JsonPath index(qsizetype index) const { return JsonPath(*this, index); }
     bool isRoot() const { return m_parent == nullptr; }
 
@@ -23,7 +24,7 @@ public:
 
 private:
     const JsonPath *m_parent = nullptr;
-    QStringView m_key;
+    QAnyStringView m_key;
     qsizetype m_index = -1;
 };
 

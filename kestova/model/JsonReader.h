@@ -41,7 +41,7 @@ public:
         const QJsonValue value = *it;
         if (value.isNull() || value.isUndefined())
             throw JsonError(JsonError::Kind::ValueNotFound, m_path.key(key).toString());
-        return JsonCodec<T>::decode(value, m_path.key(key));
+        return json_detail::readTree<T>(value, m_path.key(key));
     }
 
     template <class T> T valueOr(QStringView key, T fallback) const
@@ -52,7 +52,7 @@ public:
         const QJsonValue value = *it;
         if (value.isNull() || value.isUndefined())
             return fallback;
-        return JsonCodec<T>::decode(value, m_path.key(key));
+        return json_detail::readTree<T>(value, m_path.key(key));
     }
 
     template <class T> std::optional<T> optional(QStringView key) const
@@ -63,7 +63,7 @@ public:
         const QJsonValue value = *it;
         if (value.isNull() || value.isUndefined())
             return std::nullopt;
-        return JsonCodec<T>::decode(value, m_path.key(key));
+        return json_detail::readTree<T>(value, m_path.key(key));
     }
 
 private:

@@ -3,7 +3,7 @@
 
 #include "kestova/model/Ids.h"
 #include "kestova/model/ImportRecord.h"
-#include "kestova/model/JsonReader.h"
+#include "kestova/model/JsonFields.h"
 #include "kestova/model/JsonWriter.h"
 #include "kestova/model/ParserAccuracySample.h"
 #include "kestova/model/PendingDuplicate.h"
@@ -16,23 +16,28 @@ namespace kestova {
 
 // ---- ImportRecord
 
+const JsonFields<ImportRecord> &ImportRecord::jsonFields()
+{
+    static const JsonFields<ImportRecord> fields{
+        jsonRequired<&ImportRecord::id>("id"),
+        jsonRequired<&ImportRecord::name>("name"),
+        jsonRequired<&ImportRecord::merchant>("merchant"),
+        jsonRequired<&ImportRecord::amount>("amount"),
+        jsonRequired<&ImportRecord::status>("status"),
+        jsonRequired<&ImportRecord::time>("time"),
+        jsonOptional<&ImportRecord::thumb>("thumb"),
+        jsonOptional<&ImportRecord::storedPath>("storedPath"),
+        jsonOptional<&ImportRecord::linkedTxnId>("linkedTxnId"),
+        jsonOptional<&ImportRecord::linkedInvId>("linkedInvId"),
+        jsonOptional<&ImportRecord::retryCount>("retryCount"),
+        // "progress" is deliberately not read.
+    };
+    return fields;
+}
+
 ImportRecord ImportRecord::fromJson(const QJsonObject &object, const JsonPath &path)
 {
-    const JsonReader in(object, path);
-    ImportRecord r;
-    r.id = in.require<QString>(u"id");
-    r.name = in.require<QString>(u"name");
-    r.merchant = in.require<QString>(u"merchant");
-    r.amount = in.require<QString>(u"amount");
-    r.status = in.require<QString>(u"status");
-    r.time = in.require<QString>(u"time");
-    r.thumb = in.optional<QString>(u"thumb");
-    r.storedPath = in.optional<QString>(u"storedPath");
-    r.linkedTxnId = in.optional<QString>(u"linkedTxnId");
-    r.linkedInvId = in.optional<QString>(u"linkedInvId");
-    r.retryCount = in.valueOr<qint64>(u"retryCount", 0);
-    // "progress" is deliberately not read.
-    return r;
+    return jsonFields().read(object, path);
 }
 
 QJsonObject ImportRecord::toJson() const
@@ -58,15 +63,20 @@ void ImportRecord::writeJson(JsonWriter &out) const
 
 // ---- PendingDuplicate
 
+const JsonFields<PendingDuplicate> &PendingDuplicate::jsonFields()
+{
+    static const JsonFields<PendingDuplicate> fields{
+        jsonRequired<&PendingDuplicate::importId>("importId"),
+        jsonRequired<&PendingDuplicate::txn>("txn"),
+        jsonOptional<&PendingDuplicate::invoice>("invoice"),
+        jsonRequired<&PendingDuplicate::duplicateOfTxnId>("duplicateOfTxnId"),
+    };
+    return fields;
+}
+
 PendingDuplicate PendingDuplicate::fromJson(const QJsonObject &object, const JsonPath &path)
 {
-    const JsonReader in(object, path);
-    PendingDuplicate d;
-    d.importId = in.require<QString>(u"importId");
-    d.txn = in.require<Transaction>(u"txn");
-    d.invoice = in.optional<Invoice>(u"invoice");
-    d.duplicateOfTxnId = in.require<QString>(u"duplicateOfTxnId");
-    return d;
+    return jsonFields().read(object, path);
 }
 
 QJsonObject PendingDuplicate::toJson() const
@@ -108,14 +118,19 @@ template <> std::optional<Product::Kind> fromRawValue<Product::Kind>(QStringView
     return productKindTexts.find(text);
 }
 
+const JsonFields<Product::Point> &Product::Point::jsonFields()
+{
+    static const JsonFields<Product::Point> fields{
+        jsonRequired<&Product::Point::ym>("ym"),
+        jsonRequired<&Product::Point::units>("units"),
+        jsonRequired<&Product::Point::gross>("gross"),
+    };
+    return fields;
+}
+
 Product::Point Product::Point::fromJson(const QJsonObject &object, const JsonPath &path)
 {
-    const JsonReader in(object, path);
-    Point p;
-    p.ym = in.require<QString>(u"ym");
-    p.units = in.require<qint64>(u"units");
-    p.gross = in.require<double>(u"gross");
-    return p;
+    return jsonFields().read(object, path);
 }
 
 QJsonObject Product::Point::toJson() const
@@ -130,20 +145,25 @@ void Product::Point::writeJson(JsonWriter &out) const
     out.put(u"gross", gross);
 }
 
+const JsonFields<Product> &Product::jsonFields()
+{
+    static const JsonFields<Product> fields{
+        jsonRequired<&Product::id>("id"),
+        jsonRequired<&Product::name>("name"),
+        jsonRequired<&Product::sku>("sku"),
+        jsonRequired<&Product::platform>("platform"),
+        jsonRequired<&Product::kind>("kind"),
+        jsonRequired<&Product::price>("price"),
+        jsonRequired<&Product::commissionPct>("commissionPct"),
+        jsonRequired<&Product::color>("color"),
+        jsonRequired<&Product::series>("series"),
+    };
+    return fields;
+}
+
 Product Product::fromJson(const QJsonObject &object, const JsonPath &path)
 {
-    const JsonReader in(object, path);
-    Product p;
-    p.id = in.require<QString>(u"id");
-    p.name = in.require<QString>(u"name");
-    p.sku = in.require<QString>(u"sku");
-    p.platform = in.require<QString>(u"platform");
-    p.kind = in.require<Kind>(u"kind");
-    p.price = in.require<double>(u"price");
-    p.commissionPct = in.require<double>(u"commissionPct");
-    p.color = in.require<QString>(u"color");
-    p.series = in.require<QList<Point>>(u"series");
-    return p;
+    return jsonFields().read(object, path);
 }
 
 QJsonObject Product::toJson() const
@@ -188,15 +208,21 @@ template <> std::optional<Invoice::Status> fromRawValue<Invoice::Status>(QString
     return invoiceStatusTexts.find(text);
 }
 
+const JsonFields<Invoice::LineItem> &Invoice::LineItem::jsonFields()
+{
+    static const JsonFields<Invoice::LineItem> fields{{
+                                                          jsonRequired<&Invoice::LineItem::desc>("desc"),
+                                                          jsonRequired<&Invoice::LineItem::qty>("qty"),
+                                                          jsonRequired<&Invoice::LineItem::rate>("rate"),
+                                                      },
+                                                      // Line ids are not stored.
+                                                      [](LineItem &li) { li.id = Ids::uuid(); }};
+    return fields;
+}
+
 Invoice::LineItem Invoice::LineItem::fromJson(const QJsonObject &object, const JsonPath &path)
 {
-    const JsonReader in(object, path);
-    LineItem li;
-    li.desc = in.require<QString>(u"desc");
-    li.qty = in.require<double>(u"qty");
-    li.rate = in.require<double>(u"rate");
-    li.id = Ids::uuid();
-    return li;
+    return jsonFields().read(object, path);
 }
 
 QJsonObject Invoice::LineItem::toJson() const
@@ -219,22 +245,27 @@ double Invoice::total() const
     return sum * (taxRate / 100.0 + 1.0);
 }
 
+const JsonFields<Invoice> &Invoice::jsonFields()
+{
+    static const JsonFields<Invoice> fields{
+        jsonRequired<&Invoice::id>("id"),
+        jsonRequired<&Invoice::number>("number"),
+        jsonRequired<&Invoice::client>("client"),
+        jsonOptional<&Invoice::email>("email"),
+        jsonRequired<&Invoice::issueDate>("issueDate"),
+        jsonOptional<&Invoice::dueDate>("dueDate", [](Invoice &inv) { inv.dueDate = inv.issueDate; }),
+        jsonRequired<&Invoice::status>("status"),
+        jsonOptional<&Invoice::paidDate>("paidDate"),
+        jsonOptional<&Invoice::taxRate>("taxRate"),
+        jsonOptional<&Invoice::note>("note"),
+        jsonOptional<&Invoice::items>("items"),
+    };
+    return fields;
+}
+
 Invoice Invoice::fromJson(const QJsonObject &object, const JsonPath &path)
 {
-    const JsonReader in(object, path);
-    Invoice inv;
-    inv.id = in.require<QString>(u"id");
-    inv.number = in.require<QString>(u"number");
-    inv.client = in.require<QString>(u"client");
-    inv.email = in.valueOr<QString>(u"email", {});
-    inv.issueDate = in.require<QString>(u"issueDate");
-    inv.dueDate = in.valueOr<QString>(u"dueDate", inv.issueDate);
-    inv.status = in.require<Status>(u"status");
-    inv.paidDate = in.optional<QString>(u"paidDate");
-    inv.taxRate = in.valueOr<double>(u"taxRate", 0);
-    inv.note = in.valueOr<QString>(u"note", {});
-    inv.items = in.valueOr<QList<LineItem>>(u"items", {});
-    return inv;
+    return jsonFields().read(object, path);
 }
 
 QJsonObject Invoice::toJson() const
@@ -282,16 +313,21 @@ template <> std::optional<Vendor::VendorType> fromRawValue<Vendor::VendorType>(Q
     return vendorVendorTypeTexts.find(text);
 }
 
+const JsonFields<VendorFieldSnapshot> &VendorFieldSnapshot::jsonFields()
+{
+    static const JsonFields<VendorFieldSnapshot> fields{
+        jsonRequired<&VendorFieldSnapshot::name>("name"),
+        jsonRequired<&VendorFieldSnapshot::email>("email"),
+        jsonRequired<&VendorFieldSnapshot::phone>("phone"),
+        jsonRequired<&VendorFieldSnapshot::address>("address"),
+        jsonRequired<&VendorFieldSnapshot::website>("website"),
+    };
+    return fields;
+}
+
 VendorFieldSnapshot VendorFieldSnapshot::fromJson(const QJsonObject &object, const JsonPath &path)
 {
-    const JsonReader in(object, path);
-    VendorFieldSnapshot s;
-    s.name = in.require<QString>(u"name");
-    s.email = in.require<QString>(u"email");
-    s.phone = in.require<QString>(u"phone");
-    s.address = in.require<QString>(u"address");
-    s.website = in.require<QString>(u"website");
-    return s;
+    return jsonFields().read(object, path);
 }
 
 QJsonObject VendorFieldSnapshot::toJson() const
@@ -308,22 +344,27 @@ void VendorFieldSnapshot::writeJson(JsonWriter &out) const
     out.put(u"website", website);
 }
 
+const JsonFields<Vendor> &Vendor::jsonFields()
+{
+    static const JsonFields<Vendor> fields{
+        jsonRequired<&Vendor::id>("id"),
+        jsonOptional<&Vendor::internalId>("internalId"),
+        jsonRequired<&Vendor::name>("name"),
+        jsonOptional<&Vendor::type>("type"),
+        jsonOptional<&Vendor::email>("email"),
+        jsonOptional<&Vendor::phone>("phone"),
+        jsonOptional<&Vendor::address>("address"),
+        jsonOptional<&Vendor::website>("website"),
+        jsonOptional<&Vendor::notes>("notes"),
+        jsonOptional<&Vendor::originalParsedFields>("originalParsedFields"),
+        jsonOptional<&Vendor::sourceTxId>("sourceTxId"),
+    };
+    return fields;
+}
+
 Vendor Vendor::fromJson(const QJsonObject &object, const JsonPath &path)
 {
-    const JsonReader in(object, path);
-    Vendor v;
-    v.id = in.require<QString>(u"id");
-    v.internalId = in.valueOr<QString>(u"internalId", {});
-    v.name = in.require<QString>(u"name");
-    v.type = in.valueOr<VendorType>(u"type", VendorType::Vendor);
-    v.email = in.valueOr<QString>(u"email", {});
-    v.phone = in.valueOr<QString>(u"phone", {});
-    v.address = in.valueOr<QString>(u"address", {});
-    v.website = in.valueOr<QString>(u"website", {});
-    v.notes = in.valueOr<QString>(u"notes", {});
-    v.originalParsedFields = in.optional<VendorFieldSnapshot>(u"originalParsedFields");
-    v.sourceTxId = in.optional<QString>(u"sourceTxId");
-    return v;
+    return jsonFields().read(object, path);
 }
 
 QJsonObject Vendor::toJson() const
@@ -346,20 +387,25 @@ void Vendor::writeJson(JsonWriter &out) const
     out.put(u"sourceTxId", sourceTxId);
 }
 
+const JsonFields<VendorCorrection> &VendorCorrection::jsonFields()
+{
+    static const JsonFields<VendorCorrection> fields{
+        jsonRequired<&VendorCorrection::id>("id"),
+        jsonRequired<&VendorCorrection::vendorId>("vendorId"),
+        jsonOptional<&VendorCorrection::sourceTxId>("sourceTxId"),
+        jsonRequired<&VendorCorrection::createdAt>("createdAt"),
+        jsonRequired<&VendorCorrection::original>("original"),
+        jsonRequired<&VendorCorrection::corrected>("corrected"),
+        jsonOptional<&VendorCorrection::confidence>("confidence"),
+        jsonOptional<&VendorCorrection::confirmedAt>("confirmedAt"),
+        jsonOptional<&VendorCorrection::lastValidatedAt>("lastValidatedAt"),
+    };
+    return fields;
+}
+
 VendorCorrection VendorCorrection::fromJson(const QJsonObject &object, const JsonPath &path)
 {
-    const JsonReader in(object, path);
-    VendorCorrection c;
-    c.id = in.require<QString>(u"id");
-    c.vendorId = in.require<QString>(u"vendorId");
-    c.sourceTxId = in.valueOr<QString>(u"sourceTxId", {});
-    c.createdAt = in.require<double>(u"createdAt");
-    c.original = in.require<VendorFieldSnapshot>(u"original");
-    c.corrected = in.require<VendorFieldSnapshot>(u"corrected");
-    c.confidence = in.valueOr<qint64>(u"confidence", 0);
-    c.confirmedAt = in.optional<double>(u"confirmedAt");
-    c.lastValidatedAt = in.optional<double>(u"lastValidatedAt");
-    return c;
+    return jsonFields().read(object, path);
 }
 
 QJsonObject VendorCorrection::toJson() const
@@ -403,17 +449,23 @@ template <> std::optional<Insight::Tag> fromRawValue<Insight::Tag>(QStringView t
     return insightTagTexts.find(text);
 }
 
+const JsonFields<Insight> &Insight::jsonFields()
+{
+    static const JsonFields<Insight> fields{{
+                                                jsonRequired<&Insight::tag>("tag"),
+                                                jsonRequired<&Insight::title>("title"),
+                                                jsonRequired<&Insight::body>("body"),
+                                                jsonRequired<&Insight::impact>("impact"),
+                                                jsonRequired<&Insight::action>("action"),
+                                            },
+                                            // Card ids are not stored.
+                                            [](Insight &i) { i.id = Ids::uuid(); }};
+    return fields;
+}
+
 Insight Insight::fromJson(const QJsonObject &object, const JsonPath &path)
 {
-    const JsonReader in(object, path);
-    Insight i;
-    i.tag = in.require<Tag>(u"tag");
-    i.title = in.require<QString>(u"title");
-    i.body = in.require<QString>(u"body");
-    i.impact = in.require<QString>(u"impact");
-    i.action = in.require<QString>(u"action");
-    i.id = Ids::uuid();
-    return i;
+    return jsonFields().read(object, path);
 }
 
 QJsonObject Insight::toJson() const
@@ -430,15 +482,20 @@ void Insight::writeJson(JsonWriter &out) const
     out.put(u"action", action);
 }
 
+const JsonFields<ReceiptChange::FieldChange> &ReceiptChange::FieldChange::jsonFields()
+{
+    static const JsonFields<ReceiptChange::FieldChange> fields{
+        jsonRequired<&ReceiptChange::FieldChange::field>("field"),
+        jsonRequired<&ReceiptChange::FieldChange::oldValue>("oldValue"),
+        jsonRequired<&ReceiptChange::FieldChange::newValue>("newValue"),
+    };
+    return fields;
+}
+
 ReceiptChange::FieldChange ReceiptChange::FieldChange::fromJson(const QJsonObject &object,
                                                                 const JsonPath &path)
 {
-    const JsonReader in(object, path);
-    FieldChange c;
-    c.field = in.require<QString>(u"field");
-    c.oldValue = in.require<QString>(u"oldValue");
-    c.newValue = in.require<QString>(u"newValue");
-    return c;
+    return jsonFields().read(object, path);
 }
 
 QJsonObject ReceiptChange::FieldChange::toJson() const
@@ -453,14 +510,19 @@ void ReceiptChange::FieldChange::writeJson(JsonWriter &out) const
     out.put(u"newValue", newValue);
 }
 
+const JsonFields<ReceiptChange> &ReceiptChange::jsonFields()
+{
+    static const JsonFields<ReceiptChange> fields{
+        jsonRequired<&ReceiptChange::id>("id"),
+        jsonRequired<&ReceiptChange::merchant>("merchant"),
+        jsonRequired<&ReceiptChange::fieldChanges>("fieldChanges"),
+    };
+    return fields;
+}
+
 ReceiptChange ReceiptChange::fromJson(const QJsonObject &object, const JsonPath &path)
 {
-    const JsonReader in(object, path);
-    ReceiptChange c;
-    c.id = in.require<QString>(u"id");
-    c.merchant = in.require<QString>(u"merchant");
-    c.fieldChanges = in.require<QList<FieldChange>>(u"fieldChanges");
-    return c;
+    return jsonFields().read(object, path);
 }
 
 QJsonObject ReceiptChange::toJson() const
@@ -475,21 +537,22 @@ void ReceiptChange::writeJson(JsonWriter &out) const
     out.put(u"fieldChanges", fieldChanges);
 }
 
+const JsonFields<AnalysisRun> &AnalysisRun::jsonFields()
+{
+    static const JsonFields<AnalysisRun> fields{
+        jsonRequired<&AnalysisRun::id>("id"),
+        jsonRequired<&AnalysisRun::date>("date"),
+        jsonRequired<&AnalysisRun::insights>("insights"),
+        jsonRequired<&AnalysisRun::receiptsEnriched>("receiptsEnriched"),
+        // A damaged change list costs only the list.
+        jsonLenient<&AnalysisRun::receiptChanges>("receiptChanges"),
+    };
+    return fields;
+}
+
 AnalysisRun AnalysisRun::fromJson(const QJsonObject &object, const JsonPath &path)
 {
-    const JsonReader in(object, path);
-    AnalysisRun run;
-    run.id = in.require<QString>(u"id");
-    run.date = in.require<double>(u"date");
-    run.insights = in.require<QList<Insight>>(u"insights");
-    run.receiptsEnriched = in.require<qint64>(u"receiptsEnriched");
-    try {
-        run.receiptChanges = in.valueOr<QList<ReceiptChange>>(u"receiptChanges", {});
-    } catch (const JsonError &) {
-        // A damaged change list costs only the list.
-        run.receiptChanges.clear();
-    }
-    return run;
+    return jsonFields().read(object, path);
 }
 
 QJsonObject AnalysisRun::toJson() const
@@ -506,14 +569,19 @@ void AnalysisRun::writeJson(JsonWriter &out) const
     out.put(u"receiptChanges", receiptChanges);
 }
 
+const JsonFields<ParserAccuracySample> &ParserAccuracySample::jsonFields()
+{
+    static const JsonFields<ParserAccuracySample> fields{
+        jsonRequired<&ParserAccuracySample::date>("date"),
+        jsonRequired<&ParserAccuracySample::fieldsPresented>("fieldsPresented"),
+        jsonRequired<&ParserAccuracySample::fieldsCorrected>("fieldsCorrected"),
+    };
+    return fields;
+}
+
 ParserAccuracySample ParserAccuracySample::fromJson(const QJsonObject &object, const JsonPath &path)
 {
-    const JsonReader in(object, path);
-    ParserAccuracySample s;
-    s.date = in.require<double>(u"date");
-    s.fieldsPresented = in.require<qint64>(u"fieldsPresented");
-    s.fieldsCorrected = in.require<qint64>(u"fieldsCorrected");
-    return s;
+    return jsonFields().read(object, path);
 }
 
 QJsonObject ParserAccuracySample::toJson() const

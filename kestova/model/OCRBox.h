@@ -7,6 +7,7 @@
 namespace kestova {
 
 class JsonWriter;
+template <class T> class JsonFields;
 
 // A token's normalised position and size on the page.
 struct OCRBox {
@@ -16,6 +17,7 @@ struct OCRBox {
     double h = 0;
 
     static OCRBox fromJson(const QJsonObject &object, const JsonPath &path = {});
+    static const JsonFields<OCRBox> &jsonFields();
     QJsonObject toJson() const;
     void writeJson(JsonWriter &out) const;
     bool operator==(const OCRBox &) const = default;

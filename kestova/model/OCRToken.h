@@ -9,6 +9,7 @@
 namespace kestova {
 
 class JsonWriter;
+template <class T> class JsonFields;
 
 // One recognised token kept with a transaction.
 struct OCRToken {
@@ -19,6 +20,7 @@ struct OCRToken {
     qint64 lineID = 0; // index of the recognised line
 
     static OCRToken fromJson(const QJsonObject &object, const JsonPath &path = {});
+    static const JsonFields<OCRToken> &jsonFields();
     QJsonObject toJson() const;
     void writeJson(JsonWriter &out) const;
     bool operator==(const OCRToken &) const = default;

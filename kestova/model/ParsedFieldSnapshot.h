@@ -7,6 +7,7 @@
 namespace kestova {
 
 class JsonWriter;
+template <class T> class JsonFields;
 
 // What the extractors first proposed for a transaction, kept for learning
 // and change detection. Every field is optional; {} is a valid snapshot.
@@ -30,6 +31,7 @@ struct ParsedFieldSnapshot {
     std::optional<QList<TaxLine>> taxBreakdown;
 
     static ParsedFieldSnapshot fromJson(const QJsonObject &object, const JsonPath &path = {});
+    static const JsonFields<ParsedFieldSnapshot> &jsonFields();
     QJsonObject toJson() const;
     void writeJson(JsonWriter &out) const;
     bool operator==(const ParsedFieldSnapshot &) const = default;

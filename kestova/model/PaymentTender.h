@@ -10,6 +10,7 @@
 namespace kestova {
 
 class JsonWriter;
+template <class T> class JsonFields;
 
 // One tender of a split payment.
 struct PaymentTender {
@@ -18,6 +19,7 @@ struct PaymentTender {
     std::optional<double> amount;
 
     static PaymentTender fromJson(const QJsonObject &object, const JsonPath &path = {});
+    static const JsonFields<PaymentTender> &jsonFields();
     QJsonObject toJson() const;
     void writeJson(JsonWriter &out) const;
     bool operator==(const PaymentTender &) const = default;

@@ -6,6 +6,7 @@
 namespace kestova {
 
 class JsonWriter;
+template <class T> class JsonFields;
 
 // A parsed receipt parked as a possible duplicate of an existing
 // transaction until the user keeps or deletes it; identified by importId.
@@ -18,6 +19,7 @@ struct PendingDuplicate {
     const QString &id() const { return importId; }
 
     static PendingDuplicate fromJson(const QJsonObject &object, const JsonPath &path = {});
+    static const JsonFields<PendingDuplicate> &jsonFields();
     QJsonObject toJson() const;
     void writeJson(JsonWriter &out) const;
     bool operator==(const PendingDuplicate &) const = default;

@@ -10,6 +10,7 @@
 namespace kestova {
 
 class JsonWriter;
+template <class T> class JsonFields;
 
 // Something the business sells, with its monthly sales. Every key of a
 // product and of its points is required.
@@ -23,6 +24,7 @@ struct Product {
         double gross = 0;
 
         static Point fromJson(const QJsonObject &object, const JsonPath &path = {});
+        static const JsonFields<Point> &jsonFields();
         QJsonObject toJson() const;
         void writeJson(JsonWriter &out) const;
         bool operator==(const Point &) const = default;
@@ -39,6 +41,7 @@ struct Product {
     QList<Point> series; // stored order, not sorted
 
     static Product fromJson(const QJsonObject &object, const JsonPath &path = {});
+    static const JsonFields<Product> &jsonFields();
     QJsonObject toJson() const;
     void writeJson(JsonWriter &out) const;
     bool operator==(const Product &) const = default;

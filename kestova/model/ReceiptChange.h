@@ -9,6 +9,7 @@
 namespace kestova {
 
 class JsonWriter;
+template <class T> class JsonFields;
 
 // What one analysis run's re-reading changed on one receipt. Every key is
 // required.
@@ -19,6 +20,7 @@ struct ReceiptChange {
         QString newValue; // display text
 
         static FieldChange fromJson(const QJsonObject &object, const JsonPath &path = {});
+        static const JsonFields<FieldChange> &jsonFields();
         QJsonObject toJson() const;
         void writeJson(JsonWriter &out) const;
         bool operator==(const FieldChange &) const = default;
@@ -29,6 +31,7 @@ struct ReceiptChange {
     QList<FieldChange> fieldChanges;
 
     static ReceiptChange fromJson(const QJsonObject &object, const JsonPath &path = {});
+    static const JsonFields<ReceiptChange> &jsonFields();
     QJsonObject toJson() const;
     void writeJson(JsonWriter &out) const;
     bool operator==(const ReceiptChange &) const = default;

@@ -1,7 +1,7 @@
 #include "kestova/model/Subscription.h"
 
 #include "kestova/model/Budget.h"
-#include "kestova/model/JsonReader.h"
+#include "kestova/model/JsonFields.h"
 #include "kestova/model/JsonWriter.h"
 #include "kestova/model/LedgerDate.h"
 #include "kestova/model/RawValueTable.h"
@@ -143,25 +143,28 @@ qint64 Subscription::daysUntilDue(const QTimeZone &timeZone, const QDateTime &no
     return std::max<qint64>(today.daysTo(due), 0);
 }
 
+const JsonFields<Subscription> &Subscription::jsonFields()
+{
+    static const JsonFields<Subscription> fields{
+        jsonRequired<&Subscription::id>("id"),
+        jsonRequired<&Subscription::name>("name"),
+        jsonRequired<&Subscription::plan>("plan"),
+        jsonRequired<&Subscription::amount>("amount"),
+        jsonRequired<&Subscription::dueDay>("dueDay"),
+        jsonOptional<&Subscription::startDate>(
+            "startDate", [](Subscription &s) { s.startDate = dayKey(QDateTime::currentDateTimeUtc()); }),
+        jsonOptional<&Subscription::frequency>("frequency"),
+        jsonRequired<&Subscription::initial>("initial"),
+        jsonRequired<&Subscription::color>("color"),
+        jsonRequired<&Subscription::category>("category"),
+        jsonOptional<&Subscription::customIntervalMonths>("customIntervalMonths"),
+    };
+    return fields;
+}
+
 Subscription Subscription::fromJson(const QJsonObject &object, const JsonPath &path)
 {
-    const JsonReader in(object, path);
-    Subscription s;
-    s.id = in.require<QString>(u"id");
-    s.name = in.require<QString>(u"name");
-    s.plan = in.require<QString>(u"plan");
-    s.amount = in.require<double>(u"amount");
-    s.dueDay = in.require<qint64>(u"dueDay");
-    if (auto start = in.optional<QString>(u"startDate"))
-        s.startDate = *start;
-    else
-        s.startDate = dayKey(QDateTime::currentDateTimeUtc());
-    s.frequency = in.valueOr<RenewalFrequency>(u"frequency", RenewalFrequency::Monthly);
-    s.initial = in.require<QString>(u"initial");
-    s.color = in.require<QString>(u"color");
-    s.category = in.require<QString>(u"category");
-    s.customIntervalMonths = in.optional<qint64>(u"customIntervalMonths");
-    return s;
+    return jsonFields().read(object, path);
 }
 
 QJsonObject Subscription::toJson() const
@@ -184,13 +187,18 @@ void Subscription::writeJson(JsonWriter &out) const
     out.put(u"customIntervalMonths", customIntervalMonths);
 }
 
+const JsonFields<Budget> &Budget::jsonFields()
+{
+    static const JsonFields<Budget> fields{
+        jsonRequired<&Budget::category>("category"),
+        jsonRequired<&Budget::limit>("limit"),
+    };
+    return fields;
+}
+
 Budget Budget::fromJson(const QJsonObject &object, const JsonPath &path)
 {
-    const JsonReader in(object, path);
-    Budget b;
-    b.category = in.require<QString>(u"category");
-    b.limit = in.require<double>(u"limit");
-    return b;
+    return jsonFields().read(object, path);
 }
 
 QJsonObject Budget::toJson() const

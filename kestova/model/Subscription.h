@@ -13,6 +13,7 @@
 namespace kestova {
 
 class JsonWriter;
+template <class T> class JsonFields;
 
 // A recurring cost of the business.
 struct Subscription {
@@ -46,6 +47,7 @@ struct Subscription {
     // A missing startDate reads as today's UTC day key (at the moment of
     // reading), a missing frequency as Monthly.
     static Subscription fromJson(const QJsonObject &object, const JsonPath &path = {});
+    static const JsonFields<Subscription> &jsonFields();
     QJsonObject toJson() const;
     void writeJson(JsonWriter &out) const;
     bool operator==(const Subscription &) const = default;

@@ -10,6 +10,7 @@
 namespace kestova {
 
 class JsonWriter;
+template <class T> class JsonFields;
 
 // One tax line of a receipt; ratePercent 8.25 means 8.25 %.
 struct TaxLine {
@@ -18,6 +19,7 @@ struct TaxLine {
     double amount = 0;
 
     static TaxLine fromJson(const QJsonObject &object, const JsonPath &path = {});
+    static const JsonFields<TaxLine> &jsonFields();
     QJsonObject toJson() const;
     void writeJson(JsonWriter &out) const;
     bool operator==(const TaxLine &) const = default;

@@ -1,7 +1,7 @@
 #include "kestova/model/Transaction.h"
 
 #include "kestova/model/Ids.h"
-#include "kestova/model/JsonReader.h"
+#include "kestova/model/JsonFields.h"
 #include "kestova/model/JsonWriter.h"
 #include "kestova/model/RawValueTable.h"
 
@@ -30,15 +30,19 @@ template <> std::optional<Transaction::Status> fromRawValue<Transaction::Status>
     return transactionStatusTexts.find(text);
 }
 
+const JsonFields<PaymentTender> &PaymentTender::jsonFields()
+{
+    static const JsonFields<PaymentTender> fields{
+        jsonOptional<&PaymentTender::id>("id", [](PaymentTender &t) { t.id = Ids::uuid(); }),
+        jsonRequired<&PaymentTender::method>("method"),
+        jsonOptional<&PaymentTender::amount>("amount"),
+    };
+    return fields;
+}
+
 PaymentTender PaymentTender::fromJson(const QJsonObject &object, const JsonPath &path)
 {
-    const JsonReader in(object, path);
-    PaymentTender t;
-    auto id = in.optional<QString>(u"id");
-    t.method = in.require<QString>(u"method");
-    t.amount = in.optional<double>(u"amount");
-    t.id = id ? *id : Ids::uuid();
-    return t;
+    return jsonFields().read(object, path);
 }
 
 QJsonObject PaymentTender::toJson() const
@@ -53,14 +57,19 @@ void PaymentTender::writeJson(JsonWriter &out) const
     out.put(u"amount", amount);
 }
 
+const JsonFields<TaxLine> &TaxLine::jsonFields()
+{
+    static const JsonFields<TaxLine> fields{
+        jsonRequired<&TaxLine::label>("label"),
+        jsonOptional<&TaxLine::ratePercent>("ratePercent"),
+        jsonRequired<&TaxLine::amount>("amount"),
+    };
+    return fields;
+}
+
 TaxLine TaxLine::fromJson(const QJsonObject &object, const JsonPath &path)
 {
-    const JsonReader in(object, path);
-    TaxLine t;
-    t.label = in.require<QString>(u"label");
-    t.ratePercent = in.optional<double>(u"ratePercent");
-    t.amount = in.require<double>(u"amount");
-    return t;
+    return jsonFields().read(object, path);
 }
 
 QJsonObject TaxLine::toJson() const
@@ -75,19 +84,23 @@ void TaxLine::writeJson(JsonWriter &out) const
     out.put(u"amount", amount);
 }
 
+const JsonFields<TransactionLineItem> &TransactionLineItem::jsonFields()
+{
+    static const JsonFields<TransactionLineItem> fields{
+        jsonOptional<&TransactionLineItem::id>("id", [](TransactionLineItem &li) { li.id = Ids::uuid(); }),
+        jsonOptional<&TransactionLineItem::sku>("sku"),
+        jsonRequired<&TransactionLineItem::description>("description"),
+        jsonRequired<&TransactionLineItem::quantity>("quantity"),
+        jsonRequired<&TransactionLineItem::unitPrice>("unitPrice"),
+        jsonRequired<&TransactionLineItem::amount>("amount"),
+        jsonOptional<&TransactionLineItem::isNote>("isNote"),
+    };
+    return fields;
+}
+
 TransactionLineItem TransactionLineItem::fromJson(const QJsonObject &object, const JsonPath &path)
 {
-    const JsonReader in(object, path);
-    TransactionLineItem li;
-    auto id = in.optional<QString>(u"id");
-    li.sku = in.valueOr<QString>(u"sku", {});
-    li.description = in.require<QString>(u"description");
-    li.quantity = in.require<double>(u"quantity");
-    li.unitPrice = in.require<double>(u"unitPrice");
-    li.amount = in.require<double>(u"amount");
-    li.isNote = in.valueOr<bool>(u"isNote", false);
-    li.id = id ? *id : Ids::uuid();
-    return li;
+    return jsonFields().read(object, path);
 }
 
 QJsonObject TransactionLineItem::toJson() const
@@ -106,15 +119,20 @@ void TransactionLineItem::writeJson(JsonWriter &out) const
     out.put(u"isNote", isNote);
 }
 
+const JsonFields<OCRBox> &OCRBox::jsonFields()
+{
+    static const JsonFields<OCRBox> fields{
+        jsonRequired<&OCRBox::x>("x"),
+        jsonRequired<&OCRBox::y>("y"),
+        jsonRequired<&OCRBox::w>("w"),
+        jsonRequired<&OCRBox::h>("h"),
+    };
+    return fields;
+}
+
 OCRBox OCRBox::fromJson(const QJsonObject &object, const JsonPath &path)
 {
-    const JsonReader in(object, path);
-    OCRBox b;
-    b.x = in.require<double>(u"x");
-    b.y = in.require<double>(u"y");
-    b.w = in.require<double>(u"w");
-    b.h = in.require<double>(u"h");
-    return b;
+    return jsonFields().read(object, path);
 }
 
 QJsonObject OCRBox::toJson() const
@@ -130,16 +148,19 @@ void OCRBox::writeJson(JsonWriter &out) const
     out.put(u"h", h);
 }
 
+const JsonFields<OCRToken> &OCRToken::jsonFields()
+{
+    static const JsonFields<OCRToken> fields{
+        jsonRequired<&OCRToken::text>("text"),     jsonRequired<&OCRToken::kind>("kind"),
+        jsonOptional<&OCRToken::value>("value"),   jsonOptional<&OCRToken::box>("box"),
+        jsonRequired<&OCRToken::lineID>("lineID"),
+    };
+    return fields;
+}
+
 OCRToken OCRToken::fromJson(const QJsonObject &object, const JsonPath &path)
 {
-    const JsonReader in(object, path);
-    OCRToken t;
-    t.text = in.require<QString>(u"text");
-    t.kind = in.require<QString>(u"kind");
-    t.value = in.optional<double>(u"value");
-    t.box = in.optional<OCRBox>(u"box");
-    t.lineID = in.require<qint64>(u"lineID");
-    return t;
+    return jsonFields().read(object, path);
 }
 
 QJsonObject OCRToken::toJson() const
@@ -156,28 +177,33 @@ void OCRToken::writeJson(JsonWriter &out) const
     out.put(u"lineID", lineID);
 }
 
+const JsonFields<ParsedFieldSnapshot> &ParsedFieldSnapshot::jsonFields()
+{
+    static const JsonFields<ParsedFieldSnapshot> fields{
+        jsonOptional<&ParsedFieldSnapshot::merchant>("merchant"),
+        jsonOptional<&ParsedFieldSnapshot::amount>("amount"),
+        jsonOptional<&ParsedFieldSnapshot::category>("category"),
+        jsonOptional<&ParsedFieldSnapshot::date>("date"),
+        jsonOptional<&ParsedFieldSnapshot::method>("method"),
+        jsonOptional<&ParsedFieldSnapshot::receiptNumber>("receiptNumber"),
+        jsonOptional<&ParsedFieldSnapshot::invoiceNumber>("invoiceNumber"),
+        jsonOptional<&ParsedFieldSnapshot::taxLabel>("taxLabel"),
+        jsonOptional<&ParsedFieldSnapshot::subtotal>("subtotal"),
+        jsonOptional<&ParsedFieldSnapshot::taxAmount>("taxAmount"),
+        jsonOptional<&ParsedFieldSnapshot::cityTax>("cityTax"),
+        jsonOptional<&ParsedFieldSnapshot::stateTax>("stateTax"),
+        jsonOptional<&ParsedFieldSnapshot::federalTax>("federalTax"),
+        jsonOptional<&ParsedFieldSnapshot::currencyCode>("currencyCode"),
+        jsonOptional<&ParsedFieldSnapshot::taxRegion>("taxRegion"),
+        jsonOptional<&ParsedFieldSnapshot::merchantTaxId>("merchantTaxId"),
+        jsonOptional<&ParsedFieldSnapshot::taxBreakdown>("taxBreakdown"),
+    };
+    return fields;
+}
+
 ParsedFieldSnapshot ParsedFieldSnapshot::fromJson(const QJsonObject &object, const JsonPath &path)
 {
-    const JsonReader in(object, path);
-    ParsedFieldSnapshot s;
-    s.merchant = in.optional<QString>(u"merchant");
-    s.amount = in.optional<double>(u"amount");
-    s.category = in.optional<QString>(u"category");
-    s.date = in.optional<QString>(u"date");
-    s.method = in.optional<QString>(u"method");
-    s.receiptNumber = in.optional<QString>(u"receiptNumber");
-    s.invoiceNumber = in.optional<QString>(u"invoiceNumber");
-    s.taxLabel = in.optional<QString>(u"taxLabel");
-    s.subtotal = in.optional<double>(u"subtotal");
-    s.taxAmount = in.optional<double>(u"taxAmount");
-    s.cityTax = in.optional<double>(u"cityTax");
-    s.stateTax = in.optional<double>(u"stateTax");
-    s.federalTax = in.optional<double>(u"federalTax");
-    s.currencyCode = in.optional<QString>(u"currencyCode");
-    s.taxRegion = in.optional<QString>(u"taxRegion");
-    s.merchantTaxId = in.optional<QString>(u"merchantTaxId");
-    s.taxBreakdown = in.optional<QList<TaxLine>>(u"taxBreakdown");
-    return s;
+    return jsonFields().read(object, path);
 }
 
 QJsonObject ParsedFieldSnapshot::toJson() const
@@ -206,49 +232,54 @@ void ParsedFieldSnapshot::writeJson(JsonWriter &out) const
     out.put(u"taxBreakdown", taxBreakdown);
 }
 
+const JsonFields<Transaction> &Transaction::jsonFields()
+{
+    static const JsonFields<Transaction> fields{
+        jsonRequired<&Transaction::id>("id"),
+        jsonRequired<&Transaction::date>("date"),
+        jsonRequired<&Transaction::merchant>("merchant"),
+        jsonRequired<&Transaction::category>("category"),
+        jsonRequired<&Transaction::method>("method"),
+        jsonOptional<&Transaction::payments>("payments"),
+        jsonRequired<&Transaction::amount>("amount"),
+        jsonRequired<&Transaction::status>("status"),
+        jsonRequired<&Transaction::deductible>("deductible"),
+        jsonOptional<&Transaction::note>("note"),
+        jsonOptional<&Transaction::receiptNumber>("receiptNumber"),
+        jsonOptional<&Transaction::invoiceNumber>("invoiceNumber"),
+        jsonOptional<&Transaction::subtotal>("subtotal"),
+        jsonOptional<&Transaction::taxAmount>("taxAmount"),
+        jsonOptional<&Transaction::taxLabel>("taxLabel"),
+        jsonOptional<&Transaction::cityTax>("cityTax"),
+        jsonOptional<&Transaction::stateTax>("stateTax"),
+        jsonOptional<&Transaction::federalTax>("federalTax"),
+        jsonOptional<&Transaction::discount>("discount"),
+        jsonOptional<&Transaction::tip>("tip"),
+        jsonOptional<&Transaction::tender>("tender"),
+        jsonOptional<&Transaction::change>("change"),
+        jsonOptional<&Transaction::lineItems>("lineItems"),
+        jsonOptional<&Transaction::currencyCode>("currencyCode"),
+        jsonOptional<&Transaction::taxRegion>("taxRegion"),
+        jsonOptional<&Transaction::originalCurrency>("originalCurrency"),
+        jsonOptional<&Transaction::originalAmount>("originalAmount"),
+        jsonOptional<&Transaction::conversionRate>("conversionRate"),
+        jsonOptional<&Transaction::currencyReviewed>("currencyReviewed"),
+        jsonOptional<&Transaction::merchantTaxId>("merchantTaxId"),
+        jsonOptional<&Transaction::taxBreakdown>("taxBreakdown"),
+        jsonOptional<&Transaction::originalParsedFields>("originalParsedFields"),
+        jsonOptional<&Transaction::pinnedFields>("pinnedFields"),
+        jsonOptional<&Transaction::rawOCRText>("rawOCRText"),
+        jsonOptional<&Transaction::rawOCRTokens>("rawOCRTokens"),
+        jsonOptional<&Transaction::potentialDuplicateOf>("potentialDuplicateOf"),
+        jsonOptional<&Transaction::parsedConfidence>("parsedConfidence"),
+        jsonOptional<&Transaction::fmNeedsAttention>("fmNeedsAttention"),
+    };
+    return fields;
+}
+
 Transaction Transaction::fromJson(const QJsonObject &object, const JsonPath &path)
 {
-    const JsonReader in(object, path);
-    Transaction t;
-    t.id = in.require<QString>(u"id");
-    t.date = in.require<QString>(u"date");
-    t.merchant = in.require<QString>(u"merchant");
-    t.category = in.require<QString>(u"category");
-    t.method = in.require<QString>(u"method");
-    t.payments = in.valueOr<QList<PaymentTender>>(u"payments", {});
-    t.amount = in.require<double>(u"amount");
-    t.status = in.require<Status>(u"status");
-    t.deductible = in.require<bool>(u"deductible");
-    t.note = in.valueOr<QString>(u"note", {});
-    t.receiptNumber = in.optional<QString>(u"receiptNumber");
-    t.invoiceNumber = in.optional<QString>(u"invoiceNumber");
-    t.subtotal = in.optional<double>(u"subtotal");
-    t.taxAmount = in.optional<double>(u"taxAmount");
-    t.taxLabel = in.optional<QString>(u"taxLabel");
-    t.cityTax = in.optional<double>(u"cityTax");
-    t.stateTax = in.optional<double>(u"stateTax");
-    t.federalTax = in.optional<double>(u"federalTax");
-    t.discount = in.optional<double>(u"discount");
-    t.tip = in.optional<double>(u"tip");
-    t.tender = in.optional<double>(u"tender");
-    t.change = in.optional<double>(u"change");
-    t.lineItems = in.valueOr<QList<TransactionLineItem>>(u"lineItems", {});
-    t.currencyCode = in.optional<QString>(u"currencyCode");
-    t.taxRegion = in.optional<QString>(u"taxRegion");
-    t.originalCurrency = in.optional<QString>(u"originalCurrency");
-    t.originalAmount = in.optional<double>(u"originalAmount");
-    t.conversionRate = in.optional<double>(u"conversionRate");
-    t.currencyReviewed = in.valueOr<bool>(u"currencyReviewed", false);
-    t.merchantTaxId = in.optional<QString>(u"merchantTaxId");
-    t.taxBreakdown = in.valueOr<QList<TaxLine>>(u"taxBreakdown", {});
-    t.originalParsedFields = in.optional<ParsedFieldSnapshot>(u"originalParsedFields");
-    t.pinnedFields = in.valueOr<QSet<QString>>(u"pinnedFields", {});
-    t.rawOCRText = in.optional<QString>(u"rawOCRText");
-    t.rawOCRTokens = in.optional<QList<OCRToken>>(u"rawOCRTokens");
-    t.potentialDuplicateOf = in.optional<QString>(u"potentialDuplicateOf");
-    t.parsedConfidence = in.optional<QMap<QString, double>>(u"parsedConfidence");
-    t.fmNeedsAttention = in.valueOr<bool>(u"fmNeedsAttention", false);
-    return t;
+    return jsonFields().read(object, path);
 }
 
 QJsonObject Transaction::toJson() const

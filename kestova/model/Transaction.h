@@ -17,6 +17,7 @@
 namespace kestova {
 
 class JsonWriter;
+template <class T> class JsonFields;
 
 // One ledger entry: an expense (negative amount) or income (positive), with
 // what the receipt readers found. Eight keys are required when read; every
@@ -64,6 +65,7 @@ struct Transaction {
     bool fmNeedsAttention = false;
 
     static Transaction fromJson(const QJsonObject &object, const JsonPath &path = {});
+    static const JsonFields<Transaction> &jsonFields();
     QJsonObject toJson() const;
     void writeJson(JsonWriter &out) const;
     bool operator==(const Transaction &) const = default;

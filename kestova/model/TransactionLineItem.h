@@ -8,6 +8,7 @@
 namespace kestova {
 
 class JsonWriter;
+template <class T> class JsonFields;
 
 // One item line of a receipt; isNote marks a text-only line.
 struct TransactionLineItem {
@@ -20,6 +21,7 @@ struct TransactionLineItem {
     bool isNote = false;
 
     static TransactionLineItem fromJson(const QJsonObject &object, const JsonPath &path = {});
+    static const JsonFields<TransactionLineItem> &jsonFields();
     QJsonObject toJson() const;
     void writeJson(JsonWriter &out) const;
     bool operator==(const TransactionLineItem &) const = default;

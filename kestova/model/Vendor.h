@@ -8,6 +8,7 @@
 namespace kestova {
 
 class JsonWriter;
+template <class T> class JsonFields;
 
 // A vendor or contact card. Only "id" and "name" are required when read.
 struct Vendor {
@@ -26,6 +27,7 @@ struct Vendor {
     std::optional<QString> sourceTxId;
 
     static Vendor fromJson(const QJsonObject &object, const JsonPath &path = {});
+    static const JsonFields<Vendor> &jsonFields();
     QJsonObject toJson() const;
     void writeJson(JsonWriter &out) const;
     bool operator==(const Vendor &) const = default;

@@ -8,6 +8,7 @@
 namespace kestova {
 
 class JsonWriter;
+template <class T> class JsonFields;
 
 // The user's edit of a vendor's contact fields, remembered so the next
 // receipt of that vendor reads better.
@@ -23,6 +24,7 @@ struct VendorCorrection {
     std::optional<TimeStamp> lastValidatedAt;
 
     static VendorCorrection fromJson(const QJsonObject &object, const JsonPath &path = {});
+    static const JsonFields<VendorCorrection> &jsonFields();
     QJsonObject toJson() const;
     void writeJson(JsonWriter &out) const;
     bool operator==(const VendorCorrection &) const = default;

@@ -8,6 +8,7 @@
 namespace kestova {
 
 class JsonWriter;
+template <class T> class JsonFields;
 
 // The five contact fields of a vendor card at one moment; empty means not
 // known. All five keys are required.
@@ -19,6 +20,7 @@ struct VendorFieldSnapshot {
     QString website;
 
     static VendorFieldSnapshot fromJson(const QJsonObject &object, const JsonPath &path = {});
+    static const JsonFields<VendorFieldSnapshot> &jsonFields();
     QJsonObject toJson() const;
     void writeJson(JsonWriter &out) const;
     bool operator==(const VendorFieldSnapshot &) const = default;

@@ -1,5 +1,7 @@
 #include "kestova/services/LedgerCipher.h"
 
+#include "kestova/model/JsonCodec.h"
+
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -110,7 +112,10 @@ std::optional<QByteArray> LedgerCipher::open(const QByteArray &combined, const Q
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, nonceLength, nullptr) != 1 ||
         EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, bytes(key), nonce) != 1)
         return std::nullopt;
-    QByteArray plain(n, Qt::Uninitialized);
+    // Room past the end lets the ledger's JSON reader parse the text in place.
+    QByteArray plain;
+    plain.reserve(n + jsonTextPadding);
+    plain.resize(n);
     int written = 0;
     if (n > 0 && EVP_DecryptUpdate(ctx.get(), bytes(plain), &written, cipher, static_cast<int>(n)) != 1)
         return std::nullopt;
