@@ -54,7 +54,7 @@ TEST_F(FprintdUnlock, AnEnrolledFingerUnlocks)
     startReader();
     EXPECT_EQ(valueOf(authenticator->refreshAvailability()), Availability::Available);
     EXPECT_TRUE(auth->biometricAvailable());
-    EXPECT_EQ(auth->biometricLabel(), "Biometrics");
+    EXPECT_EQ(auth->biometricLabel(), FprintdAuthenticator::labelText);
 
     EXPECT_EQ(errorOf(auth->unlockWithBiometrics())->code(), Code::noAccount);
     createAccount();
