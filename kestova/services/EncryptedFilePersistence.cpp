@@ -1,11 +1,13 @@
 #include "kestova/services/EncryptedFilePersistence.h"
 
 #include "kestova/services/BackupBundle.h"
+#include "kestova/services/BoundedFile.h"
 #include "kestova/services/NetworkMonitor.h"
 #include "kestova/services/SaveQueue.h"
 #include "kestova/services/SecretStore.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -163,13 +165,15 @@ std::optional<QByteArray> EncryptedFilePersistence::ledgerKey(SecretStore &secre
 
 std::optional<QByteArray> EncryptedFilePersistence::readWhole(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // The ledger path, or its sync copy, may have been swapped for a pipe,
+    // a device or something huge; none of them may hang or exhaust the load.
+    BoundedFile::Result file = BoundedFile::read(path, BoundedFile::Kind::Ledger);
+    if (!file.ok()) {
+        if (file.refusal != BoundedFile::Refusal::Missing)
+            qWarning().noquote() << "Ledger not read:" << file.message;
         return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes;
+    }
+    return std::move(file.bytes);
 }
 
 bool EncryptedFilePersistence::writeAtomically(const QString &path, const QByteArray &bytes)
