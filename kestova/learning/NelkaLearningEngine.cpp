@@ -3,6 +3,7 @@
 #include "kestova/learning/NelkaGraduation.h"
 #include "kestova/learning/NelkaLearningState.h"
 #include "kestova/recognition/VisionOCRService.h"
+#include "kestova/services/BoundedFile.h"
 
 #include "nelka/Nelka.h"
 #include "nelka/NelkaFiles.h"
@@ -14,6 +15,7 @@
 #include "nelka/PairFeatureBuilder.h"
 #include "nelka/Tokenizer.h"
 
+#include <QDebug>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QMetaObject>
@@ -30,6 +32,22 @@ using nelka::NelkaExample;
 using nelka::NelkaRetraining;
 
 namespace {
+
+// Every learned-parser file (models, corpus, memories) is outside input: a
+// swapped-in pipe, device or huge file must neither hang nor exhaust the
+// application. Installed before any of them is read.
+[[maybe_unused]] const bool boundedLearningReads = [] {
+    nelka::NelkaFiles::setReader([](const QString &path) -> std::optional<QByteArray> {
+        BoundedFile::Result file = BoundedFile::read(path, BoundedFile::Kind::Model);
+        if (!file.ok()) {
+            if (file.refusal != BoundedFile::Refusal::Missing)
+                qWarning().noquote() << "Learned-parser file not read:" << file.message;
+            return std::nullopt;
+        }
+        return std::move(file.bytes);
+    });
+    return true;
+}();
 
 struct EngineHolder {
     QMutex lock;

@@ -1,5 +1,7 @@
 #include "nelka/Nelka.h"
 
+#include "nelka/NelkaFiles.h"
+
 #include "nelka/NelkaTrainingRows.h"
 
 #include "nelka/BlockCandidateGenerator.h"
@@ -26,10 +28,12 @@ constexpr qint64 maxResourceBytes = 16 * 1024 * 1024;
 
 std::optional<QByteArray> readSmallFile(const QString &path)
 {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() > maxResourceBytes)
+    if (path.isEmpty())
         return std::nullopt;
-    return file.readAll();
+    std::optional<QByteArray> bytes = NelkaFiles::read(path);
+    if (!bytes || bytes->size() > maxResourceBytes)
+        return std::nullopt;
+    return bytes;
 }
 
 } // namespace
