@@ -54,7 +54,8 @@ public:
     // A cached availability older than this is checked again before use.
     static constexpr Clock::Duration availabilityMaxAge = std::chrono::seconds(60);
     static constexpr Clock::Duration availabilityCheckTimeout = std::chrono::seconds(5);
-    // Largest reply read from the server; a longer one is cut off and refused.
+    // Largest reply read from the server, counted after any transfer or
+    // content encoding; a longer one is cut off and refused.
     static constexpr qint64 maxReplyBytes = 1 << 20;
 
     // The process-wide backend, created on first use on the calling thread
@@ -115,6 +116,7 @@ private:
         QByteArray body;
         bool timedOut = false;
         bool oversized = false;
+        bool refused = false; // the endpoint no longer leads to this computer
     };
 
     QNetworkAccessManager &nam();
@@ -124,8 +126,12 @@ private:
     void setAvailability(Availability availability);
     void settingsChanged();
     void noteRequestOutcome(const HttpResult &result, quint64 generation);
+    // Every request: the endpoint is on loopback, or a name whose addresses
+    // all are; the whole exchange ends by `timeout`; at most maxReplyBytes of
+    // reply are kept, whatever the transfer encoding.
     QCoro::Task<HttpResult> send(QNetworkRequest request, QByteArray body, bool post,
                                  Clock::Duration timeout);
+    static QCoro::Task<bool> leadsToThisComputer(QUrl url);
     QCoro::Task<> runPrewarm(std::function<QString()> instructions, Clock::Duration timeout);
 
     QNetworkAccessManager *m_nam = nullptr;
