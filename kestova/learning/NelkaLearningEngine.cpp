@@ -15,7 +15,6 @@
 #include "nelka/PairFeatureBuilder.h"
 #include "nelka/Tokenizer.h"
 
-#include <QDebug>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QMetaObject>
@@ -37,15 +36,8 @@ namespace {
 // swapped-in pipe, device or huge file must neither hang nor exhaust the
 // application. Installed before any of them is read.
 [[maybe_unused]] const bool boundedLearningReads = [] {
-    nelka::NelkaFiles::setReader([](const QString &path) -> std::optional<QByteArray> {
-        BoundedFile::Result file = BoundedFile::read(path, BoundedFile::Kind::Model);
-        if (!file.ok()) {
-            if (file.refusal != BoundedFile::Refusal::Missing)
-                qWarning().noquote() << "Learned-parser file not read:" << file.message;
-            return std::nullopt;
-        }
-        return std::move(file.bytes);
-    });
+    nelka::NelkaFiles::setReader(
+        [](const QString &path) { return BoundedFile::readOrLog(path, BoundedFile::Kind::Model); });
     return true;
 }();
 

@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -199,8 +200,15 @@ bool ReaderProcess::limitAddressSpace(qint64 extra)
     }
     if (currentKb < 0)
         return false;
-    const rlim_t limit = rlim_t(currentKb * 1024 + extra);
-    const rlimit value{limit, limit};
+    rlimit value{};
+    if (::getrlimit(RLIMIT_AS, &value) != 0)
+        return false;
+    // Never above a limit already inherited from the parent.
+    rlim_t limit = rlim_t(currentKb * 1024 + extra);
+    if (value.rlim_max != RLIM_INFINITY)
+        limit = std::min(limit, value.rlim_max);
+    value.rlim_cur = limit;
+    value.rlim_max = limit;
     return ::setrlimit(RLIMIT_AS, &value) == 0;
 }
 

@@ -1,5 +1,6 @@
 #include "kestova/services/BoundedFile.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 
@@ -236,6 +237,16 @@ QString BoundedFile::typeName(Type type)
 BoundedFile::Result BoundedFile::read(const QString &path, Kind kind)
 {
     return open(path, kind, true);
+}
+
+std::optional<QByteArray> BoundedFile::readOrLog(const QString &path, Kind kind)
+{
+    Result file = read(path, kind);
+    if (file.ok())
+        return std::move(file.bytes);
+    if (file.refusal != Refusal::Missing)
+        qWarning().noquote() << "Not read:" << file.message;
+    return std::nullopt;
 }
 
 BoundedFile::Result BoundedFile::check(const QString &path, Kind kind)

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 namespace kestova {
 
 // The one way files from outside the application are read: receipts dropped
@@ -62,6 +64,9 @@ public:
 
     // Reads the whole file, bounded as above.
     static Result read(const QString &path, Kind kind);
+    // The bytes, or none with the refusal written to the log (a missing file
+    // is not worth a line: callers treat it as "nothing saved yet").
+    static std::optional<QByteArray> readOrLog(const QString &path, Kind kind);
     // The same checks (type, size, content) from the first bytes only, for a
     // caller that hands the path on; bytes stays empty.
     static Result check(const QString &path, Kind kind);

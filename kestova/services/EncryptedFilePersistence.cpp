@@ -7,7 +7,6 @@
 #include "kestova/services/SecretStore.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -167,13 +166,7 @@ std::optional<QByteArray> EncryptedFilePersistence::readWhole(const QString &pat
 {
     // The ledger path, or its sync copy, may have been swapped for a pipe,
     // a device or something huge; none of them may hang or exhaust the load.
-    BoundedFile::Result file = BoundedFile::read(path, BoundedFile::Kind::Ledger);
-    if (!file.ok()) {
-        if (file.refusal != BoundedFile::Refusal::Missing)
-            qWarning().noquote() << "Ledger not read:" << file.message;
-        return std::nullopt;
-    }
-    return std::move(file.bytes);
+    return BoundedFile::readOrLog(path, BoundedFile::Kind::Ledger);
 }
 
 bool EncryptedFilePersistence::writeAtomically(const QString &path, const QByteArray &bytes)

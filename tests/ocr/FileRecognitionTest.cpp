@@ -41,17 +41,6 @@ public:
     std::atomic<int> calls{0};
 };
 
-quint32 crc32(const QByteArray &bytes)
-{
-    quint32 crc = 0xffffffffu;
-    for (const char c : bytes) {
-        crc ^= quint8(c);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
 class FileRecognition : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -189,14 +178,7 @@ TEST_F(FileRecognition, BadFilesGiveTheEmptyTextQuicklyWithoutRecognition)
     const QByteArray pngBytes = png.readAll();
 
     // A PNG whose header claims 40000 x 40000 pixels.
-    QByteArray huge = pngBytes;
-    const auto be32 = [](quint32 v) {
-        QByteArray out(4, '\0');
-        qToBigEndian(v, out.data());
-        return out;
-    };
-    huge.replace(16, 8, be32(40000) + be32(40000));
-    huge.replace(29, 4, be32(crc32(huge.mid(12, 17))));
+    const QByteArray huge = withClaimedSize(pngBytes, 40000, 40000);
     const QList<std::pair<QString, QByteArray>> files = {
         {"empty.png", {}},
         {"empty.pdf", {}},

@@ -23,9 +23,9 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 
 #include <sys/stat.h>
@@ -118,25 +118,10 @@ QByteArray pngClaiming(quint32 width, quint32 height)
     QImage tiny(8, 8, QImage::Format_RGB32);
     tiny.fill(Qt::white);
     QByteArray png;
-    {
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        tiny.save(&buffer, "PNG");
-    }
-    const auto be32 = [](quint32 v) {
-        QByteArray out(4, '\0');
-        qToBigEndian(v, out.data());
-        return out;
-    };
-    png.replace(16, 8, be32(width) + be32(height));
-    quint32 crc = 0xffffffffu;
-    for (const char c : png.mid(12, 17)) {
-        crc ^= quint8(c);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    png.replace(29, 4, be32(~crc));
-    return png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    tiny.save(&buffer, "PNG");
+    return withClaimedSize(png, width, height);
 }
 
 struct Input {
