@@ -20,6 +20,7 @@
 #include <QPdfDocument>
 #include <QPdfSelection>
 #include <QPromise>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -575,7 +576,8 @@ QCoro::Task<QString> VisionOCRService::recognizeText(QImage image, QString regio
         race->settle(Race::TimedOut);
     });
     // Fire and forget: the race, not the worker's end, decides when we go on.
-    QtConcurrent::run([image = std::move(image), region, race] { runRecognition(image, region, *race); });
+    QThreadPool::globalInstance()->start(
+        [image = std::move(image), region, race] { runRecognition(image, region, *race); });
     co_await decided;
     timer.cancel();
     // Given back at the timeout itself: a worker told to stop may still be

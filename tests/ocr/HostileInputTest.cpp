@@ -293,9 +293,10 @@ TEST(HostileInputsChild, EachEndsInItsBoundsAndTheSlotIsFreeAfterwards)
         const QString path = input.make(folder);
         ASSERT_FALSE(path.isEmpty());
         const BoundedFile::Result checked = BoundedFile::check(path, BoundedFile::Kind::Receipt);
-        if (input.refusal)
+        if (input.refusal) {
             EXPECT_TRUE(checked.message.contains(QString::fromLatin1(input.refusal)))
                 << checked.message.toStdString();
+        }
 
         QElapsedTimer elapsed;
         elapsed.start();
