@@ -1,7 +1,8 @@
 // Google Benchmark of the learned parser's extraction on plain text of
 // growing size, made of invented receipts one after the other: the time must
-// grow about linearly, and 104 KB (far past any real receipt) must take
-// well under a second.
+// grow about linearly up to the extraction's token cap (8,000 tokens, about
+// 40 KB of receipt text) and stay flat past it, and 104 KB (far past any real
+// receipt) must take well under a second.
 #include "nelka/Nelka.h"
 #include "nelka/NelkaSyntheticReceipts.h"
 

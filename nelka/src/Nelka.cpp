@@ -26,6 +26,11 @@ namespace {
 // Resource files are small; anything larger is not ours.
 constexpr qint64 maxResourceBytes = 16 * 1024 * 1024;
 
+// Extraction time grows with the tokens. A document past this many (many
+// times any receipt or multi-page invoice, about 40 KB of text) is read from
+// its first ones only, which keeps one extraction well under a second.
+constexpr qsizetype maxExtractedTokens = 8'000;
+
 std::optional<QByteArray> readSmallFile(const QString &path)
 {
     if (path.isEmpty())
@@ -131,8 +136,10 @@ QCoro::Task<NelkaResult> Nelka::extractFrom(NelkaInput input) const
     co_return extractCore(normalised);
 }
 
-NelkaResult Nelka::extractCore(const QList<NelkaToken> &tokens) const
+NelkaResult Nelka::extractCore(const QList<NelkaToken> &allTokens) const
 {
+    const QList<NelkaToken> tokens =
+        allTokens.size() > maxExtractedTokens ? allTokens.first(maxExtractedTokens) : allTokens;
     // One snapshot for the whole extraction: a model swapped or a ledger
     // updated meanwhile takes effect from the next extraction on.
     const State s = state();

@@ -103,7 +103,7 @@ void StubModelServer::respond(QTcpSocket *socket, const Reply &reply)
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Stub\r\n";
     out += "Content-Type: application/json\r\n";
     if (reply.trickle) {
-        socket->write(out + "Content-Length: 100000000\r\n\r\n{");
+        socket->write(out + "Content-Length: 900000\r\n\r\n{");
         auto *drip = new QTimer(socket);
         connect(drip, &QTimer::timeout, socket, [socket] { socket->write(" "); });
         drip->start(5);
