@@ -258,7 +258,8 @@ TEST_F(UpdaterTest, TricklingFeedAndPackageStopAtTheirDeadlines)
         spinUntil([] { return false; }, 50);
         EXPECT_TRUE(finished.isEmpty());
         clock.advance(deadline);
-        EXPECT_TRUE(finished.wait(10000));
+        // The abort may end the check inside advance() already.
+        EXPECT_TRUE(!finished.isEmpty() || finished.wait(10000));
         return finished.isEmpty() ? Updater::CheckResult{}
                                   : finished.first().first().value<Updater::CheckResult>();
     };
