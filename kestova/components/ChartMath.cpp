@@ -1,6 +1,6 @@
 #include "kestova/components/ChartMath.h"
 
-#include "kestova/app/MoneyFormat.h"
+#include "kestova/metrics/MoneyFormat.h"
 
 #include <cmath>
 #include <numbers>
