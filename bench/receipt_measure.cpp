@@ -1,12 +1,26 @@
-// Measures the quick rule parse on the public scanned receipts: reads each
-// human transcription, parses it for region "MY" and compares merchant, date,
-// address and total with the labelled keys. Prints per-field coverage (a value
-// was found) and accuracy (the value matches the key), and the median parse
-// time. The receipts measure the rules; they are not a set to tune them on.
+// Measures receipt reading on a folder of labelled receipts laid out like the
+// public scanned receipts (box/NNN.csv transcripts, img/NNN.jpg scans,
+// key/NNN.json labels): merchant, date, address and total against the keys.
+// Prints per-field coverage (a value was found) and accuracy (the value
+// matches the key), and the median parse time. The receipts measure the rules;
+// they are not a set to tune them on.
 //
-// Data: $KESTOVA_SHARED_DIR/data/receipts-public, else the compiled-in
-// shared folder. Exits 77 (skipped) when the data is not there.
+//   bench_receipt_measure [FOLDER] [--region XX] [--images] [--json] [--learning-curve]
+//
+// FOLDER defaults to $KESTOVA_SHARED_DIR/data/receipts-public (else the
+// compiled-in shared folder); the region to "MY". --images reads each scan
+// through the application's OCR path instead of the transcript. --json writes
+// one JSON object instead of the text report. --learning-curve confirms the
+// first k receipts through the learned parser's real learning path (user
+// corrections, confirmed labels, a retrain through its gates) for k = 0, 10,
+// 25, 50 and scores the learned parser on the receipts after the fiftieth
+// each time; it works in a scratch data folder and leaves the user's alone.
+// Exits 77 (skipped) when the folder holds no receipts.
+#include "kestova/learning/NelkaLearning.h"
 #include "kestova/recognition/QuickParse.h"
+#include "kestova/recognition/VisionOCRService.h"
+#include "nelka/DocumentTextSource.h"
+#include "nelka/RecognizedDocument.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -14,9 +28,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <qcoro/qcorotask.h>
 
 #include <algorithm>
 #include <cmath>
@@ -28,49 +48,57 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString sharedDir()
+QString defaultFolder()
 {
-    return qEnvironmentVariable("KESTOVA_SHARED_DIR", QStringLiteral(KESTOVA_SHARED_DIR));
+    return qEnvironmentVariable("KESTOVA_SHARED_DIR", QStringLiteral(KESTOVA_SHARED_DIR)) +
+           u"/data/receipts-public"_s;
 }
 
-struct Row {
-    int top = 0;
-    int left = 0;
-    QString text;
-};
-
-// The transcript rows joined into lines from top to bottom.
-QString transcriptText(const QString &path)
+// A transcript as the OCR path would hand it on: each transcribed phrase a
+// recognised line with its box, laid out into text lines by the service's own
+// layout (phrases of one printed row joined left to right). The positioned
+// tokens are cached under the text, as after a real recognition, so the
+// learned parser sees them too. Falls back to the rows top to bottom when the
+// image size is unknown.
+QString transcriptText(const QString &boxPath, const QString &imagePath)
 {
-    QFile file(path);
+    QFile file(boxPath);
     if (!file.open(QIODevice::ReadOnly)) {
         return {};
     }
-    std::vector<Row> rows;
+    const QSize size = QImageReader(imagePath).size();
+    nelka::RecognizedDocument document;
+    QStringList transcript;
     for (const QByteArray &raw : file.readAll().split('\n')) {
-        const QString line = QString::fromUtf8(raw).trimmed();
         // Eight corner coordinates, then the transcript (which may hold commas).
-        const QStringList parts = line.split(u',');
+        const QStringList parts = QString::fromUtf8(raw).trimmed().split(u',');
         if (parts.size() < 9) {
             continue;
         }
-        bool ok1 = false;
-        bool ok2 = false;
-        const int top = std::min(parts[1].toInt(&ok1), parts[3].toInt());
-        const int left = parts[0].toInt(&ok2);
-        if (!ok1 || !ok2) {
-            continue;
+        double xs[4];
+        double ys[4];
+        for (int i = 0; i < 4; ++i) {
+            xs[i] = parts[2 * i].toDouble();
+            ys[i] = parts[2 * i + 1].toDouble();
         }
-        rows.push_back({top, left, parts.mid(8).join(u',')});
+        const double minX = *std::min_element(xs, xs + 4);
+        const double maxX = *std::max_element(xs, xs + 4);
+        const double minY = *std::min_element(ys, ys + 4);
+        const double maxY = *std::max_element(ys, ys + 4);
+        const QString text = parts.mid(8).join(u',');
+        const double w = size.isValid() ? size.width() : 1.0;
+        const double h = size.isValid() ? size.height() : 1.0;
+        document.lines.append(
+            {text, nelka::NelkaBox{minX / w, 1.0 - maxY / h, (maxX - minX) / w, (maxY - minY) / h}});
+        transcript.append(text);
     }
-    std::stable_sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) {
-        return a.top != b.top ? a.top < b.top : a.left < b.left;
-    });
-    QStringList lines;
-    for (const Row &r : rows) {
-        lines.append(r.text);
+    document.transcript = transcript.join(u'\n');
+    const QList<nelka::NelkaToken> tokens = nelka::DocumentTextSource::tokens(document);
+    const QString text = VisionOCRService::layoutText(tokens);
+    if (!text.isEmpty()) {
+        VisionOCRService::storeTokens(tokens, text);
     }
-    return lines.join(u'\n');
+    return text;
 }
 
 // Case, spaces and punctuation do not count.
@@ -85,7 +113,7 @@ QString normalised(const QString &text)
     return out;
 }
 
-// The key's printed date as a calendar day (day-first unless the year leads).
+// A printed date as a calendar day (day-first unless the year leads).
 std::optional<QDate> keyDate(const QString &text)
 {
     static const QRegularExpression numeric(u"(\\d{1,4})[/\\-.](\\d{1,2})[/\\-.](\\d{2,4})"_s);
@@ -113,10 +141,90 @@ std::optional<QDate> keyDate(const QString &text)
     return std::nullopt;
 }
 
+std::optional<double> keyAmount(const QString &text)
+{
+    bool ok = false;
+    const double value = QString(text).remove(u',').remove(u"RM"_s).remove(u'$').trimmed().toDouble(&ok);
+    return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+}
+
+// What one reader made of one receipt.
+struct Reading {
+    std::optional<QString> merchant;
+    std::optional<QDate> date;
+    std::optional<QString> address;
+    std::optional<double> total;
+};
+
+struct Receipt {
+    QString name;
+    QString text;
+    QJsonObject key;
+};
+
 struct Tally {
     int keyed = 0;   // receipts whose key has the field
-    int found = 0;   // of those, the parse gave a value
+    int found = 0;   // of those, the reader gave a value
     int correct = 0; // of those, the value matches
+
+    double percent() const { return keyed ? 100.0 * correct / keyed : 0.0; }
+    QJsonObject toJson() const
+    {
+        return {{u"keyed"_s, keyed}, {u"found"_s, found}, {u"correct"_s, correct}, {u"percent"_s, percent()}};
+    }
+};
+
+struct Scores {
+    Tally merchant;
+    Tally date;
+    Tally address;
+    Tally total;
+
+    double average() const
+    {
+        return (merchant.percent() + date.percent() + address.percent() + total.percent()) / 4.0;
+    }
+    void add(const Reading &r, const QJsonObject &key)
+    {
+        if (const QString k = key.value(u"company"_s).toString(); !k.isEmpty()) {
+            ++merchant.keyed;
+            if (r.merchant && !r.merchant->isEmpty()) {
+                ++merchant.found;
+                merchant.correct += normalised(*r.merchant) == normalised(k) ? 1 : 0;
+            }
+        }
+        if (const QString k = key.value(u"date"_s).toString(); !k.isEmpty()) {
+            ++date.keyed;
+            if (r.date) {
+                ++date.found;
+                const std::optional<QDate> want = keyDate(k);
+                date.correct += want && *r.date == *want ? 1 : 0;
+            }
+        }
+        if (const QString k = key.value(u"address"_s).toString(); !k.isEmpty()) {
+            ++address.keyed;
+            if (r.address && !r.address->isEmpty()) {
+                ++address.found;
+                address.correct += normalised(*r.address) == normalised(k) ? 1 : 0;
+            }
+        }
+        if (const QString k = key.value(u"total"_s).toString(); !k.isEmpty()) {
+            ++total.keyed;
+            if (r.total) {
+                ++total.found;
+                const std::optional<double> want = keyAmount(k);
+                total.correct += want && std::abs(*r.total - *want) < 0.005 ? 1 : 0;
+            }
+        }
+    }
+    QJsonObject toJson() const
+    {
+        return {{u"merchant"_s, merchant.toJson()},
+                {u"date"_s, date.toJson()},
+                {u"address"_s, address.toJson()},
+                {u"total"_s, total.toJson()},
+                {u"average"_s, average()}};
+    }
 };
 
 void print(const char *field, const Tally &t)
@@ -126,75 +234,267 @@ void print(const char *field, const Tally &t)
                 t.keyed ? 100.0 * t.correct / t.keyed : 0.0, t.found ? 100.0 * t.correct / t.found : 0.0);
 }
 
+Reading ruleReading(const QString &text, const QString &region)
+{
+    const ParsedReceipt r =
+        ReceiptFieldMapper::quickParse(text, ReceiptFieldMapper::ParseHints::empty(), region);
+    Reading out;
+    if (!r.merchant.isEmpty() && r.merchant != u"Unknown Merchant"_s) {
+        out.merchant = r.merchant;
+    }
+    if (r.date) {
+        const QDate d = QDate::fromString(*r.date, u"yyyy-MM-dd"_s);
+        if (d.isValid()) {
+            out.date = d;
+        }
+    }
+    out.address = r.merchantAddress;
+    out.total = r.amount;
+    return out;
+}
+
+Reading learnedReading(const QString &text)
+{
+    const QMap<QString, QString> values = NelkaLearning::valueStrings(NelkaLearning::extract(text));
+    Reading out;
+    if (const QString v = values.value(u"merchant"_s); !v.isEmpty()) {
+        out.merchant = v;
+    }
+    if (const QString v = values.value(u"date"_s); !v.isEmpty()) {
+        const QDate iso = QDate::fromString(v.left(10), u"yyyy-MM-dd"_s);
+        out.date = iso.isValid() ? std::optional<QDate>(iso) : keyDate(v);
+    }
+    if (const QString v = values.value(u"address"_s); !v.isEmpty()) {
+        out.address = v;
+    }
+    if (const QString v = values.value(u"total"_s); !v.isEmpty()) {
+        out.total = keyAmount(v);
+    }
+    return out;
+}
+
+// The text of one receipt: its transcript, or its scan read by the OCR path.
+QString receiptText(const QDir &folder, const QString &name, bool images, const QString &region)
+{
+    if (!images) {
+        return transcriptText(folder.filePath(u"box/"_s + name + u".csv"_s),
+                              folder.filePath(u"img/"_s + name + u".jpg"_s));
+    }
+    const QString image = folder.filePath(u"img/"_s + name + u".jpg"_s);
+    if (!QFileInfo::exists(image)) {
+        return {};
+    }
+    VisionOCRService service;
+    return QCoro::waitFor(service.recognizeText(QUrl::fromLocalFile(image), region));
+}
+
+QList<Receipt> loadReceipts(const QDir &folder, bool images, const QString &region)
+{
+    QList<Receipt> out;
+    const QStringList keys =
+        QDir(folder.filePath(u"key"_s)).entryList({u"*.json"_s}, QDir::Files, QDir::Name);
+    for (const QString &keyName : keys) {
+        QFile keyFile(folder.filePath(u"key/"_s + keyName));
+        if (!keyFile.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        const QString name = QFileInfo(keyName).completeBaseName();
+        const QString boxPath = folder.filePath(u"box/"_s + name + u".csv"_s);
+        const QString imgPath = folder.filePath(u"img/"_s + name + u".jpg"_s);
+        if (!QFileInfo::exists(images ? imgPath : boxPath)) {
+            continue;
+        }
+        out.append({name, receiptText(folder, name, images, region),
+                    QJsonDocument::fromJson(keyFile.readAll()).object()});
+    }
+    return out;
+}
+
+// Confirms one receipt's four labelled fields the way the editor does when the
+// user saves it: each value is taught as a correction and kept as a confirmed
+// label for the real-data gate.
+void confirm(const Receipt &receipt)
+{
+    auto teach = [&](const QString &field, const QString &text, std::optional<double> number) {
+        if (text.isEmpty()) {
+            return;
+        }
+        NelkaLearning::teach(field, text, number, receipt.text);
+        NelkaLearning::recordRealLabel(field, text, number, receipt.text);
+    };
+    teach(u"merchant"_s, receipt.key.value(u"company"_s).toString(), std::nullopt);
+    teach(u"date"_s, receipt.key.value(u"date"_s).toString(), std::nullopt);
+    teach(u"address"_s, receipt.key.value(u"address"_s).toString(), std::nullopt);
+    const QString total = receipt.key.value(u"total"_s).toString();
+    teach(u"total"_s, total, keyAmount(total));
+}
+
+void waitForRetrain()
+{
+    while (NelkaLearning::retrainRunningNow()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::yieldCurrentThread();
+    }
+    QCoreApplication::processEvents();
+}
+
+struct CurvePoint {
+    int k = 0;
+    Scores scores;
+    QString gate;
+};
+
+QList<CurvePoint> learningCurve(const QList<Receipt> &receipts)
+{
+    constexpr int steps[] = {0, 10, 25, 50};
+    // The receipts after the last step are scored at every step, so each point
+    // reads the same unseen receipts; with fewer receipts the second half is.
+    const qsizetype heldOutFrom = receipts.size() > 50 ? 50 : receipts.size() / 2;
+    QList<CurvePoint> out;
+    qsizetype confirmed = 0;
+    for (const int k : steps) {
+        if (k > heldOutFrom) {
+            break;
+        }
+        CurvePoint point;
+        point.k = k;
+        for (; confirmed < k; ++confirmed) {
+            confirm(receipts[confirmed]);
+        }
+        waitForRetrain();
+        if (k > 0) {
+            const std::optional<nelka::NelkaRealGateOutcome> outcome = NelkaLearning::retrain();
+            point.gate =
+                !outcome ? u"skipped"_s : (outcome->promoted ? u"promoted"_s : u"kept: "_s + outcome->reason);
+        }
+        for (qsizetype i = heldOutFrom; i < receipts.size(); ++i) {
+            point.scores.add(learnedReading(receipts[i].text), receipts[i].key);
+        }
+        out.append(point);
+    }
+    return out;
+}
+
+struct Options {
+    QString folder = defaultFolder();
+    QString region = u"MY"_s;
+    bool images = false;
+    bool json = false;
+    bool curve = false;
+};
+
+std::optional<Options> parseOptions(const QStringList &args)
+{
+    Options o;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (a == u"--images"_s) {
+            o.images = true;
+        } else if (a == u"--json"_s) {
+            o.json = true;
+        } else if (a == u"--learning-curve"_s) {
+            o.curve = true;
+        } else if (a == u"--region"_s && i + 1 < args.size()) {
+            o.region = args[++i];
+        } else if (!a.startsWith(u"--"_s)) {
+            o.folder = a;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return o;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // The learning curve teaches and retrains: keep it out of the user's data.
+    QTemporaryDir scratch;
+    const bool wantsCurve = [&] {
+        for (int i = 1; i < argc; ++i) {
+            if (qstrcmp(argv[i], "--learning-curve") == 0) {
+                return true;
+            }
+        }
+        return false;
+    }();
+    if (wantsCurve) {
+        qputenv("XDG_DATA_HOME", scratch.path().toLocal8Bit());
+    }
     QCoreApplication app(argc, argv);
-    const QDir data(sharedDir() + u"/data/receipts-public"_s);
-    const QStringList boxes = QDir(data.filePath(u"box"_s)).entryList({u"*.csv"_s}, QDir::Files, QDir::Name);
-    if (boxes.isEmpty()) {
-        std::printf("no receipts under %s (set KESTOVA_SHARED_DIR); skipped\n", qPrintable(data.path()));
+    const std::optional<Options> options = parseOptions(app.arguments());
+    if (!options) {
+        std::fprintf(
+            stderr,
+            "usage: bench_receipt_measure [FOLDER] [--region XX] [--images] [--json] [--learning-curve]\n");
+        return 2;
+    }
+    const QDir folder(options->folder);
+    if (QDir(folder.filePath(u"key"_s)).entryList({u"*.json"_s}, QDir::Files).isEmpty()) {
+        std::printf("no receipts under %s (set KESTOVA_SHARED_DIR or name a folder); skipped\n",
+                    qPrintable(folder.path()));
         return 77;
     }
-    Tally merchant;
-    Tally date;
-    Tally address;
-    Tally total;
-    std::vector<double> micros;
-    for (const QString &box : boxes) {
-        const QString text = transcriptText(data.filePath(u"box/"_s + box));
-        QFile keyFile(data.filePath(u"key/"_s + QFileInfo(box).completeBaseName() + u".json"_s));
-        if (!keyFile.open(QIODevice::ReadOnly)) {
-            continue;
-        }
-        const QJsonObject key = QJsonDocument::fromJson(keyFile.readAll()).object();
+    const QList<Receipt> receipts = loadReceipts(folder, options->images, options->region);
 
+    Scores rules;
+    std::vector<double> micros;
+    for (const Receipt &receipt : receipts) {
         QElapsedTimer timer;
         timer.start();
-        const ParsedReceipt r =
-            ReceiptFieldMapper::quickParse(text, ReceiptFieldMapper::ParseHints::empty(), u"MY"_s);
+        const Reading r = ruleReading(receipt.text, options->region);
         micros.push_back(double(timer.nsecsElapsed()) / 1000.0);
-
-        if (const QString k = key.value(u"company"_s).toString(); !k.isEmpty()) {
-            ++merchant.keyed;
-            if (!r.merchant.isEmpty() && r.merchant != u"Unknown Merchant"_s) {
-                ++merchant.found;
-                merchant.correct += normalised(r.merchant) == normalised(k) ? 1 : 0;
-            }
-        }
-        if (const QString k = key.value(u"date"_s).toString(); !k.isEmpty()) {
-            ++date.keyed;
-            if (r.date) {
-                ++date.found;
-                const std::optional<QDate> want = keyDate(k);
-                date.correct += want && QDate::fromString(*r.date, u"yyyy-MM-dd"_s) == *want ? 1 : 0;
-            }
-        }
-        if (const QString k = key.value(u"address"_s).toString(); !k.isEmpty()) {
-            ++address.keyed;
-            if (r.merchantAddress) {
-                ++address.found;
-                address.correct += normalised(*r.merchantAddress) == normalised(k) ? 1 : 0;
-            }
-        }
-        if (const QString k = key.value(u"total"_s).toString(); !k.isEmpty()) {
-            ++total.keyed;
-            if (r.amount) {
-                ++total.found;
-                bool ok = false;
-                const double want = QString(k).remove(u',').remove(u"RM"_s).trimmed().toDouble(&ok);
-                total.correct += ok && std::abs(*r.amount - want) < 0.005 ? 1 : 0;
-            }
-        }
+        rules.add(r, receipt.key);
     }
     std::sort(micros.begin(), micros.end());
     const double median = micros.empty() ? 0.0 : micros[micros.size() / 2];
-    std::printf("%zu receipts, region MY\n", micros.size());
-    print("merchant", merchant);
-    print("date", date);
-    print("address", address);
-    print("total", total);
-    std::printf("median parse time %.0f us (max %.0f us)\n", median, micros.empty() ? 0.0 : micros.back());
+    const double slowest = micros.empty() ? 0.0 : micros.back();
+
+    QList<CurvePoint> curve;
+    if (options->curve) {
+        curve = learningCurve(receipts);
+    }
+
+    if (options->json) {
+        QJsonObject out{
+            {u"folder"_s, folder.path()},   {u"source"_s, options->images ? u"images"_s : u"transcripts"_s},
+            {u"region"_s, options->region}, {u"receipts"_s, int(receipts.size())},
+            {u"rules"_s, rules.toJson()},   {u"medianParseMicros"_s, median},
+            {u"maxParseMicros"_s, slowest}};
+        if (options->curve) {
+            QJsonArray points;
+            for (const CurvePoint &p : curve) {
+                QJsonObject point = p.scores.toJson();
+                point.insert(u"k"_s, p.k);
+                point.insert(u"gate"_s, p.gate);
+                points.append(point);
+            }
+            out.insert(u"learningCurve"_s, points);
+        }
+        std::printf("%s", QJsonDocument(out).toJson(QJsonDocument::Indented).constData());
+        return 0;
+    }
+
+    std::printf("%lld receipts, region %s\n", static_cast<long long>(receipts.size()),
+                qPrintable(options->region));
+    print("merchant", rules.merchant);
+    print("date", rules.date);
+    print("address", rules.address);
+    print("total", rules.total);
+    std::printf("median parse time %.0f us (max %.0f us)\n", median, slowest);
+    if (options->images) {
+        std::printf("source: images through the OCR path\n");
+    }
+    if (options->curve) {
+        std::printf("learning curve of the learned parser (scored on the receipts after the fiftieth)\n");
+        for (const CurvePoint &p : curve) {
+            std::printf("k %3d  merchant %5.1f %%  date %5.1f %%  address %5.1f %%  total %5.1f %%  "
+                        "average %5.1f %%%s%s\n",
+                        p.k, p.scores.merchant.percent(), p.scores.date.percent(), p.scores.address.percent(),
+                        p.scores.total.percent(), p.scores.average(), p.gate.isEmpty() ? "" : "  ",
+                        qPrintable(p.gate));
+        }
+    }
     return 0;
 }

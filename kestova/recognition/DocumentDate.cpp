@@ -1,12 +1,14 @@
 #include "kestova/recognition/DocumentDate.h"
 
 #include "kestova/recognition/FieldSpecRegistry.h"
+#include "kestova/recognition/ReceiptPatterns.h"
 #include "kestova/recognition/TextNormalizers.h"
 
 #include <QDate>
 
 #include <array>
 #include <charconv>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -14,7 +16,7 @@ namespace kestova::ReceiptFieldMapper {
 
 namespace {
 
-enum class Shape { monthFirst, yearFirst, monthNameFirst, dayFirstMonthName };
+enum class Shape { numeric, yearFirst, monthNameFirst, dayFirstMonthName };
 
 struct DateRow {
     const char *pattern;
@@ -62,40 +64,53 @@ std::optional<QDate> gregorianDate(int year, std::optional<int> month, std::opti
     return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
 }
 
-// "MM/dd/yyyy", "MM-dd-yyyy", "MM/dd/yy", "MM-dd-yy" in that order: the first
-// format whose separators fit and whose date is accepted wins.
-std::optional<QDate> monthFirstDate(const QString &text)
+// A written year: four digits as written, two digits in 1970 to 2069.
+std::optional<int> yearOf(const QString &digits)
 {
-    static const RegexPattern parts(u"^(\\d{1,2})([/\\-])(\\d{1,2})([/\\-])(\\d{2,4})$"_s);
+    const auto year = number(digits);
+    if (!year) {
+        return std::nullopt;
+    }
+    if (digits.size() == 2) {
+        return *year < 70 ? 2000 + *year : 1900 + *year;
+    }
+    return year;
+}
+
+// Two numbers and a year with one separator throughout ("05/03/2024",
+// "05-03-24", "05.03.2024"), read in the given order first; when that reading
+// is no date (month 13, 31 April) the other order is tried.
+std::optional<QDate> numericDate(const QString &text, DateOrder order)
+{
+    static const RegexPattern parts(u"^(\\d{1,2})([/\\-.])(\\d{1,2})([/\\-.])(\\d{2,4})$"_s);
     const auto m = parts.firstMatch(text);
     if (!m || m->captured(2) != m->captured(4)) {
         return std::nullopt;
     }
-    const auto month = number(m->captured(1));
-    const auto day = number(m->captured(3));
+    const auto first = number(m->captured(1));
+    const auto second = number(m->captured(3));
     const QString yearText = m->captured(5);
-    const auto year = number(yearText);
+    if (yearText.size() == 3) {
+        return std::nullopt;
+    }
+    const auto year = yearOf(yearText);
     if (!year) {
         return std::nullopt;
     }
-    // Under "yyyy" the year is the number as written.
-    if (auto date = gregorianDate(*year, month, day)) {
+    const bool monthFirst = order == DateOrder::monthFirst;
+    if (auto date = gregorianDate(*year, monthFirst ? first : second, monthFirst ? second : first)) {
         return date;
     }
-    // Under "yy" a two-digit year lies in 1970 to 2069.
-    if (yearText.size() == 2) {
-        return gregorianDate(*year < 70 ? 2000 + *year : 1900 + *year, month, day);
-    }
-    return std::nullopt;
+    return gregorianDate(*year, monthFirst ? second : first, monthFirst ? first : second);
 }
 
-std::optional<QDate> parseDate(Shape shape, const RegexPattern::Match &m)
+std::optional<QDate> parseDate(Shape shape, const RegexPattern::Match &m, DateOrder order)
 {
     switch (shape) {
-    case Shape::monthFirst:
-        return monthFirstDate(m.captured(0));
+    case Shape::numeric:
+        return numericDate(m.captured(0), order);
     case Shape::yearFirst: {
-        static const RegexPattern parts(u"^(\\d{4})([/\\-])(\\d{2})([/\\-])(\\d{2})$"_s);
+        static const RegexPattern parts(u"^(\\d{4})([/\\-.])(\\d{2})([/\\-.])(\\d{2})$"_s);
         const auto p = parts.firstMatch(m.captured(0));
         if (!p || p->captured(2) != p->captured(4)) {
             return std::nullopt;
@@ -111,7 +126,7 @@ std::optional<QDate> parseDate(Shape shape, const RegexPattern::Match &m)
         // The month word as written, from the abbreviation on.
         const qsizetype nameStart = m.start(nameFirst ? 1 : 2) - m.start(0);
         const auto w = word.firstMatch(whole.mid(nameStart));
-        const auto year = number(m.captured(3));
+        const auto year = yearOf(m.captured(3));
         if (!w || !year) {
             return std::nullopt;
         }
@@ -123,19 +138,46 @@ std::optional<QDate> parseDate(Shape shape, const RegexPattern::Match &m)
 
 } // namespace
 
-TextResult mapDate(const QStringList &lines)
+DateOrder numericDateOrder(const QString &region)
+{
+    return region.isEmpty() || region == u"US"_s ? DateOrder::monthFirst : DateOrder::dayFirst;
+}
+
+std::optional<DateOrder> shownDateOrder(const QStringList &lines)
+{
+    // Money and tax names of the day-first world; the tax names as printed, in
+    // capitals or their usual mixed case, so that ordinary words do not count.
+    static const RegexPattern dayFirstSigns(
+        u"[€£₹]|zł|\\bRM\\s?\\d|\\b(GST|VAT|MwSt|MWST|USt|TVA|IVA|BTW|PTU|KDV|PPN|SST)\\b"_s);
+    static const RegexPattern salesTax(u"\\bsales tax\\b"_s, RegexPattern::Case::Insensitive);
+    bool dayFirst = false;
+    bool monthFirst = false;
+    for (const QString &line : lines) {
+        dayFirst = dayFirst || dayFirstSigns.matches(line);
+        monthFirst = monthFirst || salesTax.matches(line) || cityStateCodeZipRegex().matches(line);
+    }
+    if (dayFirst == monthFirst) {
+        return std::nullopt;
+    }
+    return dayFirst ? DateOrder::dayFirst : DateOrder::monthFirst;
+}
+
+TextResult mapDate(const QStringList &lines, const QString &region)
 {
     const std::optional<FieldSpecRegistry::FieldSpec> spec = FieldSpecRegistry::spec(u"date"_s);
     if (!spec || !spec->solverEnabled) {
         return {};
     }
     const ZoneMap zones = zoneMap(lines);
+    const DateOrder order = shownDateOrder(lines).value_or(numericDateOrder(region));
+    // Dots separate the parts of a date in much of Europe and Asia; one
+    // separator throughout is required, so "12.50" or "3/15-2024" is no date.
     static const std::array<DateRow, 4> rows = {{
-        {R"re(\b(\d{1,2})[/\-](\d{1,2})[/\-](\d{2,4}))re", Shape::monthFirst},
-        {R"re((\d{4})[/\-](\d{2})[/\-](\d{2}))re", Shape::yearFirst},
+        {R"re(\b(\d{1,2})([/\-.])(\d{1,2})\2(\d{2,4})(?!\d))re", Shape::numeric},
+        {R"re((\d{4})([/\-.])(\d{2})\2(\d{2}))re", Shape::yearFirst},
         {R"re((Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)[a-z]* (\d{1,2}),? (\d{4}))re",
          Shape::monthNameFirst},
-        {R"re((\d{1,2}) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)[a-z]* (\d{4}))re",
+        {R"re((\d{1,2})[ \-/.]?(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)[a-z]*[ \-/.,]{0,2}(\d{4}|\d{2})(?![\d:]))re",
          Shape::dayFirstMonthName},
     }};
     static const std::array<RegexPattern, 4> patterns = {
@@ -144,12 +186,21 @@ TextResult mapDate(const QStringList &lines)
         RegexPattern(QString::fromUtf8(rows[2].pattern), RegexPattern::Case::Insensitive),
         RegexPattern(QString::fromUtf8(rows[3].pattern), RegexPattern::Case::Insensitive),
     };
+    // Every date shape holds digits: lines without one are not searched.
+    std::vector<bool> hasDigit(static_cast<size_t>(lines.size()));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        hasDigit[static_cast<size_t>(i)] =
+            std::any_of(lines[i].cbegin(), lines[i].cend(), [](QChar c) { return c.isDigit(); });
+    }
     QList<TextCandidate> candidates;
     for (size_t r = 0; r < rows.size(); ++r) {
         if (!patterns[r].isValid()) {
             continue;
         }
         for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (!hasDigit[static_cast<size_t>(i)]) {
+                continue;
+            }
             const auto m = patterns[r].firstMatch(lines[i]);
             if (!m) {
                 continue;
@@ -160,7 +211,7 @@ TextResult mapDate(const QStringList &lines)
             if (vetoed) {
                 continue;
             }
-            const std::optional<QDate> date = parseDate(rows[r].shape, *m);
+            const std::optional<QDate> date = parseDate(rows[r].shape, *m, order);
             if (!date) {
                 continue;
             }

@@ -1,5 +1,6 @@
 #include "kestova/recognition/ExtractedMerchant.h"
 
+#include "kestova/recognition/AddressShapes.h"
 #include "kestova/recognition/FieldSpecRegistry.h"
 #include "kestova/recognition/MoneyCandidate.h"
 #include "kestova/recognition/ReceiptEvidence.h"
@@ -24,6 +25,29 @@ constexpr double kGreetingScore = 5.0;
 constexpr double kBrandScore = 2.0;
 constexpr double kClosingPhraseCap = 3.0;
 constexpr double kMinimumScore = 1.0;
+constexpr double kLegalFormScore = 1.0;
+
+// A registered business name: its legal form as printed in the supported
+// regions ("SDN BHD", "S/B", "Ltd", "GmbH", "Pte Ltd", "S.A.", "B.V.").
+bool hasLegalForm(const QString &line)
+{
+    static const RegexPattern form(
+        uR"re(\b(sdn\.?\s*bhd|bhd|berhad|s/b|ltd|limited|llc|l\.l\.c|inc|corp|gmbh|pte|pty|plc|llp|)re"
+        uR"re(s\.a|s\.a\.s|s\.r\.l|s\.l|s\.p\.a|b\.v|n\.v|sp\.\s*z\s*o\.o|k\.k|co\.,?\s*ltd)\b\.?)re"_s,
+        RegexPattern::Case::Insensitive);
+    return form.matches(line);
+}
+
+// The company registration number printed in brackets after the name
+// ("(519537-X)", "(139386 X)") is not part of the name.
+QString withoutRegistrationNumber(const QString &name)
+{
+    static const RegexPattern registration(
+        uR"re(\s*\(\s*(?:co\.?\s*(?:reg\.?|no\.?)\s*[:.]?\s*)?\d[\d\-\s]{3,}[A-Z]?\s*\)\s*$)re"_s,
+        RegexPattern::Case::Insensitive);
+    const QString stripped = registration.replaced(name, QString());
+    return stripped.isEmpty() ? name : stripped;
+}
 
 // Lines that are boilerplate rather than a name.
 const QStringList &skipWords()
@@ -147,7 +171,7 @@ bool isMerchantNameCandidate(const QString &line)
 bool looksLikeAddress(const QString &line)
 {
     return streetLineRegex().matches(line) || cityCommaStateZipRegex().matches(line) ||
-           cityStateCodeZipRegex().matches(line);
+           cityStateCodeZipRegex().matches(line) || looksLikeAddressLine(line);
 }
 
 bool looksLikeAddressOrPhone(const QString &line)
@@ -255,6 +279,8 @@ ExtractedMerchant extractMerchant(const QStringList &lines)
             continue;
 
         double score = i < kPositionLines ? 2.0 - 0.15 * static_cast<double>(i) : 0.0;
+        if (i < kPositionLines && hasLegalForm(line))
+            score += kLegalFormScore;
         if ((i + 1 < count && looksLikeAddressOrPhone(lines.at(i + 1))) ||
             (i + 2 < count && looksLikeAddressOrPhone(lines.at(i + 2))))
             score += 2.0;
@@ -315,6 +341,8 @@ ExtractedMerchant extractMerchant(const QStringList &lines)
         bestScore = kClosingPhraseCap;
     if (bestScore < kMinimumScore)
         return {std::nullopt, bestScore};
+    if (name)
+        name = withoutRegistrationNumber(*name);
     return {name, bestScore};
 }
 

@@ -1,5 +1,6 @@
 #include "kestova/recognition/MappedContact.h"
 
+#include "kestova/recognition/AddressShapes.h"
 #include "kestova/recognition/ReceiptPatterns.h"
 #include "kestova/recognition/TextNormalizers.h"
 
@@ -9,8 +10,77 @@ namespace kestova::ReceiptFieldMapper {
 
 namespace {
 
+// An address block around the first postcode line of the header: the lines
+// above it back to where the street address starts (at most three), the
+// postcode line, and the next line when the postcode line ends with a comma
+// ("81100 JOHOR BAHRU," then "JOHOR."). Lines keep their order and are joined
+// with commas.
+std::optional<QString> addressBlock(const QStringList &lines)
+{
+    const qsizetype reach = std::min<qsizetype>(lines.size(), 20);
+    for (qsizetype p = 0; p < reach; ++p) {
+        const QString line = trimmedSpaces(lines[p]);
+        if (!isPostcodeLine(line) || isOutsideAddress(line)) {
+            continue;
+        }
+        // A postcode line often starts with the postcode itself, so it is never
+        // taken for the street line: the block reaches up from it.
+        qsizetype first = p;
+        for (qsizetype i = p - 1; i >= 0 && p - i <= 3; --i) {
+            const QString above = trimmedSpaces(lines[i]);
+            if (above.isEmpty() || isOutsideAddress(above)) {
+                break;
+            }
+            const bool start = isAddressStart(above);
+            if (!start && !above.endsWith(u',') && !hasStreetWord(above)) {
+                break;
+            }
+            first = i;
+            // Above the street line only a line that runs on into it (ending
+            // in a comma) belongs to the block: unit, floor and building.
+            if (start && (i == 0 || !trimmedSpaces(lines[i - 1]).endsWith(u','))) {
+                break;
+            }
+        }
+        // The line below belongs to the block when it is a place name and the
+        // postcode line runs on into it (a trailing comma, or the postcode alone
+        // after a comma with the town below), or when it names the country.
+        qsizetype last = p;
+        if (p + 1 < lines.size()) {
+            const QString below = trimmedSpaces(lines[p + 1]);
+            static const RegexPattern placeOnly(uR"re(^[\p{L}][\p{L} .,\-]*$)re"_s);
+            static const RegexPattern endsWithPostcode(uR"re(,\s*\d{4,6}\s*[.,]?$)re"_s);
+            static const RegexPattern country(
+                uR"re(^(malaysia|singapore|indonesia|india|australia|new zealand|united kingdom|uk|ireland|)re"
+                uR"re(germany|deutschland|france|italia|italy|espa[ñn]a|spain|nederland|belgi[eë]|belgique|)re"
+                uR"re(schweiz|suisse|svizzera|switzerland|sverige|sweden|polska|poland|t[üu]rkiye|turkey|)re"
+                uR"re(canada|usa|united states|m[ée]xico|japan|korea|china|south africa)\.?$)re"_s,
+                RegexPattern::Case::Insensitive);
+            const bool runsOn = line.endsWith(u',') || endsWithPostcode.matches(line);
+            if (placeOnly.matches(below) && letterCount(below) >= 3 && !isOutsideAddress(below) &&
+                below.split(u' ', Qt::SkipEmptyParts).size() <= 4 && (runsOn || country.matches(below))) {
+                last = p + 1;
+            }
+        }
+        QString out;
+        for (qsizetype i = first; i <= last; ++i) {
+            const QString part = trimmedSpaces(lines[i]);
+            if (!out.isEmpty()) {
+                out += out.endsWith(u',') ? u" "_s : u", "_s;
+            }
+            out += part;
+        }
+        return out;
+    }
+    return std::nullopt;
+}
+
 std::optional<QString> address(const QStringList &lines)
 {
+    if (auto block = addressBlock(lines)) {
+        return block;
+    }
+
     const qsizetype reach = std::min<qsizetype>(lines.size(), 20);
     const RegexPattern &street = streetLineRegex();
     const RegexPattern &cityZip = contactCityStateZipRegex();

@@ -2,6 +2,7 @@
 
 #include "kestova/recognition/FieldSpecRegistry.h"
 #include "kestova/recognition/ReceiptEvidence.h"
+#include "kestova/recognition/ReceiptPatterns.h"
 #include "kestova/recognition/RegionalTables.h"
 #include "kestova/recognition/TextNormalizers.h"
 
@@ -47,6 +48,76 @@ QStringList vetoesOf(const char *field)
 bool containsAny(const QString &lower, const QStringList &words)
 {
     return std::any_of(words.begin(), words.end(), [&](const QString &w) { return lower.contains(w); });
+}
+
+const QStringList &roundingWords()
+{
+    static const QStringList words = {u"rounding"_s, u"round adj"_s, u"round off"_s, u"round. adj"_s,
+                                      u"rnd adj"_s};
+    return words;
+}
+
+// A line that records how the bill was settled rather than what it came to:
+// the cash handed over, the change, a card payment, a rounding adjustment.
+// "Amount paid" and other strong total labels stay totals, and so does a
+// rounded total ("Total after rounding").
+bool isSettlementLine(const QString &lower, const TermWeights &totalTerms)
+{
+    static const QStringList payWords = {u"cash"_s,     u"tender"_s, u"change"_s,   u"paid"_s,   u"payment"_s,
+                                         u"received"_s, u"card"_s,   u"visa"_s,     u"master"_s, u"amex"_s,
+                                         u"debit"_s,    u"credit"_s, u"e-wallet"_s, u"ewallet"_s};
+
+    double totalWeight = 0;
+    for (const TermWeight &t : totalTerms) {
+        if (t.weight > totalWeight && lower.contains(t.term))
+            totalWeight = t.weight;
+    }
+    if (containsAny(lower, roundingWords()))
+        return totalWeight < 1.5;
+    return totalWeight < 2.5 && containsAny(lower, payWords);
+}
+
+// The settlement lines of a receipt. Where labels and amounts stand in two
+// columns that reach us as separate lines ("CASH", "CHANGE", then "50.00",
+// "3.20"), the n-th label of a run of label lines goes with the n-th amount of
+// the run of bare amount lines below it, and the amount line inherits the
+// label's kind.
+std::vector<bool> settlementLines(const QStringList &lines, const QList<MoneyCandidateSpan> &candidates,
+                                  const TermWeights &totalTerms)
+{
+    const auto n = static_cast<size_t>(lines.size());
+    std::vector<bool> settled(n, false);
+    std::vector<bool> money(n, false);
+    for (const MoneyCandidateSpan &c : candidates) {
+        if (c.sameLine)
+            money[static_cast<size_t>(c.lineIndex)] = true;
+    }
+    std::vector<bool> bare(n, false);
+    std::vector<bool> label(n, false);
+    for (size_t i = 0; i < n; ++i) {
+        const QString &line = lines.at(static_cast<qsizetype>(i));
+        settled[i] = isSettlementLine(lowercased(line), totalTerms);
+        bare[i] = money[i] && bareAmountLineRegex().matches(line);
+        label[i] = !money[i] && std::any_of(line.cbegin(), line.cend(), [](QChar c) { return c.isLetter(); });
+    }
+    for (size_t i = 0; i < n;) {
+        if (!label[i]) {
+            ++i;
+            continue;
+        }
+        size_t labelsEnd = i;
+        while (labelsEnd < n && label[labelsEnd])
+            ++labelsEnd;
+        size_t amountsEnd = labelsEnd;
+        while (amountsEnd < n && bare[amountsEnd])
+            ++amountsEnd;
+        for (size_t k = 0; i + k < labelsEnd && labelsEnd + k < amountsEnd; ++k) {
+            if (settled[i + k])
+                settled[labelsEnd + k] = true;
+        }
+        i = std::max(amountsEnd, labelsEnd);
+    }
+    return settled;
 }
 
 bool sameChoice(const Option &a, const Option &b)
@@ -177,12 +248,9 @@ MappedFinancials mapFinancials(const QStringList &lines, const QString &region)
     if (candidates.isEmpty())
         return {};
 
-    double largest = candidates.first().value;
     QHash<qint64, QSet<qint64>> linesByAmount;
-    for (const MoneyCandidateSpan &c : candidates) {
-        largest = std::max(largest, c.value);
+    for (const MoneyCandidateSpan &c : candidates)
         linesByAmount[cents(c.value)].insert(c.lineIndex);
-    }
     const auto lateLine =
         static_cast<qint64>(static_cast<double>(std::max<qsizetype>(lines.size(), 1)) * 0.6);
     const QSet<qint64> totalsZone = ReceiptEvidence::totalsLineIndices(ReceiptEvidence::build(lines));
@@ -200,6 +268,33 @@ MappedFinancials mapFinancials(const QStringList &lines, const QString &region)
         return it->second;
     };
 
+    // Cash handed over, change and rounding do not compete with a labelled
+    // total: once some other line carries a total label, their amounts are
+    // neither total candidates nor the largest amount of the receipt.
+    const std::vector<bool> settled = settlementLines(lines, candidates, terms[Total]);
+    auto isSettled = [&settled](qint64 index) { return settled[static_cast<size_t>(index)]; };
+    bool labelledTotal = false;
+    for (const MoneyCandidateSpan &c : candidates) {
+        const LineFacts &line = factsOf(c.lineIndex);
+        if (!line.vetoed[Total] && !isSettled(c.lineIndex) &&
+            line.bestTerm(Total, c.labelStart, c.labelLength, terms[Total])) {
+            labelledTotal = true;
+            break;
+        }
+    }
+    std::optional<double> largestSeen;
+    for (const MoneyCandidateSpan &c : candidates) {
+        if (!(labelledTotal && isSettled(c.lineIndex)))
+            largestSeen = std::max(largestSeen.value_or(c.value), c.value);
+    }
+    const double largest = largestSeen.value_or(candidates.first().value);
+
+    std::optional<qint64> roundingLine;
+    for (qsizetype i = 0; i < lines.size() && !roundingLine; ++i) {
+        if (settled[static_cast<size_t>(i)] && containsAny(lowercased(lines.at(i)), roundingWords()))
+            roundingLine = i;
+    }
+
     std::array<std::vector<Option>, 3> shortlists;
     for (int field = Total; field <= Tax; ++field) {
         struct Ranked {
@@ -211,7 +306,7 @@ MappedFinancials mapFinancials(const QStringList &lines, const QString &region)
         for (qsizetype k = 0; k < candidates.size(); ++k) {
             const MoneyCandidateSpan &c = candidates.at(k);
             const LineFacts &line = factsOf(c.lineIndex);
-            if (line.vetoed[field])
+            if (line.vetoed[field] || (field == Total && labelledTotal && isSettled(c.lineIndex)))
                 continue;
             const std::optional<qsizetype> term =
                 line.bestTerm(field, c.labelStart, c.labelLength, terms[field]);
@@ -228,6 +323,10 @@ MappedFinancials mapFinancials(const QStringList &lines, const QString &region)
                 score += 0.75 * static_cast<double>(std::min<qsizetype>(repeats, 2));
                 if (c.lineIndex >= lateLine)
                     score += 0.3;
+                // Below a rounding adjustment, a labelled total is the rounded
+                // amount that was paid.
+                if (term && roundingLine && c.lineIndex > *roundingLine)
+                    score += 2.0;
             }
             ranked.push_back({k, score, term});
         }

@@ -43,7 +43,7 @@ ParsedReceipt quickParse(const QString &text, const ParseHints &hints, const QSt
     const MappedFinancials fin = mapFinancials(lines, region);
     const ExtractedMerchant named = extractMerchant(lines);
     const MappedIDs ids = mapIDs(lines);
-    const TextResult date = mapDate(lines);
+    const TextResult date = mapDate(lines, region);
     const TextResult method = mapPaymentMethod(lines);
     const QString merchant = trimOCRField(named.name.value_or(u"Unknown Merchant"_s));
     const MappedContact contact = contactDetails(lines);

@@ -213,11 +213,23 @@ void assignZones(QList<Line> &lines)
 
 QList<Line> build(const QStringList &lines)
 {
+    // One receipt's extractors each ask for the evidence of the same lines;
+    // the last answer of this thread is kept, so it is worked out once per
+    // receipt. Lists sharing their data compare equal without a scan.
+    struct Last {
+        QStringList lines;
+        QList<Line> evidence;
+        bool valid = false;
+    };
+    thread_local Last last;
+    if (last.valid && last.lines == lines)
+        return last.evidence;
     QList<Line> out;
     out.reserve(lines.size());
     for (qsizetype i = 0; i < lines.size(); ++i)
         out.append(Line{i, lines.at(i), tokenize(lines.at(i), i), Zone::header});
     assignZones(out);
+    last = {lines, out, true};
     return out;
 }
 

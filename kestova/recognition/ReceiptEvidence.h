@@ -8,8 +8,8 @@
 #include <optional>
 
 // The evidence of one receipt: each clean line with its typed tokens and the zone
-// of the receipt it sits in. Built afresh by every extractor that needs it; the
-// same lines always give the same evidence.
+// of the receipt it sits in. Every extractor asks for it; the same lines always
+// give the same evidence, so the last one built on a thread is reused.
 namespace kestova::ReceiptEvidence {
 
 enum class TokenKind { money, qtyXPrice, date, percent, sku, id, word };

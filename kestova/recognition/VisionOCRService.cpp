@@ -545,11 +545,22 @@ std::optional<QImage> VisionOCRService::decodeImage(const QString &path)
     // The header's size is checked before a pixel is decoded; the allocation
     // limit catches a decoder that would allocate more all the same.
     QImageReader::setAllocationLimit(int(maxImagePixels * 4 / (1024 * 1024)) + 1);
-    const QSize claimed = reader.size();
-    if (claimed.isValid() && qint64(claimed.width()) * claimed.height() > maxImagePixels) {
-        qWarning().noquote() << "Image refused:" << claimed.width() << "x" << claimed.height()
+    const QSize stored = reader.size();
+    if (stored.isValid() && qint64(stored.width()) * stored.height() > maxImagePixels) {
+        qWarning().noquote() << "Image refused:" << stored.width() << "x" << stored.height()
                              << "pixels is more than we read";
         return std::nullopt;
+    }
+    // A page scanned at 600 dpi has more pixels than recognition needs and
+    // more than the decoder may allocate: such a scan is decoded at a reduced
+    // size instead of being refused.
+    if (stored.isValid()) {
+        const double pixels = double(stored.width()) * double(stored.height());
+        if (pixels > double(recognitionPixelBudget)) {
+            const double factor = std::sqrt(double(recognitionPixelBudget) / pixels);
+            reader.setScaledSize(
+                QSize(std::max(1, int(stored.width() * factor)), std::max(1, int(stored.height() * factor))));
+        }
     }
     QImage image = reader.read();
     if (image.isNull())

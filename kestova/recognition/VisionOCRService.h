@@ -55,6 +55,9 @@ public:
     static constexpr std::chrono::milliseconds recognitionTimeout{45'000};
     static constexpr int maxRecognizedPages = 4;
     static constexpr qsizetype tokenCacheCapacity = 32;
+    // Images with more pixels are decoded scaled down to this many: text at
+    // that size is still well above the glyph height recognition needs.
+    static constexpr qint64 recognitionPixelBudget = 16'000'000;
 
     // Bounds on what one receipt may cost before recognition starts.
     // The text layer is read from the first pages only and cut at a length

@@ -513,7 +513,10 @@ QList<NelkaCandidate> BlockCandidateGenerator::blockCandidates(const QList<Nelka
         return {};
 
     QList<NelkaCandidate> out;
-    for (qsizetype w = 1; w <= 3; ++w) {
+    // Printed addresses often take four lines (street, district, postcode and
+    // town, state); a span of four is still one third per run, so models
+    // trained on spans up to three read those the same way.
+    for (qsizetype w = 1; w <= maxBlockRuns; ++w) {
         for (qsizetype s = 0; s + w <= runs.size(); ++s) {
             bool sameGroup = true;
             QList<NelkaToken> toks;

@@ -255,6 +255,13 @@ TEST(BlockCandidates, WindowsWithinGroups)
 
     c = Gen::blockCandidates(Tokenizer::tokenize(QStringLiteral("a\nb\nc")), {});
     EXPECT_EQ(texts(c), (QStringList{"a", "b", "c", "a b", "b c", "a b c"}));
+    // A four-line address block is one candidate; five lines are not.
+    c = Gen::blockCandidates(
+        Tokenizer::tokenize(QStringLiteral("NO 5 JALAN SAGU\nTAMAN DAYA\n81100 JOHOR BAHRU\n"
+                                           "JOHOR\nMALAYSIA")),
+        {});
+    EXPECT_TRUE(texts(c).contains("NO 5 JALAN SAGU TAMAN DAYA 81100 JOHOR BAHRU JOHOR"));
+    EXPECT_FALSE(texts(c).contains("NO 5 JALAN SAGU TAMAN DAYA 81100 JOHOR BAHRU JOHOR MALAYSIA"));
 
     c = Gen::blockCandidates(Tokenizer::tokenize(QStringLiteral("Thank you\nSuite 12\nSuite 1")),
                              {QStringLiteral("thankyou")});

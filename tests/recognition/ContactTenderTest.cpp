@@ -28,6 +28,55 @@ TEST(ContactDetails, AddressPhoneMailWeb)
     EXPECT_EQ(contactDetails({}), MappedContact{});
 }
 
+// Address blocks of the supported regions: the lines from where the street
+// address starts down to the postcode line (four lines are common), and the
+// line after it when the postcode line ends with a comma.
+TEST(ContactDetails, RegionalAddressBlocks)
+{
+    struct Case {
+        const char *what;
+        QStringList lines;
+        std::optional<QString> address;
+    };
+    const QList<Case> cases = {
+        {"Malaysian block of four",
+         {u"KEDAI ABC SDN BHD"_s, u"(12345-W)"_s, u"NO.53, JALAN SAGU 18,"_s, u"TAMAN DAYA,"_s,
+          u"81100 JOHOR BAHRU,"_s, u"JOHOR."_s, u"TEL: 07-1234567"_s},
+         u"NO.53, JALAN SAGU 18, TAMAN DAYA, 81100 JOHOR BAHRU, JOHOR."_s},
+        {"unit, floor, street and district lines",
+         {u"MEGA RETAIL SDN BHD"_s, u"3-7, GROUND FLOOR,"_s, u"JLN PUTRA 1"_s, u"TMN PUTRA"_s,
+          u"43800 DENGKIL, SELANGOR"_s, u"GST REG NO. : 000936312832"_s},
+         u"3-7, GROUND FLOOR, JLN PUTRA 1, TMN PUTRA, 43800 DENGKIL, SELANGOR"_s},
+        {"a name without legal form stays out",
+         {u"PAPER STATIONERY SHOP"_s, u"NO. 31G, JALAN INDAH X"_s, u"40170 SETIA ALAM"_s},
+         u"NO. 31G, JALAN INDAH X, 40170 SETIA ALAM"_s},
+        {"German street and postcode",
+         {u"Backhaus Klein"_s, u"Hauptstr. 12"_s, u"10115 Berlin"_s},
+         u"Hauptstr. 12, 10115 Berlin"_s},
+        {"French street",
+         {u"Boulangerie"_s, u"12 rue de la Paix"_s, u"75002 Paris"_s},
+         u"12 rue de la Paix, 75002 Paris"_s},
+        {"British postcode",
+         {u"Corner Cafe"_s, u"12 High Street"_s, u"London SW1A 1AA"_s},
+         u"12 High Street, London SW1A 1AA"_s},
+        {"Dutch postcode",
+         {u"Bakkerij"_s, u"Damstraat 5"_s, u"1012 AB Amsterdam"_s},
+         u"Damstraat 5, 1012 AB Amsterdam"_s},
+        {"Australian state and postcode",
+         {u"Cafe"_s, u"10 George St"_s, u"Sydney NSW 2000"_s},
+         u"10 George St, Sydney NSW 2000"_s},
+        {"Singapore",
+         {u"Kopi"_s, u"1 Raffles Place"_s, u"Singapore 048616"_s},
+         u"1 Raffles Place, Singapore 048616"_s},
+        {"phone numbers and ids are no postcode",
+         {u"Shop"_s, u"Tel 03 12345 678"_s, u"INV NO 12345"_s, u"CS12345"_s},
+         std::nullopt},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(contactDetails(c.lines).address, c.address) << c.what;
+    }
+}
+
 TEST(ContactDetails, NotesAndBilledTo)
 {
     EXPECT_EQ(contactDetails({u"NOTE: Please pay within 30 days"_s}).notes, u"Please pay within 30 days"_s);

@@ -149,3 +149,37 @@ TEST(ExtractMerchant, GreetingNameIsJoinedWithoutTheGreeting)
     EXPECT_EQ(got.name, u"Save Money Walmart"_s);
     EXPECT_NEAR(got.score, 5.0, 1e-9);
 }
+
+// Receipts of the day-first regions name the registered business, with its
+// legal form, above the address; a person's name or a brand line above it and
+// the address lines below it are not the merchant, and the registration number
+// printed in brackets after the name is not part of it.
+TEST(ExtractMerchant, RegisteredNamesAndRegionalAddresses)
+{
+    struct Case {
+        const char *what;
+        QStringList lines;
+        std::optional<QString> name;
+    };
+    const QList<Case> cases = {
+        {"legal form outranks the line above",
+         {u"TAN AH KOW"_s, u"KEDAI BUKU MAJU SDN BHD"_s, u"12345-W"_s, u"DOCUMENT NO : TD01"_s},
+         u"KEDAI BUKU MAJU SDN BHD"_s},
+        {"the line above a regional address block",
+         {u"TAN AH KOW"_s, u"KEDAI RUNCIT MAJU"_s, u"(12345-W)"_s, u"NO.5, JALAN SAGU 18,"_s,
+          u"81100 JOHOR BAHRU"_s},
+         u"KEDAI RUNCIT MAJU"_s},
+        {"an address start line is never the name",
+         {u"NO. 31G, JALAN INDAH BARU"_s, u"40170 SETIA ALAM"_s, u"Pen 2.00"_s},
+         std::nullopt},
+        {"registration number in brackets dropped",
+         {u"MAJU MART S/B (519537-X)"_s, u"LOT 5, JALAN BESAR,"_s, u"43000 KAJANG"_s},
+         u"MAJU MART S/B"_s},
+        {"German legal form",
+         {u"Filiale 12"_s, u"Backhaus Klein GmbH"_s, u"Hauptstr. 12"_s, u"10115 Berlin"_s},
+         u"Backhaus Klein GmbH"_s},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(extractMerchant(c.lines).name, c.name) << c.what;
+    }
+}

@@ -78,7 +78,7 @@ TEST(MapDate, Examples)
     const QList<Case> cases = {
         {{u"Date: 03/15/2024"_s}, u"2024-03-15"_s},  {{u"Transaction Date 2024-03-15"_s}, u"2024-03-15"_s},
         {{u"Due Date: 04/15/2024"_s}, std::nullopt}, {{u"Expires 12/31/2026"_s}, std::nullopt},
-        {{u"13/01/2024"_s}, std::nullopt},           {{u"05/03/2024"_s}, u"2024-05-03"_s},
+        {{u"13/01/2024"_s}, u"2024-01-13"_s},        {{u"05/03/2024"_s}, u"2024-05-03"_s},
         {{u"12/31/24"_s}, u"2024-12-31"_s},          {{u"01-02-99"_s}, u"1999-01-02"_s},
         {{u"01/15/1985"_s}, std::nullopt},           {{u"01/15/2101"_s}, std::nullopt},
         {{u"04/31/2024"_s}, std::nullopt},           {{u"02/29/2024"_s}, u"2024-02-29"_s},
@@ -113,4 +113,53 @@ TEST(MapDate, LabelsZonesAndMargins)
     }
     repeated += {u"Total 12.00"_s, u"03/15/2024"_s};
     EXPECT_DOUBLE_EQ(mapDate(repeated).confidence, 0.8);
+}
+
+// Numeric dates are read in the order the receipt's region writes them: what
+// the receipt prints decides first, the workspace region otherwise; a first
+// number above 12 is a day everywhere.
+TEST(MapDate, NumericDatesFollowTheRegion)
+{
+    struct Case {
+        const char *what;
+        QStringList lines;
+        QString region;
+        std::optional<QString> date;
+    };
+    const QList<Case> cases = {
+        {"US reads month first", {u"Date: 05/03/2024"_s}, u"US"_s, u"2024-05-03"_s},
+        {"GB reads day first", {u"Date: 05/03/2024"_s}, u"GB"_s, u"2024-03-05"_s},
+        {"a day above 12 is a day in the US", {u"13/01/2024"_s}, u"US"_s, u"2024-01-13"_s},
+        {"a month-first only date in a day-first region", {u"05/13/2024"_s}, u"DE"_s, u"2024-05-13"_s},
+        {"German dots", {u"Datum 05.03.2024 14:22"_s}, u"DE"_s, u"2024-03-05"_s},
+        {"two-digit year with dashes", {u"17-03-18 10:01"_s}, u"GB"_s, u"2018-03-17"_s},
+        {"ringgit amounts show a day-first receipt",
+         {u"DATE: 02/12/2017"_s, u"TOTAL RM 7.42"_s},
+         u"US"_s,
+         u"2017-12-02"_s},
+        {"a consumption-tax name shows it too",
+         {u"09/05/2018"_s, u"GST 6% 0.27"_s},
+         u"US"_s,
+         u"2018-05-09"_s},
+        {"a sales-tax line shows a US receipt",
+         {u"09/05/2018"_s, u"Sales Tax 0.27"_s},
+         u"GB"_s,
+         u"2018-09-05"_s},
+        {"contradicting signs leave the region",
+         {u"09/05/2018"_s, u"VAT 1.00"_s, u"Sales Tax 0.27"_s},
+         u"GB"_s,
+         u"2018-05-09"_s},
+        {"year first with dots", {u"2018.03.23"_s}, u"DE"_s, u"2018-03-23"_s},
+        {"month name with dashes", {u"25-Dec-2018"_s}, u"US"_s, u"2018-12-25"_s},
+        {"month name and a two-digit year", {u"25DEC18 20:13"_s}, u"US"_s, u"2018-12-25"_s},
+        {"a time is no year", {u"1 May 10:30"_s}, u"GB"_s, std::nullopt},
+        {"an amount is no date", {u"Total 12.50"_s}, u"DE"_s, std::nullopt},
+        {"mixed separators are no date", {u"05.03/2024"_s}, u"DE"_s, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(mapDate(c.lines, c.region).value, c.date) << c.what;
+    }
+    EXPECT_EQ(numericDateOrder(u"US"_s), DateOrder::monthFirst);
+    EXPECT_EQ(numericDateOrder(u"MY"_s), DateOrder::dayFirst);
+    EXPECT_EQ(shownDateOrder({u"Thank you"_s}), std::nullopt);
 }

@@ -149,3 +149,39 @@ TEST(JointScore, Rules)
     // The sum rule holds within 0.02.
     EXPECT_NEAR(jointScore(scored(1, 5.0, 1.0), scored(2, 4.0, 1.0), scored(3, 1.01, 1.0)), 5.5, 1e-9);
 }
+
+// Cash handed over, change, card slips and rounding record how the bill was
+// settled; with a labelled total on the receipt they neither win the total nor
+// take the largest-amount bonus from it.
+TEST(MapFinancials, SettlementLinesDoNotCompeteWithALabelledTotal)
+{
+    struct Case {
+        const char *what;
+        QStringList lines;
+        double total;
+    };
+    const QList<Case> cases = {
+        {"cash then change",
+         {u"Kedai Buku"_s, u"Pen 46.80"_s, u"TOTAL 46.80"_s, u"CASH 50.00"_s, u"CHANGE 3.20"_s},
+         46.80},
+        {"cash amount on the next line",
+         {u"Kedai Buku"_s, u"Pen 2.00"_s, u"Book 7.00"_s, u"Total Amount 9.00"_s, u"CASH"_s, u"10.00"_s},
+         9.00},
+        {"rounding adjustment after the total",
+         {u"Shop"_s, u"Item 7.41"_s, u"Total 7.41"_s, u"Rounding Adj 0.01"_s, u"Total after rounding 7.40"_s,
+          u"Cash 10.00"_s, u"Change 2.60"_s},
+         7.40},
+        {"card payment above the total",
+         {u"Cafe"_s, u"Latte 4.50"_s, u"Total 4.50"_s, u"Paid by card 20.00"_s},
+         4.50},
+        {"tendered amount", {u"Shop"_s, u"Soap 3.10"_s, u"Amount due 3.10"_s, u"Received 5.00"_s}, 3.10},
+        // Without any total label the settled amount is still a total candidate.
+        {"no label anywhere", {u"Shop"_s, u"Soap 3.10"_s, u"Cash 3.10"_s}, 3.10},
+        // A strong total label on a payment line stays a total.
+        {"amount paid is a total", {u"Shop"_s, u"Soap 3.10"_s, u"Total 3.10"_s, u"Amount paid 3.10"_s}, 3.10},
+    };
+    for (const Case &c : cases) {
+        const MappedFinancials got = mapFinancials(c.lines, u"US"_s);
+        expectValue(got.total, c.total, c.what);
+    }
+}

@@ -21,6 +21,8 @@ public:
     // Family date for kind date, id for any other kind.
     static QList<NelkaCandidate> tokenCandidates(const QList<NelkaToken> &tokens, NelkaToken::Kind kind);
     static QList<NelkaCandidate> lineCandidates(const QList<NelkaToken> &tokens);
+    // The longest block window, in runs (pieces of consecutive lines).
+    static constexpr qsizetype maxBlockRuns = 4;
     // `stopSet` holds texts in comparison form.
     static QList<NelkaCandidate> blockCandidates(const QList<NelkaToken> &tokens,
                                                  const QSet<QString> &stopSet);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+// How the lines of a printed address look in the supported regions. Shared by
+// the contact details, which read the address block, and the merchant name,
+// which is never an address line.
+namespace kestova::ReceiptFieldMapper {
+
+// A line holding a postcode in one of the shapes the supported regions print,
+// next to the place name: "81100 JOHOR BAHRU", "10115 Berlin", "Springfield,
+// IL 62704", "London SW1A 1AA", "1012 AB Amsterdam", "00-950 Warszawa",
+// "Singapore 018956", "〒100-0005".
+bool isPostcodeLine(const QString &line);
+
+// The line names a street, a building or a district ("Jalan", "Str.", "rue").
+bool hasStreetWord(const QString &line);
+
+// The line a street address starts with: a house or unit number, "No.", "Lot".
+bool isAddressStart(const QString &line);
+
+// Lines an address block never holds: labelled values ("TEL:", "GST ID:"),
+// phone and web lines, company names with their legal form, registration
+// numbers that are mostly digits.
+bool isOutsideAddress(const QString &line);
+
+// One line of an address block: a postcode line, a street line, or a district
+// line running on into the next (ending with a comma).
+bool looksLikeAddressLine(const QString &line);
+
+} // namespace kestova::ReceiptFieldMapper
