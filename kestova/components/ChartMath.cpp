@@ -1,6 +1,6 @@
 #include "kestova/components/ChartMath.h"
 
-#include "kestova/app/MoneyFormat.h"
+#include "kestova/services/MoneyFormat.h"
 
 #include <cmath>
 #include <numbers>

@@ -1,4 +1,4 @@
-#include "kestova/app/MoneyFormat.h"
+#include "kestova/services/MoneyFormat.h"
 
 #include <gtest/gtest.h>
 
