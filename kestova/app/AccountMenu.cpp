@@ -1,11 +1,11 @@
 #include "kestova/app/AccountMenu.h"
 
 #include "kestova/app/AvatarView.h"
-#include "kestova/app/Fonts.h"
-#include "kestova/app/IconRegistry.h"
-#include "kestova/app/Palette.h"
 #include "kestova/components/CardSurface.h"
 #include "kestova/store/DataStore.h"
+#include "kestova/ui/theme/Fonts.h"
+#include "kestova/ui/theme/IconRegistry.h"
+#include "kestova/ui/theme/Palette.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -3,10 +3,10 @@
 #include "kestova/app/AccountMenu.h"
 #include "kestova/app/CommandBar.h"
 #include "kestova/app/NavigationBar.h"
-#include "kestova/app/Palette.h"
 #include "kestova/app/ShellRegistry.h"
 #include "kestova/components/ToastView.h"
 #include "kestova/store/DataStore.h"
+#include "kestova/ui/theme/Palette.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "kestova/app/AvatarView.h"
 
-#include "kestova/app/Fonts.h"
-#include "kestova/app/Theme.h"
+#include "kestova/ui/theme/Fonts.h"
+#include "kestova/ui/theme/Theme.h"
 
 #include <QPainter>
 #include <QPainterPath>

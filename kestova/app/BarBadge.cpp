@@ -1,8 +1,8 @@
 #include "kestova/app/BarBadge.h"
 
-#include "kestova/app/Color.h"
-#include "kestova/app/Fonts.h"
-#include "kestova/app/Theme.h"
+#include "kestova/ui/theme/Color.h"
+#include "kestova/ui/theme/Fonts.h"
+#include "kestova/ui/theme/Theme.h"
 
 #include <QDragEnterEvent>
 #include <QMimeData>

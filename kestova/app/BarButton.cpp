@@ -1,6 +1,6 @@
 #include "kestova/app/BarButton.h"
 
-#include "kestova/app/IconRegistry.h"
+#include "kestova/ui/theme/IconRegistry.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

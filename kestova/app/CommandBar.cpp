@@ -3,11 +3,11 @@
 #include "kestova/app/AccountMenu.h"
 #include "kestova/app/AvatarView.h"
 #include "kestova/app/BarBadge.h"
-#include "kestova/app/Palette.h"
 #include "kestova/app/SearchField.h"
-#include "kestova/app/Theme.h"
 #include "kestova/components/NelkaLogo.h"
 #include "kestova/store/DataStore.h"
+#include "kestova/ui/theme/Palette.h"
+#include "kestova/ui/theme/Theme.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>

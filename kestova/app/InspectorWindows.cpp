@@ -1,6 +1,6 @@
 #include "kestova/app/InspectorWindows.h"
 
-#include "kestova/app/Fonts.h"
+#include "kestova/ui/theme/Fonts.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -1,10 +1,7 @@
 #include "kestova/app/KestovaApp.h"
 
-#include "kestova/app/Fonts.h"
 #include "kestova/app/InspectorWindows.h"
-#include "kestova/app/Palette.h"
 #include "kestova/app/RootView.h"
-#include "kestova/app/Theme.h"
 #include "kestova/app/UpdateManager.h"
 #include "kestova/recognition/VisionOCRService.h"
 #include "kestova/services/EncryptedFilePersistence.h"
@@ -13,6 +10,9 @@
 #include "kestova/services/LocalAuthService.h"
 #include "kestova/store/DataStore.h"
 #include "kestova/store/FileLedgerPersistence.h"
+#include "kestova/ui/theme/Fonts.h"
+#include "kestova/ui/theme/Palette.h"
+#include "kestova/ui/theme/Theme.h"
 
 #include <QAction>
 #include <QApplication>

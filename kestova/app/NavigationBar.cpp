@@ -1,12 +1,12 @@
 #include "kestova/app/NavigationBar.h"
 
 #include "kestova/app/BarButton.h"
-#include "kestova/app/Color.h"
-#include "kestova/app/Fonts.h"
-#include "kestova/app/Theme.h"
 #include "kestova/model/AppData.h"
 #include "kestova/model/LedgerDate.h"
 #include "kestova/store/DataStore.h"
+#include "kestova/ui/theme/Color.h"
+#include "kestova/ui/theme/Fonts.h"
+#include "kestova/ui/theme/Theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

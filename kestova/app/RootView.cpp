@@ -2,8 +2,8 @@
 
 #include "kestova/app/AppShell.h"
 #include "kestova/app/ShellRegistry.h"
-#include "kestova/app/Theme.h"
 #include "kestova/store/DataStore.h"
+#include "kestova/ui/theme/Theme.h"
 
 #include <QMessageBox>
 #include <QPushButton>

@@ -1,9 +1,9 @@
 #include "kestova/app/SearchField.h"
 
-#include "kestova/app/Color.h"
-#include "kestova/app/Fonts.h"
-#include "kestova/app/IconRegistry.h"
 #include "kestova/store/DataStore.h"
+#include "kestova/ui/theme/Color.h"
+#include "kestova/ui/theme/Fonts.h"
+#include "kestova/ui/theme/IconRegistry.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

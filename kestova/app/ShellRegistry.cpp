@@ -1,8 +1,8 @@
 #include "kestova/app/ShellRegistry.h"
 
-#include "kestova/app/Fonts.h"
-#include "kestova/app/Palette.h"
 #include "kestova/components/StyledButton.h"
+#include "kestova/ui/theme/Fonts.h"
+#include "kestova/ui/theme/Palette.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

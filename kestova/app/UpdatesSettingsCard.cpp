@@ -1,12 +1,12 @@
 #include "kestova/app/UpdatesSettingsCard.h"
 
-#include "kestova/app/Color.h"
-#include "kestova/app/Fonts.h"
-#include "kestova/app/IconRegistry.h"
-#include "kestova/app/Theme.h"
 #include "kestova/app/UpdateManager.h"
 #include "kestova/components/StyledButton.h"
 #include "kestova/services/Clock.h"
+#include "kestova/ui/theme/Color.h"
+#include "kestova/ui/theme/Fonts.h"
+#include "kestova/ui/theme/IconRegistry.h"
+#include "kestova/ui/theme/Theme.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

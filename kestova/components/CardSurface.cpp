@@ -1,7 +1,7 @@
 #include "kestova/components/CardSurface.h"
 
-#include "kestova/app/Color.h"
-#include "kestova/app/Palette.h"
+#include "kestova/ui/theme/Color.h"
+#include "kestova/ui/theme/Palette.h"
 
 #include <QEvent>
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "kestova/components/CategoryDot.h"
 
-#include "kestova/app/Color.h"
+#include "kestova/ui/theme/Color.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
 #include "kestova/components/ChartMath.h"
 
-#include "kestova/services/MoneyFormat.h"
+#include "kestova/metrics/MoneyFormat.h"
 
 #include <cmath>
 #include <numbers>

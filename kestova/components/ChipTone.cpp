@@ -1,6 +1,6 @@
 #include "kestova/components/ChipTone.h"
 
-#include "kestova/app/Palette.h"
+#include "kestova/ui/theme/Palette.h"
 
 namespace kestova {
 

@@ -1,10 +1,10 @@
 #include "kestova/components/DateField.h"
 
-#include "kestova/app/IconRegistry.h"
-#include "kestova/app/Palette.h"
 #include "kestova/components/FieldBox.h"
 #include "kestova/components/MenuButton.h"
 #include "kestova/services/Clock.h"
+#include "kestova/ui/theme/IconRegistry.h"
+#include "kestova/ui/theme/Palette.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

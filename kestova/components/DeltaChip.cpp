@@ -1,7 +1,7 @@
 #include "kestova/components/DeltaChip.h"
 
-#include "kestova/app/Fonts.h"
 #include "kestova/components/ChipTone.h"
+#include "kestova/ui/theme/Fonts.h"
 
 #include <QPainter>
 

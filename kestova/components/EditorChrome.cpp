@@ -1,10 +1,10 @@
 #include "kestova/components/EditorChrome.h"
 #include "kestova/components/PlainLabel.h"
 
-#include "kestova/app/Fonts.h"
-#include "kestova/app/IconRegistry.h"
-#include "kestova/app/Palette.h"
 #include "kestova/components/StyledButton.h"
+#include "kestova/ui/theme/Fonts.h"
+#include "kestova/ui/theme/IconRegistry.h"
+#include "kestova/ui/theme/Palette.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "kestova/components/InitialChip.h"
 
-#include "kestova/app/Color.h"
-#include "kestova/app/Fonts.h"
+#include "kestova/ui/theme/Color.h"
+#include "kestova/ui/theme/Fonts.h"
 
 #include <QPainter>
 

@@ -1,11 +1,11 @@
 #include "kestova/components/KPICard.h"
 #include "kestova/components/PlainLabel.h"
 
-#include "kestova/app/Fonts.h"
-#include "kestova/app/Palette.h"
 #include "kestova/components/DeltaChip.h"
 #include "kestova/components/ShrinkingLabel.h"
 #include "kestova/components/Sparkline.h"
+#include "kestova/ui/theme/Fonts.h"
+#include "kestova/ui/theme/Palette.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "kestova/components/LabeledField.h"
 
-#include "kestova/app/Palette.h"
 #include "kestova/components/FieldBox.h"
+#include "kestova/ui/theme/Palette.h"
 
 #include <QAbstractScrollArea>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "kestova/components/MenuButton.h"
 
-#include "kestova/app/Palette.h"
 #include "kestova/components/FieldBox.h"
+#include "kestova/ui/theme/Palette.h"
 
 #include <QMenu>
 #include <QPainter>

@@ -1,9 +1,9 @@
 #include "kestova/components/RevenueBars.h"
 
-#include "kestova/app/Color.h"
-#include "kestova/app/Fonts.h"
-#include "kestova/app/Palette.h"
 #include "kestova/components/ChartMath.h"
+#include "kestova/ui/theme/Color.h"
+#include "kestova/ui/theme/Fonts.h"
+#include "kestova/ui/theme/Palette.h"
 
 #include <QPainter>
 

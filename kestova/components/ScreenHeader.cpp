@@ -1,8 +1,8 @@
 #include "kestova/components/ScreenHeader.h"
 #include "kestova/components/PlainLabel.h"
 
-#include "kestova/app/Fonts.h"
-#include "kestova/app/Palette.h"
+#include "kestova/ui/theme/Fonts.h"
+#include "kestova/ui/theme/Palette.h"
 
 #include <QBoxLayout>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "kestova/components/StatCard.h"
 #include "kestova/components/PlainLabel.h"
 
-#include "kestova/app/Fonts.h"
 #include "kestova/components/ShrinkingLabel.h"
+#include "kestova/ui/theme/Fonts.h"
 
 #include <QLabel>
 #include <QLinearGradient>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kestova/app/Palette.h"
+#include "kestova/ui/theme/Palette.h"
 
 #include <QColor>
 #include <QList>

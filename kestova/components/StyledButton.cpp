@@ -1,8 +1,8 @@
 #include "kestova/components/StyledButton.h"
 
-#include "kestova/app/Fonts.h"
-#include "kestova/app/Palette.h"
-#include "kestova/app/Theme.h"
+#include "kestova/ui/theme/Fonts.h"
+#include "kestova/ui/theme/Palette.h"
+#include "kestova/ui/theme/Theme.h"
 
 #include <QPainter>
 

@@ -1,8 +1,8 @@
 #include "kestova/components/ToastView.h"
 
-#include "kestova/app/Fonts.h"
-#include "kestova/app/IconRegistry.h"
-#include "kestova/app/Palette.h"
+#include "kestova/ui/theme/Fonts.h"
+#include "kestova/ui/theme/IconRegistry.h"
+#include "kestova/ui/theme/Palette.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -5,9 +5,9 @@
 #include "kestova/import/ReceiptInterpreter.h"
 #include "kestova/learning/NelkaLearning.h"
 #include "kestova/learning/VendorNameKey.h"
+#include "kestova/metrics/MoneyFormat.h"
 #include "kestova/model/Ids.h"
 #include "kestova/model/LedgerDate.h"
-#include "kestova/services/MoneyFormat.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,9 +7,9 @@
 #include "kestova/app/CommandBar.h"
 #include "kestova/app/NavigationBar.h"
 #include "kestova/app/SearchField.h"
-#include "kestova/app/Theme.h"
 #include "kestova/components/CardSurface.h"
 #include "kestova/components/NelkaLogo.h"
+#include "kestova/ui/theme/Theme.h"
 
 #include <QBuffer>
 #include <QDragEnterEvent>

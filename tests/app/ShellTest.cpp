@@ -1,9 +1,9 @@
 #include "kestova/app/AppShell.h"
 #include "kestova/app/RootView.h"
 #include "kestova/app/ShellRegistry.h"
-#include "kestova/app/Theme.h"
 #include "kestova/components/NelkaLogo.h"
 #include "kestova/components/ToastView.h"
+#include "kestova/ui/theme/Theme.h"
 
 #include "store/StoreFakes.h"
 

@@ -1,7 +1,5 @@
 #include "KitSupport.h"
 
-#include "kestova/app/Color.h"
-#include "kestova/app/Palette.h"
 #include "kestova/components/DeltaChip.h"
 #include "kestova/components/KPICard.h"
 #include "kestova/components/ScreenHeader.h"
@@ -9,6 +7,8 @@
 #include "kestova/components/Sparkline.h"
 #include "kestova/components/StatCard.h"
 #include "kestova/components/StyledButton.h"
+#include "kestova/ui/theme/Color.h"
+#include "kestova/ui/theme/Palette.h"
 
 #include <QLabel>
 

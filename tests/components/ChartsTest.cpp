@@ -1,12 +1,12 @@
 #include "KitSupport.h"
 
-#include "kestova/app/Color.h"
-#include "kestova/app/Palette.h"
-#include "kestova/app/Theme.h"
 #include "kestova/components/CashFlowChart.h"
 #include "kestova/components/ChartMath.h"
 #include "kestova/components/RevenueBars.h"
 #include "kestova/components/SpendDonut.h"
+#include "kestova/ui/theme/Color.h"
+#include "kestova/ui/theme/Palette.h"
+#include "kestova/ui/theme/Theme.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,5 @@
 #include "KitSupport.h"
 
-#include "kestova/app/Color.h"
-#include "kestova/app/Palette.h"
 #include "kestova/components/CardTitle.h"
 #include "kestova/components/CategoryDot.h"
 #include "kestova/components/ChipTone.h"
@@ -11,6 +9,8 @@
 #include "kestova/components/InitialChip.h"
 #include "kestova/components/Pill.h"
 #include "kestova/components/StatusPill.h"
+#include "kestova/ui/theme/Color.h"
+#include "kestova/ui/theme/Palette.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "kestova/app/Color.h"
-#include "kestova/app/IconRegistry.h"
-#include "kestova/app/Palette.h"
-#include "kestova/app/Theme.h"
 #include "kestova/components/CardSurface.h"
 #include "kestova/components/NelkaLogo.h"
 #include "kestova/components/StyledButton.h"
 #include "kestova/components/ToastView.h"
+#include "kestova/ui/theme/Color.h"
+#include "kestova/ui/theme/IconRegistry.h"
+#include "kestova/ui/theme/Palette.h"
+#include "kestova/ui/theme/Theme.h"
 
 #include <QHBoxLayout>
 #include <QImage>

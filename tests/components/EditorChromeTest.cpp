@@ -1,8 +1,8 @@
 #include "KitSupport.h"
 
-#include "kestova/app/Palette.h"
 #include "kestova/components/EditorChrome.h"
 #include "kestova/components/StyledButton.h"
+#include "kestova/ui/theme/Palette.h"
 
 #include <QAbstractButton>
 #include <QDialog>

@@ -1,7 +1,5 @@
 #include "KitSupport.h"
 
-#include "kestova/app/Color.h"
-#include "kestova/app/Palette.h"
 #include "kestova/components/DateField.h"
 #include "kestova/components/FieldBox.h"
 #include "kestova/components/LabeledField.h"
@@ -9,6 +7,8 @@
 #include "kestova/components/MenuField.h"
 #include "kestova/model/RenewalFrequency.h"
 #include "kestova/services/Clock.h"
+#include "kestova/ui/theme/Color.h"
+#include "kestova/ui/theme/Palette.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 #include "kestova/screens/signin/CheckboxToggleStyleCompat.h"
 
-#include "kestova/app/Fonts.h"
-#include "kestova/app/IconRegistry.h"
-#include "kestova/app/Palette.h"
+#include "kestova/ui/theme/Fonts.h"
+#include "kestova/ui/theme/IconRegistry.h"
+#include "kestova/ui/theme/Palette.h"
 
 #include <QPainter>
 

@@ -1,13 +1,13 @@
 #include "kestova/screens/signin/ForgotPasswordSheet.h"
 
-#include "kestova/app/Fonts.h"
-#include "kestova/app/Palette.h"
-#include "kestova/app/Theme.h"
 #include "kestova/components/StyledButton.h"
 #include "kestova/screens/signin/InputBox.h"
 #include "kestova/screens/signin/SignInStyle.h"
 #include "kestova/services/AuthError.h"
 #include "kestova/services/AuthService.h"
+#include "kestova/ui/theme/Fonts.h"
+#include "kestova/ui/theme/Palette.h"
+#include "kestova/ui/theme/Theme.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "kestova/screens/signin/InputBox.h"
 
-#include "kestova/app/Fonts.h"
-#include "kestova/app/Palette.h"
+#include "kestova/ui/theme/Fonts.h"
+#include "kestova/ui/theme/Palette.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,9 +1,5 @@
 #include "kestova/screens/signin/LoginView.h"
 
-#include "kestova/app/Fonts.h"
-#include "kestova/app/IconRegistry.h"
-#include "kestova/app/Palette.h"
-#include "kestova/app/Theme.h"
 #include "kestova/components/NelkaLogo.h"
 #include "kestova/components/StyledButton.h"
 #include "kestova/model/AppData.h"
@@ -19,6 +15,10 @@
 #include "kestova/services/PersistenceService.h"
 #include "kestova/store/DataStore.h"
 #include "kestova/store/FileLedgerPersistence.h"
+#include "kestova/ui/theme/Fonts.h"
+#include "kestova/ui/theme/IconRegistry.h"
+#include "kestova/ui/theme/Palette.h"
+#include "kestova/ui/theme/Theme.h"
 
 #include <QAbstractButton>
 #include <QDialog>

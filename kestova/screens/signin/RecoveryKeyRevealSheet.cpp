@@ -1,11 +1,11 @@
 #include "kestova/screens/signin/RecoveryKeyRevealSheet.h"
 
-#include "kestova/app/Fonts.h"
-#include "kestova/app/IconRegistry.h"
-#include "kestova/app/Palette.h"
-#include "kestova/app/Theme.h"
 #include "kestova/components/StyledButton.h"
 #include "kestova/screens/signin/SignInStyle.h"
+#include "kestova/ui/theme/Fonts.h"
+#include "kestova/ui/theme/IconRegistry.h"
+#include "kestova/ui/theme/Palette.h"
+#include "kestova/ui/theme/Theme.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,7 +1,7 @@
 #include "kestova/screens/signin/SignInStyle.h"
 
-#include "kestova/app/Fonts.h"
-#include "kestova/app/IconRegistry.h"
+#include "kestova/ui/theme/Fonts.h"
+#include "kestova/ui/theme/IconRegistry.h"
 
 #include <QGuiApplication>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "kestova/app/IconRegistry.h"
+#include "kestova/ui/theme/IconRegistry.h"
 
 #include <QHash>
 #include <QPainter>

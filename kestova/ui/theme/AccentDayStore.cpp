@@ -1,4 +1,4 @@
-#include "kestova/app/AccentDayStore.h"
+#include "kestova/ui/theme/AccentDayStore.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

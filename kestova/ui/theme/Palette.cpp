@@ -1,6 +1,6 @@
-#include "kestova/app/Palette.h"
+#include "kestova/ui/theme/Palette.h"
 
-#include "kestova/app/Color.h"
+#include "kestova/ui/theme/Color.h"
 
 namespace kestova::Palette {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "kestova/app/AccentDayStore.h"
-#include "kestova/app/Color.h"
+#include "kestova/ui/theme/AccentDayStore.h"
+#include "kestova/ui/theme/Color.h"
 
 #include <QColor>
 #include <QObject>

@@ -1,5 +1,5 @@
-#include "kestova/app/Color.h"
-#include "kestova/app/Palette.h"
+#include "kestova/ui/theme/Color.h"
+#include "kestova/ui/theme/Palette.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "kestova/app/Theme.h"
+#include "kestova/ui/theme/Theme.h"
 
 #include "kestova/services/Clock.h"
 

@@ -1,4 +1,4 @@
-#include "kestova/app/Color.h"
+#include "kestova/ui/theme/Color.h"
 
 #include <cmath>
 

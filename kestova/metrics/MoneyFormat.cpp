@@ -1,4 +1,4 @@
-#include "kestova/services/MoneyFormat.h"
+#include "kestova/metrics/MoneyFormat.h"
 
 #include <QHash>
 

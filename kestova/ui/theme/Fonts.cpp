@@ -1,4 +1,4 @@
-#include "kestova/app/Fonts.h"
+#include "kestova/ui/theme/Fonts.h"
 
 #include <QApplication>
 
