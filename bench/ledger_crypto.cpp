@@ -19,21 +19,12 @@ using namespace kestova;
 
 namespace {
 
-const AppData &ledger(int transactions)
-{
-    static std::map<int, AppData> cache;
-    auto it = cache.find(transactions);
-    if (it == cache.end())
-        it = cache.emplace(transactions, test::generateLedger(transactions)).first;
-    return it->second;
-}
-
 const QByteArray &ledgerText(int transactions)
 {
     static std::map<int, QByteArray> cache;
     auto it = cache.find(transactions);
     if (it == cache.end())
-        it = cache.emplace(transactions, ledger(transactions).encode()).first;
+        it = cache.emplace(transactions, test::cachedLedger(transactions).encode()).first;
     return it->second;
 }
 
@@ -54,7 +45,7 @@ void writeOnce(const QByteArray &text)
 // save(): encode the ledger, seal, write atomically, on the save queue.
 void BM_SaveLedger(benchmark::State &state)
 {
-    const AppData &data = ledger(static_cast<int>(state.range(0)));
+    const AppData &data = test::cachedLedger(static_cast<int>(state.range(0)));
     const qsizetype bytes = ledgerText(static_cast<int>(state.range(0))).size();
     for (auto _ : state) {
         persistence().save(data);

@@ -9,18 +9,9 @@ using namespace kestova;
 
 namespace {
 
-const AppData &ledger(int transactions)
-{
-    static std::map<int, AppData> cache;
-    auto it = cache.find(transactions);
-    if (it == cache.end())
-        it = cache.emplace(transactions, test::generateLedger(transactions)).first;
-    return it->second;
-}
-
 void encodeLedger(benchmark::State &state)
 {
-    const AppData &data = ledger(static_cast<int>(state.range(0)));
+    const AppData &data = test::cachedLedger(static_cast<int>(state.range(0)));
     qsizetype bytes = 0;
     for (auto _ : state) {
         const QByteArray json = data.encode();
@@ -33,7 +24,7 @@ void encodeLedger(benchmark::State &state)
 
 void decodeLedger(benchmark::State &state)
 {
-    const QByteArray json = ledger(static_cast<int>(state.range(0))).encode();
+    const QByteArray json = test::cachedLedger(static_cast<int>(state.range(0))).encode();
     for (auto _ : state) {
         AppData back = AppData::decode(json);
         benchmark::DoNotOptimize(back.txns.constData());

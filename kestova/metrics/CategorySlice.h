@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 namespace kestova {
 
@@ -8,7 +9,7 @@ namespace kestova {
 struct CategorySlice {
     QString name;     // ledger category, also the slice's identity
     double value = 0; // positive
-    int pct = 0;
+    qint64 pct = 0;   // share of the month's spend
 };
 
 } // namespace kestova

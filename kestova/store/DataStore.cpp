@@ -60,6 +60,7 @@ DataStore::~DataStore()
     m_pendingCommit.cancel();
     m_pendingInsightRefresh.cancel();
     m_toastTask.cancel();
+    m_metricsExpiry.cancel();
 }
 
 bool DataStore::syncEnabled()
@@ -84,7 +85,7 @@ QString DataStore::currentMonth() const
 
 void DataStore::dataWritten()
 {
-    m_cachedMetrics.reset();
+    dropMetrics();
     emit dataChanged();
 }
 
@@ -198,7 +199,7 @@ void DataStore::setPendingCloudRestore(bool value)
 void DataStore::setSelectedMonth(const QString &value)
 {
     m_selectedMonth = value;
-    m_cachedMetrics.reset();
+    dropMetrics();
     emit selectedMonthChanged();
 }
 

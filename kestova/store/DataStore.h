@@ -173,9 +173,12 @@ public:
     void scheduleInsightRefresh(Clock::Duration delay = insightRefreshDelay);
     // Saves at once when a commit is pending (and cancels it); else nothing.
     void flushPendingCommit();
-    // Figures of the selected month, computed once per change of the ledger
-    // or the month.
+    // Figures of the selected month, computed once per change of the ledger,
+    // of the month or of the local day (renewal countdowns move at midnight).
     const Metrics &metrics();
+    // The four insight cards of those figures, made with them and kept with
+    // them, so the cards keep their ids until the figures are recomputed.
+    const QList<Insight> &insights();
     // Shows `message` for 2.6 s; a newer toast replaces it and gets its own time.
     void showToast(const QString &message);
 
@@ -390,6 +393,8 @@ signals:
     void pendingCloudRestoreChanged();
     void selectedMonthChanged();
     void isAutoRetryingChanged();
+    // The cached figures and cards were dropped (ledger, month or day changed).
+    void metricsChanged();
 
 public:
     // Changes the ledger in place: one write of `data` (the metrics are
@@ -414,6 +419,7 @@ private:
     QCoro::Task<> importWatchdogLoop(std::shared_ptr<bool> cancelled);
     QString currentMonth() const;
     void dataWritten();
+    void dropMetrics();
 
     AppData m_data;
     bool m_loggedIn = false;
@@ -440,6 +446,8 @@ private:
     Clock::Handle m_toastTask;
     QString m_selectedMonth;
     std::unique_ptr<Metrics> m_cachedMetrics;
+    std::optional<QList<Insight>> m_cachedInsights;
+    Clock::Handle m_metricsExpiry; // local midnight after the figures were computed
     Clock::Handle m_pendingCommit;
     Clock::Handle m_pendingInsightRefresh;
     QDateTime m_lastActivityDate;

@@ -4,6 +4,10 @@
 #include "kestova/metrics/Metrics.h"
 #include "kestova/services/PersistenceService.h"
 
+#include <QTimeZone>
+
+#include <algorithm>
+
 namespace kestova {
 
 void DataStore::saveNow()
@@ -43,11 +47,46 @@ void DataStore::flushPendingCommit()
     saveNow();
 }
 
+namespace {
+
+// From `now` to the next midnight of the user's day.
+Clock::Duration untilLocalMidnight(const QDateTime &now)
+{
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const QDateTime midnight(now.toTimeZone(zone).date().addDays(1), QTime(0, 0), zone);
+    return Clock::Duration(std::max<qint64>(1, now.msecsTo(midnight)));
+}
+
+} // namespace
+
 const Metrics &DataStore::metrics()
 {
-    if (!m_cachedMetrics)
-        m_cachedMetrics = std::make_unique<Metrics>(m_data, m_selectedMonth);
+    if (!m_cachedMetrics) {
+        const QDateTime now = m_clock.now();
+        m_cachedMetrics = std::make_unique<Metrics>(m_data, m_selectedMonth, now);
+        // The figures count days until each renewal: a window left open
+        // overnight must not keep yesterday's countdown.
+        m_metricsExpiry.cancel();
+        m_metricsExpiry = m_clock.after(untilLocalMidnight(now), this, [this] { dropMetrics(); });
+    }
     return *m_cachedMetrics;
+}
+
+const QList<Insight> &DataStore::insights()
+{
+    const Metrics &figures = metrics();
+    if (!m_cachedInsights)
+        m_cachedInsights = Insight::generate(figures);
+    return *m_cachedInsights;
+}
+
+void DataStore::dropMetrics()
+{
+    m_cachedMetrics.reset();
+    m_cachedInsights.reset();
+    m_metricsExpiry.cancel();
+    m_metricsExpiry = {};
+    emit metricsChanged();
 }
 
 void DataStore::showToast(const QString &message)

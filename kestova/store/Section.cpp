@@ -54,4 +54,19 @@ template <> QList<Section> allCases<Section>()
     return QList<Section>(allSections.begin(), allSections.end());
 }
 
+Section sectionForInsightAction(const QString &action)
+{
+    const QString text = action.toLower();
+    const auto has = [&text](const char *word) { return text.contains(QLatin1String(word)); };
+    if (has("tax"))
+        return Section::taxes;
+    if (has("budget"))
+        return Section::budgets;
+    if (has("tool") || has("subscription"))
+        return Section::subscriptions;
+    if (has("trend") || has("breakdown"))
+        return Section::overview;
+    return Section::transactions;
+}
+
 } // namespace kestova

@@ -42,4 +42,10 @@ QString title(Section section);
 template <> std::optional<Section> fromRawValue<Section>(QStringView text);
 template <> QList<Section> allCases<Section>();
 
+// The section an insight card's action opens, by the words in its text
+// (any case): "tax", then "budget", then "tool" or "subscription", then
+// "trend" or "breakdown"; anything else, the empty text too, opens the
+// transactions. Cards of older analysis runs route the same way.
+Section sectionForInsightAction(const QString &action);
+
 } // namespace kestova

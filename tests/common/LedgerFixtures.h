@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <random>
 
 namespace kestova::test {
@@ -236,6 +237,17 @@ inline AppData generateLedger(int transactionCount, unsigned seed = 1)
     data.lastAnalysisDate = 760000000.0 + 19 * 86400.0;
     data.merchantCategories.insert(QStringLiteral("merchant 1"), categories[1]);
     return data;
+}
+
+// generateLedger(transactionCount) made once per count and kept for the
+// process, for benchmarks that time work over the same ledger repeatedly.
+inline const AppData &cachedLedger(int transactionCount)
+{
+    static std::map<int, AppData> cache;
+    auto it = cache.find(transactionCount);
+    if (it == cache.end())
+        it = cache.emplace(transactionCount, generateLedger(transactionCount)).first;
+    return it->second;
 }
 
 } // namespace kestova::test

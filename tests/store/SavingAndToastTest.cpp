@@ -141,11 +141,11 @@ TEST_F(StoreTest, MetricsAreCachedUntilTheLedgerOrTheMonthChanges)
 {
     DataStore &s = startStore();
     const Metrics *first = &s.metrics();
-    EXPECT_EQ(first->month, QStringLiteral("2026-01"));
+    EXPECT_EQ(first->cur.m, QStringLiteral("2026-01"));
     EXPECT_EQ(&s.metrics(), first) << "two reads compute once";
 
     s.showPreviousMonth();
-    EXPECT_EQ(s.metrics().month, QStringLiteral("2025-12")) << "the month change dropped the cache";
+    EXPECT_EQ(s.metrics().cur.m, QStringLiteral("2025-12")) << "the month change dropped the cache";
 }
 
 TEST_F(StoreTest, NewerToastReplacesTheShownOneAndKeepsItsFullTime)
