@@ -2,6 +2,7 @@
 
 #include "kestova/app/ShellRegistry.h"
 #include "kestova/screens/signin/LoginView.h"
+#include "kestova/screens/transactions/TransactionsView.h"
 #include "kestova/store/DataStore.h"
 
 namespace kestova {
@@ -11,6 +12,8 @@ void registerViews()
     // One line per screen family as it arrives, e.g.
     // ShellRegistry::registerLogin([](DataStore &store) { return new LoginView(store); });
     ShellRegistry::registerLogin([](DataStore &store) { return new LoginView(store, store.auth()); });
+    ShellRegistry::registerScreen(Section::transactions,
+                                  [](DataStore &store) { return new TransactionsView(store); });
 }
 
 } // namespace kestova
