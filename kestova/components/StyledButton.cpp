@@ -129,15 +129,26 @@ void StyledButton::paintEvent(QPaintEvent *)
     if (!icon().isNull())
         width += iconSize().width() + 6;
     int x = content.left() + (content.width() - width) / 2;
-    if (!icon().isNull()) {
+    if (!icon().isNull() && !m_iconAfter) {
         const QSize is = iconSize();
         icon().paint(&painter, QRect(QPoint(x, rect().center().y() - is.height() / 2), is));
         x += is.width() + 6;
     }
     painter.setFont(font());
     painter.setPen(textColor());
+    const int textWidth = metrics.horizontalAdvance(text());
     painter.drawText(QRect(x, content.top(), content.right() - x + 1, content.height()),
                      Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text());
+    if (!icon().isNull() && m_iconAfter) {
+        const QSize is = iconSize();
+        icon().paint(&painter, QRect(QPoint(x + textWidth + 6, rect().center().y() - is.height() / 2), is));
+    }
+}
+
+void StyledButton::setIconAfterText(bool after)
+{
+    m_iconAfter = after;
+    update();
 }
 
 } // namespace kestova

@@ -19,6 +19,9 @@ public:
     static StyledButton *destructive(const QString &text, QWidget *parent = nullptr);
 
     Style style() const { return m_style; }
+    // Draws the icon after the text ("Next ›") instead of before it.
+    void setIconAfterText(bool after);
+    bool iconAfterText() const { return m_iconAfter; }
     bool fullWidth() const { return m_fullWidth; }
 
     // The colours the button draws with in its current pressed state.
@@ -38,6 +41,7 @@ protected:
 private:
     Style m_style;
     bool m_fullWidth;
+    bool m_iconAfter = false;
 };
 
 } // namespace kestova

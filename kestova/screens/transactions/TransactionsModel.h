@@ -1,0 +1,142 @@
+#pragma once
+
+#include "kestova/model/ReceiptChange.h"
+#include "kestova/model/Transaction.h"
+#include "kestova/screens/common/RecordTableModel.h"
+#include "kestova/screens/transactions/TransactionListIndex.h"
+#include "kestova/screens/transactions/TxColumn.h"
+#include "kestova/store/TxFilter.h"
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+namespace kestova {
+
+class DataStore;
+class TransactionsPage;
+class TransactionsProxy;
+
+// The transaction list without its widgets: a table of every ledger
+// transaction in the six columns, the listed rows in order (visible()), the
+// current page of them (page()), and the screen's own state, the page, the
+// sort and the running Refine. The filter and the search text belong to the
+// store; the model follows them and the ledger through the store's signals.
+class TransactionsModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    static constexpr int pageSize = 25;
+
+    enum Role : int {
+        // The signed amount (double).
+        AmountRole = FirstScreenRole,
+        // The row's receipt is being read again (bool).
+        RefiningRole,
+        // A foreign currency was found and not yet settled (bool).
+        ForeignMarkRole,
+        // The category text, for its colour dot.
+        CategoryRole,
+    };
+
+    // Work the screen starts beyond the store's plain operations.
+    struct Checks {
+        // The Refine run; the store's refineAll() when empty.
+        std::function<QCoro::Task<QList<ReceiptChange>>()> refineAll;
+    };
+
+    static inline const QString title = QStringLiteral("Transactions");
+    static inline const QString subtitle =
+        QStringLiteral("Every expense and payment, parsed and categorized.");
+    static inline const QString emptyText = QStringLiteral("No transactions match your filters.");
+    static inline const QString importBusyToast =
+        QStringLiteral("Import still finishing \u2014 try Refine again in a moment");
+    static inline const QString refineNothingToast =
+        QStringLiteral("Refine complete \u2014 nothing needed changing");
+    static inline const QString foreignHelp =
+        QStringLiteral("Possibly a foreign receipt \u2014 tap to set the conversion rate");
+
+    explicit TransactionsModel(DataStore &store, Checks checks = {}, QObject *parent = nullptr);
+    ~TransactionsModel() override;
+
+    DataStore &store() const { return m_store; }
+
+    // ---- the table of the whole ledger, in ledger order ----
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    const Transaction &transaction(int sourceRow) const;
+
+    // The listed rows in order, and the current page of them.
+    TransactionsProxy &visible() const { return *m_visible; }
+    TransactionsPage &page() const { return *m_page; }
+    // Ids of the current page's rows, in order.
+    QStringList pageIds() const;
+
+    // ---- state ----
+    int currentPage() const { return m_currentPage; }
+    TxColumn sortColumn() const { return m_sortColumn; }
+    bool sortAscending() const { return m_sortAscending; }
+    bool refining() const { return m_refining; }
+    TxFilter filter() const;
+
+    // ---- what the screen shows ----
+    static QString filterLabel(TxFilter filter);
+    int listedCount() const;
+    // At least 1.
+    int pageCount() const;
+    bool listEmpty() const { return listedCount() == 0; }
+    bool pagerShown() const { return pageCount() >= 2; }
+    bool previousEnabled() const { return m_currentPage > 0; }
+    bool nextEnabled() const { return m_currentPage < pageCount() - 1; }
+    // "2 of 3".
+    QString pageText() const;
+    // "26 transactions".
+    QString countText() const;
+    QString refineButtonText() const;
+    // "Refined 3 transactions", "Refined 1 transaction" or the nothing-changed text.
+    static QString refineToast(qsizetype changes);
+
+    // ---- intents ----
+    void chooseFilter(TxFilter filter);
+    // Same column: the direction flips; another: its starting direction.
+    // Either way back to the first page.
+    void toggleSort(TxColumn column);
+    void nextPage();
+    void previousPage();
+    void addTransaction();
+    // The detail sheet of a listed transaction.
+    void openTransaction(const QString &id);
+    // Reads receipt-backed transactions again. Refused during an import;
+    // nothing while a run of this screen is going. The run goes on when the
+    // screen closes; its result still reaches the ledger and the toast.
+    void refine();
+
+signals:
+    // Any state or text of the screen changed.
+    void changed();
+
+private:
+    void reloadLedger();
+    void relist();
+    void setCurrentPage(int page);
+    QCoro::Task<> runRefine();
+
+    DataStore &m_store;
+    Checks m_checks;
+    TransactionListIndex m_index;
+    TransactionsProxy *m_visible;
+    TransactionsPage *m_page;
+    int m_currentPage = 0;
+    TxColumn m_sortColumn = TxColumn::date;
+    bool m_sortAscending = false;
+    bool m_refining = false;
+    TxFilter m_seenFilter;
+    QString m_seenSearch;
+};
+
+} // namespace kestova

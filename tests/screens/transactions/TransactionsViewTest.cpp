@@ -1,0 +1,134 @@
+#include "TransactionsTestSupport.h"
+
+#include "common/ReviewScreenshot.h"
+#include "kestova/app/AppShell.h"
+#include "kestova/app/ShellRegistry.h"
+#include "kestova/components/FilterPill.h"
+#include "kestova/components/StyledButton.h"
+#include "kestova/screens/transactions/TransactionsView.h"
+#include "kestova/screens/transactions/TxHeaderBand.h"
+
+#include <QLabel>
+#include <QListView>
+#include <QTest>
+
+namespace kestova::test {
+namespace {
+
+using Status = Transaction::Status;
+
+QList<Transaction> sampleLedger(int count)
+{
+    const char *merchants[] = {"Figma",
+                               "Amazon Web Services",
+                               "Blue Bottle Coffee",
+                               "Client — Northwind",
+                               "Delta Airlines",
+                               "Notion",
+                               "Staples",
+                               "Upwork"};
+    const char *categories[] = {"SaaS & Software", "Cloud & Infra",   "Office", "Revenue",
+                                "Travel",          "SaaS & Software", "Office", "Contractors"};
+    const char *methods[] = {"Amex \u00b78830", "Visa \u00b74192", "Cash", "Wire"};
+    QList<Transaction> txns;
+    for (int i = 0; i < count; ++i) {
+        const int k = i % 8;
+        const bool income = k == 3;
+        Transaction t =
+            tx(QStringLiteral("t-%1").arg(i, 4, 10, QChar('0')),
+               QStringLiteral("2025-%1-%2")
+                   .arg(1 + (i / 28) % 12, 2, 10, QChar('0'))
+                   .arg(28 - i % 28, 2, 10, QChar('0')),
+               QString::fromUtf8(merchants[k]), income ? 2400.0 + i : -(12.5 + 7.25 * i),
+               QString::fromUtf8(categories[k]), Status::Posted, QString::fromUtf8(methods[i % 4]));
+        if (i % 5 == 1)
+            t.status = Status::Review;
+        if (i % 7 == 2)
+            t.status = Status::Parsed;
+        if (i == 30)
+            t.fmNeedsAttention = true;
+        if (i == 29) {
+            t.originalCurrency = QStringLiteral("EUR");
+            t.currencyCode = QStringLiteral("EUR");
+        }
+        txns.append(t);
+    }
+    return txns;
+}
+
+class TransactionsViewTest : public TransactionsScreenTest {};
+
+TEST_F(TransactionsViewTest, KeyboardOpensRowsAndTurnsPagesAndClicksReachTheModel)
+{
+    DataStore &s = storeWith(sampleLedger(30));
+    TransactionsView view(s, context);
+    view.resize(1180, 1600);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    EXPECT_TRUE(view.pagerBar()->isVisible());
+    EXPECT_EQ(view.pageLabel()->text(), "1 of 2");
+    EXPECT_EQ(view.listView()->model()->rowCount(), 25);
+
+    view.focusList();
+    QTest::keyClick(view.listView(), Qt::Key_Down);
+    QTest::keyClick(view.listView(), Qt::Key_Return);
+    ASSERT_TRUE(s.sheet());
+    EXPECT_EQ(s.sheet()->kind(), AppSheet::Kind::detail);
+    EXPECT_EQ(s.sheet()->transaction()->id, view.model().pageIds().at(1));
+    s.setSheet(std::nullopt);
+
+    QTest::keyClick(view.listView(), Qt::Key_PageDown);
+    EXPECT_EQ(view.pageLabel()->text(), "2 of 2");
+    EXPECT_EQ(view.listView()->model()->rowCount(), 5);
+    EXPECT_FALSE(view.nextButton()->isEnabled());
+    QTest::keyClick(view.listView(), Qt::Key_PageUp);
+    EXPECT_EQ(view.model().currentPage(), 0);
+
+    QTest::mouseClick(view.filterPill(TxFilter::revenue), Qt::LeftButton);
+    EXPECT_EQ(s.txFilter(), TxFilter::revenue);
+    EXPECT_TRUE(view.filterPill(TxFilter::revenue)->active());
+    EXPECT_FALSE(view.filterPill(TxFilter::all)->active());
+    EXPECT_FALSE(view.pagerBar()->isVisible());
+
+    QTest::mouseClick(view.headerBand()->button(TxColumn::amount), Qt::LeftButton);
+    EXPECT_EQ(view.model().sortColumn(), TxColumn::amount);
+    EXPECT_EQ(view.headerBand()->button(TxColumn::amount)->arrowSymbol(), "arrow.down");
+    EXPECT_TRUE(view.headerBand()->button(TxColumn::date)->arrowSymbol().isEmpty());
+
+    s.setTxSearch(QStringLiteral("nothing like this"));
+    EXPECT_FALSE(view.listView()->isVisible());
+    EXPECT_TRUE(view.emptyLabel()->isVisible());
+
+    QTest::mouseClick(view.addButton(), Qt::LeftButton);
+    EXPECT_EQ(s.sheet()->kind(), AppSheet::Kind::txnNew);
+}
+
+TEST_F(TransactionsViewTest, ReviewPicturesOfTheListAndTheEmptyList)
+{
+    ShellRegistry::registerScreen(Section::transactions,
+                                  [this](DataStore &store) { return new TransactionsView(store, context); });
+    DataStore &s = storeWith(sampleLedger(40));
+    s.setRefiningTxIds({QStringLiteral("t-0009")});
+    s.setSection(Section::transactions);
+    {
+        AppShell shell(s);
+        shell.resize(reviewLarge);
+        shell.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell));
+        ASSERT_TRUE(qobject_cast<TransactionsView *>(shell.currentScreen()));
+        writeReviewScreenshots(&shell, QStringLiteral("transactions-list"));
+    }
+    s.setRefiningTxIds({});
+    DataStoreTestAccess::mutate(s, [](AppData &data) { data.txns.clear(); });
+    AppShell shell(s);
+    shell.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell));
+    auto *view = qobject_cast<TransactionsView *>(shell.currentScreen());
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->emptyLabel()->isVisibleTo(view));
+    EXPECT_FALSE(view->pagerBar()->isVisibleTo(view));
+    writeReviewScreenshots(&shell, QStringLiteral("transactions-empty"));
+}
+
+} // namespace
+} // namespace kestova::test
