@@ -1,9 +1,11 @@
 #include "kestova/app/ViewRegistration.h"
 
 #include "kestova/app/ShellRegistry.h"
+#include "kestova/screens/common/ScreenContext.h"
 #include "kestova/screens/overview/InsightsView.h"
 #include "kestova/screens/overview/OverviewView.h"
 #include "kestova/screens/signin/LoginView.h"
+#include "kestova/screens/transactions/TransactionEditor.h"
 #include "kestova/screens/transactions/TransactionsView.h"
 #include "kestova/store/DataStore.h"
 
@@ -14,6 +16,14 @@ void registerViews()
     // One line per screen family as it arrives, e.g.
     // ShellRegistry::registerLogin([](DataStore &store) { return new LoginView(store); });
     ShellRegistry::registerLogin([](DataStore &store) { return new LoginView(store, store.auth()); });
+    const auto editor = [](DataStore &store, const AppSheet &sheet, QWidget *parent) -> QDialog * {
+        std::optional<Transaction> existing;
+        if (const Transaction *txn = sheet.transaction())
+            existing = *txn;
+        return new TransactionEditor(store, existing, ScreenContext::system(), parent);
+    };
+    ShellRegistry::registerSheet(AppSheet::Kind::txnNew, editor);
+    ShellRegistry::registerSheet(AppSheet::Kind::txnEdit, editor);
     ShellRegistry::registerScreen(Section::overview,
                                   [](DataStore &store) { return new OverviewView(store); });
     ShellRegistry::registerScreen(Section::transactions,

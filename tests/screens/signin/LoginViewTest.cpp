@@ -5,7 +5,7 @@
 #include "kestova/app/RootView.h"
 #include "kestova/app/ViewRegistration.h"
 #include "kestova/model/AppData.h"
-#include "kestova/screens/signin/CheckboxToggleStyleCompat.h"
+#include "kestova/components/CheckboxToggleStyleCompat.h"
 #include "kestova/screens/signin/ForgotPasswordSheet.h"
 #include "kestova/screens/signin/RecoveryKeyRevealSheet.h"
 #include "services_auth/AuthTestSupport.h"

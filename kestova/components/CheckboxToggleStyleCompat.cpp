@@ -1,4 +1,4 @@
-#include "kestova/screens/signin/CheckboxToggleStyleCompat.h"
+#include "kestova/components/CheckboxToggleStyleCompat.h"
 
 #include "kestova/ui/theme/Fonts.h"
 #include "kestova/ui/theme/IconRegistry.h"

@@ -1,0 +1,97 @@
+#include "kestova/components/QLEngineView.h"
+
+#include "kestova/ui/theme/Fonts.h"
+#include "kestova/ui/theme/Palette.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLabel>
+#include <QMimeDatabase>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfView>
+#include <QVBoxLayout>
+
+namespace kestova {
+
+QLEngineView::QLEngineView(const QString &path, QWidget *parent) : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_document = new QPdfDocument(this);
+    m_pdfView = new QPdfView(this);
+    m_pdfView->setDocument(m_document);
+    m_pdfView->setPageMode(QPdfView::PageMode::MultiPage);
+    m_pdfView->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+    m_pdfView->setFrameShape(QFrame::NoFrame);
+    layout->addWidget(m_pdfView);
+    m_note = new QLabel(this);
+    m_note->setAlignment(Qt::AlignCenter);
+    m_note->setWordWrap(true);
+    m_note->setFont(Fonts::text(13));
+    QPalette p = m_note->palette();
+    p.setColor(QPalette::WindowText, Palette::inkMuted());
+    m_note->setPalette(p);
+    layout->addWidget(m_note);
+    setPath(path);
+}
+
+QLEngineView::~QLEngineView() = default;
+
+void QLEngineView::setPath(const QString &path)
+{
+    m_path = path;
+    m_kind = Kind::none;
+    m_image = QImage();
+    m_document->close();
+
+    const QFileInfo info(path);
+    QString note;
+    if (!info.isFile() || info.isSymLink()) {
+        note = QStringLiteral("The receipt file is missing.");
+    } else if (info.size() > maxFileBytes) {
+        note = QStringLiteral("The receipt file is too large to preview.");
+    } else {
+        const QMimeType type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchContent);
+        if (type.inherits(QStringLiteral("application/pdf"))) {
+            if (m_document->load(path) == QPdfDocument::Error::None && m_document->pageCount() > 0)
+                m_kind = Kind::pdf;
+            else
+                note = QStringLiteral("The PDF could not be opened.");
+        } else if (type.name().startsWith(QStringLiteral("image/"))) {
+            QImageReader reader(path);
+            reader.setAutoTransform(true);
+            const QSize size = reader.size();
+            if (size.isValid() && (size.width() > maxImageSide || size.height() > maxImageSide))
+                reader.setScaledSize(size.scaled(maxImageSide, maxImageSide, Qt::KeepAspectRatio));
+            m_image = reader.read();
+            if (!m_image.isNull())
+                m_kind = Kind::image;
+            else
+                note = QStringLiteral("The image could not be read.");
+        } else {
+            note = QStringLiteral("No preview for this kind of file.");
+        }
+    }
+    m_pdfView->setVisible(m_kind == Kind::pdf);
+    m_note->setVisible(m_kind == Kind::none);
+    m_note->setText(note);
+    update();
+}
+
+void QLEngineView::paintEvent(QPaintEvent *)
+{
+    if (m_kind != Kind::image)
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRect room = rect().adjusted(16, 16, -16, -16);
+    QSize shown = m_image.size().scaled(room.size(), Qt::KeepAspectRatio);
+    if (m_image.width() <= room.width() && m_image.height() <= room.height())
+        shown = m_image.size();
+    const QRect target(room.left() + (room.width() - shown.width()) / 2, room.top(), shown.width(),
+                       shown.height());
+    p.drawImage(target, m_image);
+}
+
+} // namespace kestova

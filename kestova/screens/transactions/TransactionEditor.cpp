@@ -1,0 +1,331 @@
+#include "kestova/screens/transactions/TransactionEditor.h"
+
+#include "kestova/components/CheckboxToggleStyleCompat.h"
+#include "kestova/components/ComboMenuField.h"
+#include "kestova/components/DateField.h"
+#include "kestova/components/EditorChrome.h"
+#include "kestova/components/LabeledField.h"
+#include "kestova/components/MenuField.h"
+#include "kestova/components/ReceiptSidePanel.h"
+#include "kestova/components/StyledButton.h"
+#include "kestova/screens/common/ScreenContext.h"
+#include "kestova/store/DataStore.h"
+#include "kestova/ui/theme/Fonts.h"
+#include "kestova/ui/theme/IconRegistry.h"
+#include "kestova/ui/theme/Palette.h"
+#include "kestova/ui/theme/Theme.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kestova {
+
+namespace {
+
+const QColor &amber()
+{
+    static const QColor color(QStringLiteral("#f59e0b"));
+    return color;
+}
+
+// The amber frame of a field the scanner was unsure about; plain when unmarked.
+class ReviewFrame : public QWidget {
+public:
+    using QWidget::QWidget;
+    bool marked = false;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!marked)
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor fill = amber();
+        fill.setAlphaF(0.10);
+        QColor line = amber();
+        line.setAlphaF(0.35);
+        p.setPen(QPen(line, 1));
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 9.5, 9.5);
+    }
+};
+
+QLineEdit *textInput(const QString &placeholder, QWidget *parent)
+{
+    auto *input = new QLineEdit(parent);
+    input->setPlaceholderText(placeholder);
+    return input;
+}
+
+QHBoxLayout *row(int spacing = 12)
+{
+    auto *layout = new QHBoxLayout;
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+} // namespace
+
+TransactionEditor::TransactionEditor(DataStore &store, std::optional<Transaction> existing,
+                                     ScreenContext &context, QWidget *parent)
+    : TransactionEditor(std::make_unique<TransactionEditorModel>(store, std::move(existing)), context, parent)
+{
+}
+
+TransactionEditor::TransactionEditor(std::unique_ptr<TransactionEditorModel> model, ScreenContext &context,
+                                     QWidget *parent)
+    : QDialog(parent), m_model(std::move(model)), m_context(context)
+{
+    setWindowTitle(QStringLiteral("TransactionEditor"));
+    build();
+    connect(m_model.get(), &TransactionEditorModel::changed, this, &TransactionEditor::render);
+    connect(m_model.get(), &TransactionEditorModel::discardConfirmationRequested, this,
+            &TransactionEditor::askToDiscard);
+    connect(m_model.get(), &TransactionEditorModel::closing, this, [this] {
+        m_closing = true;
+        QDialog::reject();
+    });
+    render();
+}
+
+TransactionEditor::~TransactionEditor() = default;
+
+QWidget *TransactionEditor::reviewable(const QString &key, QWidget *content)
+{
+    auto *frame = new ReviewFrame;
+    auto *column = new QVBoxLayout(frame);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    column->addWidget(content);
+    auto *button = new QPushButton(TransactionEditorModel::looksRightText, frame);
+    button->setObjectName(QStringLiteral("looksRight"));
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setToolTip(TransactionEditorModel::looksRightHelp);
+    button->setIcon(
+        IconRegistry::tinted(QStringLiteral("checkmark.circle.fill"), QColor(QStringLiteral("#b45309")), 12));
+    button->setIconSize(QSize(12, 12));
+    button->setFont(Fonts::text(11.5, QFont::DemiBold));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { color: #b45309; border: none; background: transparent; "
+                       "padding: 0; text-align: left; }"));
+    button->setAutoDefault(false);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    column->addWidget(button);
+    connect(button, &QPushButton::clicked, this, [this, key] { m_model->confirmLooksRight(key); });
+    m_marks.insert(key, frame);
+    return frame;
+}
+
+QAbstractButton *TransactionEditor::looksRightButton(const QString &key) const
+{
+    QWidget *frame = m_marks.value(key);
+    return frame ? frame->findChild<QPushButton *>(QStringLiteral("looksRight")) : nullptr;
+}
+
+void TransactionEditor::build()
+{
+    TransactionEditorModel &model = *m_model;
+    const TransactionEditorModel::Form &form = model.form();
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+
+    m_heading = new QLabel(content);
+    m_heading->setFont(Fonts::text(20, QFont::Black));
+    column->addWidget(m_heading);
+
+    m_merchant = textInput(QStringLiteral("e.g. Adobe"), content);
+    m_merchant->setText(form.merchant);
+    column->addWidget(reviewable(QStringLiteral("merchant"),
+                                 new LabeledField(QStringLiteral("Merchant / source"), m_merchant)));
+
+    auto *amountRow = row();
+    m_amount = textInput(QStringLiteral("0.00"), content);
+    m_amount->setText(form.amount);
+    amountRow->addWidget(
+        reviewable(QStringLiteral("amount"), new LabeledField(QStringLiteral("Amount"), m_amount)), 1,
+        Qt::AlignTop);
+    m_date = new DateField(QStringLiteral("Date"), form.date);
+    amountRow->addWidget(reviewable(QStringLiteral("date"), m_date), 1, Qt::AlignTop);
+    column->addLayout(amountRow);
+
+    auto *choiceRow = row();
+    m_category = new ComboMenuField(QStringLiteral("Category"), model.categoryList(), form.category);
+    choiceRow->addWidget(m_category, 1, Qt::AlignTop);
+    m_method = new ComboMenuField(QStringLiteral("Method"), model.methodList(), form.method);
+    choiceRow->addWidget(reviewable(QStringLiteral("paymentMethod"), m_method), 1, Qt::AlignTop);
+    column->addLayout(choiceRow);
+    m_deductible = new CheckboxToggleStyleCompat(QStringLiteral("Tax-deductible business expense"),
+                                                 Theme::current().accentColor(), content);
+    m_deductible->setChecked(form.deductible);
+    column->addWidget(m_deductible);
+
+    m_status = MenuField::of<Transaction::Status>(
+        QStringLiteral("Status"), allCases<Transaction::Status>(), form.status,
+        [](const Transaction::Status &s) { return rawValue(s); }, content);
+    column->addWidget(m_status);
+
+    m_note = textInput(QStringLiteral("Optional"), content);
+    m_note->setText(form.note);
+    column->addWidget(new LabeledField(QStringLiteral("Note"), m_note));
+
+    auto *numberRow = row();
+    m_receipt = textInput(QStringLiteral("Optional"), content);
+    m_receipt->setText(form.receiptNumber);
+    m_invoice = textInput(QStringLiteral("Optional"), content);
+    m_invoice->setText(form.invoiceNumber);
+    numberRow->addWidget(
+        reviewable(QStringLiteral("receiptNumber"), new LabeledField(QStringLiteral("Receipt #"), m_receipt)),
+        1, Qt::AlignTop);
+    numberRow->addWidget(
+        reviewable(QStringLiteral("invoiceNumber"), new LabeledField(QStringLiteral("Invoice #"), m_invoice)),
+        1, Qt::AlignTop);
+    column->addLayout(numberRow);
+
+    auto *taxRow = row();
+    m_subtotal = textInput(QStringLiteral("0.00"), content);
+    m_subtotal->setText(form.subtotal);
+    m_tax = textInput(QStringLiteral("0.00"), content);
+    m_tax->setText(form.taxAmount);
+    m_taxField = new LabeledField(form.taxLabel, m_tax);
+    taxRow->addWidget(
+        reviewable(QStringLiteral("subtotal"), new LabeledField(QStringLiteral("Subtotal"), m_subtotal)), 1,
+        Qt::AlignTop);
+    taxRow->addWidget(reviewable(QStringLiteral("taxAmount"), m_taxField), 1, Qt::AlignTop);
+    column->addLayout(taxRow);
+
+    auto *localRow = row();
+    m_city = textInput(QStringLiteral("0.00"), content);
+    m_city->setText(form.cityTax);
+    m_state = textInput(QStringLiteral("0.00"), content);
+    m_state->setText(form.stateTax);
+    localRow->addWidget(new LabeledField(QStringLiteral("City Tax"), m_city), 1);
+    localRow->addWidget(new LabeledField(QStringLiteral("State Tax"), m_state), 1);
+    column->addLayout(localRow);
+    m_federal = textInput(QStringLiteral("0.00"), content);
+    m_federal->setText(form.federalTax);
+    column->addWidget(new LabeledField(QStringLiteral("Federal Tax"), m_federal));
+
+    m_message = new QLabel(content);
+    m_message->setWordWrap(true);
+    m_message->setFont(Fonts::text(13, QFont::Medium));
+    QPalette mp = m_message->palette();
+    mp.setColor(QPalette::WindowText, Palette::cautionInk());
+    m_message->setPalette(mp);
+    column->addWidget(m_message);
+
+    // Typing goes straight into the model; nothing is checked until save.
+    connect(m_merchant, &QLineEdit::textChanged, &model, &TransactionEditorModel::setMerchant);
+    connect(m_amount, &QLineEdit::textChanged, &model, &TransactionEditorModel::setAmount);
+    connect(m_date, &DateField::dateChanged, &model, &TransactionEditorModel::setDate);
+    connect(m_category, &ComboMenuField::selectionChanged, &model, &TransactionEditorModel::setCategory);
+    connect(m_category, &ComboMenuField::optionsChanged, &model, &TransactionEditorModel::setCategoryList);
+    connect(m_method, &ComboMenuField::selectionChanged, &model, &TransactionEditorModel::setMethod);
+    connect(m_method, &ComboMenuField::optionsChanged, &model, &TransactionEditorModel::setMethodList);
+    connect(m_deductible, &QAbstractButton::toggled, &model, &TransactionEditorModel::setDeductible);
+    connect(m_status, &MenuField::selectionChanged, this,
+            [this](const QVariant &value) { m_model->setStatus(value.value<Transaction::Status>()); });
+    connect(m_note, &QLineEdit::textChanged, &model, &TransactionEditorModel::setNote);
+    connect(m_receipt, &QLineEdit::textChanged, &model, &TransactionEditorModel::setReceiptNumber);
+    connect(m_invoice, &QLineEdit::textChanged, &model, &TransactionEditorModel::setInvoiceNumber);
+    connect(m_subtotal, &QLineEdit::textChanged, &model, &TransactionEditorModel::setSubtotal);
+    connect(m_tax, &QLineEdit::textChanged, &model, &TransactionEditorModel::setTaxAmount);
+    connect(m_city, &QLineEdit::textChanged, &model, &TransactionEditorModel::setCityTax);
+    connect(m_state, &QLineEdit::textChanged, &model, &TransactionEditorModel::setStateTax);
+    connect(m_federal, &QLineEdit::textChanged, &model, &TransactionEditorModel::setFederalTax);
+
+    EditorChrome::Options options;
+    options.title = model.title();
+    options.saveLabel = model.saveLabel();
+    options.deleteLabel = model.deleteLabel();
+    options.minWidth = model.minWidth();
+    options.minHeight = 360;
+    options.contentBottomPadding = 22;
+    options.onCancel = [this] { m_model->requestCancel(); };
+    options.onSave = [this] { m_model->saveAndClose(); };
+    if (!model.isNew())
+        options.onDelete = [this] { m_model->deleteAndClose(); };
+    if (const std::optional<QString> path = model.receiptPath()) {
+        m_side = new ReceiptSidePanel(*path);
+        options.sidePanel = m_side;
+    }
+    m_chrome = new EditorChrome(options, content, this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_chrome);
+    m_chrome->saveButton()->setAutoDefault(false);
+    m_chrome->cancelButton()->setAutoDefault(false);
+    resize(m_chrome->sizeHint());
+}
+
+void TransactionEditor::render()
+{
+    const TransactionEditorModel &model = *m_model;
+    m_heading->setText(model.heading());
+    QPalette hp = m_heading->palette();
+    hp.setColor(QPalette::WindowText,
+                model.isRevenue() ? QColor(QStringLiteral("#22a06b")) : Theme::current().accentTextColor());
+    m_heading->setPalette(hp);
+    m_category->setVisible(!model.isRevenue());
+    m_deductible->setVisible(!model.isRevenue());
+    m_category->setOptions(model.categoryList());
+    for (auto it = m_marks.cbegin(); it != m_marks.cend(); ++it) {
+        auto *frame = static_cast<ReviewFrame *>(it.value());
+        const bool marked = model.reviewMarked(it.key());
+        frame->marked = marked;
+        frame->layout()->setContentsMargins(marked ? QMargins(8, 8, 8, 8) : QMargins());
+        looksRightButton(it.key())->setVisible(marked);
+        frame->update();
+    }
+    m_message->setText(model.message());
+    m_message->setVisible(!model.message().isEmpty());
+}
+
+void TransactionEditor::askToDiscard()
+{
+    if (m_discard)
+        return;
+    m_discard = new QMessageBox(QMessageBox::Question, TransactionEditorModel::discardTitle,
+                                TransactionEditorModel::discardText, QMessageBox::NoButton, this);
+    QPushButton *discard = m_discard->addButton(QStringLiteral("Discard"), QMessageBox::DestructiveRole);
+    m_discard->addButton(QStringLiteral("Keep Editing"), QMessageBox::RejectRole);
+    m_discard->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_discard, &QMessageBox::buttonClicked, this, [this, discard](QAbstractButton *clicked) {
+        if (clicked == discard)
+            m_model->discardAndClose();
+    });
+    m_discard->open();
+}
+
+void TransactionEditor::reject()
+{
+    // Escape, the window's close button and the shell closing the sheet all
+    // come here; only the first two may ask before the typed edits go.
+    if (m_closing || !m_model->store().sheet()) {
+        QDialog::reject();
+        return;
+    }
+    m_model->requestCancel();
+}
+
+void TransactionEditor::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        event->modifiers() == Qt::NoModifier) {
+        m_model->saveAndClose();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace kestova
