@@ -1,5 +1,6 @@
 #include "kestova/components/LinkButton.h"
 
+#include "kestova/components/ControlLook.h"
 #include "kestova/ui/theme/Fonts.h"
 #include "kestova/ui/theme/Theme.h"
 
@@ -65,21 +66,15 @@ void LinkButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    ControlLook::dimIfDisabled(painter, *this);
     QColor color = textColor();
     if (isDown())
         color.setAlphaF(0.6);
-    if (!isEnabled())
-        color.setAlphaF(0.4);
     painter.setFont(font());
     painter.setPen(color);
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
-    if (showsFocusRing()) {
-        QColor ring = Theme::current().accentColor();
-        ring.setAlphaF(0.6);
-        painter.setPen(QPen(ring, 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 5, 5);
-    }
+    if (showsFocusRing())
+        ControlLook::paintFocusRing(painter, QRectF(rect()), 5);
 }
 
 } // namespace kestova

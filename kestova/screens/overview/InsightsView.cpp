@@ -2,6 +2,7 @@
 
 #include "kestova/components/AdaptiveGrid.h"
 #include "kestova/components/CardSurface.h"
+#include "kestova/components/ControlLook.h"
 #include "kestova/components/InsightTagChip.h"
 #include "kestova/components/LinkButton.h"
 #include "kestova/components/PlainLabel.h"
@@ -69,16 +70,19 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        ControlLook::dimIfDisabled(painter, *this);
         const Theme &theme = Theme::current();
-        painter.setPen(showsFocusRing() ? QPen(theme.accentColor(), 1.5) : Qt::NoPen);
         QColor fill = theme.accentTint();
         if (isDown())
             fill = fill.darker(106);
+        painter.setPen(Qt::NoPen);
         painter.setBrush(fill);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 10, 10);
+        painter.drawRoundedRect(QRectF(rect()), 10, 10);
         painter.setPen(theme.accentTextColor());
         painter.setFont(font());
         painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+        if (showsFocusRing())
+            ControlLook::paintFocusRing(painter, QRectF(rect()), 10);
     }
 };
 
@@ -183,13 +187,15 @@ void LastAnalysisCard::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(rect()).adjusted(1, 1, -1, -1);
     CardSurface::paintSurface(painter, card, CardSurface::tileRadius);
-    if ((hasFocus() && m_keyboardFocus) || isDown()) {
-        QColor ring = Theme::current().accentColor();
-        ring.setAlphaF(isDown() ? 0.3 : 0.7);
-        painter.setPen(QPen(ring, 2));
+    if (isDown()) {
+        QColor pressed = Theme::current().accentColor();
+        pressed.setAlphaF(0.3);
+        painter.setPen(QPen(pressed, 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(card, CardSurface::tileRadius, CardSurface::tileRadius);
     }
+    if (hasFocus() && m_keyboardFocus)
+        ControlLook::paintFocusRing(painter, card, CardSurface::tileRadius);
 }
 
 InsightsView::InsightsView(DataStore &store, QWidget *parent)
