@@ -260,7 +260,8 @@ TEST_F(LanguageModelBackendTest, LocalhostLeadingOffThisComputerIsRefusedAtTheRe
         ASSERT_TRUE(finish(reply));
         EXPECT_EQ(reply->value.has_value(), c.sent);
         EXPECT_EQ(server.chatRequests().size(), before + (c.sent ? 1 : 0));
-        if (!c.sent)
+        if (!c.sent) {
             EXPECT_EQ(backend->availability(), Availability::endpointRefused);
+        }
     }
 }
