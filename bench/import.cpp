@@ -1,12 +1,11 @@
 // One parsed receipt applied to a large ledger: the rule stage's records,
 // finalising, the duplicate search and the parking of the duplicate it finds
 // (the twin sits last in the ledger, among 5000 merchants' transactions).
-#include "kestova/recognition/OCRService.h"
-#include "kestova/services/AuthService.h"
 #include "kestova/services/PersistenceService.h"
 #include "kestova/store/DataStore.h"
 
 #include "../tests/common/DataStoreTestAccess.h"
+#include "StoreDoubles.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +13,8 @@
 #include <QTemporaryDir>
 
 using namespace kestova;
+using bench::NoAuth;
+using bench::NoOCR;
 
 namespace {
 
@@ -21,32 +22,6 @@ class NoPersistence final : public PersistenceService {
 public:
     std::optional<AppData> load() override { return std::nullopt; }
     void save(const AppData &) override {}
-};
-
-class NoAuth final : public AuthService {
-public:
-    bool hasAccount() override { return false; }
-    QCoro::Task<void> signIn(QString, QString) override { co_return; }
-    QCoro::Task<AccountCreation> createAccount(QString, QString, QString, QString) override
-    {
-        co_return AccountCreation{};
-    }
-    QCoro::Task<void> unlockWithBiometrics() override { co_return; }
-    bool biometricAvailable() override { return false; }
-    QString biometricLabel() override { return {}; }
-    std::optional<QByteArray> storedRecoveryKey() override { return std::nullopt; }
-    bool verifyRecoveryKey(const QString &) override { return false; }
-    QString storedUsername() override { return {}; }
-    void resetPassword(const QString &, const QString &) override {}
-    void changePassword(const QString &, const QString &) override {}
-    std::optional<QByteArray> exportCredentialsData() override { return std::nullopt; }
-    void saveCredentialsData(const QByteArray &) override {}
-    void deleteAllKeychainItems() override {}
-};
-
-class NoOCR final : public OCRService {
-public:
-    QCoro::Task<QString> recognizeText(QUrl, QString) override { co_return QString(); }
 };
 
 AppData ledgerOf(int transactions)
