@@ -240,7 +240,14 @@ void AppShell::focusSearch()
 void AppShell::showSection()
 {
     // Only the current screen exists; its view state starts afresh each time.
-    delete m_screen;
+    // The old one is often the sender of the navigation (a button's click), so
+    // it goes once control has left it, never under its own event handler.
+    if (QWidget *old = m_screen) {
+        m_screen = nullptr;
+        old->hide();
+        m_column->layout()->removeWidget(old);
+        old->deleteLater();
+    }
     m_screen = ShellRegistry::makeScreen(m_store.section(), m_store);
     m_screen->setParent(m_column);
     m_column->layout()->addWidget(m_screen);

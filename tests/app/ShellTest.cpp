@@ -145,10 +145,34 @@ TEST_F(ShellTest, SectionSwitchBuildsOnlyTheCurrentScreen)
     QPointer<QWidget> old = shell->currentScreen();
     store->navigate(Section::vendors);
     EXPECT_EQ(shell->currentScreen()->objectName(), QStringLiteral("vendorsScreen"));
+    EXPECT_FALSE(old->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(old.isNull());
     store->navigate(Section::overview);
     store->navigate(Section::vendors);
     EXPECT_EQ(built, 2);
+    ShellRegistry::registerScreen(Section::vendors, nullptr);
+}
+
+TEST_F(ShellTest, AButtonOnTheScreenCanNavigateAwayFromIt)
+{
+    RootView &view = showRoot();
+    ShellRegistry::registerScreen(Section::vendors, [&](DataStore &store) {
+        auto *button = new QPushButton(QStringLiteral("Go to overview"));
+        QObject::connect(button, &QPushButton::clicked, button,
+                         [&store] { store.navigate(Section::overview); });
+        return button;
+    });
+    store->setLoggedIn(true);
+    AppShell *shell = view.shell();
+    store->navigate(Section::vendors);
+    QPointer<QPushButton> button = qobject_cast<QPushButton *>(shell->currentScreen());
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(store->section(), Section::overview);
+    EXPECT_NE(shell->currentScreen(), button.data());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(button.isNull());
     ShellRegistry::registerScreen(Section::vendors, nullptr);
 }
 
