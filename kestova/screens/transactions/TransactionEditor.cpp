@@ -291,6 +291,11 @@ void TransactionEditor::render()
     m_message->setVisible(!model.message().isEmpty());
 }
 
+QMessageBox *TransactionEditor::discardConfirmation() const
+{
+    return m_discard;
+}
+
 void TransactionEditor::askToDiscard()
 {
     if (m_discard)
