@@ -2,6 +2,7 @@
 
 #include "kestova/app/AvatarView.h"
 #include "kestova/components/CardSurface.h"
+#include "kestova/components/ControlLook.h"
 #include "kestova/store/DataStore.h"
 #include "kestova/ui/theme/Fonts.h"
 #include "kestova/ui/theme/IconRegistry.h"
@@ -9,6 +10,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -28,6 +30,7 @@ public:
     {
         setText(title);
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
     const QColor &tint() const { return m_tint; }
@@ -49,6 +52,27 @@ protected:
         painter.setPen(m_tint);
         painter.drawText(QRect(14 + 18 + 11, 0, width() - 14 - 18 - 11 - 14, height()),
                          Qt::AlignVCenter | Qt::AlignLeft, text());
+        if (hasFocus())
+            ControlLook::paintFocusRing(painter, QRectF(rect()).adjusted(6, 1, -6, -1), 8);
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            click();
+            return;
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Escape:
+            // The menu moves between its commands and closes.
+            event->ignore();
+            return;
+        default:
+            QAbstractButton::keyPressEvent(event);
+        }
     }
 
 private:
@@ -139,9 +163,55 @@ AccountMenu::AccountMenu(DataStore &store, int avatarSize, QWidget *host) : QWid
     });
     connect(&store, &DataStore::dataChanged, this, &AccountMenu::refresh);
 
+    // Opened with the mouse, the menu itself holds focus, so Escape and the
+    // arrows work without a ring showing on a command.
+    setFocusPolicy(Qt::ClickFocus);
     host->installEventFilter(this);
     refresh();
     place();
+}
+
+QList<QAbstractButton *> AccountMenu::commands() const
+{
+    return {m_settings, m_reports, m_signOut};
+}
+
+void AccountMenu::focusCommand(int step)
+{
+    const QList<QAbstractButton *> all = commands();
+    const qsizetype at = all.indexOf(qobject_cast<QAbstractButton *>(focusWidget()));
+    qsizetype next = 0;
+    if (at < 0)
+        next = step > 0 ? 0 : all.size() - 1;
+    else
+        next = (at + step + all.size()) % all.size();
+    all[next]->setFocus(Qt::TabFocusReason);
+}
+
+bool AccountMenu::focusNextPrevChild(bool next)
+{
+    // Tab stays inside the open menu: the shell behind it is out of reach.
+    focusCommand(next ? 1 : -1);
+    return true;
+}
+
+void AccountMenu::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        emit closeRequested();
+        return;
+    case Qt::Key_Down:
+    case Qt::Key_Right:
+        focusCommand(1);
+        return;
+    case Qt::Key_Up:
+    case Qt::Key_Left:
+        focusCommand(-1);
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
 }
 
 void AccountMenu::refresh()

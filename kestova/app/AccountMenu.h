@@ -13,7 +13,9 @@ class DataStore;
 
 // The account menu: a faint backdrop over the whole shell and, below the
 // avatar, a card with the user's name and company and three commands. A
-// click on the backdrop or any command closes it (closeRequested).
+// click on the backdrop or any command closes it (closeRequested). From the
+// keyboard: the arrows move between the commands, Tab cycles through them,
+// Return or Space runs one and Escape closes the menu.
 class AccountMenu : public QWidget {
     Q_OBJECT
 public:
@@ -28,6 +30,11 @@ public:
     QAbstractButton *reportsCommand() const { return m_reports; }
     QAbstractButton *signOutCommand() const { return m_signOut; }
     AvatarView *headerAvatar() const { return m_avatar; }
+    // The three commands, top to bottom.
+    QList<QAbstractButton *> commands() const;
+    // Moves focus `step` commands on, wrapping; from outside the commands,
+    // to the first (down) or the last (up).
+    void focusCommand(int step);
 
     void refresh();
 
@@ -37,6 +44,8 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

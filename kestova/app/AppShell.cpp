@@ -1,8 +1,12 @@
 #include "kestova/app/AppShell.h"
 
 #include "kestova/app/AccountMenu.h"
+#include "kestova/app/AvatarView.h"
+#include "kestova/app/BarBadge.h"
+#include "kestova/app/BarButton.h"
 #include "kestova/app/CommandBar.h"
 #include "kestova/app/NavigationBar.h"
+#include "kestova/app/SearchField.h"
 #include "kestova/app/ShellRegistry.h"
 #include "kestova/components/ToastView.h"
 #include "kestova/store/DataStore.h"
@@ -11,10 +15,12 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace kestova {
@@ -138,6 +144,8 @@ AppShell::AppShell(DataStore &store, QWidget *parent, int avatarSize)
     // A screen wider than the window scrolls rather than being cut off.
     m_detailArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_detailArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Tab goes from the bars straight to the screen's own controls.
+    m_detailArea->setFocusPolicy(Qt::NoFocus);
     m_column = new QWidget;
     m_column->setObjectName(QStringLiteral("detailColumn"));
     new CappedColumnLayout(m_column, columnWidth, detailPadding);
@@ -150,6 +158,8 @@ AppShell::AppShell(DataStore &store, QWidget *parent, int avatarSize)
     column->addWidget(navigationRow);
     column->addWidget(divider(this));
     column->addWidget(m_detailArea, 1);
+
+    setKeyboardPath();
 
     connect(&m_store, &DataStore::sectionChanged, this, &AppShell::showSection);
     connect(&m_store, &DataStore::sheetChanged, this, &AppShell::followSheet);
@@ -174,6 +184,57 @@ void AppShell::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), Palette::canvas());
+}
+
+QList<QWidget *> AppShell::barFocusOrder() const
+{
+    CommandBar *bar = m_commandBarContent;
+    NavigationBar *nav = m_navigationBarContent;
+    QList<QWidget *> order{bar->receiptsBadge(), bar->duplicatesBadge(), bar->searchField()->lineEdit(),
+                           bar->avatarButton()};
+    for (BarButton *tab : nav->tabs())
+        order.append(tab);
+    order << nav->todayButton() << nav->backButton() << nav->forwardButton() << nav->yearButton();
+    return order;
+}
+
+void AppShell::setKeyboardPath()
+{
+    // Tab reads the bars as the eye does: the command bar, then the
+    // navigation bar, then the screen (hidden or disabled controls are
+    // skipped).
+    const QList<QWidget *> order = barFocusOrder();
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+
+    // Ctrl+1 … Ctrl+8 open the tabs' sections in bar order.
+    const QList<Section> &tabs = NavigationBar::tabSections();
+    for (qsizetype i = 0; i < tabs.size(); ++i) {
+        const Section section = tabs[i];
+        auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)), this);
+        connect(shortcut, &QShortcut::activated, this, [this, section] {
+            m_commandBarContent->setAccountMenuShown(false);
+            m_store.navigate(section);
+        });
+    }
+    auto *find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, this, &AppShell::focusSearch);
+}
+
+void AppShell::focusSearch()
+{
+    m_commandBarContent->setAccountMenuShown(false);
+    // A screen with a search of its own takes it (see screens/README.md);
+    // otherwise the command bar's search field does.
+    if (QWidget *screen = m_screen) {
+        bool taken = false;
+        if (screen->metaObject()->indexOfMethod("focusSearch()") >= 0 &&
+            QMetaObject::invokeMethod(screen, "focusSearch", Qt::DirectConnection,
+                                      Q_RETURN_ARG(bool, taken)) &&
+            taken)
+            return;
+    }
+    m_commandBarContent->searchField()->takeFocus();
 }
 
 void AppShell::showSection()

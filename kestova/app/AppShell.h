@@ -20,6 +20,8 @@ class ToastView;
 // detail area with the screen of the store's section in a centred column at
 // most 1180 wide; the toast banner at the bottom; one sheet slot that follows
 // the store's sheet. The shell owns no data: it reflects the store.
+// Keyboard: Tab runs through the command bar, the navigation bar and the
+// screen; Ctrl+1 … Ctrl+8 open the tabs' sections; Ctrl+F finds the search.
 class AppShell : public QWidget {
     Q_OBJECT
 public:
@@ -51,11 +53,19 @@ public:
     QString currentSheetId() const { return m_sheetId; }
     ToastView *toastView() const;
 
+    // The bars' controls in Tab order (some may be hidden or disabled).
+    QList<QWidget *> barFocusOrder() const;
+
+public slots:
+    // Ctrl+F: the current screen's own search, else the command bar's.
+    void focusSearch();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void setKeyboardPath();
     void showSection();
     void followSheet();
     void closeSheet();

@@ -1,8 +1,10 @@
 #include "kestova/app/AvatarView.h"
 
+#include "kestova/components/ControlLook.h"
 #include "kestova/ui/theme/Fonts.h"
 #include "kestova/ui/theme/Theme.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextBoundaryFinder>
@@ -12,6 +14,7 @@ namespace kestova {
 AvatarView::AvatarView(int size, QWidget *parent) : QAbstractButton(parent), m_size(size)
 {
     setFixedSize(size, size);
+    // Only the command bar's avatar is a control; it turns focus on itself.
     setFocusPolicy(Qt::NoFocus);
     connect(&Theme::current(), &Theme::accentChanged, this, qOverload<>(&QWidget::update));
 }
@@ -48,6 +51,17 @@ void AvatarView::setRing(bool ring)
     update();
 }
 
+void AvatarView::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        event->modifiers() == Qt::NoModifier) {
+        click();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
 void AvatarView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -80,6 +94,8 @@ void AvatarView::paintEvent(QPaintEvent *)
         painter.setPen(QPen(theme.accentColor(), 1.5));
         painter.drawEllipse(circle.adjusted(0.75, 0.75, -0.75, -0.75));
     }
+    if (hasFocus())
+        ControlLook::paintFocusRing(painter, circle, -1);
 }
 
 } // namespace kestova

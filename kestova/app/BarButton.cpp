@@ -1,8 +1,10 @@
 #include "kestova/app/BarButton.h"
 
+#include "kestova/components/ControlLook.h"
 #include "kestova/ui/theme/IconRegistry.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -14,7 +16,8 @@ BarButton::BarButton(const QString &text, QWidget *parent) : QAbstractButton(par
 {
     setText(text);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab; a click does not take focus from the search field.
+    setFocusPolicy(Qt::TabFocus);
     m_font = font();
 }
 
@@ -95,6 +98,18 @@ QSize BarButton::sizeHint() const
     return QSize(int(std::ceil(w)) + 2 * m_padH, int(std::ceil(h)) + 2 * m_padV);
 }
 
+void BarButton::keyPressEvent(QKeyEvent *event)
+{
+    // Return acts like Space, as on the other push buttons of the desktop.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        event->modifiers() == Qt::NoModifier) {
+        click();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
 void BarButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -128,6 +143,8 @@ void BarButton::paintEvent(QPaintEvent *)
         const QFontMetricsF fm(m_font);
         painter.drawText(QPointF(x, cy - fm.height() / 2 + fm.ascent()), text());
     }
+    if (hasFocus())
+        ControlLook::paintFocusRing(painter, bounds, -1);
 }
 
 } // namespace kestova

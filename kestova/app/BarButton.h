@@ -8,7 +8,8 @@ namespace kestova {
 
 // The plain painted button of the two bars: an optional symbol and a text in
 // one colour, padded, on an optional capsule fill with an optional 1-pixel
-// border drawn inside the capsule.
+// border drawn inside the capsule. Reached with Tab, pressed with Space or
+// Return; focus shows as the kit's ring around the capsule.
 class BarButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -37,6 +38,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void changed();

@@ -4,11 +4,13 @@
 #include "kestova/app/AvatarView.h"
 #include "kestova/app/BarBadge.h"
 #include "kestova/app/SearchField.h"
+#include "kestova/components/ControlLook.h"
 #include "kestova/components/NelkaLogo.h"
 #include "kestova/store/DataStore.h"
 #include "kestova/ui/theme/Palette.h"
 #include "kestova/ui/theme/Theme.h"
 
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -100,6 +102,7 @@ CommandBar::CommandBar(DataStore &store, int avatarSize, QWidget *overlayHost, Q
     m_avatar = new AvatarView(avatarSize, this);
     m_avatar->setObjectName(QStringLiteral("avatarButton"));
     m_avatar->setCursor(Qt::PointingHandCursor);
+    m_avatar->setFocusPolicy(Qt::TabFocus);
     cluster->addWidget(m_receipts);
     cluster->addWidget(m_duplicates);
     cluster->addWidget(m_search);
@@ -183,13 +186,24 @@ void CommandBar::setAccountMenuShown(bool shown)
     if (shown == accountMenuShown())
         return;
     if (shown) {
+        // Opened from the keyboard, focus goes to the first command;
+        // otherwise to the menu itself. Either way it comes back on closing.
+        const bool byKeyboard = m_avatar->hasFocus();
+        m_focusBeforeMenu = QApplication::focusWidget();
         m_menu = new AccountMenu(m_store, m_avatarSize, m_overlayHost ? m_overlayHost : window());
         connect(m_menu, &AccountMenu::closeRequested, this, [this] { setAccountMenuShown(false); });
         m_menu->show();
+        if (byKeyboard)
+            m_menu->focusCommand(1);
+        else
+            m_menu->setFocus(Qt::PopupFocusReason);
     } else {
+        const bool hadFocus = ControlLook::hasFocusWithin(*m_menu);
         m_menu->hide();
         m_menu->deleteLater();
         m_menu = nullptr;
+        if (hadFocus && m_focusBeforeMenu)
+            m_focusBeforeMenu->setFocus(Qt::PopupFocusReason);
     }
     m_avatar->setRing(shown);
 }

@@ -72,6 +72,7 @@ private:
     SearchField *m_search = nullptr;
     AvatarView *m_avatar = nullptr;
     QPointer<AccountMenu> m_menu;
+    QPointer<QWidget> m_focusBeforeMenu;
     FileImporter m_importer;
     // What the brand was last built from.
     QStringList m_brandKey;

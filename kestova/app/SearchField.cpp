@@ -1,5 +1,6 @@
 #include "kestova/app/SearchField.h"
 
+#include "kestova/components/ControlLook.h"
 #include "kestova/store/DataStore.h"
 #include "kestova/ui/theme/Color.h"
 #include "kestova/ui/theme/Fonts.h"
@@ -41,6 +42,13 @@ SearchField::SearchField(DataStore &store, QWidget *parent)
             m_store.navigate(Section::transactions);
     });
     connect(&store, &DataStore::txSearchChanged, this, &SearchField::followStore);
+    ControlLook::repaintOnFocusWithin(this);
+}
+
+void SearchField::takeFocus()
+{
+    m_edit->setFocus(Qt::ShortcutFocusReason);
+    m_edit->selectAll();
 }
 
 void SearchField::followStore()
@@ -64,6 +72,8 @@ void SearchField::paintEvent(QPaintEvent *)
     painter.setPen(QPen(colorFromHex(QStringLiteral("#dadee7")), 1));
     painter.setBrush(Qt::white);
     painter.drawRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
+    if (m_edit->hasFocus())
+        ControlLook::paintFocusRing(painter, QRectF(rect()), -1);
 }
 
 } // namespace kestova

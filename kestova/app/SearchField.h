@@ -17,6 +17,8 @@ public:
     explicit SearchField(DataStore &store, QWidget *parent = nullptr);
 
     QLineEdit *lineEdit() const { return m_edit; }
+    // Puts focus in the field with its text selected (Ctrl+F).
+    void takeFocus();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

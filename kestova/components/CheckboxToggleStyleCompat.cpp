@@ -1,5 +1,6 @@
 #include "kestova/components/CheckboxToggleStyleCompat.h"
 
+#include "kestova/components/ControlLook.h"
 #include "kestova/ui/theme/Fonts.h"
 #include "kestova/ui/theme/IconRegistry.h"
 #include "kestova/ui/theme/Palette.h"
@@ -19,6 +20,7 @@ CheckboxToggleStyleCompat::CheckboxToggleStyleCompat(const QString &label, QColo
     setText(label);
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
     setFont(Fonts::text(13));
     connect(this, &QAbstractButton::toggled, this, qOverload<>(&QWidget::update));
 }
@@ -43,6 +45,7 @@ void CheckboxToggleStyleCompat::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    ControlLook::dimIfDisabled(painter, *this);
     const QRectF box(0.75, (height() - boxSize) / 2.0 + 0.75, boxSize - 1.5, boxSize - 1.5);
     const QColor color = symbolColor();
     if (isChecked()) {
@@ -63,7 +66,10 @@ void CheckboxToggleStyleCompat::paintEvent(QPaintEvent *)
         painter.drawRoundedRect(box, 3, 3);
     }
     painter.setPen(palette().color(QPalette::WindowText));
-    painter.setFont(font());
+    // The box is too small to carry a ring: focus underlines the label.
+    QFont label = font();
+    label.setUnderline(hasFocus());
+    painter.setFont(label);
     painter.drawText(QRect(boxSize + spacing, 0, width() - boxSize - spacing, height()),
                      Qt::AlignVCenter | Qt::AlignLeft, text());
 }

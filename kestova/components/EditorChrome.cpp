@@ -1,4 +1,5 @@
 #include "kestova/components/EditorChrome.h"
+#include "kestova/components/ControlLook.h"
 #include "kestova/components/PlainLabel.h"
 
 #include "kestova/components/StyledButton.h"
@@ -50,6 +51,7 @@ public:
     {
         setFixedSize(32, 32);
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
         setAccessibleName(QStringLiteral("Close"));
     }
 
@@ -59,6 +61,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF box(rect());
+        ControlLook::dimIfDisabled(painter, *this);
         painter.setPen(Qt::NoPen);
         painter.setBrush(Palette::surface());
         painter.drawRoundedRect(box, 9, 9);
@@ -72,6 +75,8 @@ protected:
         const qreal h = 4.5;
         painter.drawLine(c + QPointF(-h, -h), c + QPointF(h, h));
         painter.drawLine(c + QPointF(-h, h), c + QPointF(h, -h));
+        if (hasFocus())
+            ControlLook::paintFocusRing(painter, box, 9);
     }
 };
 
@@ -84,27 +89,34 @@ public:
         setText(text);
         setFont(Fonts::text(13.5, QFont::DemiBold));
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
     QSize sizeHint() const override
     {
+        // Room around the text for the focus ring.
         const QFontMetrics metrics(font());
-        return QSize(metrics.horizontalAdvance(text()) + 2, metrics.height() + 4);
+        return QSize(metrics.horizontalAdvance(text()) + 2 + 2 * ringRoom,
+                     metrics.height() + 4 + 2 * ringRoom);
     }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
+        ControlLook::dimIfDisabled(painter, *this);
         painter.setFont(font());
         QColor color = m_color;
         if (isDown())
             color.setAlphaF(0.6f);
         painter.setPen(color);
         painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+        if (hasFocus())
+            ControlLook::paintFocusRing(painter, QRectF(rect()), 6);
     }
 
 private:
+    static constexpr int ringRoom = 4;
     QColor m_color;
 };
 

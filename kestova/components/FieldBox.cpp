@@ -1,8 +1,10 @@
 #include "kestova/components/FieldBox.h"
 
+#include "kestova/components/ControlLook.h"
 #include "kestova/ui/theme/Fonts.h"
 #include "kestova/ui/theme/Palette.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 
@@ -43,10 +45,34 @@ void FieldBox::paintBox(QPainter &painter, const QRectF &rect)
     painter.restore();
 }
 
+void FieldBox::representInput(QWidget *input)
+{
+    if (m_input)
+        m_input->removeEventFilter(this);
+    m_input = input;
+    if (!input)
+        return;
+    input->installEventFilter(this);
+    ControlLook::repaintOnFocusWithin(this);
+    update();
+}
+
+bool FieldBox::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_input && event->type() == QEvent::EnabledChange)
+        update();
+    return QFrame::eventFilter(watched, event);
+}
+
 void FieldBox::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    if (m_input && !m_input->isEnabled())
+        painter.setOpacity(ControlLook::disabledOpacity);
+    ControlLook::dimIfDisabled(painter, *this);
     paintBox(painter, QRectF(rect()));
+    if (m_input && m_input->hasFocus())
+        ControlLook::paintFocusRing(painter, QRectF(rect()), radius);
 }
 
 } // namespace kestova

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QPointer>
 
 class QLabel;
 
@@ -25,8 +26,16 @@ public:
     // Paints the box look into `rect`.
     static void paintBox(QPainter &painter, const QRectF &rect);
 
+    // The box speaks for `input` inside it: it shows the focus ring while
+    // the input has focus and is drawn faint while the input is disabled.
+    void representInput(QWidget *input);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QPointer<QWidget> m_input;
 };
 
 } // namespace kestova

@@ -16,8 +16,11 @@ void dress(QWidget *content)
 {
     content->setFont(FieldBox::valueFont());
     QPalette palette = content->palette();
-    for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+    for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText}) {
         palette.setColor(role, Palette::ink());
+        // A disabled input reads as such.
+        palette.setColor(QPalette::Disabled, role, Palette::inkMuted());
+    }
     palette.setColor(QPalette::Base, Qt::transparent);
     palette.setColor(QPalette::Window, Qt::transparent);
     content->setPalette(palette);
@@ -48,6 +51,7 @@ LabeledField::LabeledField(const QString &label, QWidget *content, QWidget *pare
     if (m_content) {
         dress(m_content);
         inner->addWidget(m_content);
+        m_box->representInput(m_content);
     }
     layout->addWidget(m_box);
     // A text field keeps its height; a text editor may grow with the form.

@@ -1,5 +1,6 @@
 #include "kestova/components/MenuButton.h"
 
+#include "kestova/components/ControlLook.h"
 #include "kestova/components/FieldBox.h"
 #include "kestova/ui/theme/Palette.h"
 
@@ -16,6 +17,7 @@ MenuButton::MenuButton(Look look, QWidget *parent) : QAbstractButton(parent), m_
     m_menu = new QMenu(this);
     setFont(FieldBox::valueFont());
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(look == Look::boxedWithChevron ? QSizePolicy::Expanding : QSizePolicy::Preferred,
                   QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, &MenuButton::openMenu);
@@ -78,6 +80,7 @@ void MenuButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    ControlLook::dimIfDisabled(painter, *this);
     QRect content =
         rect().adjusted(FieldBox::paddingH, FieldBox::paddingV, -FieldBox::paddingH, -FieldBox::paddingV);
     if (m_look == Look::boxedWithChevron) {
@@ -101,6 +104,9 @@ void MenuButton::paintEvent(QPaintEvent *)
     painter.setPen(Palette::ink());
     const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, content.width());
     painter.drawText(content, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    if (hasFocus())
+        ControlLook::paintFocusRing(painter, QRectF(rect()),
+                                    m_look == Look::boxedWithChevron ? FieldBox::radius : 6);
 }
 
 } // namespace kestova

@@ -1,5 +1,6 @@
 #include "kestova/components/StyledButton.h"
 
+#include "kestova/components/ControlLook.h"
 #include "kestova/ui/theme/Fonts.h"
 #include "kestova/ui/theme/Palette.h"
 #include "kestova/ui/theme/Theme.h"
@@ -25,6 +26,8 @@ StyledButton::StyledButton(Style style, const QString &text, bool fullWidth, QWi
 {
     setFont(Fonts::text(13.5, QFont::DemiBold));
     setCursor(Qt::PointingHandCursor);
+    // Reached with Tab; a click leaves focus where it was (in the form).
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(m_fullWidth ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
     if (m_style == Style::accent)
         connect(&Theme::current(), &Theme::accentChanged, this, qOverload<>(&QWidget::update));
@@ -111,6 +114,7 @@ void StyledButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds(rect());
+    ControlLook::dimIfDisabled(painter, *this);
     painter.setPen(Qt::NoPen);
     painter.setBrush(fillColor());
     painter.drawRoundedRect(bounds, cornerRadius, cornerRadius);
@@ -143,6 +147,8 @@ void StyledButton::paintEvent(QPaintEvent *)
         const QSize is = iconSize();
         icon().paint(&painter, QRect(QPoint(x + textWidth + 6, rect().center().y() - is.height() / 2), is));
     }
+    if (hasFocus())
+        ControlLook::paintFocusRing(painter, bounds, cornerRadius);
 }
 
 void StyledButton::setIconAfterText(bool after)

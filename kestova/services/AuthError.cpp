@@ -53,6 +53,9 @@ QString AuthError::localizedDescription() const
             "Login (or run fprintd-enroll) first.");
     case Code::invalidRecoveryCode:
         return QStringLiteral("Incorrect recovery key.");
+    case Code::biometricNotPermitted:
+        return QStringLiteral("Your account is not allowed to use the fingerprint reader \u2014 ask your "
+                              "system administrator to allow fingerprint verification, then try again");
     }
     return QStringLiteral("Authentication failed.");
 }

@@ -20,6 +20,8 @@ public:
         biometricNotAvailable,
         biometricNotEnrolled,
         invalidRecoveryCode,
+        // The system denies this user the use of the reader.
+        biometricNotPermitted,
     };
 
     // What kept the keyring from answering, each with its own advice.
@@ -40,6 +42,7 @@ public:
     static AuthError biometricNotAvailable() { return AuthError(Code::biometricNotAvailable); }
     static AuthError biometricNotEnrolled() { return AuthError(Code::biometricNotEnrolled); }
     static AuthError invalidRecoveryCode() { return AuthError(Code::invalidRecoveryCode); }
+    static AuthError biometricNotPermitted() { return AuthError(Code::biometricNotPermitted); }
 
     Code code() const { return m_code; }
     // What went wrong with the keyring; meaningful for keychainFailed only.

@@ -12,7 +12,9 @@ namespace kestova {
 class BiometricAuthenticator : public QObject {
     Q_OBJECT
 public:
-    enum class Availability { NotAvailable, NotEnrolled, Available };
+    // NotPermitted: a reader may be there, but the system refuses this user
+    // the right to verify with it.
+    enum class Availability { NotAvailable, NotEnrolled, NotPermitted, Available };
 
     static inline const QString defaultLabel = QStringLiteral("Biometrics");
     static inline const QString cancelledText = QStringLiteral("Authentication was cancelled.");
@@ -29,8 +31,9 @@ public:
     // The name of the method for button labels.
     virtual QString label() const { return defaultLabel; }
     // One biometric check: returns when it succeeded, throws AuthError
-    // otherwise (biometricNotAvailable / biometricNotEnrolled before any
-    // prompt; biometricFailed with its text after one).
+    // otherwise (biometricNotAvailable / biometricNotEnrolled /
+    // biometricNotPermitted before any prompt; biometricFailed with its text
+    // after one).
     virtual QCoro::Task<void> authenticate(QString reason) = 0;
     // Ends a running authenticate() with "Authentication was cancelled.".
     virtual void cancel() = 0;

@@ -32,10 +32,18 @@ bool isError(const QDBusMessage &reply)
 const QString noEnrolledPrints = QStringLiteral("net.reactivated.Fprint.Error.NoEnrolledPrints");
 const QString alreadyInUse = QStringLiteral("net.reactivated.Fprint.Error.AlreadyInUse");
 const QString permissionDenied = QStringLiteral("net.reactivated.Fprint.Error.PermissionDenied");
+const QString accessDenied = QStringLiteral("org.freedesktop.DBus.Error.AccessDenied");
 
 bool isFprintError(const QDBusMessage &reply, const QString &name)
 {
     return isError(reply) && reply.errorName() == name;
+}
+
+// Refused by polkit (fprintd's own error) or by the bus policy: a matter of
+// rights, not of a missing reader.
+bool isDenied(const QDBusMessage &reply)
+{
+    return isFprintError(reply, permissionDenied) || isFprintError(reply, accessDenied);
 }
 
 // Statuses after which the reader simply waits for another try.
@@ -70,6 +78,8 @@ BiometricAuthenticator::Availability availabilityOf(const QDBusMessage &reply)
     using A = BiometricAuthenticator::Availability;
     if (isFprintError(reply, noEnrolledPrints))
         return A::NotEnrolled;
+    if (isDenied(reply))
+        return A::NotPermitted;
     if (isError(reply) || reply.arguments().isEmpty())
         return A::NotAvailable;
     return reply.arguments().constFirst().toStringList().isEmpty() ? A::NotEnrolled : A::Available;
@@ -118,6 +128,8 @@ QCoro::Task<FprintdAuthenticator::Reader> FprintdAuthenticator::findReader()
     const QDBusMessage device =
         co_await call(managerPath, managerInterface, mGetDefaultDevice, QVariantList());
     reader.path = devicePathOf(device);
+    if (isDenied(device))
+        reader.availability = Availability::NotPermitted;
     if (reader.path.isEmpty())
         co_return reader;
     // The empty user name means the user this process runs as.
@@ -203,6 +215,8 @@ QCoro::Task<void> FprintdAuthenticator::authenticate(QString reason)
             throw AuthError::biometricNotEnrolled();
         if (found.availability == Availability::NotAvailable)
             throw AuthError::biometricNotAvailable();
+        if (found.availability == Availability::NotPermitted)
+            throw AuthError::biometricNotPermitted();
         if (m_cancelRequested)
             throw AuthError::biometricFailed(cancelledText);
         co_await runPrompt(found.path);
@@ -221,8 +235,8 @@ QCoro::Task<void> FprintdAuthenticator::runPrompt(QString devicePath)
     const QDBusMessage claim = co_await call(devicePath, deviceInterface, mClaim, currentUser());
     if (isFprintError(claim, alreadyInUse))
         throw AuthError::biometricFailed(busyText);
-    if (isFprintError(claim, permissionDenied))
-        throw AuthError::biometricNotAvailable();
+    if (isDenied(claim))
+        throw AuthError::biometricNotPermitted();
     if (isError(claim))
         throw AuthError::biometricFailed(failedText);
 
@@ -239,6 +253,10 @@ QCoro::Task<void> FprintdAuthenticator::runPrompt(QString devicePath)
                 co_await call(devicePath, deviceInterface, mVerifyStart, anyFingerArgs());
             if (isFprintError(start, noEnrolledPrints)) {
                 outcome = AuthError::biometricNotEnrolled();
+                break;
+            }
+            if (isDenied(start)) {
+                outcome = AuthError::biometricNotPermitted();
                 break;
             }
             if (isError(start)) {

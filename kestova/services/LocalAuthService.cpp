@@ -346,6 +346,8 @@ QCoro::Task<void> LocalAuthService::unlockWithBiometrics()
         throw AuthError::biometricNotEnrolled();
     case BiometricAuthenticator::Availability::NotAvailable:
         throw AuthError::biometricNotAvailable();
+    case BiometricAuthenticator::Availability::NotPermitted:
+        throw AuthError::biometricNotPermitted();
     case BiometricAuthenticator::Availability::Available:
         break;
     }

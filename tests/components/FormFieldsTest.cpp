@@ -224,7 +224,11 @@ TEST(LabeledField, DressesItsInputAsTheFieldBox)
     EXPECT_EQ(field.caption()->font().pixelSize(), 13); // 12.5 rounded to whole pixels
     EXPECT_EQ(field.caption()->palette().color(QPalette::WindowText),
               colorFromHex(QStringLiteral("#6a6f7a")));
-    const QImage image = render(field, QSize(300, field.sizeHint().height()));
+    render(field, QSize(300, field.sizeHint().height()));
+    // Shown alone, the field takes focus and its box shows the ring; the
+    // dress is checked without it.
+    edit->clearFocus();
+    const QImage image = field.grab().toImage();
     EXPECT_EQ(edit->geometry().left(), FieldBox::paddingH);
     const int boxTop = field.box()->y();
     EXPECT_EQ(image.pixelColor(150, boxTop), Palette::lineStrong());

@@ -185,11 +185,15 @@ TEST_F(FprintdUnlock, NoReaderOrNoPermissionIsNotAvailable)
     EXPECT_EQ(errorOf(auth->unlockWithBiometrics())->code(), Code::biometricNotAvailable);
 }
 
-TEST_F(FprintdUnlock, VerifyingNotPermittedIsNotAvailable)
+TEST_F(FprintdUnlock, VerifyingNotPermittedIsAPermissionProblemNotAMissingReader)
 {
     // Enrolling is allowed here only so that prints exist.
     startReader(true, {QStringLiteral("net.reactivated.fprint.device.enroll")});
     createAccount();
-    EXPECT_EQ(valueOf(authenticator->refreshAvailability()), Availability::NotAvailable);
-    EXPECT_EQ(errorOf(auth->unlockWithBiometrics())->code(), Code::biometricNotAvailable);
+    EXPECT_EQ(valueOf(authenticator->refreshAvailability()), Availability::NotPermitted);
+    EXPECT_FALSE(auth->biometricAvailable());
+    const auto error = errorOf(auth->unlockWithBiometrics());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), Code::biometricNotPermitted);
+    EXPECT_NE(error->localizedDescription(), AuthError::biometricNotAvailable().localizedDescription());
 }

@@ -202,6 +202,10 @@ TEST(AuthErrorText, EveryCaseHasItsText)
         "No fingerprints enrolled. Set one up in Settings \u203A Users \u203A Fingerprint Login (or run "
         "fprintd-enroll) first.");
     EXPECT_EQ(AuthError::invalidRecoveryCode().localizedDescription(), "Incorrect recovery key.");
+    EXPECT_EQ(
+        AuthError::biometricNotPermitted().localizedDescription(),
+        "Your account is not allowed to use the fingerprint reader \u2014 ask your system administrator "
+        "to allow fingerprint verification, then try again");
     EXPECT_STREQ(AuthError::noAccount().what(), "No account found. Please create your workspace first.");
 }
 

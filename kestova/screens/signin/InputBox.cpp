@@ -1,5 +1,6 @@
 #include "kestova/screens/signin/InputBox.h"
 
+#include "kestova/components/ControlLook.h"
 #include "kestova/ui/theme/Fonts.h"
 #include "kestova/ui/theme/Palette.h"
 
@@ -20,6 +21,7 @@ InputBox::InputBox(QWidget *parent) : QFrame(parent)
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(13, 12, 13, 12);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    ControlLook::repaintOnFocusWithin(this);
 }
 
 QLineEdit *InputBox::addInput(QLineEdit *input, qreal fontSize)
@@ -63,6 +65,8 @@ void InputBox::paintEvent(QPaintEvent *)
     painter.setPen(QPen(Palette::lineStrong(), 1.0));
     painter.setBrush(Qt::white);
     painter.drawRoundedRect(bounds, boxRadius - 0.5, boxRadius - 0.5);
+    if (ControlLook::hasFocusWithin(*this))
+        ControlLook::paintFocusRing(painter, QRectF(rect()), boxRadius);
 }
 
 } // namespace kestova

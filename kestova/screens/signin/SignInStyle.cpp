@@ -1,5 +1,6 @@
 #include "kestova/screens/signin/SignInStyle.h"
 
+#include "kestova/components/ControlLook.h"
 #include "kestova/ui/theme/Fonts.h"
 #include "kestova/ui/theme/IconRegistry.h"
 
@@ -39,9 +40,13 @@ QPushButton *textButton(const QString &text, qreal size, QFont::Weight weight, c
     button->setFont(Fonts::text(size, weight));
     button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::TabFocus);
+    // Focus underlines the link; a disabled link fades.
+    QColor faded = color;
+    faded.setAlphaF(float(ControlLook::disabledOpacity));
     button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; background: transparent; "
-                                         "color: %1; }")
-                              .arg(color.name(QColor::HexArgb)));
+                                         "color: %1; } QPushButton:focus { text-decoration: underline; } "
+                                         "QPushButton:disabled { color: %2; }")
+                              .arg(color.name(QColor::HexArgb), faded.name(QColor::HexArgb)));
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return button;
 }
