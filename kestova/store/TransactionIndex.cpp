@@ -33,6 +33,13 @@ qsizetype onlyEntryWithId(const QList<TransactionIndex::Entry> &bucket, const QS
     return found;
 }
 
+void countOut(QHash<QString, int> &ids, const QString &id)
+{
+    const auto it = ids.find(id);
+    if (it != ids.end() && --*it <= 0)
+        ids.erase(it);
+}
+
 } // namespace
 
 TransactionIndex::Entry TransactionIndex::entryOf(const Transaction &txn)
@@ -87,9 +94,7 @@ void TransactionIndex::removed(const Transaction &txn)
 {
     if (!m_built)
         return;
-    const auto id = m_ids.find(txn.id);
-    if (id != m_ids.end() && --*id <= 0)
-        m_ids.erase(id);
+    countOut(m_ids, txn.id);
     const QString key = vendorNameKey(txn.merchant);
     if (key.isEmpty())
         return;
@@ -113,9 +118,7 @@ void TransactionIndex::replaced(const Transaction &before, const Transaction &af
     if (key != vendorNameKey(after.merchant))
         return drop();
     if (before.id != after.id) {
-        const auto id = m_ids.find(before.id);
-        if (id != m_ids.end() && --*id <= 0)
-            m_ids.erase(id);
+        countOut(m_ids, before.id);
         m_ids[after.id] += 1;
     }
     if (key.isEmpty())
