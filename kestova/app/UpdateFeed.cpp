@@ -6,6 +6,7 @@
 
 #include <openssl/evp.h>
 
+#include <cmath>
 #include <memory>
 
 namespace kestova {
@@ -118,9 +119,11 @@ UpdateFeed::Result UpdateFeed::verify(const QByteArray &feedBody, const QByteArr
         return failure(QStringLiteral("The update has no readable checksum."));
     const QJsonValue length = o.value(QStringLiteral("length"));
     const double lengthValue = length.toDouble(-1);
-    if (!length.isDouble() || lengthValue < 1 || lengthValue > double(maxPackageBytes) ||
-        lengthValue != double(qint64(lengthValue)))
+    if (!length.isDouble() || lengthValue < 1 || std::trunc(lengthValue) != lengthValue)
         return failure(QStringLiteral("The update has no readable size."));
+    if (lengthValue > double(maxPackageBytes))
+        return failure(QStringLiteral(
+            "The announced update is larger than any Kestova package and was not downloaded."));
     item.length = qint64(lengthValue);
     item.notes = o.value(QStringLiteral("notes")).toString();
     return {item, {}};

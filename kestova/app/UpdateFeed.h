@@ -29,7 +29,9 @@ struct UpdateItem {
 class UpdateFeed {
 public:
     static constexpr qint64 maxFeedBytes = 256 * 1024;
-    static constexpr qint64 maxPackageBytes = qint64(2) * 1024 * 1024 * 1024;
+    // Far above any real package: an item announcing more is refused before
+    // anything is downloaded.
+    static constexpr qint64 maxPackageBytes = qint64(1) << 30;
 
     struct Result {
         std::optional<UpdateItem> item;

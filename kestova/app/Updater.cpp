@@ -48,6 +48,14 @@ QString storeFailedMessage()
 {
     return QStringLiteral("The update could not be saved.");
 }
+QString feedTimedOutMessage()
+{
+    return QStringLiteral("The update server took too long to send the update feed.");
+}
+QString packageTimedOutMessage()
+{
+    return QStringLiteral("The update took too long to download and was discarded.");
+}
 
 QNetworkRequest makeRequest(const QUrl &url)
 {
@@ -55,8 +63,28 @@ QNetworkRequest makeRequest(const QUrl &url)
     request.setTransferTimeout(Updater::transferTimeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    // Sizes are counted on the bytes kept; nothing may unpack past them.
+    request.setRawHeader("Accept-Encoding", "identity");
     return request;
 }
+
+// Aborts a transfer at its total deadline, however steadily the server
+// trickles bytes (the transfer time-out only catches silence).
+struct Deadline {
+    Deadline(Clock &clock, Clock::Duration limit, QNetworkReply *reply)
+    {
+        auto passed = expired;
+        handle = clock.after(limit, reply, [reply, passed] {
+            *passed = true;
+            reply->abort();
+        });
+    }
+    ~Deadline() { handle.cancel(); }
+    bool passed() const { return *expired; }
+
+    std::shared_ptr<bool> expired = std::make_shared<bool>(false);
+    Clock::Handle handle;
+};
 
 // A file name of our choosing: only plain characters, never hidden.
 QString packageFileName(const UpdateItem &item)
@@ -286,18 +314,31 @@ QCoro::Task<Updater::CheckResult> Updater::fetchAndVerify()
     const bool allowHttp = m_allowLoopbackHttp;
 
     ReplyGuard reply(m_network->get(makeRequest(url)));
-    // Stop reading a feed that grows past any sensible size.
-    auto tooLarge = std::make_shared<bool>(false);
     QNetworkReply *raw = reply.get();
-    connect(raw, &QNetworkReply::downloadProgress, raw, [raw, tooLarge](qint64 received, qint64) {
-        if (received > UpdateFeed::maxFeedBytes) {
+    const Deadline deadline(m_clock, feedDeadline, raw);
+    // Stop reading a feed that grows past any sensible size, counting the
+    // bytes as they are read, with or without a length announced.
+    auto tooLarge = std::make_shared<bool>(false);
+    auto body = std::make_shared<QByteArray>();
+    const auto take = [raw, tooLarge, body] {
+        if (*tooLarge)
+            return;
+        body->append(raw->read(UpdateFeed::maxFeedBytes + 1 - body->size()));
+        if (body->size() > UpdateFeed::maxFeedBytes) {
             *tooLarge = true;
+            body->clear();
             raw->abort();
         }
-    });
+    };
+    connect(raw, &QNetworkReply::readyRead, raw, take);
     co_await raw;
     if (!self)
         co_return result;
+    take();
+    if (deadline.passed()) {
+        result.message = feedTimedOutMessage();
+        co_return result;
+    }
     if (*tooLarge) {
         result.message = feedTooLargeMessage();
         co_return result;
@@ -311,8 +352,7 @@ QCoro::Task<Updater::CheckResult> Updater::fetchAndVerify()
         result.message = insecureRedirectMessage();
         co_return result;
     }
-    const QByteArray body = reply->readAll();
-    const UpdateFeed::Result verified = UpdateFeed::verify(body, key.value_or(QByteArray()), allowHttp);
+    const UpdateFeed::Result verified = UpdateFeed::verify(*body, key.value_or(QByteArray()), allowHttp);
     if (!verified.ok()) {
         result.outcome = Outcome::refused;
         result.message = verified.error;
@@ -351,11 +391,17 @@ QCoro::Task<Updater::CheckResult> Updater::downloadPackage(UpdateItem item)
 
     ReplyGuard reply(m_network->get(makeRequest(item.packageUrl)));
     QNetworkReply *raw = reply.get();
+    const Deadline deadline(m_clock, packageDeadline, raw);
     auto sink = std::make_shared<PackageSink>(file.get(), item.length);
     connect(raw, &QNetworkReply::readyRead, raw, [raw, sink] { sink->take(raw); });
     co_await raw;
     if (!self) {
         file->cancelWriting();
+        co_return result;
+    }
+    if (deadline.passed()) {
+        file->cancelWriting();
+        result.message = packageTimedOutMessage();
         co_return result;
     }
     sink->take(raw);

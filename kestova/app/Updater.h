@@ -34,6 +34,10 @@ public:
     // An automatic check never competes with the start-up load.
     static constexpr Clock::Duration firstCheckDelay = std::chrono::minutes(1);
     static constexpr int transferTimeoutMs = 60'000;
+    // Whole-transfer limits, whatever pace the server keeps: the transfer
+    // time-out above only catches a server that goes silent.
+    static constexpr Clock::Duration feedDeadline = std::chrono::minutes(1);
+    static constexpr Clock::Duration packageDeadline = std::chrono::minutes(30);
 
     enum class Outcome { upToDate, updateReady, failed, refused };
 

@@ -4,14 +4,18 @@
 
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QHostInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QSettings>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcorosignal.h>
 
@@ -23,6 +27,19 @@ namespace kestova {
 namespace {
 
 std::atomic<LanguageModelBackend *> g_override{nullptr};
+
+// Set and read on the GUI thread only.
+LanguageModelBackend::HostResolver &hostResolver()
+{
+    static LanguageModelBackend::HostResolver resolver;
+    return resolver;
+}
+
+QList<QHostAddress> systemLookup(const QString &host)
+{
+    const QHostInfo info = QHostInfo::fromName(host);
+    return info.error() == QHostInfo::NoError ? info.addresses() : QList<QHostAddress>();
+}
 
 struct DeleteLater {
     void operator()(QObject *o) const
@@ -65,6 +82,11 @@ LanguageModelBackend &LanguageModelBackend::shared()
 void LanguageModelBackend::setShared(LanguageModelBackend *backend)
 {
     g_override.store(backend);
+}
+
+void LanguageModelBackend::setHostResolver(HostResolver resolver)
+{
+    hostResolver() = std::move(resolver);
 }
 
 LanguageModelBackend::LanguageModelBackend(QObject *parent) : QObject(parent) {}
@@ -238,7 +260,9 @@ QCoro::Task<LanguageModelBackend::Availability> LanguageModelBackend::refreshAva
     const HttpResult result = co_await send(QNetworkRequest(url(QStringLiteral("/v1/models"))), {}, false,
                                             availabilityCheckTimeout);
     Availability next = Availability::serverError;
-    if (result.timedOut || isNetworkFailure(result.error, result.status)) {
+    if (result.refused) {
+        next = Availability::endpointRefused;
+    } else if (result.timedOut || isNetworkFailure(result.error, result.status)) {
         next = Availability::unreachable;
     } else if (result.status == 503) {
         next = Availability::modelNotReady;
@@ -306,22 +330,70 @@ QByteArray LanguageModelBackend::requestBody(const QString &instructions, const 
                    {QStringLiteral("response_format"), responseFormat}});
 }
 
+QCoro::Task<bool> LanguageModelBackend::leadsToThisComputer(QUrl url)
+{
+    if (!endpointProblem(url.toString()).isEmpty())
+        co_return false;
+    QHostAddress literal;
+    if (literal.setAddress(url.host()))
+        co_return literal.isLoopback();
+    // Only "localhost" gets here; its addresses come from the hosts file,
+    // which may have been changed since the endpoint was set.
+    const QString host = url.host();
+    const HostResolver resolve = hostResolver() ? hostResolver() : HostResolver(systemLookup);
+    QFuture<QList<QHostAddress>> lookup = QtConcurrent::run([resolve, host] { return resolve(host); });
+    const QList<QHostAddress> addresses = co_await lookup;
+    if (addresses.isEmpty())
+        co_return false;
+    for (const QHostAddress &address : addresses)
+        if (!address.isLoopback())
+            co_return false;
+    co_return true;
+}
+
 QCoro::Task<LanguageModelBackend::HttpResult>
 LanguageModelBackend::send(QNetworkRequest request, QByteArray body, bool post, Clock::Duration timeout)
 {
+    auto result = std::make_shared<HttpResult>();
+    // Checked at every request, not only when set: the setting may have been
+    // changed outside the application.
+    QPointer<LanguageModelBackend> self(this);
+    const bool local = co_await leadsToThisComputer(request.url());
+    if (!self || !local) {
+        result->refused = true;
+        co_return *result;
+    }
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    // No compression: the cap below counts the bytes we keep, and an answer
+    // compressed a thousandfold must not unpack past it.
+    request.setRawHeader("Accept-Encoding", "identity");
     if (post)
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     std::unique_ptr<QNetworkReply, DeleteLater> reply(post ? nam().post(request, body) : nam().get(request));
     QNetworkReply *raw = reply.get();
-    auto result = std::make_shared<HttpResult>();
+    // The network layer buffers no more than this between our reads.
+    raw->setReadBufferSize(64 * 1024);
+    // One deadline for the whole exchange, however slowly the bytes come.
     Clock::Handle timer = Clock::shared().after(timeout, raw, [raw, result] {
         result->timedOut = true;
         raw->abort();
     });
-    connect(raw, &QNetworkReply::downloadProgress, raw, [raw, result](qint64 received, qint64 total) {
-        if (received > maxReplyBytes || total > maxReplyBytes) {
+    // The reply is counted as it is read, after any transfer encoding, so a
+    // chunked answer without a length is capped like any other.
+    const auto take = [raw, result] {
+        if (result->oversized || result->timedOut)
+            return;
+        result->body += raw->read(maxReplyBytes + 1 - result->body.size());
+        if (result->body.size() > maxReplyBytes) {
+            result->oversized = true;
+            result->body.clear();
+            raw->abort();
+        }
+    };
+    connect(raw, &QNetworkReply::readyRead, raw, take);
+    connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, result] {
+        if (raw->header(QNetworkRequest::ContentLengthHeader).toLongLong() > maxReplyBytes) {
             result->oversized = true;
             raw->abort();
         }
@@ -329,20 +401,20 @@ LanguageModelBackend::send(QNetworkRequest request, QByteArray body, bool post, 
     if (!raw->isFinished())
         co_await qCoro(raw).waitForFinished();
     timer.cancel();
+    take();
     result->error = raw->error();
     result->status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (!result->timedOut && !result->oversized) {
-        result->body = raw->read(maxReplyBytes + 1);
-        if (result->body.size() > maxReplyBytes) {
-            result->oversized = true;
-            result->body.clear();
-        }
-    }
+    if (result->timedOut || result->oversized)
+        result->body.clear();
     co_return *result;
 }
 
 void LanguageModelBackend::noteRequestOutcome(const HttpResult &result, quint64 generation)
 {
+    if (result.refused && generation == m_settingsGeneration) {
+        setAvailability(Availability::endpointRefused);
+        return;
+    }
     if (result.timedOut || result.oversized || generation != m_settingsGeneration)
         return;
     if (isNetworkFailure(result.error, result.status))
@@ -365,7 +437,8 @@ QCoro::Task<std::optional<GeneratedContent>> LanguageModelBackend::respond(QStri
     const HttpResult result =
         co_await send(QNetworkRequest(url(QStringLiteral("/v1/chat/completions"))), body, true, timeout);
     noteRequestOutcome(result, generation);
-    if (result.timedOut || result.oversized || result.error != QNetworkReply::NoError || result.status != 200)
+    if (result.refused || result.timedOut || result.oversized || result.error != QNetworkReply::NoError ||
+        result.status != 200)
         co_return std::nullopt;
 
     const QJsonDocument doc = QJsonDocument::fromJson(result.body);

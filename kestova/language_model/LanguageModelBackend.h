@@ -5,6 +5,8 @@
 #include "kestova/services/Clock.h"
 
 #include <QDateTime>
+#include <QHostAddress>
+#include <QList>
 #include <QNetworkReply>
 #include <QObject>
 #include <QString>
@@ -54,13 +56,19 @@ public:
     // A cached availability older than this is checked again before use.
     static constexpr Clock::Duration availabilityMaxAge = std::chrono::seconds(60);
     static constexpr Clock::Duration availabilityCheckTimeout = std::chrono::seconds(5);
-    // Largest reply read from the server; a longer one is cut off and refused.
+    // Largest reply read from the server, counted after any transfer or
+    // content encoding; a longer one is cut off and refused.
     static constexpr qint64 maxReplyBytes = 1 << 20;
 
     // The process-wide backend, created on first use on the calling thread
     // (the GUI thread); tests may install their own.
     static LanguageModelBackend &shared();
     static void setShared(LanguageModelBackend *backend);
+    // Turns a host name into its addresses before every request (on a worker
+    // thread; it may block). The system's lookup unless tests put their own
+    // in place; null restores it.
+    using HostResolver = std::function<QList<QHostAddress>(const QString &host)>;
+    static void setHostResolver(HostResolver resolver);
 
     explicit LanguageModelBackend(QObject *parent = nullptr);
     ~LanguageModelBackend() override;
@@ -115,6 +123,7 @@ private:
         QByteArray body;
         bool timedOut = false;
         bool oversized = false;
+        bool refused = false; // the endpoint no longer leads to this computer
     };
 
     QNetworkAccessManager &nam();
@@ -124,8 +133,12 @@ private:
     void setAvailability(Availability availability);
     void settingsChanged();
     void noteRequestOutcome(const HttpResult &result, quint64 generation);
+    // Every request: the endpoint is on loopback, or a name whose addresses
+    // all are; the whole exchange ends by `timeout`; at most maxReplyBytes of
+    // reply are kept, whatever the transfer encoding.
     QCoro::Task<HttpResult> send(QNetworkRequest request, QByteArray body, bool post,
                                  Clock::Duration timeout);
+    static QCoro::Task<bool> leadsToThisComputer(QUrl url);
     QCoro::Task<> runPrewarm(std::function<QString()> instructions, Clock::Duration timeout);
 
     QNetworkAccessManager *m_nam = nullptr;

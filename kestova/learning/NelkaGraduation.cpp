@@ -1,10 +1,10 @@
 #include "kestova/learning/NelkaGraduation.h"
 
+#include "kestova/services/BoundedFile.h"
 #include "kestova/services/Clock.h"
 
 #include "nelka/NelkaFiles.h"
 
-#include <QFile>
 #include <QJsonDocument>
 #include <QMutex>
 #include <QRegularExpression>
@@ -77,11 +77,12 @@ QString upperFirst(const QString &s)
 
 NelkaGraduation::Store load()
 {
-    QFile file(NelkaGraduation::filePath());
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes =
+        BoundedFile::readOrLog(NelkaGraduation::filePath(), BoundedFile::Kind::Model);
+    if (!bytes)
         return {};
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return {};
     return NelkaGraduation::Store::fromJson(doc.object()).value_or(NelkaGraduation::Store{});

@@ -3,6 +3,7 @@
 #include "kestova/learning/NelkaGraduation.h"
 #include "kestova/learning/NelkaLearningState.h"
 #include "kestova/recognition/VisionOCRService.h"
+#include "kestova/services/BoundedFile.h"
 
 #include "nelka/Nelka.h"
 #include "nelka/NelkaFiles.h"
@@ -30,6 +31,15 @@ using nelka::NelkaExample;
 using nelka::NelkaRetraining;
 
 namespace {
+
+// Every learned-parser file (models, corpus, memories) is outside input: a
+// swapped-in pipe, device or huge file must neither hang nor exhaust the
+// application. Installed before any of them is read.
+[[maybe_unused]] const bool boundedLearningReads = [] {
+    nelka::NelkaFiles::setReader(
+        [](const QString &path) { return BoundedFile::readOrLog(path, BoundedFile::Kind::Model); });
+    return true;
+}();
 
 struct EngineHolder {
     QMutex lock;

@@ -3,6 +3,7 @@
 #include "kestova/language_model/FoundationModelsParser.h"
 #include "kestova/learning/NelkaGraduation.h"
 #include "kestova/learning/NelkaLearning.h"
+#include "kestova/services/BoundedFile.h"
 #include "nelka/Nelka.h"
 #include "nelka/NelkaExample.h"
 #include "nelka/NelkaForest.h"
@@ -26,11 +27,11 @@ namespace {
 
 std::optional<QJsonDocument> readJson(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes = BoundedFile::readOrLog(path, BoundedFile::Kind::Model);
+    if (!bytes)
         return std::nullopt;
     QJsonParseError error;
-    QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &error);
+    QJsonDocument doc = QJsonDocument::fromJson(*bytes, &error);
     if (error.error != QJsonParseError::NoError)
         return std::nullopt;
     return doc;
@@ -51,6 +52,11 @@ std::optional<qint64> wholeNumber(const QJsonValue &v, qint64 lo, qint64 hi)
 
 std::optional<QString> NelkaModelIdentity::modelStamp(const QString &path)
 {
+    // A pipe or device put in the file's place would block the open or never
+    // end; any file is stamped, whatever its content, up to the model cap.
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > BoundedFile::maxBytes(BoundedFile::Kind::Model))
+        return std::nullopt;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return std::nullopt;

@@ -1,19 +1,26 @@
 #include "kestova/recognition/VisionOCRService.h"
 
+#include "kestova/recognition/ReaderProcess.h"
+#include "kestova/recognition/ReaderRecognizer.h"
 #include "kestova/recognition/TesseractRecognizer.h"
 #include "kestova/services/AsyncSemaphore.h"
+#include "kestova/services/BoundedFile.h"
 #include "kestova/services/Clock.h"
 #include "nelka/DocumentTextSource.h"
 #include "nelka/NelkaText.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QJsonObject>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfSelection>
+#include <QPromise>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -191,48 +198,14 @@ QString pageText(QPdfDocument &document, int page)
     return text;
 }
 
-// What the PDF path needs before deciding between its text layer and
-// rendering.
-struct PdfProbe {
-    bool opened = false;
-    int pageCount = 0;
-    QString textLayer;
-};
-
-PdfProbe probePdf(const QString &path)
-{
-    PdfProbe probe;
-    if (path.isEmpty())
-        return probe;
-    QPdfDocument document;
-    if (document.load(path) != QPdfDocument::Error::None)
-        return probe;
-    probe.opened = true;
-    probe.pageCount = std::max(document.pageCount(), 0);
-    QStringList texts;
-    for (int page = 0; page < probe.pageCount; ++page) {
-        const QString text = pageText(document, page);
-        if (!text.isEmpty())
-            texts.append(text);
-    }
-    probe.textLayer = texts.join(u'\n').trimmed();
-    return probe;
-}
-
-std::optional<QImage> renderPdfPage(const QString &path, int page)
-{
-    QPdfDocument document;
-    if (document.load(path) != QPdfDocument::Error::None)
-        return std::nullopt;
-    return VisionOCRService::renderPage(document, page);
-}
-
 std::optional<QImage> decodeHeif(const QString &path)
 {
     std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(),
                                                                         &heif_context_free);
     if (!context)
         return std::nullopt;
+    // Also bounds the grid tiles and thumbnails the file may declare.
+    heif_context_set_maximum_image_size_limit(context.get(), 20'000);
     if (heif_context_read_from_file(context.get(), QFile::encodeName(path).constData(), nullptr).code !=
         heif_error_Ok)
         return std::nullopt;
@@ -241,13 +214,16 @@ std::optional<QImage> decodeHeif(const QString &path)
         return std::nullopt;
     std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(
         rawHandle, &heif_image_handle_release);
-    // The same ceiling Qt's own decoders keep, so a huge picture is refused
-    // before any pixel is allocated.
+    // The same ceilings as for every other image, so a huge picture is
+    // refused before any pixel is allocated.
     const qint64 width = heif_image_handle_get_width(handle.get());
     const qint64 height = heif_image_handle_get_height(handle.get());
     const qint64 limitBytes = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
-    if (width < 1 || height < 1 || (limitBytes > 0 && width * height * 4 > limitBytes))
+    if (width < 1 || height < 1 || width * height > VisionOCRService::maxImagePixels ||
+        (limitBytes > 0 && width * height * 4 > limitBytes)) {
+        qWarning().noquote() << "Image refused:" << width << "x" << height << "pixels is more than we read";
         return std::nullopt;
+    }
 
     std::unique_ptr<heif_decoding_options, decltype(&heif_decoding_options_free)> options(
         heif_decoding_options_alloc(), &heif_decoding_options_free);
@@ -276,21 +252,33 @@ std::optional<QImage> decodeHeif(const QString &path)
 // ---------------------------------------------------------------------------
 // Guarded recognition
 
-// Shared by the coroutine, the worker and the timer: whichever of the worker
-// and the timer settles the state first wins the race.
-struct Race {
-    enum State { Running, Finished, TimedOut };
-    std::atomic<int> state{Running};
-    std::atomic<bool> cancel{false};
-};
-
 struct WorkerOutcome {
     enum Kind { Text, Cancelled, Failed };
     Kind kind = Failed;
     QString text;
 };
 
-WorkerOutcome runRecognition(const QImage &image, const QString &region, Race &race)
+// Shared by the coroutine, the worker and the timer: whichever of the worker
+// and the timer settles the state first wins the race and settles `decided`,
+// which the coroutine waits on. A worker that loses writes nothing.
+struct Race {
+    enum State { Running, Finished, TimedOut };
+    std::atomic<int> state{Running};
+    std::atomic<bool> cancel{false};
+    WorkerOutcome outcome; // the worker's, when it won
+    QPromise<void> decided;
+
+    bool settle(State to)
+    {
+        int running = Running;
+        if (!state.compare_exchange_strong(running, to))
+            return false;
+        decided.finish();
+        return true;
+    }
+};
+
+void runRecognition(const QImage &image, const QString &region, Race &race)
 {
     WorkerOutcome outcome;
     try {
@@ -301,9 +289,32 @@ WorkerOutcome runRecognition(const QImage &image, const QString &region, Race &r
     } catch (...) {
         outcome.kind = WorkerOutcome::Failed;
     }
-    int running = Race::Running;
-    race.state.compare_exchange_strong(running, Race::Finished);
-    return outcome;
+    // Written before the race is settled; read only by the winner's waiter.
+    if (race.state.load() == Race::Running)
+        race.outcome = std::move(outcome);
+    race.settle(Race::Finished);
+}
+
+// Runs one file step in the reader process; none when it fails, takes too
+// long or answers with an error (logged: nothing is shown from here).
+std::optional<ReaderProcess::Message> runFileStep(const QJsonObject &job)
+{
+    const ReaderProcess::Outcome outcome = ReaderProcess::run({job, {}}, VisionOCRService::fileStepTimeout);
+    if (outcome.status != ReaderProcess::Status::Done) {
+        qWarning().noquote() << "Receipt not read:"
+                             << QFileInfo(job.value(QStringLiteral("path")).toString()).fileName() << "\u2014"
+                             << outcome.problem;
+        return std::nullopt;
+    }
+    if (outcome.reply.header.contains(QStringLiteral("error")))
+        return std::nullopt;
+    return outcome.reply;
+}
+
+std::optional<QImage> imageStep(const QJsonObject &job)
+{
+    const std::optional<ReaderProcess::Message> reply = runFileStep(job);
+    return reply ? ReaderProcess::image(*reply) : std::nullopt;
 }
 
 } // namespace
@@ -321,8 +332,12 @@ std::shared_ptr<TextRecognizer> VisionOCRService::recognizer()
 {
     QMutexLocker lock(&recognizerMutex());
     auto &slot = recognizerSlot();
-    if (!slot)
-        slot = std::make_shared<TesseractRecognizer>();
+    if (!slot) {
+        if (ReaderProcess::executable().isEmpty())
+            slot = std::make_shared<TesseractRecognizer>();
+        else
+            slot = std::make_shared<ReaderRecognizer>();
+    }
     return slot;
 }
 
@@ -337,7 +352,15 @@ void VisionOCRService::setRecognizer(std::shared_ptr<TextRecognizer> recognizer)
 
 QCoro::Task<QString> VisionOCRService::recognizeText(QUrl fileUrl, QString region)
 {
-    if (QFileInfo(fileUrl.path()).suffix().toLower() == QLatin1String("pdf"))
+    const QString path = localPath(fileUrl);
+    QFuture<BoundedFile::Result> checking =
+        QtConcurrent::run([path] { return BoundedFile::check(path, BoundedFile::Kind::Receipt); });
+    const BoundedFile::Result file = co_await checking;
+    if (!file.ok()) {
+        qWarning().noquote() << "Receipt not read:" << file.message;
+        co_return QString();
+    }
+    if (file.type == BoundedFile::Type::Pdf)
         co_return co_await recognizePDF(fileUrl, region);
     QString text;
     try {
@@ -383,22 +406,29 @@ QCoro::Task<VisionOCRService::TextWithTokens> VisionOCRService::recognizeTextWit
 QCoro::Task<QString> VisionOCRService::recognizePDF(QUrl fileUrl, QString region)
 {
     const QString path = localPath(fileUrl);
+    const QJsonObject probeJob{{QStringLiteral("job"), QStringLiteral("pdf")},
+                               {QStringLiteral("path"), path}};
     // Futures are made in their own statement: a lambda temporary inside a
     // co_await expression is destroyed twice by this compiler.
-    QFuture<PdfProbe> probing = QtConcurrent::run([path] { return probePdf(path); });
-    const PdfProbe probe = co_await probing;
-    if (!probe.opened)
+    QFuture<std::optional<ReaderProcess::Message>> probing =
+        QtConcurrent::run([probeJob] { return runFileStep(probeJob); });
+    const std::optional<ReaderProcess::Message> probe = co_await probing;
+    if (!probe || !probe->header.value(QStringLiteral("opened")).toBool())
         co_return QString();
-    if (!probe.textLayer.isEmpty())
-        co_return probe.textLayer;
+    const QString textLayer = probe->header.value(QStringLiteral("text")).toString();
+    if (!textLayer.isEmpty())
+        co_return textLayer;
 
     QStringList pageTexts;
-    const int pages = std::min(probe.pageCount, maxRecognizedPages);
+    const int pages = std::min(probe->header.value(QStringLiteral("pageCount")).toInt(), maxRecognizedPages);
     // One page after the other: each page's bitmap is gone before the next
     // one is rendered.
     for (int page = 0; page < pages; ++page) {
+        const QJsonObject pageJob{{QStringLiteral("job"), QStringLiteral("page")},
+                                  {QStringLiteral("path"), path},
+                                  {QStringLiteral("page"), page}};
         QFuture<std::optional<QImage>> rendering =
-            QtConcurrent::run([path, page] { return renderPdfPage(path, page); });
+            QtConcurrent::run([pageJob] { return imageStep(pageJob); });
         std::optional<QImage> image = co_await rendering;
         rendering = {};
         if (!image)
@@ -416,7 +446,8 @@ QCoro::Task<QString> VisionOCRService::recognizePDF(QUrl fileUrl, QString region
 QCoro::Task<QString> VisionOCRService::recognizeImage(QUrl fileUrl, QString region)
 {
     const QString path = localPath(fileUrl);
-    QFuture<std::optional<QImage>> decoding = QtConcurrent::run([path] { return decodeImage(path); });
+    const QJsonObject job{{QStringLiteral("job"), QStringLiteral("image")}, {QStringLiteral("path"), path}};
+    QFuture<std::optional<QImage>> decoding = QtConcurrent::run([job] { return imageStep(job); });
     std::optional<QImage> image = co_await decoding;
     decoding = {};
     if (!image)
@@ -429,12 +460,15 @@ std::optional<QImage> VisionOCRService::renderPage(QPdfDocument &document, int p
     if (page < 0 || page >= document.pageCount())
         return std::nullopt;
     const QSizeF points = document.pagePointSize(page);
-    const double w = points.width();
-    const double h = points.height();
-    if (!std::isfinite(w) || !std::isfinite(h) || w > maxPagePoints || h > maxPagePoints)
+    double w = points.width() * 2.0;
+    double h = points.height() * 2.0;
+    if (!std::isfinite(w) || !std::isfinite(h) || w < 1.0 || h < 1.0)
         return std::nullopt;
-    const int width = int(std::trunc(w * 2.0));
-    const int height = int(std::trunc(h * 2.0));
+    // A huge page is drawn smaller, keeping its shape, rather than refused.
+    double scale = std::sqrt(double(maxRenderPixels) / (w * h));
+    scale = std::min({1.0, scale, maxRenderSide / w, maxRenderSide / h});
+    const int width = int(std::trunc(w * scale));
+    const int height = int(std::trunc(h * scale));
     if (width < 1 || height < 1)
         return std::nullopt;
 
@@ -450,37 +484,77 @@ std::optional<QImage> VisionOCRService::renderPage(QPdfDocument &document, int p
         QPainter painter(&sheet);
         painter.drawImage(QRect(0, 0, width, height), drawn);
     }
-    // 144 pixels per inch.
-    sheet.setDotsPerMeterX(5669);
-    sheet.setDotsPerMeterY(5669);
+    // 144 pixels per inch at full size.
+    const int dotsPerMeter = std::max(1, int(std::lround(5669.0 * width / w)));
+    sheet.setDotsPerMeterX(dotsPerMeter);
+    sheet.setDotsPerMeterY(dotsPerMeter);
     return sheet;
+}
+
+std::optional<QImage> VisionOCRService::renderPage(const QString &path, int page)
+{
+    if (!BoundedFile::check(path, BoundedFile::Kind::Receipt).ok())
+        return std::nullopt;
+    QPdfDocument document;
+    if (document.load(path) != QPdfDocument::Error::None)
+        return std::nullopt;
+    return renderPage(document, page);
+}
+
+VisionOCRService::PdfTextLayer VisionOCRService::readTextLayer(const QString &path)
+{
+    PdfTextLayer layer;
+    if (path.isEmpty() || !BoundedFile::check(path, BoundedFile::Kind::Receipt).ok())
+        return layer;
+    QPdfDocument document;
+    if (document.load(path) != QPdfDocument::Error::None)
+        return layer;
+    layer.opened = true;
+    layer.pageCount = std::max(document.pageCount(), 0);
+    QString joined;
+    const int pages = std::min(layer.pageCount, maxTextLayerPages);
+    for (int page = 0; page < pages && joined.size() < maxTextLayerCharacters; ++page) {
+        const QString text = pageText(document, page);
+        if (text.isEmpty())
+            continue;
+        if (!joined.isEmpty())
+            joined += u'\n';
+        joined += text;
+    }
+    if (joined.size() > maxTextLayerCharacters) {
+        joined.truncate(maxTextLayerCharacters);
+        // Never end on half a surrogate pair.
+        if (joined.back().isHighSurrogate())
+            joined.chop(1);
+    }
+    layer.text = joined.trimmed();
+    return layer;
 }
 
 std::optional<QImage> VisionOCRService::decodeImage(const QString &path)
 {
-    if (path.isEmpty())
+    const BoundedFile::Result file = BoundedFile::check(path, BoundedFile::Kind::Image);
+    if (!file.ok())
         return std::nullopt;
-    QByteArray head;
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return std::nullopt;
-        head = file.read(64);
-    }
-    if (head.size() >= 12) {
-        const heif_filetype_result kind =
-            heif_check_filetype(reinterpret_cast<const uint8_t *>(head.constData()), int(head.size()));
-        if (kind == heif_filetype_yes_supported)
-            return decodeHeif(path);
-    }
+    if (file.type == BoundedFile::Type::Heic)
+        return decodeHeif(path);
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     // The picture as stored: a rotation recorded in its metadata is not applied.
     reader.setAutoTransform(false);
+    // The header's size is checked before a pixel is decoded; the allocation
+    // limit catches a decoder that would allocate more all the same.
+    QImageReader::setAllocationLimit(int(maxImagePixels * 4 / (1024 * 1024)) + 1);
+    const QSize stored = reader.size();
+    if (stored.isValid() && qint64(stored.width()) * stored.height() > maxImagePixels) {
+        qWarning().noquote() << "Image refused:" << stored.width() << "x" << stored.height()
+                             << "pixels is more than we read";
+        return std::nullopt;
+    }
     // A page scanned at 600 dpi has more pixels than recognition needs and
     // more than the decoder may allocate: such a scan is decoded at a reduced
     // size instead of being refused.
-    if (const QSize stored = reader.size(); stored.isValid()) {
+    if (stored.isValid()) {
         const double pixels = double(stored.width()) * double(stored.height());
         if (pixels > double(recognitionPixelBudget)) {
             const double factor = std::sqrt(double(recognitionPixelBudget) / pixels);
@@ -506,24 +580,26 @@ QCoro::Task<QString> VisionOCRService::recognizeText(QImage image, QString regio
     co_await permit.wait();
 
     auto race = std::make_shared<Race>();
+    race->decided.start();
+    QFuture<void> decided = race->decided.future();
     Clock::Handle timer = Clock::shared().after(recognitionTimeout, nullptr, [race] {
-        int running = Race::Running;
-        if (race->state.compare_exchange_strong(running, Race::TimedOut))
-            race->cancel.store(true);
+        race->cancel.store(true);
+        race->settle(Race::TimedOut);
     });
-    // The worker ends soon after a cancel; the permit comes back only once it
-    // has, so two recognitions never overlap.
-    QFuture<WorkerOutcome> work = QtConcurrent::run(
-        [image = std::move(image), region, race] { return runRecognition(image, region, *race); });
-    const WorkerOutcome outcome = co_await work;
+    // Fire and forget: the race, not the worker's end, decides when we go on.
+    QThreadPool::globalInstance()->start(
+        [image = std::move(image), region, race] { runRecognition(image, region, *race); });
+    co_await decided;
     timer.cancel();
+    // Given back at the timeout itself: a worker told to stop may still be
+    // unwinding, and the next receipt does not wait for it.
     permit.signal();
 
     if (race->state.load() == Race::TimedOut)
         throw OCRTimedOut();
-    if (outcome.kind != WorkerOutcome::Text)
+    if (race->outcome.kind != WorkerOutcome::Text)
         throw RecognitionFailed();
-    co_return outcome.text;
+    co_return race->outcome.text;
 }
 
 QString VisionOCRService::recognizeWithFallback(const QImage &image, const QString &region,

@@ -54,19 +54,33 @@ public:
 
     static constexpr std::chrono::milliseconds recognitionTimeout{45'000};
     static constexpr int maxRecognizedPages = 4;
-    // A page larger than this (in points, either side) is refused rather than
-    // rendered: at twice its size it would need gigabytes of bitmap.
-    static constexpr double maxPagePoints = 14'400.0;
     static constexpr qsizetype tokenCacheCapacity = 32;
     // Images with more pixels are decoded scaled down to this many: text at
     // that size is still well above the glyph height recognition needs.
     static constexpr qint64 recognitionPixelBudget = 16'000'000;
 
+    // Bounds on what one receipt may cost before recognition starts.
+    // The text layer is read from the first pages only and cut at a length
+    // far beyond any receipt or invoice; a PDF of thousands of pages (or one
+    // content stream shared by all of them) costs no more than this.
+    static constexpr int maxTextLayerPages = 50;
+    static constexpr qsizetype maxTextLayerCharacters = 100'000;
+    // A page drawn at twice its size that would pass this many pixels is
+    // drawn smaller to fit, never refused.
+    static constexpr qint64 maxRenderPixels = qint64(4096) * 4096;
+    static constexpr int maxRenderSide = 16'384;
+    // An image file claiming more pixels is refused before decoding.
+    static constexpr qint64 maxImagePixels = qint64(40) * 1000 * 1000;
+    // Parsing a PDF, drawing a page or decoding an image (each in the reader
+    // process) that takes longer is stopped.
+    static constexpr std::chrono::milliseconds fileStepTimeout{30'000};
+
     VisionOCRService() = default;
 
     // --- files and captures --------------------------------------------------
-    // Dispatches on the file extension (case does not matter): "pdf" takes the
-    // PDF path, anything else the image path.
+    // Dispatches on the file's content, never its extension: a PDF takes the
+    // PDF path, an image the image path; anything else, or a file the
+    // bounded reader refuses, gives the empty text.
     QCoro::Task<QString> recognizeText(QUrl fileUrl, QString region) override;
     QCoro::Task<TextWithTokens> recognizeTextWithTokens(QUrl fileUrl, QString region);
     // For camera captures.
@@ -77,17 +91,30 @@ public:
     // Throws what the guarded recognition throws; an undecodable file gives
     // the empty text.
     QCoro::Task<QString> recognizeImage(QUrl fileUrl, QString region);
-    // The page's media box at twice its point size on white; none for a page
-    // that is missing, degenerate or too large.
+    // The page's media box at twice its point size on white, drawn smaller
+    // when that would pass maxRenderPixels; none for a page that is missing
+    // or degenerate.
     static std::optional<QImage> renderPage(QPdfDocument &document, int page);
     // The first image of a file as stored (orientation metadata not applied);
-    // none when the file cannot be decoded. PNG, JPG and anything Qt reads,
-    // plus HEIC/HEIF.
+    // none when the file cannot be decoded or claims more than
+    // maxImagePixels. PNG, JPG and anything Qt reads, plus HEIC/HEIF.
     static std::optional<QImage> decodeImage(const QString &path);
 
+    // The steps the reader process runs for the PDF path (see ReaderProcess).
+    struct PdfTextLayer {
+        bool opened = false;
+        int pageCount = 0;
+        QString text; // trimmed; empty when the pages carry no text
+    };
+    static PdfTextLayer readTextLayer(const QString &path);
+    static std::optional<QImage> renderPage(const QString &path, int page);
+
     // --- guarded recognition of one image -----------------------------------
-    // Takes the permit, races the recognition against the timeout on the
-    // shared Clock, gives the permit back once the recognition has ended.
+    // Takes the permit and races the recognition against the timeout on the
+    // shared Clock. At the timeout the engine is told to stop and the permit
+    // is given back at once, without waiting for the engine: the next
+    // receipt is never held up by one that will not end. (The default engine
+    // runs in the reader process and is killed there and then.)
     // Throws OCRTimedOut or RecognitionFailed.
     static QCoro::Task<QString> recognizeText(QImage image, QString region);
     // The steps below run synchronously on a worker thread and stop when
@@ -117,8 +144,9 @@ public:
 
     // --- process-wide values -------------------------------------------------
     static AsyncSemaphore &semaphore();
-    // The engine every recognition uses (Tesseract unless replaced). Tests put
-    // a scripted one in place; null restores the default.
+    // The engine every recognition uses: Tesseract in the reader process (or
+    // in this one when the reader program is missing). Tests put a scripted
+    // one in place; null restores the default.
     static std::shared_ptr<TextRecognizer> recognizer();
     static void setRecognizer(std::shared_ptr<TextRecognizer> recognizer);
 };

@@ -1,6 +1,7 @@
 #include "kestova/services/EncryptedFilePersistence.h"
 
 #include "kestova/services/BackupBundle.h"
+#include "kestova/services/BoundedFile.h"
 #include "kestova/services/NetworkMonitor.h"
 #include "kestova/services/SaveQueue.h"
 #include "kestova/services/SecretStore.h"
@@ -165,13 +166,9 @@ std::optional<QByteArray> EncryptedFilePersistence::ledgerKey(SecretStore &secre
 
 std::optional<QByteArray> EncryptedFilePersistence::readWhole(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes;
+    // The ledger path, or its sync copy, may have been swapped for a pipe,
+    // a device or something huge; none of them may hang or exhaust the load.
+    return BoundedFile::readOrLog(path, BoundedFile::Kind::Ledger);
 }
 
 std::optional<QString> EncryptedFilePersistence::writeAtomically(const QString &path, const QByteArray &bytes)

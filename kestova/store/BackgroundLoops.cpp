@@ -90,7 +90,9 @@ void DataStore::markStalledImports()
 {
     QList<qsizetype> stalled;
     for (qsizetype i = 0; i < m_data.imports.size(); ++i) {
-        if (m_data.imports[i].status == parsingStatus)
+        // A row a live run or re-scan holds is still being read, however long
+        // that takes; failing it would let the retry sweep read it twice.
+        if (m_data.imports[i].status == parsingStatus && !m_ownedImports.contains(m_data.imports[i].id))
             stalled.append(i);
     }
     if (stalled.isEmpty())

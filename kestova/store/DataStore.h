@@ -1,7 +1,9 @@
 #pragma once
 
+#include "kestova/import/ReceiptReader.h"
 #include "kestova/model/AppData.h"
 #include "kestova/services/Clock.h"
+#include "kestova/services/ParsedReceipt.h"
 #include "kestova/store/AppSheet.h"
 #include "kestova/store/LedgerPart.h"
 #include "kestova/store/ReceiptSource.h"
@@ -327,9 +329,57 @@ public:
     void convertForeignReceipt(const QString &txnId, double rate);
     void keepOriginalCurrency(const QString &txnId);
 
-    // ---- import pipeline operations the record operations call ----
+    // ---- the import pipeline ----
+    // Longest wait for one receipt's reading; the reading is cancelled then.
+    static constexpr Clock::Duration readingTimeout{300'000};
+    // One receipt of an import run: its queue row and the id its transaction gets.
+    struct ImportItem {
+        QString rid;
+        QString txId;
+        ReceiptSource source;
+    };
+    // Queues one row per source (last on top), saves, shows the receipts and
+    // starts one import run. An empty list does nothing.
     void startImport(const QList<ReceiptSource> &sources);
-    QCoro::Task<> rescanImport(QString importId);
+    // The row of one source, at the front of the queue.
+    ImportItem makeImportItem(const ReceiptSource &source);
+    // Copies every source into the receipts folder and saves, then reads the
+    // receipts one by one (top of the queue first) and applies each reading.
+    QCoro::Task<> runImport(QList<ImportItem> items, QString region);
+    // One reading raced against readingTimeout on the store's clock.
+    QCoro::Task<ReceiptReader::OCRStageResult> readReceiptWithTimeout(QString storedPath, QImage capture,
+                                                                      QString region);
+    // Reads a queued receipt again into a new transaction. Does nothing for a
+    // missing row, one a run or re-scan holds, or one with nothing to read.
+    QCoro::Task<> rerunImport(QString rid);
+    // Rows a live import run or re-scan holds; the watchdog leaves them alone.
+    bool ownsImport(const QString &rid) const { return m_ownedImports.contains(rid); }
+    // The rule stage's records for one reading: a transaction in "Processing"
+    // (and an invoice when itemised), or the row marked failed with `failure`
+    // as its reason when nothing was parsed. The invoice id, if one was made.
+    std::optional<QString> applyParsedReceipt(const std::optional<ParsedReceipt> &parsed, const QString &rid,
+                                              const QString &txId, const QString &rawText,
+                                              const std::optional<QList<OCRToken>> &tokens,
+                                              const QString &failure = {});
+    // Moves the transaction to "Review" and shows it on its row as "Parsed".
+    void finalizeImport(const QString &txId, const QString &rid);
+    // The first other transaction of the same merchant with the same receipt
+    // number, or the same date and amount.
+    std::optional<QString> findPossibleDuplicate(const Transaction &txn) const;
+    // Takes a transaction linked to a duplicate (with the row's invoice) out
+    // of the ledger into the duplicates review.
+    void parkPossibleDuplicate(const QString &txId, const QString &rid);
+    // The category the user taught for a merchant, if any.
+    std::optional<QString> learnedCategory(const QString &merchant) const;
+    // Vendor card of an imported merchant (the vendor matching fills it in).
+    void findOrCreateVendor(const QString &merchant, const std::optional<QString> &address,
+                            const std::optional<QString> &phone, const std::optional<QString> &email,
+                            const std::optional<QString> &website, const QString &sourceTxId);
+    // A merchant name a brand printed on the receipt stands for (the vendor
+    // matching fills it in).
+    static std::optional<QString> canonicalMerchant(const QString &rawText);
+
+    // ---- import pipeline operations the record operations call ----
     // Appends an accuracy sample (newest 500 kept); nothing when none presented.
     void recordParserAccuracy(int presented, int corrected);
     void learnFieldCorrections(const ParsedFieldSnapshot &parsed, const ParsedFieldSnapshot &edited,
@@ -475,6 +525,7 @@ private:
     Clock::Handle m_importWatchdogTask;
     bool m_isAutoRetrying = false;
     QHash<QString, PendingSource> m_pendingSources;
+    QSet<QString> m_ownedImports;
     std::shared_ptr<CorrectionLearning> m_learning;
 };
 

@@ -44,7 +44,7 @@ void DataStore::rescanReceipt(const QString &importId)
     // Started from the event loop so this returns first; a store gone by
     // then starts nothing.
     QMetaObject::invokeMethod(
-        this, [this, importId] { rescanImport(importId); }, Qt::QueuedConnection);
+        this, [this, importId] { rerunImport(importId); }, Qt::QueuedConnection);
 }
 
 void DataStore::keepDuplicate(const QString &importId)

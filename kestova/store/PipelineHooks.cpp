@@ -71,11 +71,15 @@ void DataStore::recordAnalysisRun(const QList<ReceiptChange> &)
     saveNow();
 }
 
-void DataStore::startImport(const QList<ReceiptSource> &) {}
-
-QCoro::Task<> DataStore::rescanImport(QString)
+void DataStore::findOrCreateVendor(const QString &, const std::optional<QString> &,
+                                   const std::optional<QString> &, const std::optional<QString> &,
+                                   const std::optional<QString> &, const QString &)
 {
-    co_return;
+}
+
+std::optional<QString> DataStore::canonicalMerchant(const QString &)
+{
+    return std::nullopt;
 }
 
 void DataStore::recordParserAccuracy(int presented, int corrected)

@@ -2,6 +2,8 @@
 
 #include "nelka/NelkaText.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -276,42 +278,70 @@ QList<NelkaCandidate> BlockCandidateGenerator::moneyCandidates(const QList<Nelka
     std::vector<double> distinct = values;
     std::sort(distinct.begin(), distinct.end(), std::greater<>());
     distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    // Descending, so a binary search finds the rank (NaN is never in the list).
     const auto rankOf = [&](double amount) -> double {
-        const auto it = std::find(distinct.begin(), distinct.end(), amount);
-        if (it == distinct.end() || distinct.size() < 2)
+        const auto it = std::lower_bound(distinct.begin(), distinct.end(), amount, std::greater<>());
+        if (it == distinct.end() || *it != amount || distinct.size() < 2)
             return 0;
         return static_cast<double>(it - distinct.begin()) / static_cast<double>(distinct.size() - 1);
+    };
+
+    // What a money token needs of its line, worked out once per line: a line
+    // of thousands of amounts costs its length once, not once per amount.
+    struct LineSummary {
+        QString labelText;
+        int nMoney = 0;
+        int nWords = 0;
+        qsizetype nTokens = 0;
+        bool hasPct = false;
+        std::optional<double> maxCx;
+        std::optional<NelkaToken> lastMoney;
+    };
+    QHash<qint64, LineSummary> summaries;
+    const auto summaryOf = [&](qint64 lineID) -> const LineSummary & {
+        auto it = summaries.find(lineID);
+        if (it != summaries.end())
+            return *it;
+        LineSummary sum;
+        QStringList words;
+        const auto found = facts.lines.find(lineID);
+        if (found != facts.lines.end()) {
+            for (const qsizetype i : found->second) {
+                const NelkaToken &t = tokens[i];
+                ++sum.nTokens;
+                if (t.kind == Kind::word)
+                    words.append(t.text);
+                if (t.kind == Kind::percent)
+                    sum.hasPct = true;
+                if (t.kind == Kind::money) {
+                    ++sum.nMoney;
+                    sum.lastMoney = t;
+                    if (t.box)
+                        sum.maxCx = sum.maxCx ? std::max(*sum.maxCx, t.box->centerX()) : t.box->centerX();
+                }
+            }
+        }
+        sum.nWords = int(words.size());
+        sum.labelText = words.join(QLatin1Char(' '));
+        return *summaries.insert(lineID, std::move(sum));
     };
 
     QList<NelkaCandidate> out;
     out.reserve(moneyIdx.size());
     for (qsizetype m = 0; m < moneyIdx.size(); ++m) {
         const NelkaToken &tok = tokens[moneyIdx[m]];
-        const QList<NelkaToken> line = facts.lineTokens(tokens, tok.lineID);
-        QStringList words;
-        int nMoney = 0;
-        bool hasPct = false;
-        std::optional<double> maxCx;
-        const NelkaToken *lastMoney = nullptr;
-        for (const NelkaToken &t : line) {
-            if (t.kind == Kind::word)
-                words.append(t.text);
-            if (t.kind == Kind::percent)
-                hasPct = true;
-            if (t.kind == Kind::money) {
-                ++nMoney;
-                lastMoney = &t;
-                if (t.box)
-                    maxCx = maxCx ? std::max(*maxCx, t.box->centerX()) : t.box->centerX();
-            }
-        }
+        const LineSummary &line = summaryOf(tok.lineID);
+        const int nMoney = line.nMoney;
+        const bool hasPct = line.hasPct;
+        const std::optional<double> &maxCx = line.maxCx;
+        const NelkaToken *lastMoney = line.lastMoney ? &*line.lastMoney : nullptr;
         const double amount = tok.value.value_or(0.0);
 
         NelkaCandidate c;
         c.family = NelkaCandidateFamily::money;
         c.value = tok.value;
         c.text = tok.text;
-        c.labelText = words.join(QLatin1Char(' '));
+        c.labelText = line.labelText;
         c.lineID = tok.lineID;
         c.box = tok.box;
         FeatureDictionary &f = c.features;
@@ -325,8 +355,8 @@ QList<NelkaCandidate> BlockCandidateGenerator::moneyCandidates(const QList<Nelka
         f.insert(QStringLiteral("isMaxValue"), flag(amount == largest));
         f.insert(QStringLiteral("isMinValue"), flag(amount == smallest));
         f.insert(QStringLiteral("nMoneyLine"), nMoney);
-        f.insert(QStringLiteral("nTokensLine"), static_cast<double>(line.size()));
-        f.insert(QStringLiteral("nWordsLine"), static_cast<double>(words.size()));
+        f.insert(QStringLiteral("nTokensLine"), static_cast<double>(line.nTokens));
+        f.insert(QStringLiteral("nWordsLine"), static_cast<double>(line.nWords));
         f.insert(QStringLiteral("hasPct"), flag(hasPct));
         f.insert(QStringLiteral("isRightmostMoney"),
                  flag(lastMoney && lastMoney->text == tok.text && lastMoney->value == tok.value));
@@ -355,13 +385,18 @@ QList<NelkaCandidate> BlockCandidateGenerator::tokenCandidates(const QList<Nelka
         digitCounts.append(d);
         maxDigits = std::max(maxDigits, d);
     }
-    const auto wordsOfLine = [&](qint64 line) {
+    // Each line's words once, however many tokens of the kind it holds.
+    QHash<qint64, QString> labels;
+    const auto labelOfLine = [&](qint64 line) -> const QString & {
+        auto it = labels.find(line);
+        if (it != labels.end())
+            return *it;
         QStringList words;
         for (const NelkaToken &t : facts.lineTokens(tokens, line)) {
             if (t.kind == Kind::word)
                 words.append(t.text);
         }
-        return words;
+        return *labels.insert(line, words.join(QLatin1Char(' ')));
     };
 
     QList<NelkaCandidate> out;
@@ -369,16 +404,16 @@ QList<NelkaCandidate> BlockCandidateGenerator::tokenCandidates(const QList<Nelka
     const qsizetype n = kindIdx.size();
     for (qsizetype k = 0; k < n; ++k) {
         const NelkaToken &tok = tokens[kindIdx[k]];
-        QStringList label = wordsOfLine(tok.lineID);
+        QString label = labelOfLine(tok.lineID);
         for (qint64 back = 1; back <= 2 && label.isEmpty(); ++back) {
             if (tok.lineID < std::numeric_limits<qint64>::min() + back)
                 break;
-            label = wordsOfLine(tok.lineID - back);
+            label = labelOfLine(tok.lineID - back);
         }
         NelkaCandidate c;
         c.family = kind == Kind::date ? NelkaCandidateFamily::date : NelkaCandidateFamily::id;
         c.text = tok.text;
-        c.labelText = label.join(QLatin1Char(' '));
+        c.labelText = label;
         c.lineID = tok.lineID;
         c.box = tok.box;
         c.features.insert(QStringLiteral("relpos"), facts.relpos(tok.lineID));

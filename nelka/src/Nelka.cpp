@@ -1,5 +1,7 @@
 #include "nelka/Nelka.h"
 
+#include "nelka/NelkaFiles.h"
+
 #include "nelka/NelkaTrainingRows.h"
 
 #include "nelka/BlockCandidateGenerator.h"
@@ -24,12 +26,19 @@ namespace {
 // Resource files are small; anything larger is not ours.
 constexpr qint64 maxResourceBytes = 16 * 1024 * 1024;
 
+// Extraction time grows with the tokens. A document past this many (many
+// times any receipt or multi-page invoice, about 40 KB of text) is read from
+// its first ones only, which keeps one extraction well under a second.
+constexpr qsizetype maxExtractedTokens = 8'000;
+
 std::optional<QByteArray> readSmallFile(const QString &path)
 {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() > maxResourceBytes)
+    if (path.isEmpty())
         return std::nullopt;
-    return file.readAll();
+    std::optional<QByteArray> bytes = NelkaFiles::read(path);
+    if (!bytes || bytes->size() > maxResourceBytes)
+        return std::nullopt;
+    return bytes;
 }
 
 } // namespace
@@ -127,8 +136,10 @@ QCoro::Task<NelkaResult> Nelka::extractFrom(NelkaInput input) const
     co_return extractCore(normalised);
 }
 
-NelkaResult Nelka::extractCore(const QList<NelkaToken> &tokens) const
+NelkaResult Nelka::extractCore(const QList<NelkaToken> &allTokens) const
 {
+    const QList<NelkaToken> tokens =
+        allTokens.size() > maxExtractedTokens ? allTokens.first(maxExtractedTokens) : allTokens;
     // One snapshot for the whole extraction: a model swapped or a ledger
     // updated meanwhile takes effect from the next extraction on.
     const State s = state();

@@ -3,12 +3,43 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSaveFile>
 
 namespace nelka {
 
+namespace {
+
+QMutex &readerMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+NelkaFiles::Reader &installedReader()
+{
+    static NelkaFiles::Reader reader;
+    return reader;
+}
+
+} // namespace
+
+void NelkaFiles::setReader(Reader reader)
+{
+    QMutexLocker lock(&readerMutex());
+    installedReader() = std::move(reader);
+}
+
 std::optional<QByteArray> NelkaFiles::read(const QString &path)
 {
+    Reader reader;
+    {
+        QMutexLocker lock(&readerMutex());
+        reader = installedReader();
+    }
+    if (reader)
+        return reader(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;

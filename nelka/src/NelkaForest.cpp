@@ -1,5 +1,7 @@
 #include "nelka/NelkaForest.h"
 
+#include "nelka/NelkaFiles.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -244,15 +246,12 @@ std::shared_ptr<const NelkaForest> NelkaForest::fromJson(const QByteArray &bytes
 
 std::shared_ptr<const NelkaForest> NelkaForest::load(const QString &path, const QStringList &expectedInputs)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        refuse(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
-    if (file.size() > kMaxFileBytes)
+    const std::optional<QByteArray> bytes = NelkaFiles::read(path);
+    if (!bytes)
+        refuse(QStringLiteral("cannot read %1").arg(path));
+    if (bytes->size() > kMaxFileBytes)
         refuse(QStringLiteral("%1 is too large").arg(path));
-    const QByteArray bytes = file.read(kMaxFileBytes + 1);
-    if (bytes.size() > kMaxFileBytes)
-        refuse(QStringLiteral("%1 is too large").arg(path));
-    return fromJson(bytes, expectedInputs);
+    return fromJson(*bytes, expectedInputs);
 }
 
 std::shared_ptr<const NelkaForest> NelkaForest::tryLoad(const QString &path,

@@ -94,8 +94,14 @@ void Nelka::select(const State &s, const QList<NelkaCandidate> &candidates, cons
     QList<double> bestLabel;
     labelScores.reserve(n);
     bestLabel.reserve(n);
+    // Candidates of one line share their label text (one shared string):
+    // score it once, however many candidates the line holds.
+    const QString *previousLabel = nullptr;
     for (const NelkaCandidate &c : candidates) {
-        QHash<QString, double> scores = m_matcher.lexicalScores(c.labelText);
+        const bool sameLabel = previousLabel && previousLabel->constData() == c.labelText.constData() &&
+                               previousLabel->size() == c.labelText.size();
+        previousLabel = &c.labelText;
+        QHash<QString, double> scores = sameLabel ? labelScores.last() : m_matcher.lexicalScores(c.labelText);
         double best = 0;
         for (const NelkaField &f : fields)
             best = std::max(best, scores.value(f.name, 0.0));

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <openssl/evp.h>
 
@@ -95,6 +96,9 @@ public:
     {
         m_routes[path] = {status, body};
     }
+    // Answers `path` with a huge announced length and then one byte every few
+    // milliseconds, forever: never silent, never done.
+    void setTrickle(const QString &path) { m_routes[path] = {200, {}, true}; }
     QString url(const QString &path) const
     {
         return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
@@ -105,6 +109,7 @@ private:
     struct Route {
         int status = 200;
         QByteArray body;
+        bool trickle = false;
     };
 
     void serve(QTcpSocket *socket)
@@ -120,6 +125,13 @@ private:
             ++m_hits[path];
             const Route route = m_routes.value(path, Route{404, QByteArray("not found")});
             QByteArray response = "HTTP/1.1 " + QByteArray::number(route.status) + " X\r\n";
+            if (route.trickle) {
+                socket->write(response + "Content-Length: 100000000\r\n\r\n");
+                auto *drip = new QTimer(socket);
+                connect(drip, &QTimer::timeout, socket, [socket] { socket->write("x"); });
+                drip->start(5);
+                return;
+            }
             response += "Content-Length: " + QByteArray::number(route.body.size()) + "\r\n";
             response += "Content-Type: application/octet-stream\r\nConnection: close\r\n\r\n";
             response += route.body;

@@ -5,8 +5,12 @@
 #include "kestova/app/Updater.h"
 #include "kestova/services/Clock.h"
 
+#include "common/TestSupport.h"
+
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSettings>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -242,6 +246,57 @@ TEST_F(UpdaterTest, TamperedPayloadIsRefusedAndDiscarded)
         EXPECT_TRUE(result.packagePath.isEmpty()) << c.name;
         EXPECT_TRUE(storedPackages().isEmpty()) << c.name << storedPackages().join(u',').toStdString();
     }
+}
+
+// A server that never goes silent and never finishes is cut off at the total
+// deadline, for the feed and for the package alike; nothing is kept.
+TEST_F(UpdaterTest, TricklingFeedAndPackageStopAtTheirDeadlines)
+{
+    const auto checkAgainst = [&](const QString &trickling, Clock::Duration deadline) {
+        QSignalSpy finished(updater.get(), &Updater::checkFinished);
+        updater->checkForUpdates();
+        EXPECT_TRUE(spinUntil([&] { return server.hits(trickling) > 0; }));
+        // Bytes keep arriving, so the transfer time-out alone would never fire.
+        spinUntil([] { return false; }, 50);
+        EXPECT_TRUE(finished.isEmpty());
+        clock.advance(deadline);
+        // The abort may end the check inside advance() already.
+        EXPECT_TRUE(!finished.isEmpty() || finished.wait(10000));
+        return finished.isEmpty() ? Updater::CheckResult{}
+                                  : finished.first().first().value<Updater::CheckResult>();
+    };
+
+    serve(QStringLiteral("0.2.0"), package);
+    server.setTrickle(QStringLiteral("/feed.json"));
+    const Updater::CheckResult feed = checkAgainst(QStringLiteral("/feed.json"), Updater::feedDeadline);
+    EXPECT_EQ(feed.outcome, Updater::Outcome::failed);
+    EXPECT_TRUE(feed.message.contains(QStringLiteral("too long"))) << feed.message.toStdString();
+    EXPECT_FALSE(updater->lastUpdateCheckDate().has_value());
+
+    serve(QStringLiteral("0.2.0"), package);
+    server.setTrickle(packagePath);
+    const Updater::CheckResult download = checkAgainst(packagePath, Updater::packageDeadline);
+    EXPECT_NE(download.outcome, Updater::Outcome::updateReady);
+    EXPECT_TRUE(download.message.contains(QStringLiteral("too long"))) << download.message.toStdString();
+    EXPECT_TRUE(storedPackages().isEmpty());
+    EXPECT_TRUE(updater->canCheckForUpdates());
+}
+
+// A signed feed announcing a package beyond any real one is refused with the
+// reason, before a byte of the package is asked for.
+TEST_F(UpdaterTest, PackageAnnouncedOverTheCapIsRefusedBeforeDownload)
+{
+    serve(QStringLiteral("0.2.0"), package);
+    QJsonObject item =
+        QJsonDocument::fromJson(itemJson(QStringLiteral("0.2.0"), server.url(packagePath), package)).object();
+    item.insert(QStringLiteral("length"), double(UpdateFeed::maxPackageBytes + 1));
+    server.set(QStringLiteral("/feed.json"),
+               signedFeed(key, QJsonDocument(item).toJson(QJsonDocument::Compact)));
+    const Updater::CheckResult result = check();
+    EXPECT_EQ(result.outcome, Updater::Outcome::refused);
+    EXPECT_TRUE(result.message.contains(QStringLiteral("larger"))) << result.message.toStdString();
+    EXPECT_EQ(server.hits(packagePath), 0);
+    EXPECT_TRUE(storedPackages().isEmpty());
 }
 
 TEST_F(UpdaterTest, SameOrOlderVersionIsUpToDateAndServerErrorsFail)

@@ -126,6 +126,8 @@ TEST_F(FoundationModelsParserTest, BadAnswersGiveNothingAndFreeThePermit)
         {"text too long",
          StubModelServer::answer("{\"merchant\":\"" + QByteArray(5000, 'x') + "\",\"category\":\"Food\"}")},
         {"oversized reply", StubModelServer::answer(huge)},
+        // No length to refuse up front: the bytes themselves are counted.
+        {"oversized chunked reply", {200, StubModelServer::completion(huge), false, true}},
         {"no choices", {200, R"({"choices":[]})", false}},
         {"content not text", {200, R"({"choices":[{"message":{"content":{"merchant":"G"}}}]})", false}},
         {"server error", {500, R"({"error":"boom"})", false}},

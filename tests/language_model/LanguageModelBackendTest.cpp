@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 
 using namespace kestova;
 using namespace kestova::test;
@@ -184,4 +185,83 @@ TEST_F(LanguageModelBackendTest, AvailabilityCheckGivesUpOnASilentServer)
     clock.advance(LanguageModelBackend::availabilityCheckTimeout);
     ASSERT_TRUE(finish(status));
     EXPECT_EQ(status->value, Availability::unreachable);
+}
+
+// Every request is bounded on its own, whatever was checked before: the
+// endpoint must still lead to this computer, the reply is read in chunks and
+// counted, and a server that trickles bytes is cut off at the deadline.
+TEST_F(LanguageModelBackendTest, EachRequestChecksTheEndpointAndEndsByItsDeadline)
+{
+    const auto respond = [&] {
+        return start(backend->respond(QStringLiteral("Be exact."), QStringLiteral("TOTAL 10.80"),
+                                      IdentityFM::schema(), 30s));
+    };
+    const QByteArray answer = R"({"merchant":"Greenleaf","category":"Food"})";
+
+    // A chunked answer within the cap reads whole.
+    server.setChatHandler([&](const auto &) {
+        return StubModelServer::Reply{200, StubModelServer::completion(answer), false, true};
+    });
+    auto chunked = respond();
+    ASSERT_TRUE(finish(chunked));
+    ASSERT_TRUE(chunked->value);
+
+    // Bytes that keep coming slowly do not extend the deadline.
+    server.setChatHandler([](const auto &) { return StubModelServer::Reply{200, {}, false, false, true}; });
+    auto trickled = respond();
+    ASSERT_TRUE(chatRequestsReach(2));
+    spinUntil([] { return false; }, 50);
+    EXPECT_FALSE(trickled->done);
+    clock.advance(30s);
+    ASSERT_TRUE(finish(trickled));
+    EXPECT_FALSE(trickled->value);
+    EXPECT_TRUE(spinUntil([&] { return server.openConnections() == 0; }));
+
+    // The endpoint changed outside the application after it was checked:
+    // nothing is sent, and the state says why.
+    QSettings().setValue(LanguageModelBackend::endpointKey(), "http://198.51.100.4:8080");
+    auto foreign = respond();
+    ASSERT_TRUE(finish(foreign));
+    EXPECT_FALSE(foreign->value);
+    EXPECT_EQ(server.chatRequests().size(), 2);
+    EXPECT_EQ(backend->availability(), Availability::endpointRefused);
+}
+
+// "localhost" is looked up again before every request: once it leads
+// elsewhere, even in part, nothing is sent.
+TEST_F(LanguageModelBackendTest, LocalhostLeadingOffThisComputerIsRefusedAtTheRequest)
+{
+    QUrl endpoint(server.url());
+    endpoint.setHost(QStringLiteral("localhost"));
+    ASSERT_EQ(backend->setEndpoint(endpoint.toString()), QString());
+    server.setChatHandler([](const auto &) {
+        return StubModelServer::answer(R"({"merchant":"Greenleaf","category":"Food"})");
+    });
+    const auto restore = qScopeGuard([] { LanguageModelBackend::setHostResolver(nullptr); });
+    const QHostAddress foreign(QStringLiteral("198.51.100.4"));
+    struct Case {
+        const char *name;
+        QList<QHostAddress> addresses;
+        bool sent;
+    };
+    const QList<Case> cases{
+        {"loopback", {QHostAddress(QHostAddress::LocalHost)}, true},
+        {"another computer", {foreign}, false},
+        {"loopback and another computer", {QHostAddress(QHostAddress::LocalHost), foreign}, false},
+        {"no address", {}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LanguageModelBackend::setHostResolver(
+            [addresses = c.addresses](const QString &) { return addresses; });
+        const qsizetype before = server.chatRequests().size();
+        auto reply = start(backend->respond(QStringLiteral("Be exact."), QStringLiteral("TOTAL 10.80"),
+                                            IdentityFM::schema(), 30s));
+        ASSERT_TRUE(finish(reply));
+        EXPECT_EQ(reply->value.has_value(), c.sent);
+        EXPECT_EQ(server.chatRequests().size(), before + (c.sent ? 1 : 0));
+        if (!c.sent) {
+            EXPECT_EQ(backend->availability(), Availability::endpointRefused);
+        }
+    }
 }

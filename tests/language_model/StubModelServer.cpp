@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace kestova::test {
 
@@ -101,6 +102,25 @@ void StubModelServer::respond(QTcpSocket *socket, const Reply &reply)
 {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Stub\r\n";
     out += "Content-Type: application/json\r\n";
+    if (reply.trickle) {
+        socket->write(out + "Content-Length: 900000\r\n\r\n{");
+        auto *drip = new QTimer(socket);
+        connect(drip, &QTimer::timeout, socket, [socket] { socket->write(" "); });
+        drip->start(5);
+        return;
+    }
+    if (reply.chunked) {
+        out += "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+        constexpr qsizetype piece = 64 * 1024;
+        for (qsizetype at = 0; at < reply.body.size(); at += piece) {
+            const QByteArray part = reply.body.mid(at, piece);
+            out += QByteArray::number(part.size(), 16) + "\r\n" + part + "\r\n";
+        }
+        out += "0\r\n\r\n";
+        socket->write(out);
+        socket->disconnectFromHost();
+        return;
+    }
     out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
     out += "Connection: close\r\n\r\n";
     out += reply.body;

@@ -26,7 +26,9 @@ public:
     struct Reply {
         int status = 200;
         QByteArray body;
-        bool hang = false; // keep the connection open and never answer
+        bool hang = false;    // keep the connection open and never answer
+        bool chunked = false; // send the body in chunks, without a length
+        bool trickle = false; // send the headers, then one byte of body every few ms, forever
     };
     using Handler = std::function<Reply(const Request &)>;
 

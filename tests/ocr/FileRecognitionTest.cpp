@@ -41,17 +41,6 @@ public:
     std::atomic<int> calls{0};
 };
 
-quint32 crc32(const QByteArray &bytes)
-{
-    quint32 crc = 0xffffffffu;
-    for (const char c : bytes) {
-        crc ^= quint8(c);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
 class FileRecognition : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -189,23 +178,7 @@ TEST_F(FileRecognition, BadFilesGiveTheEmptyTextQuicklyWithoutRecognition)
     const QByteArray pngBytes = png.readAll();
 
     // A PNG whose header claims 40000 x 40000 pixels.
-    QByteArray huge = pngBytes;
-    const auto be32 = [](quint32 v) {
-        QByteArray out(4, '\0');
-        qToBigEndian(v, out.data());
-        return out;
-    };
-    huge.replace(16, 8, be32(40000) + be32(40000));
-    huge.replace(29, 4, be32(crc32(huge.mid(12, 17))));
-    // A PDF's media box of 20000 pt a side, and one beyond any float.
-    const auto pdfWithBox = [](const QByteArray &box) {
-        QByteArray pdf = "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
-                         "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
-                         "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 " +
-                         box + "]>>endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n";
-        return pdf;
-    };
-
+    const QByteArray huge = withClaimedSize(pngBytes, 40000, 40000);
     const QList<std::pair<QString, QByteArray>> files = {
         {"empty.png", {}},
         {"empty.pdf", {}},
@@ -213,13 +186,10 @@ TEST_F(FileRecognition, BadFilesGiveTheEmptyTextQuicklyWithoutRecognition)
         {"garbage.pdf", "%PDF-1.7\n" + QByteArray(2048, '\x01')},
         {"notes.txt", "TOTAL 12.00\n"},
         {"huge.png", huge},
-        {"huge-page.pdf", pdfWithBox("20000 20000")},
         {"broken.heic", QByteArray("\0\0\0\x18"
                                    "ftypheic\0\0\0\0mif1heic",
                                    24) +
                             QByteArray(500, '\x07')},
-        {"pdf-named.png", pdfWithBox("100 100")},
-        {"png-named.pdf", pngBytes},
     };
     VisionOCRService service;
     for (const auto &[name, bytes] : files) {
@@ -232,13 +202,40 @@ TEST_F(FileRecognition, BadFilesGiveTheEmptyTextQuicklyWithoutRecognition)
         EXPECT_LT(timer.elapsed(), 10000) << name.toStdString();
         EXPECT_EQ(counter->calls, 0) << name.toStdString();
     }
-    QPdfDocument hugePage;
-    ASSERT_EQ(hugePage.load(path("huge-page.pdf")), QPdfDocument::Error::None);
-    EXPECT_FALSE(VisionOCRService::renderPage(hugePage, 0).has_value());
-    EXPECT_FALSE(VisionOCRService::renderPage(hugePage, 1).has_value());
     EXPECT_EQ(run(service.recognizeText(QUrl::fromLocalFile(path("missing.png")), "US")), QString());
     EXPECT_EQ(run(service.recognizeText(QUrl("https://example.com/r.pdf"), "US")), QString());
     EXPECT_EQ(counter->calls, 0);
+}
+
+// The bytes decide, not the name; a page too big to draw at full size is
+// drawn smaller, keeping its shape.
+TEST_F(FileRecognition, FilesAreReadByTheirContentAndHugePagesAreDrawnSmaller)
+{
+    const QList<ReceiptRow> rows = {{QStringLiteral("Blue Bottle Coffee"), QString()},
+                                    {QStringLiteral("TOTAL"), QStringLiteral("12.50")}};
+    VisionOCRService service;
+    ASSERT_TRUE(writeTextPdf(path("layer-named.png"), rows));
+    EXPECT_TRUE(
+        hasRow(run(service.recognizeText(QUrl::fromLocalFile(path("layer-named.png")), "US")), rows[1]));
+    EXPECT_EQ(counter->calls, 0);
+
+    ASSERT_TRUE(receipt->save(path("photo-named.pdf"), "PNG"));
+    expectReceipt(run(service.recognizeText(QUrl::fromLocalFile(path("photo-named.pdf")), "US")),
+                  "PNG named .pdf");
+    EXPECT_GT(counter->calls, 0);
+
+    // 20000 pt a side would be 40000 pixels a side at the usual scale.
+    const QByteArray hugePage = "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+                                "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
+                                "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 20000 10000]>>endobj\n"
+                                "trailer<</Root 1 0 R>>\n%%EOF\n";
+    QPdfDocument document;
+    ASSERT_EQ(document.load(writeBytes("huge-page.pdf", hugePage)), QPdfDocument::Error::None);
+    const std::optional<QImage> drawn = VisionOCRService::renderPage(document, 0);
+    ASSERT_TRUE(drawn.has_value());
+    EXPECT_LE(qint64(drawn->width()) * drawn->height(), VisionOCRService::maxRenderPixels);
+    EXPECT_NEAR(double(drawn->width()) / drawn->height(), 2.0, 0.01);
+    EXPECT_FALSE(VisionOCRService::renderPage(document, 1).has_value());
 }
 
 TEST(TesseractCancel, EngineStopsWhenTheFlagTurns)

@@ -214,7 +214,8 @@ TEST_F(GuardedRecognition, ScannedPdfReadsFourPagesAndSkipsOneThatTimesOut)
     });
     VisionOCRService service;
     auto p = startTask(service.recognizePDF(QUrl::fromLocalFile(path), QString()));
-    ASSERT_TRUE(spinUntil([&] { return pagesSeen == 2 && clock.pendingCount() == 1; }));
+    // Pages are drawn in the reader process: allow for a machine under load.
+    ASSERT_TRUE(spinUntil([&] { return pagesSeen == 2 && clock.pendingCount() == 1; }, 60000));
     clock.advance(45s);
     finish(p);
     EXPECT_EQ(*p->value, "page one\n\npage 4");

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QtEndian>
 
 namespace kestova::test {
 
@@ -109,6 +110,24 @@ bool writeHeic(const QString &path, const QImage &image)
                   {QStringLiteral("-q"), QStringLiteral("95"), png, QStringLiteral("-o"), path});
     return encoder.waitForFinished(60000) && encoder.exitStatus() == QProcess::NormalExit &&
            encoder.exitCode() == 0;
+}
+
+QByteArray withClaimedSize(QByteArray png, quint32 width, quint32 height)
+{
+    const auto be32 = [](quint32 v) {
+        QByteArray out(4, '\0');
+        qToBigEndian(v, out.data());
+        return out;
+    };
+    png.replace(16, 8, be32(width) + be32(height));
+    quint32 crc = 0xffffffffu;
+    for (const char c : png.mid(12, 17)) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    png.replace(29, 4, be32(~crc));
+    return png;
 }
 
 bool hasRow(const QString &text, const ReceiptRow &row)

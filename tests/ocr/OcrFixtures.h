@@ -38,6 +38,10 @@ bool writeImagePdf(const QString &path, const QList<QImage> &pages, const QSizeF
 // A HEIC file made by heif-enc from the image.
 bool writeHeic(const QString &path, const QImage &image);
 
+// A PNG whose header claims `width` x `height` pixels (checksum fixed), with
+// the pixel data of `png` behind it.
+QByteArray withClaimedSize(QByteArray png, quint32 width, quint32 height);
+
 // Whether `text` has a line holding the label and, after it, the amount.
 bool hasRow(const QString &text, const ReceiptRow &row);
 

@@ -5,13 +5,13 @@
 #include "kestova/services/AuthError.h"
 #include "kestova/services/AuthService.h"
 #include "kestova/services/BiometricAuthenticator.h"
+#include "kestova/services/BoundedFile.h"
 #include "kestova/services/EncryptedFilePersistence.h"
 #include "kestova/services/LocalAuthService.h"
 #include "kestova/services/PersistenceService.h"
 #include "kestova/store/DataStore.h"
 #include "kestova/store/FileLedgerPersistence.h"
 
-#include <QFile>
 #include <QPointer>
 #include <QSaveFile>
 
@@ -48,14 +48,13 @@ bool copyLedgerFileAside(EncryptedFilePersistence &files)
 {
     files.waitForQueuedSaves();
     const QString path = files.activeLedgerURL();
-    QFile source(path);
-    if (!source.exists())
+    const BoundedFile::Result source = BoundedFile::read(path, BoundedFile::Kind::Ledger);
+    // No file, or an empty one, holds nothing worth keeping.
+    if (source.refusal == BoundedFile::Refusal::Missing || source.refusal == BoundedFile::Refusal::Empty)
         return true;
-    if (!source.open(QIODevice::ReadOnly))
+    if (!source.ok())
         return false;
-    const QByteArray bytes = source.readAll();
-    if (source.error() != QFileDevice::NoError)
-        return false;
+    const QByteArray &bytes = source.bytes;
     // Written whole or not at all, so an earlier copy survives a failed write.
     QSaveFile copy(path + LoginModel::ledgerCopySuffix);
     if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size())
@@ -418,19 +417,17 @@ void LoginModel::restoreBackup()
     m_importURL.reset();
     m_importPassword.clear();
 
-    QFile file(path);
-    QByteArray bytes;
-    bool read = file.open(QIODevice::ReadOnly);
-    if (read) {
-        bytes = file.readAll();
-        read = file.error() == QFileDevice::NoError;
-    }
-    if (!read) {
-        m_authError = backupUnreadable;
+    // A pipe, a device or a huge file picked by mistake is refused at once,
+    // with the reason.
+    BoundedFile::Result file = BoundedFile::read(path, BoundedFile::Kind::Backup);
+    if (!file.ok()) {
+        m_authError = file.refusal == BoundedFile::Refusal::Missing ? backupUnreadable
+                                                                    : backupUnreadable + u' ' + file.message;
         m_importSuccess = false;
         emit changed();
         return;
     }
+    const QByteArray bytes = std::move(file.bytes);
     // A restore replaces the ledger on disk. One that holds records, or one the
     // start-up load could not read, is copied aside first; without the copy
     // nothing is replaced.

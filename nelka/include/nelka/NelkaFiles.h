@@ -17,8 +17,16 @@ public:
 
     using Decoder = std::function<bool(const QByteArray &)>;
 
-    // The whole file; none when it is missing or cannot be read.
+    // The whole file; none when it is missing or cannot be read. Every file
+    // the learned parser loads (learning files, models, the schema) is read
+    // here, through the reader the application installs.
     static std::optional<QByteArray> read(const QString &path);
+
+    // The application puts its bounded reader here (regular files only, a
+    // size cap, never blocking on a pipe or device); without one, files are
+    // read plainly.
+    using Reader = std::function<std::optional<QByteArray>(const QString &path)>;
+    static void setReader(Reader reader);
 
     // When a file exists at `path` and `decodes` refuses its bytes (or it
     // cannot be read), renames it to "<path>.corrupt" (".corrupt.2", ... when

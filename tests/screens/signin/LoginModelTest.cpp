@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 namespace kestova::test {
 namespace {
 
@@ -326,6 +328,15 @@ TEST_F(SignInModel, RestoreStepsForgetTheFileAndEmptyTheInputsOnSuccess)
         EXPECT_TRUE(model->isRegistering());
         EXPECT_EQ(model->name(), QStringLiteral("Someone"));
     }
+    // A pipe picked by mistake is refused at once, with the reason, instead
+    // of waiting for a writer.
+    const QString pipe = dir.filePath(QStringLiteral("pipe.qlx"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    model->handlePickedBackup(pipe);
+    model->restoreBackup();
+    ASSERT_TRUE(model->authError());
+    EXPECT_TRUE(model->authError()->startsWith(LoginModel::backupUnreadable));
+    EXPECT_TRUE(model->authError()->contains(QStringLiteral("pipe"))) << model->authError()->toStdString();
     EXPECT_FALSE(auth->hasAccount());
 
     model->handlePickedBackup(backupPath);

@@ -1,0 +1,14 @@
+// kestova-reader: one receipt-reading job per run, under the limits the
+// application sets (see ReaderProcess).
+#include "kestova/recognition/ReaderProcess.h"
+
+#include <QGuiApplication>
+
+int main(int argc, char *argv[])
+{
+    // Pages are drawn and images decoded without any screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    return kestova::ReaderProcess::serve();
+}

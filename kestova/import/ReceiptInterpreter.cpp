@@ -1,0 +1,369 @@
+#include "kestova/import/ReceiptInterpreter.h"
+
+#include "kestova/model/Ids.h"
+#include "kestova/recognition/QuickParse.h"
+#include "kestova/recognition/RegionalTables.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace kestova::ReceiptInterpreter {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Labels = QHash<QString, nelka::NelkaFieldValue>;
+
+const QHash<QString, QString> &regionCurrencySymbols()
+{
+    static const QHash<QString, QString> table{
+        {u"US"_s, u"$"_s},   {u"CA"_s, u"$"_s},   {u"AU"_s, u"$"_s},  {u"NZ"_s, u"$"_s},
+        {u"SG"_s, u"$"_s},   {u"MX"_s, u"$"_s},   {u"GB"_s, u"£"_s},  {u"JP"_s, u"¥"_s},
+        {u"CN"_s, u"¥"_s},   {u"KR"_s, u"₩"_s},   {u"IN"_s, u"₹"_s},  {u"TR"_s, u"₺"_s},
+        {u"ZA"_s, u"R"_s},   {u"DE"_s, u"€"_s},   {u"FR"_s, u"€"_s},  {u"ES"_s, u"€"_s},
+        {u"IT"_s, u"€"_s},   {u"NL"_s, u"€"_s},   {u"IE"_s, u"€"_s},  {u"BE"_s, u"€"_s},
+        {u"CH"_s, u"CHF"_s}, {u"SE"_s, u"SEK"_s}, {u"PL"_s, u"zł"_s}, {u"AE"_s, u"AED"_s},
+        {u"SA"_s, u"SAR"_s}, {u"ID"_s, u"Rp"_s},
+    };
+    return table;
+}
+
+struct NumberLabel {
+    const char *key;
+    std::optional<double> ParsedReceipt::*field;
+    const char *pinned;
+};
+
+struct TextLabel {
+    const char *key;
+    std::optional<QString> ParsedReceipt::*field; // null: the merchant
+    const char *pinned;
+};
+
+const NumberLabel numberLabels[] = {
+    {"total", &ParsedReceipt::amount, "amount"},
+    {"subtotal", &ParsedReceipt::subtotal, "subtotal"},
+    {"tax", &ParsedReceipt::taxAmount, "taxAmount"},
+    {"stateTax", &ParsedReceipt::stateTax, "stateTax"},
+    {"cityTax", &ParsedReceipt::cityTax, "cityTax"},
+    {"federalTax", &ParsedReceipt::federalTax, "federalTax"},
+    {"tender", &ParsedReceipt::tender, "tender"},
+    {"change", &ParsedReceipt::change, "change"},
+    {"discount", &ParsedReceipt::discount, "discount"},
+    {"tip", &ParsedReceipt::tip, "tip"},
+};
+
+const TextLabel textLabels[] = {
+    {"merchant", nullptr, "merchant"},
+    {"address", &ParsedReceipt::merchantAddress, "address"},
+    {"phone", &ParsedReceipt::merchantPhone, "phone"},
+    {"email", &ParsedReceipt::merchantEmail, "email"},
+    {"website", &ParsedReceipt::merchantWebsite, "website"},
+    {"date", &ParsedReceipt::date, "date"},
+    {"paymentMethod", &ParsedReceipt::paymentMethod, "method"},
+    {"receiptNumber", &ParsedReceipt::receiptNumber, "receiptNumber"},
+    {"invoiceNumber", &ParsedReceipt::invoiceNumber, "invoiceNumber"},
+    {"taxId", &ParsedReceipt::merchantTaxId, "merchantTaxId"},
+    {"dueDate", &ParsedReceipt::dueDate, "dueDate"},
+};
+
+const TextLabel vendorMemory[] = {
+    {"address", &ParsedReceipt::merchantAddress, "address"},
+    {"phone", &ParsedReceipt::merchantPhone, "phone"},
+    {"email", &ParsedReceipt::merchantEmail, "email"},
+    {"website", &ParsedReceipt::merchantWebsite, "website"},
+    {"taxId", &ParsedReceipt::merchantTaxId, "merchantTaxId"},
+};
+
+std::optional<double> nonZeroMagnitude(const std::optional<double> &amount)
+{
+    if (!amount || !std::isfinite(*amount) || *amount == 0)
+        return std::nullopt;
+    return std::abs(*amount);
+}
+
+std::optional<QString> nonEmpty(const QString &text)
+{
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+} // namespace
+
+double round2(double value)
+{
+    return std::round(value * 100.0) / 100.0;
+}
+
+std::optional<ParsedReceipt> quickRuleParse(const QString &text, const QString &region)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    ParsedReceipt parse =
+        ReceiptFieldMapper::quickParse(text, ReceiptFieldMapper::ParseHints::empty(), region);
+    reconcileParsedTotals(parse);
+    return parse;
+}
+
+void reconcileParsedTotals(ParsedReceipt &p)
+{
+    if (p.amount && !p.subtotal && p.taxAmount) {
+        const double d = *p.amount - *p.taxAmount;
+        if (d > 0.009 && *p.taxAmount <= d * 0.5)
+            p.subtotal = round2(d);
+    } else if (p.amount && p.subtotal && !p.taxAmount) {
+        const double d = *p.amount - *p.subtotal;
+        if (d > 0.009 && d <= *p.subtotal * 0.5)
+            p.taxAmount = round2(d);
+    } else if (!p.amount && p.subtotal && p.taxAmount) {
+        if (*p.taxAmount <= *p.subtotal * 0.5)
+            p.amount = round2(*p.subtotal + *p.taxAmount);
+    }
+}
+
+std::optional<QString> detectPrintedCurrency(const QString &text, const QString &region)
+{
+    const QString home = regionCurrencySymbols().value(region, QStringLiteral("$"));
+    // Composed and decomposed spellings of a symbol count as the same.
+    const QString normalized = text.normalized(QString::NormalizationForm_C);
+    if (normalized.contains(home))
+        return std::nullopt;
+    for (const CurrencySymbol &row : currencySymbolTable()) {
+        if (row.symbol != home && normalized.contains(row.symbol))
+            return row.code;
+    }
+    return std::nullopt;
+}
+
+QString paymentMethodText(const ParsedReceipt &p)
+{
+    if (!p.payments.isEmpty()) {
+        QStringList methods;
+        for (const ParsedPayment &payment : p.payments)
+            methods.append(payment.method);
+        return methods.join(QStringLiteral(" + "));
+    }
+    if (p.cardType && p.cardLastFour)
+        return *p.cardType + QStringLiteral(" \u00B7\u00B7\u00B7\u00B7") + *p.cardLastFour;
+    return p.paymentMethod.value_or(QString());
+}
+
+QString billedToNote(const ParsedReceipt &p)
+{
+    QStringList parts;
+    if (p.documentNotes && !p.documentNotes->isEmpty())
+        parts.append(*p.documentNotes);
+    if (p.billedToName || p.billedToOrg) {
+        QString who;
+        if (!p.billedToName)
+            who = *p.billedToOrg;
+        else if (!p.billedToOrg || *p.billedToOrg == *p.billedToName)
+            who = *p.billedToName;
+        else
+            who = *p.billedToName + QStringLiteral(", ") + *p.billedToOrg;
+        parts.append(QStringLiteral("Billed To: ") + who);
+    }
+    return parts.join(QStringLiteral(" \u00B7 "));
+}
+
+QSet<QString> applyRealLabels(ParsedReceipt &parse, const Labels &labels)
+{
+    QSet<QString> pinned;
+    if (labels.isEmpty())
+        return pinned;
+    for (const NumberLabel &row : numberLabels) {
+        const auto it = labels.constFind(QLatin1String(row.key));
+        if (it == labels.cend() || !it->number())
+            continue;
+        parse.*row.field = *it->number();
+        pinned.insert(QLatin1String(row.pinned));
+    }
+    for (const TextLabel &row : textLabels) {
+        const auto it = labels.constFind(QLatin1String(row.key));
+        if (it == labels.cend() || !it->string())
+            continue;
+        if (row.field)
+            parse.*row.field = *it->string();
+        else
+            parse.merchant = *it->string();
+        pinned.insert(QLatin1String(row.pinned));
+    }
+    return pinned;
+}
+
+QSet<QString> applyConfirmedVendorFields(ParsedReceipt &parse, const QString &merchant, const Labels &memory,
+                                         const QSet<QString> &excluding)
+{
+    QSet<QString> pinned;
+    if (merchant == unknownMerchant || memory.isEmpty())
+        return pinned;
+    for (const TextLabel &row : vendorMemory) {
+        const QString key = QLatin1String(row.pinned);
+        const auto it = memory.constFind(QLatin1String(row.key));
+        if (it == memory.cend() || excluding.contains(key))
+            continue;
+        const std::optional<QString> text = it->string();
+        if (!text || text->isEmpty())
+            continue;
+        parse.*row.field = *text;
+        pinned.insert(key);
+    }
+    return pinned;
+}
+
+QString merchantCategoryKey(const QString &merchant)
+{
+    return merchant.toLower()
+        .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)
+        .join(u' ');
+}
+
+std::optional<QString> settleParse(ParsedReceipt &parse, const QString &rawText, const QString &homeRegion)
+{
+    const std::optional<QString> printed = detectPrintedCurrency(rawText, homeRegion);
+    if (printed) {
+        parse.currencyCode = printed;
+    } else {
+        parse.taxRegion = homeRegion;
+        parse.currencyCode = ReceiptFieldMapper::currencyCode(homeRegion);
+    }
+    reconcileParsedTotals(parse);
+
+    const QString region = parse.taxRegion.value_or(homeRegion);
+    const auto &profiles = ReceiptFieldMapper::taxProfiles();
+    const auto profile = profiles.constFind(region);
+    if (profile != profiles.cend() && profile->isTaxInclusive && parse.amount && !parse.subtotal) {
+        const double amount = *parse.amount;
+        QList<TaxLine> breakdown;
+        bool settled = true;
+        if (parse.taxAmount && *parse.taxAmount > 0.005 && *parse.taxAmount < amount) {
+            parse.subtotal = round2(amount - *parse.taxAmount);
+        } else if (profile->standardRatePercent > 0) {
+            const double rate = profile->standardRatePercent;
+            const double subtotal = round2(amount / (rate / 100.0 + 1.0));
+            parse.subtotal = subtotal;
+            parse.taxAmount = round2(amount - subtotal);
+            TaxLine line;
+            line.label = profile->label;
+            line.ratePercent = rate;
+            line.amount = *parse.taxAmount;
+            breakdown.append(line);
+        } else {
+            settled = false;
+        }
+        if (settled) {
+            if (parse.taxBreakdown.isEmpty())
+                parse.taxBreakdown = breakdown;
+            if (!parse.taxLabel)
+                parse.taxLabel = profile->label;
+        }
+    }
+    parse = ReceiptFieldMapper::sanitized(parse);
+    return printed;
+}
+
+ReceiptRecords buildRecords(const ParsedReceipt &p, const RecordInputs &in)
+{
+    const double amount = p.amount ? round2(std::abs(*p.amount)) : 0.0;
+    const QString date = p.date.value_or(in.today);
+    const QString method = paymentMethodText(p);
+    const QString note = billedToNote(p);
+    ReceiptRecords out;
+
+    if (!p.lineItems.isEmpty()) {
+        Invoice invoice;
+        invoice.id = in.invoiceId;
+        invoice.number = p.invoiceNumber.value_or(in.invoiceNumberFallback);
+        invoice.client = p.billedToOrg.value_or(p.billedToName.value_or(QStringLiteral("Client")));
+        invoice.issueDate = date;
+        invoice.dueDate = p.dueDate.value_or(date);
+        if (amount > 0) {
+            invoice.status = Invoice::Status::Paid;
+            invoice.paidDate = date;
+        } else {
+            invoice.status = Invoice::Status::Sent;
+        }
+        if (p.taxRate)
+            invoice.taxRate = *p.taxRate;
+        else if (p.taxAmount && p.subtotal && *p.subtotal > 0)
+            invoice.taxRate = *p.taxAmount / *p.subtotal * 100.0;
+        invoice.note = note;
+        for (const ParsedLineItem &line : p.lineItems)
+            invoice.items.append(
+                Invoice::LineItem{Ids::uuid(), line.description, line.quantity, line.unitPrice});
+        out.invoice = std::move(invoice);
+    }
+
+    Transaction &t = out.txn;
+    t.id = in.txId;
+    t.date = date;
+    t.merchant = p.merchant.isEmpty() ? unknownMerchant : p.merchant;
+    t.category = p.category;
+    t.method = method;
+    for (const ParsedPayment &payment : p.payments)
+        t.payments.append(PaymentTender{Ids::uuid(), payment.method, payment.amount});
+    t.amount = amount > 0 ? -amount : 0.0;
+    t.status = Transaction::Status::Processing;
+    t.deductible = true;
+    t.note = note;
+    t.receiptNumber = p.receiptNumber;
+    t.invoiceNumber = p.invoiceNumber;
+    t.subtotal = p.subtotal;
+    t.taxAmount = p.taxAmount;
+    t.taxLabel = p.taxLabel;
+    t.cityTax = p.cityTax;
+    t.stateTax = p.stateTax;
+    t.federalTax = p.federalTax;
+    t.discount = p.discount;
+    t.tip = p.tip;
+    t.tender = p.tender;
+    t.change = p.change;
+    for (const ParsedLineItem &line : p.lineItems)
+        t.lineItems.append(TransactionLineItem{Ids::uuid(), line.sku.value_or(QString()), line.description,
+                                               line.quantity, line.unitPrice, line.amount, line.isNote});
+    t.currencyCode = p.currencyCode;
+    t.taxRegion = p.taxRegion;
+    t.merchantTaxId = p.merchantTaxId;
+    t.taxBreakdown = p.taxBreakdown;
+
+    ParsedFieldSnapshot snap;
+    if (t.merchant != unknownMerchant)
+        snap.merchant = t.merchant;
+    snap.amount = nonZeroMagnitude(p.amount);
+    snap.category = nonEmpty(p.category);
+    snap.date = p.date;
+    snap.method = nonEmpty(method);
+    snap.receiptNumber = p.receiptNumber;
+    snap.invoiceNumber = p.invoiceNumber;
+    snap.taxLabel = p.taxLabel;
+    snap.subtotal = p.subtotal;
+    snap.taxAmount = p.taxAmount;
+    snap.cityTax = p.cityTax;
+    snap.stateTax = p.stateTax;
+    snap.federalTax = p.federalTax;
+    snap.currencyCode = p.currencyCode;
+    snap.taxRegion = p.taxRegion;
+    snap.merchantTaxId = p.merchantTaxId;
+    snap.taxBreakdown = p.taxBreakdown;
+    t.originalParsedFields = snap;
+
+    t.pinnedFields = in.pinned;
+    if (!in.rawText.isEmpty())
+        t.rawOCRText = in.rawText;
+    t.rawOCRTokens = in.tokens;
+    if (!p.fieldConfidence.isEmpty()) {
+        QMap<QString, double> confidence;
+        for (auto it = p.fieldConfidence.cbegin(); it != p.fieldConfidence.cend(); ++it)
+            confidence.insert(it.key(), it.value());
+        t.parsedConfidence = confidence;
+    }
+    if (in.printedCurrency) {
+        t.originalCurrency = in.printedCurrency;
+        t.originalAmount = t.amount;
+        t.currencyReviewed = false;
+    }
+    return out;
+}
+
+} // namespace kestova::ReceiptInterpreter

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QJsonObject>
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <optional>
+
+namespace kestova {
+
+// Runs the risky steps of reading a receipt (parsing and rendering a PDF,
+// decoding an image, recognising text) in a separate worker process,
+// "kestova-reader". A PDF library or a recogniser call cannot be interrupted
+// from inside, and a hostile file can make either take minutes or gigabytes;
+// a process can be bounded from outside: its address space is limited, it is
+// killed at its deadline or on cancel, and whatever it leaks goes with it.
+//
+// One job per process: a job message goes in on its standard input, one reply
+// message comes back on its standard output. Without the worker program (a
+// build that did not make it) jobs run in this process, unbounded, and a
+// warning says so once.
+class ReaderProcess {
+public:
+    struct Message {
+        QJsonObject header; // "job" names the job; the rest are its arguments
+        QByteArray payload; // pixels, when the job carries an image
+    };
+
+    enum class Status { Done, TimedOut, Cancelled, Failed };
+    struct Outcome {
+        Status status = Status::Failed;
+        Message reply;
+        QString problem; // why it failed, for the log
+    };
+
+    // Address space the worker may add to what it has at start-up: room for
+    // a 40-megapixel image, its grey copy and the recogniser's models.
+    static constexpr qint64 workerMemoryBytes = qint64(3) << 30;
+    // The largest reply read back (a rendered page or a decoded image).
+    static constexpr qint64 maxReplyBytes = qint64(256) << 20;
+
+    // The worker program: $KESTOVA_READER, else "kestova-reader" next to
+    // this program, else the one the build made. Empty when none exists.
+    static QString executable();
+    // Tests pin the worker program, or "" to run jobs in this process.
+    static void setExecutable(std::optional<QString> path);
+
+    // Runs one job in a fresh worker and waits for its reply, at most
+    // `limit`, stopping early when `cancel` turns true. Any thread.
+    static Outcome run(const Message &job, std::chrono::milliseconds limit,
+                       const std::atomic<bool> *cancel = nullptr);
+
+    // --- the worker's side -------------------------------------------------
+    // main() of kestova-reader: limits its memory, reads one job from
+    // standard input, writes the reply to standard output.
+    static int serve();
+    // Carries out one job in this process.
+    static Message handle(const Message &job);
+    // Caps this process's address space at its current size plus `extra`.
+    static bool limitAddressSpace(qint64 extra);
+
+    // --- the wire form -----------------------------------------------------
+    static QByteArray encode(const Message &message);
+    static std::optional<Message> decode(const QByteArray &bytes);
+    static void putImage(Message &message, const QImage &image);
+    // The image a message carries; none when absent or malformed.
+    static std::optional<QImage> image(const Message &message);
+};
+
+} // namespace kestova

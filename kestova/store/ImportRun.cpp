@@ -1,0 +1,314 @@
+// Receipt intake and the import run: queue rows, copies into the receipts
+// folder, the reading of each receipt under its time limit, and re-scans.
+#include "kestova/store/DataStore.h"
+
+#include "kestova/import/ReceiptInterpreter.h"
+#include "kestova/model/Ids.h"
+
+#include <QFileInfo>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include <algorithm>
+#include <cmath>
+#include <coroutine>
+
+namespace kestova {
+
+namespace {
+
+namespace RI = ReceiptInterpreter;
+using ReceiptReader::OCRStageResult;
+
+const QString parsingStatus = QStringLiteral("Parsing\u2026");
+
+// Whichever ends first, the reading or the timer, settles the race; the
+// waiting coroutine resumes once.
+struct ReadingRace {
+    bool done = false;
+    OCRStageResult result;
+    std::coroutine_handle<> waiter;
+    std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
+
+    void settle(OCRStageResult value)
+    {
+        if (done)
+            return;
+        done = true;
+        result = std::move(value);
+        if (waiter)
+            std::exchange(waiter, {}).resume();
+    }
+};
+
+struct RaceAwaiter {
+    ReadingRace &race;
+    bool await_ready() const noexcept { return race.done; }
+    void await_suspend(std::coroutine_handle<> h) noexcept { race.waiter = h; }
+    void await_resume() const noexcept {}
+};
+
+QCoro::Task<> readInto(std::shared_ptr<ReadingRace> race, QString storedPath, QImage capture,
+                       std::shared_ptr<OCRService> ocr, QString region)
+{
+    OCRStageResult result =
+        co_await ReceiptReader::readReceiptText(storedPath, capture, std::move(ocr), region, race->cancel);
+    race->settle(std::move(result));
+}
+
+// Copies one source into the receipts folder (a worker thread does the bytes).
+QCoro::Task<ReceiptReader::StoredCopy> storeSource(ReceiptSource source)
+{
+    QFuture<ReceiptReader::StoredCopy> copying = QtConcurrent::run([source] {
+        if (source.kind == ReceiptSource::Kind::camera)
+            return ReceiptReader::saveCameraCapture(source.image, source.name);
+        ReceiptReader::waitForDownload(source.url);
+        if (!source.url.isLocalFile())
+            return ReceiptReader::StoredCopy{std::nullopt, QStringLiteral("not a regular file"), true};
+        return ReceiptReader::copyIntoReceiptsFolder(source.url.toLocalFile());
+    });
+    co_return co_await copying;
+}
+
+template <class List, class Pred> bool anyOf(const List &list, Pred pred)
+{
+    return std::any_of(list.cbegin(), list.cend(), pred);
+}
+
+} // namespace
+
+DataStore::ImportItem DataStore::makeImportItem(const ReceiptSource &source)
+{
+    // Eight hexadecimal digits collide within a large ledger sooner or later:
+    // draw until the id is free.
+    QString rid = Ids::importId();
+    while (anyOf(m_data.imports, [&](const ImportRecord &r) { return r.id == rid; }))
+        rid = Ids::importId();
+    QString txId = Ids::transactionId();
+    while (anyOf(m_data.txns, [&](const Transaction &t) { return t.id == txId; }) ||
+           anyOf(m_data.pendingDuplicates, [&](const PendingDuplicate &d) { return d.txn.id == txId; }))
+        txId = Ids::transactionId();
+
+    ImportRecord row;
+    row.id = rid;
+    row.name =
+        source.kind == ReceiptSource::Kind::file ? QFileInfo(source.url.path()).fileName() : source.name;
+    row.merchant = QStringLiteral("Reading\u2026");
+    row.amount = QStringLiteral("\u2014");
+    row.status = parsingStatus;
+    row.time = QStringLiteral("just now");
+    row.progress = 0.0;
+    mutateData([&](AppData &data) { data.imports.prepend(row); });
+    return ImportItem{rid, txId, source};
+}
+
+void DataStore::startImport(const QList<ReceiptSource> &sources)
+{
+    if (sources.isEmpty())
+        return;
+    QList<ImportItem> items;
+    items.reserve(sources.size());
+    for (const ReceiptSource &source : sources) {
+        items.append(makeImportItem(source));
+        m_ownedImports.insert(items.back().rid);
+    }
+    saveNow();
+    setSection(Section::receipts);
+    runImport(std::move(items), m_data.settings.defaultTaxRegion);
+}
+
+QCoro::Task<ReceiptReader::OCRStageResult> DataStore::readReceiptWithTimeout(QString storedPath,
+                                                                             QImage capture, QString region)
+{
+    auto race = std::make_shared<ReadingRace>();
+    readInto(race, storedPath, capture, m_ocr, region);
+    // The timer ends the wait and stops the reading at its next step; a
+    // reading that ends later is dropped.
+    Clock::Handle timer = m_clock.after(readingTimeout, nullptr, [race, storedPath] {
+        race->cancel->store(true);
+        OCRStageResult timedOut;
+        if (!storedPath.isEmpty())
+            timedOut.storedPath = storedPath;
+        timedOut.failure = ReceiptReader::timedOutReason;
+        race->settle(std::move(timedOut));
+    });
+    co_await RaceAwaiter{*race};
+    timer.cancel();
+    co_return race->result;
+}
+
+QCoro::Task<> DataStore::runImport(QList<ImportItem> items, QString region)
+{
+    QPointer<DataStore> self(this);
+    const int total = int(items.size());
+    m_lastImportProgressAt = m_clock.now();
+    // Runs side by side add up their receipts instead of resetting each other.
+    setRefineTotal(m_refineTotal + total);
+
+    // Every source is copied before anything is read, and the copies saved: a
+    // quit in the middle leaves rows that can be read again from their copy.
+    QHash<QString, ReceiptReader::StoredCopy> uncopied;
+    for (const ImportItem &item : std::as_const(items)) {
+        const ReceiptReader::StoredCopy copy = co_await storeSource(item.source);
+        if (!self)
+            co_return;
+        if (!copy.path) {
+            uncopied.insert(item.rid, copy);
+            m_pendingSources.insert(item.rid, PendingSource{item.source, false});
+            continue;
+        }
+        mutateData([&](AppData &data) {
+            for (ImportRecord &row : data.imports) {
+                if (row.id == item.rid) {
+                    row.storedPath = copy.path;
+                    row.progress = 0.2;
+                    break;
+                }
+            }
+        });
+    }
+    saveNow();
+
+    int done = 0;
+    for (auto it = items.crbegin(); it != items.crend(); ++it) {
+        const ImportItem &item = *it;
+        std::optional<QString> storedPath;
+        for (const ImportRecord &row : std::as_const(m_data.imports)) {
+            if (row.id == item.rid) {
+                storedPath = row.storedPath;
+                break;
+            }
+        }
+        const auto missing = uncopied.constFind(item.rid);
+        OCRStageResult result;
+        if (!storedPath && missing != uncopied.cend() && missing->refused) {
+            result.failure = missing->failure;
+        } else {
+            mutateData([&](AppData &data) {
+                for (ImportRecord &row : data.imports) {
+                    if (row.id == item.rid && row.status == parsingStatus)
+                        row.progress = 0.4;
+                }
+            });
+            const QImage capture =
+                item.source.kind == ReceiptSource::Kind::camera ? item.source.image : QImage();
+            // Without a copy the receipt is still read where it lies.
+            const QString path = storedPath ? *storedPath
+                                 : item.source.kind == ReceiptSource::Kind::file
+                                     ? item.source.url.toLocalFile()
+                                     : QString();
+            result = co_await readReceiptWithTimeout(path, capture, region);
+            if (!self)
+                co_return;
+            if (!storedPath)
+                result.storedPath.reset();
+        }
+        const std::optional<ParsedReceipt> parsed = RI::quickRuleParse(result.rawText, region);
+        applyParsedReceipt(parsed, item.rid, item.txId, result.rawText, result.tokens, result.failure);
+        finalizeImport(item.txId, item.rid);
+        // The language-model stage takes the receipt here once it exists; a
+        // duplicate is parked after it.
+        parkPossibleDuplicate(item.txId, item.rid);
+        m_ownedImports.remove(item.rid);
+        ++done;
+        setRefineDone(m_refineDone + 1);
+        m_lastImportProgressAt = m_clock.now();
+    }
+    flushPendingCommit();
+
+    setRefineTotal(std::max(0, m_refineTotal - total));
+    setRefineDone(std::max(0, m_refineDone - done));
+    for (const ImportItem &item : std::as_const(items)) {
+        m_ownedImports.remove(item.rid);
+        const auto txn = std::find_if(m_data.txns.cbegin(), m_data.txns.cend(),
+                                      [&](const Transaction &t) { return t.id == item.txId; });
+        if (txn == m_data.txns.cend())
+            continue;
+        const bool attention =
+            txn->merchant.isEmpty() || txn->merchant == RI::unknownMerchant || std::abs(txn->amount) < 0.005;
+        if (txn->fmNeedsAttention == attention)
+            continue;
+        const qsizetype index = txn - m_data.txns.cbegin();
+        mutateData([&](AppData &data) { data.txns[index].fmNeedsAttention = attention; });
+    }
+    co_await retryFailedScans();
+    if (!self)
+        co_return;
+    scheduleInsightRefresh();
+}
+
+QCoro::Task<> DataStore::rerunImport(QString rid)
+{
+    QPointer<DataStore> self(this);
+    const auto found = std::find_if(m_data.imports.cbegin(), m_data.imports.cend(),
+                                    [&](const ImportRecord &r) { return r.id == rid; });
+    if (found == m_data.imports.cend() || found->status == parsingStatus || m_ownedImports.contains(rid))
+        co_return;
+    std::optional<QString> storedPath = found->storedPath;
+    if (!storedPath && !m_pendingSources.contains(rid))
+        co_return;
+
+    m_ownedImports.insert(rid);
+    QString txId = Ids::transactionId();
+    while (anyOf(m_data.txns, [&](const Transaction &t) { return t.id == txId; }) ||
+           anyOf(m_data.pendingDuplicates, [&](const PendingDuplicate &d) { return d.txn.id == txId; }))
+        txId = Ids::transactionId();
+    const qsizetype index = found - m_data.imports.cbegin();
+    mutateData([&](AppData &data) {
+        ImportRecord &row = data.imports[index];
+        row.status = parsingStatus;
+        row.time = QStringLiteral("just now");
+        row.retryCount += 1;
+        row.progress = 0.0;
+    });
+    saveNow();
+    const QString region = m_data.settings.defaultTaxRegion;
+    m_lastImportProgressAt = m_clock.now();
+
+    OCRStageResult result;
+    QString readPath = storedPath.value_or(QString());
+    QImage capture;
+    bool refused = false;
+    if (!storedPath) {
+        // Never copied before: copy now, and keep the source for another try
+        // when that fails again.
+        const PendingSource pending = m_pendingSources.value(rid);
+        const ReceiptReader::StoredCopy copy = co_await storeSource(pending.source);
+        if (!self)
+            co_return;
+        if (copy.path) {
+            m_pendingSources.remove(rid);
+            readPath = *copy.path;
+            mutateData([&](AppData &data) {
+                for (ImportRecord &row : data.imports) {
+                    if (row.id == rid)
+                        row.storedPath = copy.path;
+                }
+            });
+        } else if (copy.refused) {
+            refused = true;
+            result.failure = copy.failure;
+        } else if (pending.source.kind == ReceiptSource::Kind::camera) {
+            capture = pending.source.image;
+        } else {
+            readPath = pending.source.url.toLocalFile();
+        }
+    }
+    if (!refused) {
+        result = co_await readReceiptWithTimeout(readPath, capture, region);
+        if (!self)
+            co_return;
+    }
+    applyParsedReceipt(RI::quickRuleParse(result.rawText, region), rid, txId, result.rawText, result.tokens,
+                       result.failure);
+    finalizeImport(txId, rid);
+    flushPendingCommit();
+    // The language-model stage takes the receipt here once it exists.
+    parkPossibleDuplicate(txId, rid);
+    m_ownedImports.remove(rid);
+    m_lastImportProgressAt = m_clock.now();
+}
+
+} // namespace kestova

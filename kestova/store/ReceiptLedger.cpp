@@ -1,0 +1,255 @@
+// The ledger side of the import: a reading becomes a transaction (and an
+// invoice), the queue row follows it, and possible duplicates are parked.
+#include "kestova/store/DataStore.h"
+
+#include "kestova/import/ReceiptInterpreter.h"
+#include "kestova/learning/NelkaLearning.h"
+#include "kestova/learning/VendorNameKey.h"
+#include "kestova/metrics/MoneyFormat.h"
+#include "kestova/model/Ids.h"
+#include "kestova/model/LedgerDate.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestova {
+
+namespace {
+
+namespace RI = ReceiptInterpreter;
+
+const QString emDash = QStringLiteral("\u2014");
+const QString justNow = QStringLiteral("just now");
+
+ImportRecord *findRow(AppData &data, const QString &rid)
+{
+    for (ImportRecord &row : data.imports) {
+        if (row.id == rid)
+            return &row;
+    }
+    return nullptr;
+}
+
+bool isAsciiSpace(char16_t c)
+{
+    return c == u' ' || (c >= u'\t' && c <= u'\r');
+}
+
+// Whether a merchant's name key equals `key`. Plain ASCII names are compared
+// in place; others build their key.
+bool nameKeyEquals(const QString &merchant, const QString &key)
+{
+    const qsizetype n = merchant.size();
+    const QChar *m = merchant.constData();
+    qsizetype i = 0;
+    qsizetype k = 0;
+    for (int words = 0; words < 3; ++words) {
+        while (i < n && isAsciiSpace(m[i].unicode()))
+            ++i;
+        if (i == n)
+            break;
+        if (words > 0) {
+            if (k >= key.size() || key[k] != u' ')
+                return false;
+            ++k;
+        }
+        for (; i < n && !isAsciiSpace(m[i].unicode()); ++i, ++k) {
+            const char16_t c = m[i].unicode();
+            if (c >= 0x80)
+                return vendorNameKey(merchant) == key;
+            const char16_t lower = (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+            if (k >= key.size() || key[k] != QChar(lower))
+                return false;
+        }
+    }
+    // Words past the third never count; a non-ASCII character there does not matter.
+    return k == key.size();
+}
+
+QStringView trimBlanks(QStringView text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && (text[start] == u' ' || text[start] == u'\t'))
+        ++start;
+    while (end > start && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
+        --end;
+    return text.mid(start, end - start);
+}
+
+} // namespace
+
+std::optional<QString> DataStore::learnedCategory(const QString &merchant) const
+{
+    const QString key = RI::merchantCategoryKey(merchant);
+    if (key.isEmpty())
+        return std::nullopt;
+    const auto it = m_data.merchantCategories.constFind(key);
+    if (it == m_data.merchantCategories.cend())
+        return std::nullopt;
+    return *it;
+}
+
+std::optional<QString> DataStore::applyParsedReceipt(const std::optional<ParsedReceipt> &parsed,
+                                                     const QString &rid, const QString &txId,
+                                                     const QString &rawText,
+                                                     const std::optional<QList<OCRToken>> &tokens,
+                                                     const QString &failure)
+{
+    if (!parsed) {
+        const QString state =
+            rawText.isEmpty() ? QStringLiteral("Scan Failed") : QStringLiteral("Unreadable");
+        mutateData([&](AppData &data) {
+            if (ImportRecord *row = findRow(data, rid)) {
+                // The reason travels in the merchant text; the status stays one the
+                // retry sweep and the screens know.
+                row->merchant = failure.isEmpty() ? state : state + QStringLiteral(" \u2014 ") + failure;
+                row->amount = emDash;
+                row->status = state;
+                row->time = justNow;
+                row->progress.reset();
+            }
+        });
+        scheduleCommit();
+        showToast(rawText.isEmpty()
+                      ? QStringLiteral("Scan didn't complete \u2014 will retry automatically.")
+                      : QStringLiteral("Couldn't read that receipt \u2014 try a clearer image."));
+        return std::nullopt;
+    }
+
+    ParsedReceipt parse = *parsed;
+    const QString home = m_data.settings.defaultTaxRegion;
+    const std::optional<QString> printed = RI::settleParse(parse, rawText, home);
+    if (const std::optional<QString> brand = canonicalMerchant(rawText))
+        parse.merchant = *brand;
+    QSet<QString> pinned = RI::applyRealLabels(parse, NelkaLearning::realLabels(rawText));
+    const QString merchant = parse.merchant.isEmpty() ? RI::unknownMerchant : parse.merchant;
+    if (merchant != RI::unknownMerchant)
+        pinned |= RI::applyConfirmedVendorFields(parse, merchant,
+                                                 NelkaLearning::confirmedVendorFields(merchant), pinned);
+    if (const std::optional<QString> category = learnedCategory(merchant))
+        parse.category = *category;
+    parse.merchant = merchant;
+
+    mutateData([&](AppData &data) {
+        if (ImportRecord *row = findRow(data, rid)) {
+            row->merchant = QStringLiteral("Processing\u2026");
+            row->amount = emDash;
+            row->status = QStringLiteral("Processing\u2026");
+            row->time = justNow;
+        }
+    });
+
+    RI::RecordInputs in;
+    in.txId = txId;
+    in.today = dayKey(m_clock.now());
+    in.rawText = rawText;
+    in.tokens = tokens;
+    in.pinned = pinned;
+    in.printedCurrency = printed;
+    if (!parse.lineItems.isEmpty()) {
+        in.invoiceId = Ids::invoiceId();
+        while (std::any_of(m_data.invoices.cbegin(), m_data.invoices.cend(),
+                           [&](const Invoice &i) { return i.id == in.invoiceId; }))
+            in.invoiceId = Ids::invoiceId();
+        in.invoiceNumberFallback = QStringLiteral("OCR-") + QString::number(Ids::bounded(1000, 9999));
+    }
+    RI::ReceiptRecords records = RI::buildRecords(parse, in);
+
+    findOrCreateVendor(merchant, parse.merchantAddress, parse.merchantPhone, parse.merchantEmail,
+                       parse.merchantWebsite, txId);
+    records.txn.potentialDuplicateOf = findPossibleDuplicate(records.txn);
+
+    std::optional<QString> invoiceId;
+    if (records.invoice)
+        invoiceId = records.invoice->id;
+    mutateData([&](AppData &data) {
+        if (records.invoice)
+            data.invoices.prepend(std::move(*records.invoice));
+        data.txns.prepend(std::move(records.txn));
+        if (ImportRecord *row = findRow(data, rid)) {
+            row->linkedTxnId = txId;
+            row->linkedInvId = invoiceId;
+        }
+    });
+    scheduleCommit();
+    return invoiceId;
+}
+
+void DataStore::finalizeImport(const QString &txId, const QString &rid)
+{
+    const auto txn = std::find_if(m_data.txns.cbegin(), m_data.txns.cend(),
+                                  [&](const Transaction &t) { return t.id == txId; });
+    if (txn == m_data.txns.cend())
+        return;
+    const qsizetype index = txn - m_data.txns.cbegin();
+    mutateData([&](AppData &data) {
+        Transaction &t = data.txns[index];
+        if (t.status == Transaction::Status::Processing)
+            t.status = Transaction::Status::Review;
+        if (ImportRecord *row = findRow(data, rid)) {
+            row->merchant = t.merchant;
+            row->amount = std::abs(t.amount) <= 0.005 ? QStringLiteral("Review")
+                                                      : formatMoney(std::abs(t.amount), t.currencyCode);
+            row->status = QStringLiteral("Parsed");
+            row->progress = 1.0;
+        }
+    });
+    scheduleCommit();
+}
+
+std::optional<QString> DataStore::findPossibleDuplicate(const Transaction &t) const
+{
+    if (t.pinnedFields.contains(QStringLiteral("duplicate")) || t.merchant == RI::unknownMerchant)
+        return std::nullopt;
+    const QString key = vendorNameKey(t.merchant);
+    if (key.isEmpty())
+        return std::nullopt;
+    const QStringView number = t.receiptNumber ? trimBlanks(*t.receiptNumber) : QStringView();
+    const double magnitude = std::abs(t.amount);
+    for (const Transaction &e : m_data.txns) {
+        if (e.id == t.id || !nameKeyEquals(e.merchant, key))
+            continue;
+        if (!number.isEmpty() && e.receiptNumber &&
+            trimBlanks(*e.receiptNumber).compare(number, Qt::CaseInsensitive) == 0)
+            return e.id;
+        if (magnitude <= 0.005 || e.date != t.date)
+            continue;
+        if (std::abs(std::abs(e.amount) - magnitude) < 0.005)
+            return e.id;
+    }
+    return std::nullopt;
+}
+
+void DataStore::parkPossibleDuplicate(const QString &txId, const QString &rid)
+{
+    const auto txn = std::find_if(m_data.txns.cbegin(), m_data.txns.cend(),
+                                  [&](const Transaction &t) { return t.id == txId; });
+    if (txn == m_data.txns.cend() || !txn->potentialDuplicateOf)
+        return;
+    const qsizetype index = txn - m_data.txns.cbegin();
+    mutateData([&](AppData &data) {
+        PendingDuplicate pending;
+        pending.importId = rid;
+        pending.txn = data.txns.takeAt(index);
+        pending.duplicateOfTxnId = *pending.txn.potentialDuplicateOf;
+        ImportRecord *row = findRow(data, rid);
+        // The row's invoice and status follow only while the row still speaks
+        // for this transaction: a re-scan may have moved it on meanwhile.
+        const bool rowIsThis = row && row->linkedTxnId == txId;
+        if (rowIsThis && row->linkedInvId) {
+            for (qsizetype i = 0; i < data.invoices.size(); ++i) {
+                if (data.invoices[i].id == *row->linkedInvId) {
+                    pending.invoice = data.invoices.takeAt(i);
+                    break;
+                }
+            }
+        }
+        data.pendingDuplicates.prepend(std::move(pending));
+        if (rowIsThis)
+            row->status = QStringLiteral("Possible Duplicate");
+    });
+    scheduleCommit();
+}
+
+} // namespace kestova

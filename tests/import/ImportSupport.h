@@ -1,0 +1,124 @@
+#pragma once
+
+#include "common/DataStoreTestAccess.h"
+#include "store/StoreFakes.h"
+
+#include "kestova/recognition/OCRService.h"
+#include "kestova/store/DataStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QTemporaryDir>
+
+#include <coroutine>
+#include <memory>
+
+namespace kestova::test {
+
+// Recognition scripted per file name (the stored copy keeps the name, maybe
+// behind a prefix). A gated name waits until release() hands its text over.
+class ScriptedOCR final : public OCRService {
+public:
+    QCoro::Task<QString> recognizeText(QUrl fileUrl, QString) override
+    {
+        const QString name = fileUrl.fileName();
+        readOrder.append(name);
+        QString key;
+        for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
+            if (name == it.key() || name.endsWith(QLatin1Char('_') + it.key()))
+                key = it.key();
+        }
+        if (gated.contains(key)) {
+            struct Gate {
+                ScriptedOCR *ocr;
+                bool await_ready() const noexcept { return false; }
+                void await_suspend(std::coroutine_handle<> h) { ocr->waiting.append(h); }
+                void await_resume() const noexcept {}
+            };
+            co_await Gate{this};
+        }
+        co_return texts.value(key);
+    }
+
+    // Lets the oldest gated reading finish.
+    void release()
+    {
+        if (!waiting.isEmpty())
+            waiting.takeFirst().resume();
+    }
+
+    QHash<QString, QString> texts;
+    QSet<QString> gated;
+    QStringList readOrder;
+    QList<std::coroutine_handle<>> waiting;
+};
+
+// A store over fakes with the given recognition, its load resolved, an empty
+// receipts folder and a folder for the files the test drops.
+class ImportTest : public StoreTest {
+protected:
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        if (const auto folder = DataStore::receiptsFolder())
+            QDir(*folder).removeRecursively();
+        ASSERT_TRUE(files.isValid());
+    }
+
+    DataStore &openStore(std::shared_ptr<OCRService> ocr)
+    {
+        store = std::make_unique<DataStore>(persistence, auth, std::move(ocr), nullptr, &manualClock);
+        EXPECT_TRUE(spinUntil([&] { return store->hasPendingInsightRefresh(); }));
+        settle();
+        return *store;
+    }
+
+    QString writeFile(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = files.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+
+    void importPaths(const QStringList &paths)
+    {
+        QList<QUrl> urls;
+        for (const QString &p : paths)
+            urls.append(QUrl::fromLocalFile(p));
+        store->importFiles(urls);
+    }
+
+    const ImportRecord *row(const QString &name) const
+    {
+        for (const ImportRecord &r : store->data().imports) {
+            if (r.name == name)
+                return &r;
+        }
+        return nullptr;
+    }
+
+    const Transaction *txn(const std::optional<QString> &id) const
+    {
+        for (const Transaction &t : store->data().txns) {
+            if (id && t.id == *id)
+                return &t;
+        }
+        return nullptr;
+    }
+
+    bool noneParsing() const
+    {
+        for (const ImportRecord &r : store->data().imports) {
+            if (r.status == QStringLiteral("Parsing\u2026"))
+                return false;
+        }
+        return store->refineTotal() == 0;
+    }
+
+    QTemporaryDir files;
+};
+
+} // namespace kestova::test

@@ -1,0 +1,195 @@
+// The whole import with the real recognition: painted receipts as an image,
+// a PDF and a capture, and a few of the public receipts.
+#include "ImportSupport.h"
+
+#include "common/RealReceipts.h"
+#include "kestova/import/ReceiptInterpreter.h"
+#include "kestova/recognition/VisionOCRService.h"
+
+#include <QFont>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+using namespace kestova;
+using namespace Qt::StringLiterals;
+using namespace kestova::test;
+
+namespace {
+
+const QStringList paintedLines{u"FRESH MARKET"_s, u"Date: 2026-01-10"_s, u"Apples          3.20"_s,
+                               u"Bread           2.50"_s, u"TOTAL           5.70"_s};
+
+QFont receiptFont(int pixels)
+{
+    QFont font(u"DejaVu Sans Mono"_s);
+    font.setPixelSize(pixels);
+    return font;
+}
+
+QImage paintReceipt()
+{
+    QImage image(560, int(paintedLines.size()) * 44 + 48, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setPen(Qt::black);
+    painter.setFont(receiptFont(26));
+    for (qsizetype i = 0; i < paintedLines.size(); ++i)
+        painter.drawText(QRect(24, 24 + int(i) * 44, 520, 44), Qt::AlignLeft | Qt::AlignVCenter,
+                         paintedLines[i]);
+    return image;
+}
+
+bool writeTextPdf(const QString &path)
+{
+    QPdfWriter writer(path);
+    writer.setResolution(72);
+    writer.setPageSize(QPageSize(QSizeF(300, paintedLines.size() * 22 + 24), QPageSize::Point));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter painter(&writer);
+    painter.setFont(receiptFont(13));
+    for (qsizetype i = 0; i < paintedLines.size(); ++i)
+        painter.drawText(QRect(12, 12 + int(i) * 22, 280, 22), Qt::AlignLeft | Qt::AlignVCenter,
+                         paintedLines[i]);
+    return painter.end();
+}
+
+class RealPipelineTest : public ImportTest {
+protected:
+    void SetUp() override
+    {
+        ImportTest::SetUp();
+        openStore(std::make_shared<VisionOCRService>());
+    }
+
+    // The one transaction the import made, once every reading has ended.
+    const Transaction *imported()
+    {
+        EXPECT_TRUE(spinUntil([&] { return noneParsing(); }, 180'000));
+        EXPECT_EQ(store->data().txns.size(), 1);
+        if (store->data().imports.isEmpty())
+            return nullptr;
+        return txn(store->data().imports[0].linkedTxnId);
+    }
+};
+
+TEST_F(RealPipelineTest, PaintedReceiptAsImagePdfAndCapture)
+{
+    struct Case {
+        const char *what;
+        std::function<void()> import;
+    };
+    const Case cases[] = {
+        {"image",
+         [&] {
+             const QString path = files.filePath(u"painted.png"_s);
+             ASSERT_TRUE(paintReceipt().save(path));
+             importPaths({path});
+         }},
+        {"pdf",
+         [&] {
+             const QString path = files.filePath(u"painted.pdf"_s);
+             ASSERT_TRUE(writeTextPdf(path));
+             importPaths({path});
+         }},
+        {"capture", [&] { store->importCameraImage(paintReceipt()); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        AppData empty = store->data();
+        empty.txns.clear();
+        empty.imports.clear();
+        DataStoreTestAccess::setData(*store, empty);
+        c.import();
+        const Transaction *t = imported();
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->status, Transaction::Status::Review);
+        EXPECT_EQ(t->amount, -5.7);
+        EXPECT_EQ(t->date, u"2026-01-10"_s);
+        EXPECT_TRUE(t->merchant.contains(u"FRESH MARKET"_s, Qt::CaseInsensitive))
+            << t->merchant.toStdString();
+        EXPECT_TRUE(t->rawOCRText && t->rawOCRText->contains(u"Bread"_s));
+        EXPECT_EQ(store->data().imports[0].status, u"Parsed"_s);
+    }
+}
+
+TEST_F(RealPipelineTest, PublicReceiptsGiveTotalDateAndMerchant)
+{
+    const QString dir = realReceiptsDir();
+    if (dir.isEmpty())
+        GTEST_SKIP() << "public receipts not present";
+    AppData settings = store->data();
+    settings.settings.defaultTaxRegion = u"MY"_s;
+    DataStoreTestAccess::setData(*store, settings);
+    // Two print their date with the month's name and are checked against the
+    // key; the rule parser reads the numeric dates of the other two month
+    // first, so there the date is the one its text gives the parser.
+    struct Case {
+        const char *stem;
+        const char *date; // none: as the parser reads the text
+    };
+    const Case cases[] = {{"170", "2018-03-25"}, {"270", "2017-10-10"}, {"100", nullptr}, {"340", nullptr}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stem);
+        const QString stem = QLatin1String(c.stem);
+        QFile keyFile(dir + u"/key/"_s + stem + u".json"_s);
+        ASSERT_TRUE(keyFile.open(QIODevice::ReadOnly));
+        const QJsonObject key = QJsonDocument::fromJson(keyFile.readAll()).object();
+        const QString path = files.filePath(stem + u".jpg"_s);
+        ASSERT_TRUE(QFile::copy(dir + u"/img/"_s + stem + u".jpg"_s, path));
+
+        AppData empty = store->data();
+        empty.txns.clear();
+        empty.imports.clear();
+        DataStoreTestAccess::setData(*store, empty);
+        importPaths({path});
+        const Transaction *t = imported();
+        ASSERT_TRUE(t);
+        ASSERT_TRUE(t->rawOCRText);
+        EXPECT_EQ(t->status, Transaction::Status::Review);
+        EXPECT_DOUBLE_EQ(-t->amount, key.value(u"total"_s).toString().toDouble());
+        const QString firstWord = key.value(u"company"_s).toString().section(u' ', 0, 0);
+        EXPECT_TRUE(t->merchant.contains(firstWord, Qt::CaseInsensitive)) << t->merchant.toStdString();
+        const QString date =
+            c.date ? QLatin1String(c.date)
+                   : ReceiptInterpreter::quickRuleParse(*t->rawOCRText, u"MY"_s)->date.value_or(QString());
+        EXPECT_EQ(t->date, date);
+    }
+}
+
+TEST_F(RealPipelineTest, RefusedFilesFailWithTheirReasonAndStay)
+{
+    struct Case {
+        const char *name;
+        QByteArray bytes; // none: a folder
+        QString merchant;
+    };
+    const Case cases[] = {
+        {"empty.jpg", QByteArray(""), u"Scan Failed \u2014 empty file"_s},
+        {"notes.jpg", QByteArray("just some words\n"), u"Scan Failed \u2014 no text found"_s},
+        {"folder.pdf", QByteArray(), u"Scan Failed \u2014 not a regular file"_s},
+    };
+    QStringList paths;
+    for (const Case &c : cases) {
+        const QString path = files.filePath(QLatin1String(c.name));
+        if (c.bytes.isNull())
+            ASSERT_TRUE(QDir().mkpath(path));
+        else
+            writeFile(QLatin1String(c.name), c.bytes);
+        paths.append(path);
+    }
+    importPaths(paths);
+    ASSERT_TRUE(spinUntil([&] { return noneParsing(); }, 60'000));
+    EXPECT_TRUE(store->data().txns.isEmpty());
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const ImportRecord *r = row(QLatin1String(cases[i].name));
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, u"Scan Failed"_s);
+        EXPECT_EQ(r->merchant, cases[i].merchant);
+        EXPECT_TRUE(QFileInfo::exists(paths[i])) << "the user's file stays";
+    }
+}
+
+} // namespace

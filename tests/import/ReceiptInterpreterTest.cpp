@@ -1,0 +1,210 @@
+#include "kestova/import/ReceiptInterpreter.h"
+
+#include <gtest/gtest.h>
+
+using namespace kestova;
+using namespace Qt::StringLiterals;
+namespace RI = kestova::ReceiptInterpreter;
+
+namespace {
+
+using Labels = QHash<QString, nelka::NelkaFieldValue>;
+
+TEST(PrintedCurrencyTest, HomeSymbolWinsThenTableOrder)
+{
+    struct Case {
+        const char *text;
+        const char *region;
+        std::optional<QString> code;
+    };
+    const Case cases[] = {
+        {"Total \u20AC 12,00", "US", u"EUR"_s},
+        {"Total \u20AC 12,00 ($13.10)", "US", std::nullopt},
+        {"Total R$ 40,00", "US", std::nullopt}, // "R$" holds "$"
+        {"Total \u00A5 400", "GB", u"JPY"_s},
+        {"\u00A5 400 / \u20AC 3", "GB", u"EUR"_s}, // table order, not text order
+        {"Rand 40 \u20AC", "ZA", std::nullopt},    // a capital R is the rand
+        {"CHF 12.00", "CH", std::nullopt},
+        {"\u20AC 12.00", "CH", u"EUR"_s},
+        {"\u20AC 12.00", "BR", u"EUR"_s}, // not in the table: a dollar region
+        {"TOTAL 12.00", "US", std::nullopt},
+        {"Razem 12,00 z\u0142", "US", u"PLN"_s},
+        {"Razem 12,00 z\u0142", "PL", std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(RI::detectPrintedCurrency(QString::fromUtf8(c.text), QString::fromLatin1(c.region)), c.code)
+            << c.text << " in " << c.region;
+}
+
+TEST(ParsedTotalsTest, CompletesOnePlausibleMissingFigure)
+{
+    struct Case {
+        std::optional<double> amount, subtotal, tax;
+        std::optional<double> wantAmount, wantSubtotal, wantTax;
+    };
+    const Case cases[] = {
+        {110.0, 100.0, std::nullopt, 110.0, 100.0, 10.0},
+        {160.0, 100.0, std::nullopt, 160.0, 100.0, std::nullopt}, // 60 is over half the subtotal
+        {std::nullopt, 100.0, 8.0, 108.0, 100.0, 8.0},
+        {std::nullopt, 100.0, 60.0, std::nullopt, 100.0, 60.0},
+        {108.0, std::nullopt, 8.0, 108.0, 100.0, 8.0},
+        {10.0, std::nullopt, 8.0, 10.0, std::nullopt, 8.0}, // tax over half of what is left
+        {10.0, 10.0, std::nullopt, 10.0, 10.0, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        ParsedReceipt p;
+        p.amount = c.amount;
+        p.subtotal = c.subtotal;
+        p.taxAmount = c.tax;
+        RI::reconcileParsedTotals(p);
+        EXPECT_EQ(p.amount, c.wantAmount);
+        EXPECT_EQ(p.subtotal, c.wantSubtotal);
+        EXPECT_EQ(p.taxAmount, c.wantTax);
+    }
+}
+
+TEST(SettleParseTest, TaxInclusiveRegionBackCalculatesOnce)
+{
+    struct Case {
+        std::optional<double> tax;
+        double wantSubtotal, wantTax;
+        qsizetype wantLines;
+    };
+    const Case cases[] = {
+        {std::nullopt, 100.0, 19.0, 1},
+        {19.0, 100.0, 19.0, 0},
+    };
+    for (const Case &c : cases) {
+        ParsedReceipt p;
+        p.merchant = u"Markt"_s;
+        p.amount = 119.0;
+        p.taxAmount = c.tax;
+        const auto printed = RI::settleParse(p, u"SUMME 119,00 EUR"_s, u"DE"_s);
+        EXPECT_EQ(printed, std::nullopt);
+        EXPECT_EQ(p.taxRegion, u"DE"_s);
+        EXPECT_EQ(p.currencyCode, u"EUR"_s);
+        EXPECT_DOUBLE_EQ(p.subtotal.value_or(-1), c.wantSubtotal);
+        EXPECT_DOUBLE_EQ(p.taxAmount.value_or(-1), c.wantTax);
+        ASSERT_EQ(p.taxBreakdown.size(), c.wantLines);
+        if (c.wantLines == 1) {
+            EXPECT_EQ(p.taxBreakdown[0].ratePercent, 19.0);
+            EXPECT_EQ(p.taxBreakdown[0].label, p.taxLabel.value_or(QString()));
+        }
+    }
+}
+
+TEST(SettleParseTest, PrintedForeignCurrencyKeepsParsedRegion)
+{
+    ParsedReceipt p;
+    p.amount = 12.0;
+    p.taxRegion = u"FR"_s;
+    EXPECT_EQ(RI::settleParse(p, u"Total 12,00 \u20AC"_s, u"US"_s), u"EUR"_s);
+    EXPECT_EQ(p.currencyCode, u"EUR"_s);
+    EXPECT_EQ(p.taxRegion, u"FR"_s);
+
+    ParsedReceipt home;
+    home.amount = 12.0;
+    home.taxRegion = u"FR"_s;
+    EXPECT_EQ(RI::settleParse(home, u"Total $12.00 \u20AC"_s, u"US"_s), std::nullopt);
+    EXPECT_EQ(home.taxRegion, u"US"_s);
+    EXPECT_EQ(home.currencyCode, std::nullopt);
+}
+
+TEST(ReceiptTextsTest, MethodAndNoteTexts)
+{
+    ParsedReceipt split;
+    split.payments = {ParsedPayment{u"X"_s, 1.0}, ParsedPayment{u"Y"_s, 2.0}};
+    split.cardType = u"VISA"_s;
+    split.cardLastFour = u"1234"_s;
+    EXPECT_EQ(RI::paymentMethodText(split), u"X + Y"_s);
+    ParsedReceipt card;
+    card.cardType = u"V"_s;
+    card.cardLastFour = u"1234"_s;
+    card.paymentMethod = u"Card"_s;
+    EXPECT_EQ(RI::paymentMethodText(card), u"V \u00B7\u00B7\u00B7\u00B71234"_s);
+    ParsedReceipt plain;
+    EXPECT_EQ(RI::paymentMethodText(plain), QString());
+    plain.paymentMethod = u"Cash"_s;
+    EXPECT_EQ(RI::paymentMethodText(plain), u"Cash"_s);
+
+    struct Case {
+        std::optional<QString> notes, name, org;
+        QString want;
+    };
+    const Case notes[] = {
+        {u"N"_s, u"X"_s, u"Y"_s, u"N \u00B7 Billed To: X, Y"_s},
+        {std::nullopt, u"X"_s, u"X"_s, u"Billed To: X"_s},
+        {std::nullopt, std::nullopt, u"Y"_s, u"Billed To: Y"_s},
+        {u""_s, std::nullopt, std::nullopt, QString()},
+    };
+    for (const Case &c : notes) {
+        ParsedReceipt p;
+        p.documentNotes = c.notes;
+        p.billedToName = c.name;
+        p.billedToOrg = c.org;
+        EXPECT_EQ(RI::billedToNote(p), c.want);
+    }
+}
+
+TEST(ConfirmedValuesTest, RealLabelsPinAndVendorMemoryFillsTheRest)
+{
+    ParsedReceipt p;
+    p.amount = 10.0;
+    const Labels labels{{u"total"_s, nelka::NelkaFieldValue::fromNumber(42)},
+                        {u"phone"_s, nelka::NelkaFieldValue::fromText(u"555"_s)},
+                        {u"merchant"_s, nelka::NelkaFieldValue::fromNumber(3)}, // wrong kind: ignored
+                        {u"paymentMethod"_s, nelka::NelkaFieldValue::fromText(u""_s)}};
+    const QSet<QString> pinned = RI::applyRealLabels(p, labels);
+    EXPECT_EQ(pinned, (QSet<QString>{u"amount"_s, u"phone"_s, u"method"_s}));
+    EXPECT_EQ(p.amount, 42.0);
+    EXPECT_EQ(p.paymentMethod, u""_s);
+
+    const Labels memory{{u"phone"_s, nelka::NelkaFieldValue::fromText(u"999"_s)},
+                        {u"email"_s, nelka::NelkaFieldValue::fromText(u"a@b.c"_s)},
+                        {u"website"_s, nelka::NelkaFieldValue::fromText(u""_s)}};
+    EXPECT_EQ(RI::applyConfirmedVendorFields(p, u"Shop"_s, memory, pinned), QSet<QString>{u"email"_s});
+    EXPECT_EQ(p.merchantPhone, u"555"_s);
+    EXPECT_EQ(p.merchantEmail, u"a@b.c"_s);
+    EXPECT_TRUE(RI::applyConfirmedVendorFields(p, RI::unknownMerchant, memory, {}).isEmpty());
+}
+
+TEST(BuildRecordsTest, ItemisedReceiptMakesPaidInvoiceAndSnapshot)
+{
+    ParsedReceipt p;
+    p.merchant = u"Shop"_s;
+    p.amount = 10.125;
+    p.lineItems = {ParsedLineItem{std::nullopt, u"Tea"_s, 1, 4, 4, false},
+                   ParsedLineItem{u"S1"_s, u"Cake"_s, 2, 3, 6, false}};
+    RI::RecordInputs in;
+    in.txId = u"t-1"_s;
+    in.invoiceId = u"inv-1"_s;
+    in.invoiceNumberFallback = u"OCR-1234"_s;
+    in.today = u"2026-01-15"_s;
+    const RI::ReceiptRecords r = RI::buildRecords(p, in);
+    EXPECT_EQ(r.txn.amount, -10.13);
+    EXPECT_EQ(r.txn.date, u"2026-01-15"_s);
+    EXPECT_EQ(r.txn.status, Transaction::Status::Processing);
+    EXPECT_EQ(r.txn.lineItems.size(), 2);
+    EXPECT_EQ(r.txn.lineItems[1].sku, u"S1"_s);
+    EXPECT_EQ(r.txn.invoiceNumber, std::nullopt);
+    ASSERT_TRUE(r.txn.originalParsedFields);
+    EXPECT_EQ(r.txn.originalParsedFields->date, std::nullopt); // the receipt printed none
+    EXPECT_EQ(r.txn.originalParsedFields->amount, 10.125);
+    ASSERT_TRUE(r.invoice);
+    EXPECT_EQ(r.invoice->number, u"OCR-1234"_s);
+    EXPECT_EQ(r.invoice->client, u"Client"_s);
+    EXPECT_EQ(r.invoice->status, Invoice::Status::Paid);
+    EXPECT_EQ(r.invoice->paidDate, u"2026-01-15"_s);
+    EXPECT_EQ(r.invoice->items.size(), 2);
+
+    p.amount.reset();
+    p.merchant.clear();
+    const RI::ReceiptRecords zero = RI::buildRecords(p, in);
+    EXPECT_EQ(zero.txn.amount, 0.0);
+    EXPECT_EQ(zero.txn.merchant, RI::unknownMerchant);
+    EXPECT_EQ(zero.txn.originalParsedFields->merchant, std::nullopt);
+    EXPECT_EQ(zero.invoice->status, Invoice::Status::Sent);
+    EXPECT_EQ(zero.invoice->paidDate, std::nullopt);
+}
+
+} // namespace

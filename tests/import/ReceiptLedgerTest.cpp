@@ -1,0 +1,217 @@
+#include "ImportSupport.h"
+
+using namespace kestova;
+using namespace Qt::StringLiterals;
+using namespace kestova::test;
+
+namespace {
+
+Transaction tx(const QString &id, const QString &merchant, double amount, const QString &date,
+               std::optional<QString> number = std::nullopt)
+{
+    Transaction t;
+    t.id = id;
+    t.merchant = merchant;
+    t.amount = amount;
+    t.date = date;
+    t.receiptNumber = std::move(number);
+    return t;
+}
+
+class ReceiptLedgerTest : public ImportTest {
+protected:
+    void SetUp() override
+    {
+        ImportTest::SetUp();
+        openStore(std::make_shared<ScriptedOCR>());
+    }
+    void seed(QList<Transaction> txns, QList<ImportRecord> rows = {}, QList<Invoice> invoices = {})
+    {
+        AppData data = store->data();
+        data.txns = std::move(txns);
+        data.imports = std::move(rows);
+        data.invoices = std::move(invoices);
+        DataStoreTestAccess::setData(*store, data);
+    }
+};
+
+TEST_F(ReceiptLedgerTest, DuplicateSearchMatchesNumberOrDayAndAmount)
+{
+    struct Case {
+        const char *what;
+        Transaction existing;
+        Transaction fresh;
+        bool match;
+    };
+    const Case cases[] = {
+        {"number ignoring case and blanks", tx("e", "Shop", -1, "2026-01-01", u" A-17\t"_s),
+         tx("n", "shop", -99, "2026-02-02", u"a-17"_s), true},
+        {"same day, amounts within half a cent", tx("e", "Shop", -20.0, "2026-01-01"),
+         tx("n", "Shop", -20.004, "2026-01-01"), true},
+        {"same day, a cent apart", tx("e", "Shop", -20.0, "2026-01-01"),
+         tx("n", "Shop", -20.01, "2026-01-01"), false},
+        {"other day", tx("e", "Shop", -20.0, "2026-01-01"), tx("n", "Shop", -20.0, "2026-01-02"), false},
+        {"no amount to compare", tx("e", "Shop", 0, "2026-01-01"), tx("n", "Shop", 0, "2026-01-01"), false},
+        {"different number, same day and amount", tx("e", "Shop", -5, "2026-01-01", u"1"_s),
+         tx("n", "Shop", -5, "2026-01-01", u"2"_s), true},
+        {"first three words decide", tx("e", "Big Corner Cafe Ltd", -5, "2026-01-01"),
+         tx("n", "BIG  corner\tCAFE", -5, "2026-01-01"), true},
+        {"other merchant", tx("e", "Shop A", -5, "2026-01-01"), tx("n", "Shop B", -5, "2026-01-01"), false},
+        {"non-ASCII names compare by key", tx("e", "Caf\u00C9 \u00D6st", -5, "2026-01-01"),
+         tx("n", "caf\u00E9 \u00F6st", -5, "2026-01-01"), true},
+        {"unknown merchant never matches", tx("e", "Unknown Merchant", -5, "2026-01-01"),
+         tx("n", "Unknown Merchant", -5, "2026-01-01"), false},
+    };
+    for (const Case &c : cases) {
+        seed({c.existing});
+        EXPECT_EQ(store->findPossibleDuplicate(c.fresh).has_value(), c.match) << c.what;
+    }
+    Transaction pinned = tx("n", "Shop", -5, "2026-01-01");
+    pinned.pinnedFields.insert(u"duplicate"_s);
+    seed({tx("e", "Shop", -5, "2026-01-01")});
+    EXPECT_FALSE(store->findPossibleDuplicate(pinned));
+    seed({tx("n", "Shop", -5, "2026-01-01")});
+    EXPECT_FALSE(store->findPossibleDuplicate(tx("n", "Shop", -5, "2026-01-01"))) << "never itself";
+}
+
+TEST_F(ReceiptLedgerTest, FinalizeShowsAmountOrReview)
+{
+    struct Case {
+        double amount;
+        std::optional<QString> currency;
+        Transaction::Status status;
+        QString rowAmount;
+        Transaction::Status wantStatus;
+    };
+    const Case cases[] = {
+        {-12.35, std::nullopt, Transaction::Status::Processing, u"$12.35"_s, Transaction::Status::Review},
+        {-12.35, u"USD"_s, Transaction::Status::Processing, u"$12.35"_s, Transaction::Status::Review},
+        {0, std::nullopt, Transaction::Status::Processing, u"Review"_s, Transaction::Status::Review},
+        {-0.004, std::nullopt, Transaction::Status::Processing, u"Review"_s, Transaction::Status::Review},
+        {-3, std::nullopt, Transaction::Status::Posted, u"$3.00"_s, Transaction::Status::Posted},
+    };
+    for (const Case &c : cases) {
+        Transaction t = tx("t-1", "Shop", c.amount, "2026-01-01");
+        t.currencyCode = c.currency;
+        t.status = c.status;
+        ImportRecord r;
+        r.id = u"r-1"_s;
+        r.status = u"Processing\u2026"_s;
+        seed({t}, {r});
+        store->finalizeImport(u"t-1"_s, u"r-1"_s);
+        EXPECT_EQ(store->data().imports[0].amount, c.rowAmount);
+        EXPECT_EQ(store->data().imports[0].status, u"Parsed"_s);
+        EXPECT_EQ(store->data().imports[0].merchant, u"Shop"_s);
+        EXPECT_EQ(store->data().txns[0].status, c.wantStatus);
+    }
+    ImportRecord r;
+    r.id = u"r-2"_s;
+    r.status = u"Processing\u2026"_s;
+    seed({}, {r});
+    manualClock.advance(DataStore::commitDelay);
+    store->finalizeImport(u"t-missing"_s, u"r-2"_s);
+    EXPECT_EQ(store->data().imports[0].status, u"Processing\u2026"_s);
+    EXPECT_FALSE(store->hasPendingCommit());
+}
+
+TEST_F(ReceiptLedgerTest, ParkingTakesRowAndInvoiceOnlyWhileTheRowLinksThere)
+{
+    Invoice invoice;
+    invoice.id = u"inv-1"_s;
+    Transaction dup = tx("t-new", "Shop", -5, "2026-01-01");
+    dup.potentialDuplicateOf = u"t-old"_s;
+    ImportRecord linked;
+    linked.id = u"r-1"_s;
+    linked.status = u"Parsed"_s;
+    linked.linkedTxnId = u"t-new"_s;
+    linked.linkedInvId = u"inv-1"_s;
+    seed({dup, tx("t-old", "Shop", -5, "2026-01-01")}, {linked}, {invoice});
+    store->parkPossibleDuplicate(u"t-new"_s, u"r-1"_s);
+    ASSERT_EQ(store->data().pendingDuplicates.size(), 1);
+    EXPECT_EQ(store->data().pendingDuplicates[0].invoice, invoice);
+    EXPECT_EQ(store->data().pendingDuplicates[0].duplicateOfTxnId, u"t-old"_s);
+    EXPECT_TRUE(store->data().invoices.isEmpty());
+    EXPECT_EQ(store->data().imports[0].status, u"Possible Duplicate"_s);
+    EXPECT_EQ(store->data().txns.size(), 1);
+
+    // A re-scan moved the row on to another transaction meanwhile.
+    ImportRecord movedOn = linked;
+    movedOn.linkedTxnId = u"t-newer"_s;
+    seed({dup, tx("t-old", "Shop", -5, "2026-01-01")}, {movedOn}, {invoice});
+    AppData data = store->data();
+    data.pendingDuplicates.clear();
+    DataStoreTestAccess::setData(*store, data);
+    store->parkPossibleDuplicate(u"t-new"_s, u"r-1"_s);
+    ASSERT_EQ(store->data().pendingDuplicates.size(), 1);
+    EXPECT_FALSE(store->data().pendingDuplicates[0].invoice);
+    EXPECT_EQ(store->data().invoices.size(), 1);
+    EXPECT_EQ(store->data().imports[0].status, u"Parsed"_s);
+
+    // Without a duplicate link nothing happens.
+    seed({tx("t-x", "Shop", -5, "2026-01-01")}, {linked});
+    store->parkPossibleDuplicate(u"t-x"_s, u"r-1"_s);
+    EXPECT_EQ(store->data().txns.size(), 1);
+}
+
+TEST_F(ReceiptLedgerTest, MissingParseMarksTheRowWithItsReason)
+{
+    struct Case {
+        QString text;
+        QString failure;
+        QString status;
+        QString merchant;
+        QString toast;
+    };
+    const Case cases[] = {
+        {QString(), u"no text found"_s, u"Scan Failed"_s, u"Scan Failed \u2014 no text found"_s,
+         u"Scan didn't complete \u2014 will retry automatically."_s},
+        {QString(), QString(), u"Scan Failed"_s, u"Scan Failed"_s,
+         u"Scan didn't complete \u2014 will retry automatically."_s},
+        {u"###"_s, QString(), u"Unreadable"_s, u"Unreadable"_s,
+         u"Couldn't read that receipt \u2014 try a clearer image."_s},
+    };
+    for (const Case &c : cases) {
+        ImportRecord r;
+        r.id = u"r-1"_s;
+        r.status = u"Parsing\u2026"_s;
+        seed({}, {r});
+        EXPECT_FALSE(
+            store->applyParsedReceipt(std::nullopt, u"r-1"_s, u"t-1"_s, c.text, std::nullopt, c.failure));
+        const ImportRecord &after = store->data().imports[0];
+        EXPECT_EQ(after.status, c.status);
+        EXPECT_EQ(after.merchant, c.merchant);
+        EXPECT_EQ(after.amount, u"\u2014"_s);
+        EXPECT_EQ(store->toast(), c.toast);
+        EXPECT_TRUE(store->data().txns.isEmpty());
+        EXPECT_TRUE(store->hasPendingCommit());
+    }
+}
+
+TEST_F(ReceiptLedgerTest, RuleParseBecomesATransactionWithPrintedCurrency)
+{
+    ImportRecord r;
+    r.id = u"r-1"_s;
+    seed({}, {r});
+    AppData data = store->data();
+    data.merchantCategories.insert(u"corner cafe"_s, u"Meals"_s);
+    DataStoreTestAccess::setData(*store, data);
+    ParsedReceipt p;
+    p.merchant = u"Corner Cafe"_s;
+    p.amount = 12.0;
+    p.category = u"Shopping"_s;
+    const QString text = u"CORNER CAFE\nTOTAL 12,00 \u20AC"_s;
+    EXPECT_FALSE(store->applyParsedReceipt(p, u"r-1"_s, u"t-1"_s, text, std::nullopt));
+    ASSERT_EQ(store->data().txns.size(), 1);
+    const Transaction &t = store->data().txns[0];
+    EXPECT_EQ(t.status, Transaction::Status::Processing);
+    EXPECT_EQ(t.amount, -12.0);
+    EXPECT_EQ(t.category, u"Meals"_s);
+    EXPECT_EQ(t.currencyCode, u"EUR"_s);
+    EXPECT_EQ(t.originalCurrency, u"EUR"_s);
+    EXPECT_EQ(t.originalAmount, -12.0);
+    EXPECT_EQ(t.rawOCRText, text);
+    EXPECT_EQ(store->data().imports[0].linkedTxnId, u"t-1"_s);
+    EXPECT_EQ(store->data().imports[0].status, u"Processing\u2026"_s);
+}
+
+} // namespace
