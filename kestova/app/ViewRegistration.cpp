@@ -2,6 +2,8 @@
 
 #include "kestova/app/ShellRegistry.h"
 #include "kestova/screens/common/ScreenContext.h"
+#include "kestova/screens/overview/InsightsView.h"
+#include "kestova/screens/overview/OverviewView.h"
 #include "kestova/screens/signin/LoginView.h"
 #include "kestova/screens/transactions/TransactionEditor.h"
 #include "kestova/screens/transactions/TransactionsView.h"
@@ -22,8 +24,12 @@ void registerViews()
     };
     ShellRegistry::registerSheet(AppSheet::Kind::txnNew, editor);
     ShellRegistry::registerSheet(AppSheet::Kind::txnEdit, editor);
+    ShellRegistry::registerScreen(Section::overview,
+                                  [](DataStore &store) { return new OverviewView(store); });
     ShellRegistry::registerScreen(Section::transactions,
                                   [](DataStore &store) { return new TransactionsView(store); });
+    ShellRegistry::registerScreen(Section::insights,
+                                  [](DataStore &store) { return new InsightsView(store); });
 }
 
 } // namespace kestova

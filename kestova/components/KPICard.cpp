@@ -37,8 +37,9 @@ KPICard::KPICard(const KPISpec &spec, QWidget *parent)
     auto *bottom = new QHBoxLayout;
     m_sub = plainLabel(spec.sub, Fonts::text(12.5), Palette::inkMuted(), this);
     m_sub->setObjectName(QStringLiteral("kpiSub"));
-    bottom->addWidget(m_sub, 0, Qt::AlignBottom);
-    bottom->addStretch(1);
+    // A narrow card wraps its note rather than cutting it off.
+    m_sub->setWordWrap(true);
+    bottom->addWidget(m_sub, 1, Qt::AlignBottom);
     m_spark = new Sparkline(spec.spark, spec.sparkColor, this);
     m_spark->setFixedSize(80, 22);
     bottom->addWidget(m_spark, 0, Qt::AlignBottom);

@@ -124,4 +124,25 @@ QString formatSignedMoney(double amount, const std::optional<QString> &currencyC
     return sign + orZero(makeCurrencyFormatter(*currencyCode, 2)->string(magnitude));
 }
 
+QString wholeDollars(double amount)
+{
+    double whole = std::round(amount);
+    // A loss that rounds to nothing is no loss: "$0", not "$-0".
+    if (whole == 0)
+        whole = 0;
+    const QString digits = wholeNumberFormatter().string(whole);
+    return QLatin1Char('$') + (digits.isEmpty() ? QStringLiteral("0") : digits);
+}
+
+QString formatPercent(double change)
+{
+    const double magnitude = std::fabs(change);
+    // 2^63 is the first magnitude a qint64 cannot hold; NaN fails the test too.
+    if (!(magnitude < 9223372036854775808.0))
+        return QStringLiteral("\u2014");
+    if (magnitude == std::floor(magnitude))
+        return QString::number(qint64(magnitude));
+    return QString::number(magnitude, 'f', 1);
+}
+
 } // namespace kestova

@@ -43,4 +43,11 @@ QString formatMoney(double amount, const std::optional<QString> &currencyCode = 
 // "+$1,234.50", "−$12.50" (U+2212); other currencies: sign + the magnitude's currency text.
 QString formatSignedMoney(double amount, const std::optional<QString> &currencyCode = std::nullopt);
 
+// "$1,235", "$-1,235": the amount rounded to whole dollars, halves away from
+// zero, always in dollars whatever the workspace currency. Never "$-0".
+QString wholeDollars(double amount);
+// The magnitude of a percentage change: "12" when whole, else "12.5". A value
+// that is not finite or too large for 64 bits reads "—".
+QString formatPercent(double change);
+
 } // namespace kestova

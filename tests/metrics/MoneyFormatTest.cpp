@@ -48,3 +48,38 @@ TEST(MoneyFormat, SharedFormatters)
     EXPECT_EQ(twoDecimalFormatter().string(0.5), QStringLiteral("0.50"));
     EXPECT_EQ(twoDecimalFormatter().string(1234.567), QStringLiteral("1,234.57"));
 }
+
+TEST(MoneyFormat, WholeDollarsRoundHalvesAwayFromZero)
+{
+    const struct {
+        double amount;
+        const char *text;
+    } cases[] = {
+        {0, "$0"},     {-0.4, "$0"},         {0.5, "$1"},         {2.5, "$3"},
+        {-2.5, "$-3"}, {-1234.5, "$-1,235"}, {1234.49, "$1,234"}, {1e6, "$1,000,000"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(wholeDollars(c.amount), QString::fromUtf8(c.text)) << c.amount;
+}
+
+TEST(MoneyFormat, PercentShowsAMagnitudeWithOneDecimalAtMost)
+{
+    const QString dash = QStringLiteral("\u2014");
+    const struct {
+        double change;
+        QString text;
+    } cases[] = {
+        {0, QStringLiteral("0")},
+        {-0.0, QStringLiteral("0")},
+        {25, QStringLiteral("25")},
+        {-16.7, QStringLiteral("16.7")},
+        {12.5, QStringLiteral("12.5")},
+        {1e18, QStringLiteral("1000000000000000000")},
+        {9223372036854775808.0, dash},
+        {-1e300, dash},
+        {std::numeric_limits<double>::infinity(), dash},
+        {std::numeric_limits<double>::quiet_NaN(), dash},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(formatPercent(c.change), c.text) << c.change;
+}

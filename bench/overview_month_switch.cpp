@@ -1,0 +1,125 @@
+// A month switch on the dashboard and the insights screen over a large
+// ledger: from setSelectedMonth until both screens' models hold the new
+// month's figures. All of it runs on the GUI thread, so it is the time the
+// window cannot answer.
+#include "kestova/model/AppData.h"
+#include "kestova/recognition/OCRService.h"
+#include "kestova/screens/overview/InsightsModel.h"
+#include "kestova/screens/overview/OverviewModel.h"
+#include "kestova/services/AuthService.h"
+#include "kestova/services/Clock.h"
+#include "kestova/services/PersistenceService.h"
+#include "kestova/store/DataStore.h"
+
+#include "../tests/common/LedgerFixtures.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <benchmark/benchmark.h>
+
+using namespace kestova;
+
+namespace {
+
+// Hands the ledger to the start-up load; saves go nowhere.
+class LedgerOnly final : public PersistenceService {
+public:
+    explicit LedgerOnly(AppData data) : m_data(std::move(data)) {}
+    std::optional<AppData> load() override { return m_data; }
+    void save(const AppData &) override {}
+
+private:
+    AppData m_data;
+};
+
+class NoAuth final : public AuthService {
+public:
+    bool hasAccount() override { return true; }
+    QCoro::Task<void> signIn(QString, QString) override { co_return; }
+    QCoro::Task<AccountCreation> createAccount(QString, QString, QString, QString) override
+    {
+        co_return AccountCreation{};
+    }
+    QCoro::Task<void> unlockWithBiometrics() override { co_return; }
+    bool biometricAvailable() override { return false; }
+    QString biometricLabel() override { return {}; }
+    std::optional<QByteArray> storedRecoveryKey() override { return std::nullopt; }
+    bool verifyRecoveryKey(const QString &) override { return false; }
+    QString storedUsername() override { return {}; }
+    void resetPassword(const QString &, const QString &) override {}
+    void changePassword(const QString &, const QString &) override {}
+    std::optional<QByteArray> exportCredentialsData() override { return std::nullopt; }
+    void saveCredentialsData(const QByteArray &) override {}
+    void deleteAllKeychainItems() override {}
+};
+
+class NoOCR final : public OCRService {
+public:
+    QCoro::Task<QString> recognizeText(QUrl, QString) override { co_return QString(); }
+};
+
+// The generated ledger, grown to 50 subscriptions and 200 products.
+AppData switchLedger(int transactions)
+{
+    AppData data = test::generateLedger(transactions);
+    const QList<Subscription> subs = data.subs;
+    for (int i = int(data.subs.size()); i < 50; ++i) {
+        Subscription s = subs[i % subs.size()];
+        s.id = QStringLiteral("sub-extra-%1").arg(i);
+        data.subs.append(s);
+    }
+    const QList<Product> products = data.products;
+    for (int i = int(data.products.size()); i < 200; ++i) {
+        Product p = products[i % products.size()];
+        p.id = QStringLiteral("p-extra-%1").arg(i);
+        p.sku = QStringLiteral("SKU-X%1").arg(i);
+        data.products.append(p);
+    }
+    return data;
+}
+
+void monthSwitch(benchmark::State &state)
+{
+    // The generated ledger runs to May 2025.
+    ManualClock clock(QDateTime(QDate(2025, 5, 10), QTime(12, 0), QTimeZone::utc()));
+    const AppData data = switchLedger(int(state.range(0)));
+    DataStore store(std::make_shared<LedgerOnly>(data), std::make_shared<NoAuth>(), std::make_shared<NoOCR>(),
+                    nullptr, &clock);
+    QElapsedTimer waited;
+    waited.start();
+    while (store.data().txns.size() != data.txns.size() && waited.elapsed() < 120000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (store.data().txns.size() != data.txns.size()) {
+        state.SkipWithError("the ledger did not load");
+        return;
+    }
+    OverviewModel overview(store, clock, QTimeZone::utc());
+    InsightsModel insights(store, QLocale(QLocale::English, QLocale::UnitedStates), QTimeZone::utc());
+
+    const QString months[] = {QStringLiteral("2025-04"), QStringLiteral("2025-03")};
+    int turn = 0;
+    for (auto _ : state) {
+        const QString &month = months[turn++ % 2];
+        store.setSelectedMonth(month);
+        if (overview.month() != month || insights.categoryCount().isEmpty()) {
+            state.SkipWithError("a model missed the switch");
+            break;
+        }
+        benchmark::DoNotOptimize(overview.kpis().size());
+    }
+    state.counters["transactions"] = double(data.txns.size());
+}
+
+} // namespace
+
+BENCHMARK(monthSwitch)->Arg(100000)->Name("overviewMonthSwitch/100k")->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

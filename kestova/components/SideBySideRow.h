@@ -1,0 +1,40 @@
+#pragma once
+
+#include "kestova/components/ArrangedLayout.h"
+
+#include <QPointer>
+
+namespace kestova {
+
+// Two widgets beside each other when they fit, the first taking the free
+// width and the second a fixed width, both as tall as the taller; stacked,
+// both full width, when they do not. "Fit" means the first gets at least its
+// size hint's width.
+class SideBySideRow : public ArrangedLayout {
+    Q_OBJECT
+public:
+    SideBySideRow(QWidget *first, QWidget *second, int secondWidth, int spacing, QWidget *parent = nullptr);
+
+    QWidget *first() const { return m_first; }
+    QWidget *second() const { return m_second; }
+    bool fitsSideBySide(int width) const;
+    bool isSideBySide() const { return fitsSideBySide(geometry().width()); }
+
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSize() const override;
+
+protected:
+    void arrange(const QRect &rect) override;
+
+private:
+    QLayoutItem *firstItem() const { return itemAt(0); }
+    QLayoutItem *secondItem() const { return itemAt(1); }
+
+    QPointer<QWidget> m_first;
+    QPointer<QWidget> m_second;
+    int m_secondWidth;
+    int m_gap;
+};
+
+} // namespace kestova

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "common/DataStoreTestAccess.h"
+#include "store/StoreFakes.h"
+
+#include "kestova/model/AppData.h"
+
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QTimeZone>
+#include <QVBoxLayout>
+
+namespace kestova::test {
+
+// A started store on the manual clock (15 January 2026, noon UTC), its
+// selected month January 2026, and helpers to plant a small ledger.
+class OverviewTest : public StoreTest {
+protected:
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        startStore();
+    }
+
+    static Transaction txn(const QString &id, const QString &date, double amount,
+                           const QString &category = QStringLiteral("Office"))
+    {
+        Transaction t;
+        t.id = id;
+        t.date = date;
+        t.merchant = QStringLiteral("Shop ") + id;
+        t.category = category;
+        t.amount = amount;
+        return t;
+    }
+
+    static Subscription sub(const QString &id, const QString &name, double amount, const QString &startDate)
+    {
+        Subscription s;
+        s.id = id;
+        s.name = name;
+        s.amount = amount;
+        s.startDate = startDate;
+        s.initial = name.left(1);
+        s.color = QStringLiteral("#1f6f5c");
+        return s;
+    }
+
+    template <class Fn> void plant(Fn &&fn) { ASSERT_TRUE(DataStoreTestAccess::mutate(*store, fn)); }
+
+    const QTimeZone utc = QTimeZone::utc();
+};
+
+// A screen as the shell shows it: in a scrolling column padded 20 pixels
+// and at most 1180 wide,
+// on the window's canvas colour.
+class ShellColumn {
+public:
+    explicit ShellColumn(QWidget *screen)
+    {
+        // At most 1180 wide with its padding, centred.
+        auto *column = new QWidget;
+        auto *row = new QHBoxLayout(column);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto *padded = new QWidget;
+        padded->setMaximumWidth(1180);
+        auto *layout = new QVBoxLayout(padded);
+        layout->setContentsMargins(20, 20, 20, 20);
+        layout->addWidget(screen);
+        row->addWidget(padded);
+        area.setWidget(column);
+        area.setWidgetResizable(true);
+        area.setFrameShape(QFrame::NoFrame);
+        area.setStyleSheet(
+            QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: #eef1f6; }"));
+    }
+    void show(QSize size)
+    {
+        area.resize(size);
+        area.show();
+        QCoreApplication::processEvents();
+    }
+    QScrollArea area;
+};
+
+} // namespace kestova::test
