@@ -1,13 +1,11 @@
 // One parsed receipt applied to a large ledger: the rule stage's records,
-// finalising, the duplicate search over every transaction and the parking of
-// the duplicate it finds (the twin sits last, so the search walks the whole
-// ledger).
-#include "kestova/recognition/OCRService.h"
-#include "kestova/services/AuthService.h"
+// finalising, the duplicate search and the parking of the duplicate it finds
+// (the twin sits last in the ledger, among 5000 merchants' transactions).
 #include "kestova/services/PersistenceService.h"
 #include "kestova/store/DataStore.h"
 
 #include "../tests/common/DataStoreTestAccess.h"
+#include "StoreDoubles.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +13,8 @@
 #include <QTemporaryDir>
 
 using namespace kestova;
+using bench::NoAuth;
+using bench::NoOCR;
 
 namespace {
 
@@ -22,32 +22,6 @@ class NoPersistence final : public PersistenceService {
 public:
     std::optional<AppData> load() override { return std::nullopt; }
     void save(const AppData &) override {}
-};
-
-class NoAuth final : public AuthService {
-public:
-    bool hasAccount() override { return false; }
-    QCoro::Task<void> signIn(QString, QString) override { co_return; }
-    QCoro::Task<AccountCreation> createAccount(QString, QString, QString, QString) override
-    {
-        co_return AccountCreation{};
-    }
-    QCoro::Task<void> unlockWithBiometrics() override { co_return; }
-    bool biometricAvailable() override { return false; }
-    QString biometricLabel() override { return {}; }
-    std::optional<QByteArray> storedRecoveryKey() override { return std::nullopt; }
-    bool verifyRecoveryKey(const QString &) override { return false; }
-    QString storedUsername() override { return {}; }
-    void resetPassword(const QString &, const QString &) override {}
-    void changePassword(const QString &, const QString &) override {}
-    std::optional<QByteArray> exportCredentialsData() override { return std::nullopt; }
-    void saveCredentialsData(const QByteArray &) override {}
-    void deleteAllKeychainItems() override {}
-};
-
-class NoOCR final : public OCRService {
-public:
-    QCoro::Task<QString> recognizeText(QUrl, QString) override { co_return QString(); }
 };
 
 AppData ledgerOf(int transactions)
@@ -76,12 +50,10 @@ AppData ledgerOf(int transactions)
 void applyOneReceipt(benchmark::State &state)
 {
     DataStore store(std::make_shared<NoPersistence>(), std::make_shared<NoAuth>(), std::make_shared<NoOCR>());
+    // Edits wait for the ledger's load to resolve.
+    while (!store.loadResolved())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     DataStoreTestAccess::setData(store, ledgerOf(int(state.range(0))));
-    AppData data = store.data();
-    ImportRecord row;
-    row.id = QStringLiteral("r-bench");
-    data.imports.prepend(row);
-    DataStoreTestAccess::setData(store, std::move(data));
 
     ParsedReceipt parse;
     parse.merchant = QStringLiteral("Corner Cafe");
@@ -91,13 +63,42 @@ void applyOneReceipt(benchmark::State &state)
                        ParsedLineItem{std::nullopt, QStringLiteral("Muffin"), 1, 4, 4, false}};
     const QString text = QStringLiteral("CORNER CAFE\nLatte 9.00\nMuffin 4.00\nTOTAL 13.00");
     int n = 0;
-    for (auto _ : state) {
+    int parked = 0;
+    // One receipt: its row queued, its reading applied, finalised and parked
+    // as a duplicate; the queue work around it is not measured.
+    auto importOne = [&](bool timed) {
+        if (timed)
+            state.PauseTiming();
+        ImportRecord row;
+        row.id = QStringLiteral("r-bench%1").arg(n);
+        DataStoreTestAccess::mutate(store, [&](AppData &data) { data.imports.prepend(row); });
         const QString txId = QStringLiteral("t-new%1").arg(n++);
+        if (timed)
+            state.ResumeTiming();
+
         store.applyParsedReceipt(parse, row.id, txId, text, std::nullopt);
         store.finalizeImport(txId, row.id);
         store.parkPossibleDuplicate(txId, row.id);
-    }
-    if (store.data().txns.size() != state.range(0) + 1)
+
+        if (timed)
+            state.PauseTiming();
+        const AppData &data = store.data();
+        if (!data.pendingDuplicates.isEmpty() && data.pendingDuplicates.constFirst().txn.id == txId)
+            ++parked;
+        DataStoreTestAccess::mutate(store, [](AppData &data) {
+            data.pendingDuplicates.clear();
+            data.imports.clear();
+        });
+        if (timed)
+            state.ResumeTiming();
+    };
+    // The first import after a load builds the store's lookups and makes room
+    // at the front of the list (one move of every transaction); measured are
+    // the ones after it.
+    importOne(false);
+    for (auto _ : state)
+        importOne(true);
+    if (parked != n || store.data().txns.size() != state.range(0) + 1)
         state.SkipWithError("the receipt was not parked");
     state.SetComplexityN(state.range(0));
 }

@@ -3,15 +3,14 @@
 // month's figures. All of it runs on the GUI thread, so it is the time the
 // window cannot answer.
 #include "kestova/model/AppData.h"
-#include "kestova/recognition/OCRService.h"
 #include "kestova/screens/overview/InsightsModel.h"
 #include "kestova/screens/overview/OverviewModel.h"
-#include "kestova/services/AuthService.h"
 #include "kestova/services/Clock.h"
 #include "kestova/services/PersistenceService.h"
 #include "kestova/store/DataStore.h"
 
 #include "../tests/common/LedgerFixtures.h"
+#include "StoreDoubles.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -19,6 +18,8 @@
 #include <benchmark/benchmark.h>
 
 using namespace kestova;
+using bench::NoAuth;
+using bench::NoOCR;
 
 namespace {
 
@@ -31,32 +32,6 @@ public:
 
 private:
     AppData m_data;
-};
-
-class NoAuth final : public AuthService {
-public:
-    bool hasAccount() override { return true; }
-    QCoro::Task<void> signIn(QString, QString) override { co_return; }
-    QCoro::Task<AccountCreation> createAccount(QString, QString, QString, QString) override
-    {
-        co_return AccountCreation{};
-    }
-    QCoro::Task<void> unlockWithBiometrics() override { co_return; }
-    bool biometricAvailable() override { return false; }
-    QString biometricLabel() override { return {}; }
-    std::optional<QByteArray> storedRecoveryKey() override { return std::nullopt; }
-    bool verifyRecoveryKey(const QString &) override { return false; }
-    QString storedUsername() override { return {}; }
-    void resetPassword(const QString &, const QString &) override {}
-    void changePassword(const QString &, const QString &) override {}
-    std::optional<QByteArray> exportCredentialsData() override { return std::nullopt; }
-    void saveCredentialsData(const QByteArray &) override {}
-    void deleteAllKeychainItems() override {}
-};
-
-class NoOCR final : public OCRService {
-public:
-    QCoro::Task<QString> recognizeText(QUrl, QString) override { co_return QString(); }
 };
 
 // The generated ledger, grown to 50 subscriptions and 200 products.

@@ -1,5 +1,6 @@
 #include "kestova/components/ComboMenuField.h"
 
+#include "kestova/components/ControlLook.h"
 #include "kestova/components/FieldBox.h"
 #include "kestova/components/MenuButton.h"
 #include "kestova/metrics/MoneyInput.h"
@@ -36,12 +37,14 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setOpacity(isEnabled() ? 1.0 : 0.45);
+        ControlLook::dimIfDisabled(p, *this);
         p.setPen(Qt::NoPen);
         p.setBrush(m_fill);
         p.drawEllipse(QRectF(rect()));
         const QPixmap pix = IconRegistry::pixmap(m_symbol, m_ink, 11, devicePixelRatioF());
         p.drawPixmap(QPoint((width() - 11) / 2, (height() - 11) / 2), pix);
+        if (hasFocus())
+            ControlLook::paintFocusRing(p, QRectF(rect()), -1);
     }
 
 private:

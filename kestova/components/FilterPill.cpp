@@ -1,5 +1,7 @@
 #include "kestova/components/FilterPill.h"
 
+#include "kestova/components/ControlLook.h"
+
 #include "kestova/ui/theme/Fonts.h"
 #include "kestova/ui/theme/Palette.h"
 #include "kestova/ui/theme/Theme.h"
@@ -64,6 +66,7 @@ void FilterPill::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    ControlLook::dimIfDisabled(painter, *this);
     const QRectF bounds(rect());
     const qreal radius = bounds.height() / 2;
     painter.setPen(Qt::NoPen);
@@ -75,14 +78,8 @@ void FilterPill::paintEvent(QPaintEvent *)
         const QRectF inner = bounds.adjusted(0.5, 0.5, -0.5, -0.5);
         painter.drawRoundedRect(inner, inner.height() / 2, inner.height() / 2);
     }
-    if (hasFocus()) {
-        QColor ring = Theme::current().accentColor();
-        ring.setAlphaF(0.45);
-        painter.setPen(QPen(ring, 2.0));
-        painter.setBrush(Qt::NoBrush);
-        const QRectF inner = bounds.adjusted(1, 1, -1, -1);
-        painter.drawRoundedRect(inner, inner.height() / 2, inner.height() / 2);
-    }
+    if (hasFocus())
+        ControlLook::paintFocusRing(painter, bounds, -1);
     painter.setPen(textColor());
     painter.setFont(font());
     painter.drawText(bounds, Qt::AlignCenter | Qt::TextSingleLine, text());

@@ -3,6 +3,7 @@
 #include "kestova/model/Ids.h"
 #include "kestova/recognition/OCRService.h"
 #include "kestova/recognition/VisionOCRService.h"
+#include "kestova/services/BoundedFile.h"
 #include "kestova/store/DataStore.h"
 
 #include <QDir>
@@ -12,21 +13,6 @@
 #include <QSaveFile>
 
 namespace kestova::ReceiptReader {
-
-namespace {
-
-// Until the shared bounded reader is in place: a receipt must be a regular,
-// non-empty file.
-QString refusalOf(const QFileInfo &info)
-{
-    if (!info.exists() || !info.isFile())
-        return QStringLiteral("not a regular file");
-    if (info.size() == 0)
-        return QStringLiteral("empty file");
-    return {};
-}
-
-} // namespace
 
 QString freeStoredName(const QString &folder, const QString &name)
 {
@@ -39,20 +25,18 @@ QString freeStoredName(const QString &folder, const QString &name)
 
 StoredCopy copyIntoReceiptsFolder(const QString &path)
 {
-    const QFileInfo info(path);
-    if (QString refusal = refusalOf(info); !refusal.isEmpty())
-        return StoredCopy{std::nullopt, refusal, true};
+    // Only a regular file within the size cap whose bytes are an image or a
+    // PDF is taken; the bytes checked are the bytes stored.
+    const BoundedFile::Result file = BoundedFile::read(path, BoundedFile::Kind::Receipt);
+    if (!file.ok())
+        return StoredCopy{std::nullopt, file.message, true};
     const std::optional<QString> folder = DataStore::receiptsFolder();
     if (!folder)
         return StoredCopy{std::nullopt, noCopyReason};
-    const QString target = QDir(*folder).filePath(freeStoredName(*folder, info.fileName()));
-    if (!QFile::copy(path, target)) {
-        QFile source(path);
-        QSaveFile out(target);
-        if (!source.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly) ||
-            out.write(source.readAll()) < 0 || !out.commit())
-            return StoredCopy{std::nullopt, QStringLiteral("could not be copied")};
-    }
+    const QString target = QDir(*folder).filePath(freeStoredName(*folder, QFileInfo(path).fileName()));
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly) || out.write(file.bytes) != file.bytes.size() || !out.commit())
+        return StoredCopy{std::nullopt, QStringLiteral("could not be copied")};
     return StoredCopy{target, {}};
 }
 
@@ -92,9 +76,9 @@ QCoro::Task<OCRStageResult> readReceiptText(QString storedPath, QImage capture,
             result.tokens = std::move(tokens);
         }
     } else if (!storedPath.isEmpty()) {
-        const QFileInfo info(storedPath);
-        if (QString refusal = refusalOf(info); !refusal.isEmpty()) {
-            result.failure = refusal;
+        const BoundedFile::Result file = BoundedFile::check(storedPath, BoundedFile::Kind::Receipt);
+        if (!file.ok()) {
+            result.failure = file.message;
             co_return result;
         }
         const QUrl url = QUrl::fromLocalFile(storedPath);

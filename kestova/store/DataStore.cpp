@@ -136,6 +136,73 @@ bool DataStore::commitLedger(AppData next)
         return false;
     }
     m_data = std::move(next);
+    if (parts.testFlag(LedgerPart::transactions))
+        m_txnIndex.drop();
+    dataWritten(parts);
+    return true;
+}
+
+const TransactionIndex &DataStore::txnIndex() const
+{
+    if (!m_txnIndex.isBuilt())
+        m_txnIndex.build(m_data.txns);
+    return m_txnIndex;
+}
+
+bool DataStore::commitTransactionWrite(TxnWrite write, AppData next)
+{
+    using Kind = TxnWrite::Kind;
+    QList<Transaction> &txns = m_data.txns;
+    const qsizetype at = write.kind == Kind::prepend ? 0 : write.index;
+    if (write.kind != Kind::prepend && (at < 0 || at >= txns.size())) {
+        Q_ASSERT(false);
+        return false;
+    }
+    const Transaction *current = write.kind == Kind::prepend ? nullptr : &txns.at(at);
+    const bool writes = write.kind != Kind::take && !(current && *current == write.record);
+    const bool removes = write.kind != Kind::prepend && (write.kind == Kind::take || writes);
+    const TransactionIndex &index = txnIndex();
+
+    if (writes) {
+        const int others =
+            index.idCount(write.record.id) - (removes && current->id == write.record.id ? 1 : 0);
+        if (const std::optional<QString> refused = validateTransactionWrite(write.record, at, others > 0)) {
+            showToast(QStringLiteral("Not saved \u2014 ") + *refused);
+            return false;
+        }
+    }
+    // The rest of the change, judged against the transactions as the write
+    // leaves them.
+    const QString addedId = writes ? write.record.id : QString();
+    const QString removedId = removes ? current->id : QString();
+    const TxnIdLookup inLedger = [&](const QString &id) {
+        const int count =
+            index.idCount(id) + (writes && id == addedId ? 1 : 0) - (removes && id == removedId ? 1 : 0);
+        return count > 0;
+    };
+    LedgerParts parts = changedLedgerParts(m_data, next);
+    parts.setFlag(LedgerPart::transactions, false);
+    if (const std::optional<QString> refused = validateLedgerChange(m_data, next, parts, inLedger)) {
+        showToast(QStringLiteral("Not saved \u2014 ") + *refused);
+        return false;
+    }
+
+    // Dropping the copy's share of the list lets the edit happen in place.
+    next.txns = QList<Transaction>();
+    if (write.kind == Kind::prepend) {
+        txns.prepend(std::move(write.record));
+        m_txnIndex.prepended(txns.constFirst());
+    } else if (write.kind == Kind::take) {
+        const Transaction taken = txns.takeAt(at);
+        m_txnIndex.removed(taken);
+    } else if (writes) {
+        const Transaction before = std::exchange(txns[at], std::move(write.record));
+        m_txnIndex.replaced(before, txns.at(at));
+    }
+    next.txns = txns;
+    m_data = std::move(next);
+    if (writes || removes)
+        parts |= LedgerPart::transactions;
     dataWritten(parts);
     return true;
 }
@@ -187,6 +254,7 @@ bool DataStore::isImporting() const
 void DataStore::setData(AppData data)
 {
     m_data = std::move(data);
+    m_txnIndex.drop();
     dataWritten(LedgerParts::fromInt(~0u));
 }
 

@@ -9,6 +9,7 @@
 #include "kestova/store/ReceiptSource.h"
 #include "kestova/store/RevenueTab.h"
 #include "kestova/store/Section.h"
+#include "kestova/store/TransactionIndex.h"
 #include "kestova/store/TxFilter.h"
 
 #include <QDateTime>
@@ -455,8 +456,32 @@ private:
         fn(next);
         return commitLedger(std::move(next));
     }
+    // One transaction a change writes in place: put first, put over the one
+    // at `index`, or taken out from `index` (`record` is unused then).
+    struct TxnWrite {
+        enum class Kind { prepend, replace, take };
+        Kind kind;
+        qsizetype index = 0;
+        Transaction record;
+    };
+    // mutateData for a change that writes one transaction beside edits of
+    // the other lists: the transaction list is edited in place rather than
+    // copied, and only the written transaction is validated (with the rest
+    // of the change as mutateData validates it). `fn` must leave the
+    // transactions alone.
+    template <class Fn> bool writeTransaction(TxnWrite write, Fn &&fn)
+    {
+        if (!acceptsEdits())
+            return false;
+        AppData next = m_data;
+        fn(next);
+        return commitTransactionWrite(std::move(write), std::move(next));
+    }
     bool acceptsEdits();
     bool commitLedger(AppData next);
+    bool commitTransactionWrite(TxnWrite write, AppData next);
+    // The transaction index, built when a change dropped it.
+    const TransactionIndex &txnIndex() const;
     // Replaces the whole ledger with one read from disk, a backup or the
     // synced copy (already checked by its decoder): no refusal.
     void setData(AppData data);
@@ -527,6 +552,7 @@ private:
     QHash<QString, PendingSource> m_pendingSources;
     QSet<QString> m_ownedImports;
     std::shared_ptr<CorrectionLearning> m_learning;
+    mutable TransactionIndex m_txnIndex;
 };
 
 } // namespace kestova

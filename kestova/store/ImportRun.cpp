@@ -87,7 +87,7 @@ DataStore::ImportItem DataStore::makeImportItem(const ReceiptSource &source)
     while (anyOf(m_data.imports, [&](const ImportRecord &r) { return r.id == rid; }))
         rid = Ids::importId();
     QString txId = Ids::transactionId();
-    while (anyOf(m_data.txns, [&](const Transaction &t) { return t.id == txId; }) ||
+    while (txnIndex().idCount(txId) > 0 ||
            anyOf(m_data.pendingDuplicates, [&](const PendingDuplicate &d) { return d.txn.id == txId; }))
         txId = Ids::transactionId();
 
@@ -230,8 +230,10 @@ QCoro::Task<> DataStore::runImport(QList<ImportItem> items, QString region)
             txn->merchant.isEmpty() || txn->merchant == RI::unknownMerchant || std::abs(txn->amount) < 0.005;
         if (txn->fmNeedsAttention == attention)
             continue;
-        const qsizetype index = txn - m_data.txns.cbegin();
-        mutateData([&](AppData &data) { data.txns[index].fmNeedsAttention = attention; });
+        Transaction flagged = *txn;
+        flagged.fmNeedsAttention = attention;
+        writeTransaction({TxnWrite::Kind::replace, txn - m_data.txns.cbegin(), std::move(flagged)},
+                         [](AppData &) {});
     }
     co_await retryFailedScans();
     if (!self)
@@ -252,7 +254,7 @@ QCoro::Task<> DataStore::rerunImport(QString rid)
 
     m_ownedImports.insert(rid);
     QString txId = Ids::transactionId();
-    while (anyOf(m_data.txns, [&](const Transaction &t) { return t.id == txId; }) ||
+    while (txnIndex().idCount(txId) > 0 ||
            anyOf(m_data.pendingDuplicates, [&](const PendingDuplicate &d) { return d.txn.id == txId; }))
         txId = Ids::transactionId();
     const qsizetype index = found - m_data.imports.cbegin();

@@ -96,10 +96,18 @@ template <class R> const R *findByKey(const QList<R> &list, const QString &key)
     return nullptr;
 }
 
+// The ledger a change would leave, and a faster way to find its transactions
+// by id where the caller keeps one.
+struct Ledger {
+    const AppData &data;
+    const TxnIdLookup &txnIdInLedger;
+};
+
 // Whether `key` names a record of `list` (or of the parked duplicates).
-bool hasTxn(const AppData &data, const QString &id)
+bool hasTxn(const Ledger &ledger, const QString &id)
 {
-    if (findByKey(data.txns, id))
+    const AppData &data = ledger.data;
+    if (ledger.txnIdInLedger ? ledger.txnIdInLedger(id) : bool(findByKey(data.txns, id)))
         return true;
     for (const PendingDuplicate &d : data.pendingDuplicates) {
         if (d.txn.id == id)
@@ -108,8 +116,9 @@ bool hasTxn(const AppData &data, const QString &id)
     return false;
 }
 
-bool hasInvoice(const AppData &data, const QString &id)
+bool hasInvoice(const Ledger &ledger, const QString &id)
 {
+    const AppData &data = ledger.data;
     if (findByKey(data.invoices, id))
         return true;
     for (const PendingDuplicate &d : data.pendingDuplicates) {
@@ -121,44 +130,50 @@ bool hasInvoice(const AppData &data, const QString &id)
 
 // A reference the change wrote (new, or different from the record's
 // earlier value) must resolve; one the record already held is left alone.
-template <class R, class Get>
-Refusal checkReference(const R &record, const R *earlier, Get get, bool resolves, const QString &path)
+template <class R, class Get, class Resolves>
+Refusal checkReference(const R &record, const R *earlier, Get get, Resolves resolves, const QString &path)
 {
     const std::optional<QString> target = get(record);
-    if (!target || target->isEmpty() || resolves)
+    if (!target || target->isEmpty())
         return std::nullopt;
     if (earlier && get(*earlier) == target)
+        return std::nullopt;
+    if (resolves(*target))
         return std::nullopt;
     return path + QStringLiteral(" refers to a record that does not exist");
 }
 
-Refusal checkReferences(const ImportRecord &row, const ImportRecord *earlier, const AppData &after,
+Refusal checkReferences(const ImportRecord &row, const ImportRecord *earlier, const Ledger &after,
                         const QString &path)
 {
     auto txn = [](const ImportRecord &r) { return r.linkedTxnId; };
     auto inv = [](const ImportRecord &r) { return r.linkedInvId; };
-    if (Refusal r = checkReference(row, earlier, txn, row.linkedTxnId && hasTxn(after, *row.linkedTxnId),
-                                   path + QStringLiteral(".linkedTxnId")))
+    if (Refusal r = checkReference(
+            row, earlier, txn, [&](const QString &id) { return hasTxn(after, id); },
+            path + QStringLiteral(".linkedTxnId")))
         return r;
-    return checkReference(row, earlier, inv, row.linkedInvId && hasInvoice(after, *row.linkedInvId),
-                          path + QStringLiteral(".linkedInvId"));
+    return checkReference(
+        row, earlier, inv, [&](const QString &id) { return hasInvoice(after, id); },
+        path + QStringLiteral(".linkedInvId"));
 }
 
-Refusal checkReferences(const PendingDuplicate &d, const PendingDuplicate *earlier, const AppData &after,
+Refusal checkReferences(const PendingDuplicate &d, const PendingDuplicate *earlier, const Ledger &after,
                         const QString &path)
 {
     auto of = [](const PendingDuplicate &p) { return std::optional<QString>(p.duplicateOfTxnId); };
-    return checkReference(d, earlier, of, bool(findByKey(after.txns, d.duplicateOfTxnId)),
-                          path + QStringLiteral(".duplicateOfTxnId"));
+    auto inLedger = [&](const QString &id) {
+        return after.txnIdInLedger ? after.txnIdInLedger(id) : bool(findByKey(after.data.txns, id));
+    };
+    return checkReference(d, earlier, of, inLedger, path + QStringLiteral(".duplicateOfTxnId"));
 }
 
-template <class R> Refusal checkReferences(const R &, const R *, const AppData &, const QString &)
+template <class R> Refusal checkReferences(const R &, const R *, const Ledger &, const QString &)
 {
     return std::nullopt;
 }
 
 template <class R>
-Refusal checkList(const QList<R> &before, const QList<R> &after, const AppData &ledger, const char *name)
+Refusal checkList(const QList<R> &before, const QList<R> &after, const Ledger &ledger, const char *name)
 {
     const auto [first, end] = changedRange(before, after);
     if (first >= end)
@@ -228,35 +243,51 @@ LedgerParts changedLedgerParts(const AppData &before, const AppData &after)
     return parts;
 }
 
-std::optional<QString> validateLedgerChange(const AppData &before, const AppData &after, LedgerParts parts)
+std::optional<QString> validateTransactionWrite(const Transaction &txn, qsizetype index, bool idTaken)
 {
+    const QString path = QStringLiteral("txns[") + QString::number(index) + QLatin1Char(']');
+    if (Refusal r = checkNumbers(txn, path))
+        return r;
+    if (!txn.id.isEmpty() && idTaken)
+        return QStringLiteral("\u201C") + txn.id + QStringLiteral("\u201D is used twice in txns");
+    return std::nullopt;
+}
+
+std::optional<QString> validateLedgerChange(const AppData &before, const AppData &afterData,
+                                            LedgerParts parts, const TxnIdLookup &txnIdInLedger)
+{
+    const Ledger after{afterData, txnIdInLedger};
     Refusal r;
     auto check = [&](LedgerPart part, auto &&run) {
         if (!r && parts.testFlag(part))
             r = run();
     };
-    check(LedgerPart::transactions, [&] { return checkList(before.txns, after.txns, after, "txns"); });
-    check(LedgerPart::vendors, [&] { return checkList(before.vendors, after.vendors, after, "vendors"); });
-    check(LedgerPart::subscriptions, [&] { return checkList(before.subs, after.subs, after, "subs"); });
-    check(LedgerPart::budgets, [&] { return checkList(before.budgets, after.budgets, after, "budgets"); });
+    check(LedgerPart::transactions, [&] { return checkList(before.txns, afterData.txns, after, "txns"); });
+    check(LedgerPart::vendors,
+          [&] { return checkList(before.vendors, afterData.vendors, after, "vendors"); });
+    check(LedgerPart::subscriptions, [&] { return checkList(before.subs, afterData.subs, after, "subs"); });
+    check(LedgerPart::budgets,
+          [&] { return checkList(before.budgets, afterData.budgets, after, "budgets"); });
     check(LedgerPart::products,
-          [&] { return checkList(before.products, after.products, after, "products"); });
+          [&] { return checkList(before.products, afterData.products, after, "products"); });
     check(LedgerPart::invoices,
-          [&] { return checkList(before.invoices, after.invoices, after, "invoices"); });
+          [&] { return checkList(before.invoices, afterData.invoices, after, "invoices"); });
     check(LedgerPart::queue, [&] {
-        Refusal q = checkList(before.imports, after.imports, after, "imports");
+        Refusal q = checkList(before.imports, afterData.imports, after, "imports");
         return q ? q
-                 : checkList(before.pendingDuplicates, after.pendingDuplicates, after, "pendingDuplicates");
+                 : checkList(before.pendingDuplicates, afterData.pendingDuplicates, after,
+                             "pendingDuplicates");
     });
-    check(LedgerPart::settings, [&] { return checkNumbers(after.settings, QStringLiteral("settings")); });
+    check(LedgerPart::settings, [&] { return checkNumbers(afterData.settings, QStringLiteral("settings")); });
     check(LedgerPart::analysis, [&]() -> Refusal {
-        if (after.lastAnalysisDate && !std::isfinite(*after.lastAnalysisDate))
+        if (afterData.lastAnalysisDate && !std::isfinite(*afterData.lastAnalysisDate))
             return QStringLiteral("lastAnalysisDate is not a finite number");
-        return checkList(before.analysisHistory, after.analysisHistory, after, "analysisHistory");
+        return checkList(before.analysisHistory, afterData.analysisHistory, after, "analysisHistory");
     });
     check(LedgerPart::learning, [&] {
-        Refusal l = checkList(before.vendorCorrections, after.vendorCorrections, after, "vendorCorrections");
-        return l ? l : checkList(before.parserAccuracy, after.parserAccuracy, after, "parserAccuracy");
+        Refusal l =
+            checkList(before.vendorCorrections, afterData.vendorCorrections, after, "vendorCorrections");
+        return l ? l : checkList(before.parserAccuracy, afterData.parserAccuracy, after, "parserAccuracy");
     });
     return r;
 }

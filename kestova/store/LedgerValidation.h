@@ -3,6 +3,7 @@
 #include "kestova/model/AppData.h"
 #include "kestova/store/LedgerPart.h"
 
+#include <functional>
 #include <optional>
 
 namespace kestova {
@@ -22,6 +23,15 @@ LedgerParts changedLedgerParts(const AppData &before, const AppData &after);
 // and invoice, a parked duplicate's original). Records the change left alone are not
 // judged, so a stored oddity never blocks an unrelated edit. The reason a
 // change is refused, or none.
-std::optional<QString> validateLedgerChange(const AppData &before, const AppData &after, LedgerParts parts);
+// `txnIdInLedger`, when given, answers whether a transaction of `after`
+// holds an id (the store keeps an index); without it the list is walked.
+using TxnIdLookup = std::function<bool(const QString &id)>;
+std::optional<QString> validateLedgerChange(const AppData &before, const AppData &after, LedgerParts parts,
+                                            const TxnIdLookup &txnIdInLedger = {});
+
+// Checks one transaction a change writes in place at `index`, the rest of
+// the list untouched: its numbers as above, and its id, which `idTaken` says
+// another transaction already holds.
+std::optional<QString> validateTransactionWrite(const Transaction &txn, qsizetype index, bool idTaken);
 
 } // namespace kestova

@@ -30,53 +30,6 @@ ImportRecord *findRow(AppData &data, const QString &rid)
     return nullptr;
 }
 
-bool isAsciiSpace(char16_t c)
-{
-    return c == u' ' || (c >= u'\t' && c <= u'\r');
-}
-
-// Whether a merchant's name key equals `key`. Plain ASCII names are compared
-// in place; others build their key.
-bool nameKeyEquals(const QString &merchant, const QString &key)
-{
-    const qsizetype n = merchant.size();
-    const QChar *m = merchant.constData();
-    qsizetype i = 0;
-    qsizetype k = 0;
-    for (int words = 0; words < 3; ++words) {
-        while (i < n && isAsciiSpace(m[i].unicode()))
-            ++i;
-        if (i == n)
-            break;
-        if (words > 0) {
-            if (k >= key.size() || key[k] != u' ')
-                return false;
-            ++k;
-        }
-        for (; i < n && !isAsciiSpace(m[i].unicode()); ++i, ++k) {
-            const char16_t c = m[i].unicode();
-            if (c >= 0x80)
-                return vendorNameKey(merchant) == key;
-            const char16_t lower = (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
-            if (k >= key.size() || key[k] != QChar(lower))
-                return false;
-        }
-    }
-    // Words past the third never count; a non-ASCII character there does not matter.
-    return k == key.size();
-}
-
-QStringView trimBlanks(QStringView text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && (text[start] == u' ' || text[start] == u'\t'))
-        ++start;
-    while (end > start && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
-        --end;
-    return text.mid(start, end - start);
-}
-
 } // namespace
 
 std::optional<QString> DataStore::learnedCategory(const QString &merchant) const
@@ -163,17 +116,17 @@ std::optional<QString> DataStore::applyParsedReceipt(const std::optional<ParsedR
     std::optional<QString> invoiceId;
     if (records.invoice)
         invoiceId = records.invoice->id;
-    mutateData([&](AppData &data) {
-        if (records.invoice)
-            data.invoices.prepend(std::move(*records.invoice));
-        data.txns.prepend(std::move(records.txn));
-        if (ImportRecord *row = findRow(data, rid)) {
-            row->linkedTxnId = txId;
-            row->linkedInvId = invoiceId;
-        }
-    });
+    const bool kept =
+        writeTransaction({TxnWrite::Kind::prepend, 0, std::move(records.txn)}, [&](AppData &data) {
+            if (records.invoice)
+                data.invoices.prepend(std::move(*records.invoice));
+            if (ImportRecord *row = findRow(data, rid)) {
+                row->linkedTxnId = txId;
+                row->linkedInvId = invoiceId;
+            }
+        });
     scheduleCommit();
-    return invoiceId;
+    return kept ? invoiceId : std::nullopt;
 }
 
 void DataStore::finalizeImport(const QString &txId, const QString &rid)
@@ -183,10 +136,10 @@ void DataStore::finalizeImport(const QString &txId, const QString &rid)
     if (txn == m_data.txns.cend())
         return;
     const qsizetype index = txn - m_data.txns.cbegin();
-    mutateData([&](AppData &data) {
-        Transaction &t = data.txns[index];
-        if (t.status == Transaction::Status::Processing)
-            t.status = Transaction::Status::Review;
+    Transaction t = *txn;
+    if (t.status == Transaction::Status::Processing)
+        t.status = Transaction::Status::Review;
+    writeTransaction({TxnWrite::Kind::replace, index, t}, [&](AppData &data) {
         if (ImportRecord *row = findRow(data, rid)) {
             row->merchant = t.merchant;
             row->amount = std::abs(t.amount) <= 0.005 ? QStringLiteral("Review")
@@ -205,17 +158,22 @@ std::optional<QString> DataStore::findPossibleDuplicate(const Transaction &t) co
     const QString key = vendorNameKey(t.merchant);
     if (key.isEmpty())
         return std::nullopt;
-    const QStringView number = t.receiptNumber ? trimBlanks(*t.receiptNumber) : QStringView();
-    const double magnitude = std::abs(t.amount);
-    for (const Transaction &e : m_data.txns) {
-        if (e.id == t.id || !nameKeyEquals(e.merchant, key))
+    // Only the transactions of the merchant's name key can match; the
+    // index keeps them in ledger order, so the first match is the ledger's.
+    const QList<TransactionIndex::Entry> *candidates = txnIndex().withNameKey(key);
+    if (!candidates)
+        return std::nullopt;
+    const TransactionIndex::Entry self = TransactionIndex::entryOf(t);
+    const QString number = self.receiptNumber.value_or(QString());
+    for (const TransactionIndex::Entry &e : *candidates) {
+        if (e.id == t.id)
             continue;
         if (!number.isEmpty() && e.receiptNumber &&
-            trimBlanks(*e.receiptNumber).compare(number, Qt::CaseInsensitive) == 0)
+            e.receiptNumber->compare(number, Qt::CaseInsensitive) == 0)
             return e.id;
-        if (magnitude <= 0.005 || e.date != t.date)
+        if (self.magnitude <= 0.005 || e.date != t.date)
             continue;
-        if (std::abs(std::abs(e.amount) - magnitude) < 0.005)
+        if (std::abs(e.magnitude - self.magnitude) < 0.005)
             return e.id;
     }
     return std::nullopt;
@@ -228,10 +186,11 @@ void DataStore::parkPossibleDuplicate(const QString &txId, const QString &rid)
     if (txn == m_data.txns.cend() || !txn->potentialDuplicateOf)
         return;
     const qsizetype index = txn - m_data.txns.cbegin();
-    mutateData([&](AppData &data) {
+    const Transaction parked = *txn;
+    writeTransaction({TxnWrite::Kind::take, index, {}}, [&](AppData &data) {
         PendingDuplicate pending;
         pending.importId = rid;
-        pending.txn = data.txns.takeAt(index);
+        pending.txn = parked;
         pending.duplicateOfTxnId = *pending.txn.potentialDuplicateOf;
         ImportRecord *row = findRow(data, rid);
         // The row's invoice and status follow only while the row still speaks

@@ -26,7 +26,7 @@ TEST_F(DropImportTest, ReceiptDroppedOnTheBadgeIsImportedAndTwiceShowsDuplicates
     bar->setGeometry(0, 0, 1296, CommandBar::barHeight);
     window.show();
 
-    const QString path = writeFile(u"lunch.png"_s, "png");
+    const QString path = writeFile(u"lunch.png"_s, receiptBytes("png"));
     const auto drop = [&] {
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile(path)});

@@ -35,7 +35,7 @@ TEST_F(ImportRunTest, IntakeQueuesRowsAtOnceAndReadsTopFirst)
     ocr->texts = {{u"a.pdf"_s, cafeReceipt(u"7.00"_s)}, {u"b.jpg"_s, cafeReceipt(u"9.50"_s, 1002)}};
     ocr->gated = {u"a.pdf"_s, u"b.jpg"_s};
     QSettings().setValue(DataStore::lastSectionKey, u"budgets"_s);
-    importPaths({writeFile(u"a.pdf"_s, "pdf"), writeFile(u"b.jpg"_s, "jpg")});
+    importPaths({writeFile(u"a.pdf"_s, receiptBytes("pdf")), writeFile(u"b.jpg"_s, receiptBytes("jpg"))});
 
     const auto &imports = store->data().imports;
     ASSERT_EQ(imports.size(), 2);
@@ -117,7 +117,7 @@ TEST_F(ImportRunTest, TimerEndsTheWaitAndTheLateReadingIsDropped)
     openStore(ocr);
     ocr->texts = {{u"slow.png"_s, cafeReceipt(u"5.00"_s)}};
     ocr->gated = {u"slow.png"_s};
-    importPaths({writeFile(u"slow.png"_s, "png")});
+    importPaths({writeFile(u"slow.png"_s, receiptBytes("png"))});
     ASSERT_TRUE(spinUntil([&] { return ocr->waiting.size() == 1; }));
 
     manualClock.advance(DataStore::readingTimeout);
@@ -140,8 +140,8 @@ TEST_F(ImportRunTest, TwoRunsAddTheirProgressCounts)
     openStore(ocr);
     ocr->texts = {{u"one.png"_s, cafeReceipt(u"1.00"_s)}, {u"two.png"_s, cafeReceipt(u"2.00"_s, 1002)}};
     ocr->gated = {u"one.png"_s, u"two.png"_s};
-    importPaths({writeFile(u"one.png"_s, "1")});
-    importPaths({writeFile(u"two.png"_s, "2")});
+    importPaths({writeFile(u"one.png"_s, receiptBytes("1"))});
+    importPaths({writeFile(u"two.png"_s, receiptBytes("2"))});
     EXPECT_EQ(store->refineTotal(), 2);
     ASSERT_TRUE(spinUntil([&] { return ocr->waiting.size() == 2; }));
     ocr->release();
@@ -160,7 +160,7 @@ TEST_F(ImportRunTest, WatchdogLeavesARowThatIsStillBeingRead)
     openStore(ocr);
     ocr->texts = {{u"long.png"_s, cafeReceipt(u"3.00"_s)}};
     ocr->gated = {u"long.png"_s};
-    importPaths({writeFile(u"long.png"_s, "png")});
+    importPaths({writeFile(u"long.png"_s, receiptBytes("png"))});
     ASSERT_TRUE(spinUntil([&] { return ocr->waiting.size() == 1; }));
     const QString rid = row(u"long.png"_s)->id;
 
@@ -183,7 +183,7 @@ TEST_F(ImportRunTest, StoreGoneMidReadingLeavesACopyThatOneRerunReads)
     openStore(ocr);
     ocr->texts = {{u"crash.png"_s, cafeReceipt(u"4.00"_s)}};
     ocr->gated = {u"crash.png"_s};
-    importPaths({writeFile(u"crash.png"_s, "png")});
+    importPaths({writeFile(u"crash.png"_s, receiptBytes("png"))});
     ASSERT_TRUE(spinUntil([&] { return ocr->waiting.size() == 1; }));
     const AppData atQuit = persistence->saved.last();
     ASSERT_EQ(atQuit.imports.size(), 1);
@@ -220,7 +220,7 @@ TEST_F(ImportRunTest, RescanGivesTheRowTheNewReading)
 {
     openStore(ocr);
     ocr->texts = {{u"r.png"_s, cafeReceipt(u"6.00"_s)}};
-    importPaths({writeFile(u"r.png"_s, "png")});
+    importPaths({writeFile(u"r.png"_s, receiptBytes("png"))});
     ASSERT_TRUE(spinUntil([&] { return noneParsing(); }));
     const ImportRecord first = *row(u"r.png"_s);
 
@@ -243,12 +243,12 @@ TEST_F(ImportRunTest, ReceiptDroppedTwiceIsParkedWithItsInvoice)
                                             "2 x Latte @ 4.50   9.00\n1 x Muffin @ 3.00   3.00\n"
                                             "SUBTOTAL   12.00\nTAX   1.00\nTOTAL   13.00\n");
     ocr->texts = {{u"cafe.pdf"_s, itemised}};
-    importPaths({writeFile(u"cafe.pdf"_s, "pdf")});
+    importPaths({writeFile(u"cafe.pdf"_s, receiptBytes("pdf"))});
     ASSERT_TRUE(spinUntil([&] { return noneParsing(); }));
     ASSERT_EQ(store->data().invoices.size(), 1);
     const QString firstTx = *store->data().imports[0].linkedTxnId;
 
-    importPaths({writeFile(u"cafe.pdf"_s, "pdf")});
+    importPaths({writeFile(u"cafe.pdf"_s, receiptBytes("pdf"))});
     ASSERT_TRUE(spinUntil([&] { return noneParsing(); }));
     const auto &imports = store->data().imports;
     ASSERT_EQ(imports.size(), 2);

@@ -16,6 +16,13 @@
 
 namespace kestova::test {
 
+// Bytes the receipt reader takes for a PDF (it goes by content, not by the
+// name); the scripted recognition never looks inside.
+inline QByteArray receiptBytes(const char *tag)
+{
+    return QByteArray("%PDF-1.4\n% ") + tag + '\n';
+}
+
 // Recognition scripted per file name (the stored copy keeps the name, maybe
 // behind a prefix). A gated name waits until release() hands its text over.
 class ScriptedOCR final : public OCRService {

@@ -167,9 +167,10 @@ TEST_F(RealPipelineTest, RefusedFilesFailWithTheirReasonAndStay)
         QString merchant;
     };
     const Case cases[] = {
-        {"empty.jpg", QByteArray(""), u"Scan Failed \u2014 empty file"_s},
-        {"notes.jpg", QByteArray("just some words\n"), u"Scan Failed \u2014 no text found"_s},
-        {"folder.pdf", QByteArray(), u"Scan Failed \u2014 not a regular file"_s},
+        {"empty.jpg", QByteArray(""), u"Scan Failed \u2014 \u201Cempty.jpg\u201D is empty."_s},
+        {"notes.jpg", QByteArray("just some words\n"),
+         u"Scan Failed \u2014 \u201Cnotes.jpg\u201D is not an image or PDF."_s},
+        {"folder.pdf", QByteArray(), u"Scan Failed \u2014 \u201Cfolder.pdf\u201D is a folder, not a file."_s},
     };
     QStringList paths;
     for (const Case &c : cases) {

@@ -215,3 +215,80 @@ TEST_F(ReceiptLedgerTest, RuleParseBecomesATransactionWithPrintedCurrency)
 }
 
 } // namespace
+
+namespace {
+
+ParsedReceipt shopReceipt(double total)
+{
+    ParsedReceipt p;
+    p.merchant = u"Shop"_s;
+    p.amount = total;
+    p.date = u"2026-01-01"_s;
+    return p;
+}
+
+} // namespace
+
+TEST_F(ReceiptLedgerTest, DuplicateSearchFollowsEveryWriteOfTheLedger)
+{
+    ImportRecord r;
+    r.id = u"r-1"_s;
+    seed({tx("t-a", "Shop", -5, "2026-01-01"), tx("t-b", "Shop", -5, "2026-01-01")}, {r});
+    const Transaction fresh = tx("n", "Shop", -5, "2026-01-01");
+    EXPECT_EQ(store->findPossibleDuplicate(fresh), u"t-a"_s) << "the first twin in the ledger";
+
+    // An import puts its transaction first, so it becomes the first twin.
+    store->applyParsedReceipt(shopReceipt(5), u"r-1"_s, u"t-new"_s, u"SHOP\nTOTAL 5.00"_s, std::nullopt);
+    ASSERT_EQ(store->data().txns[0].id, u"t-new"_s);
+    EXPECT_EQ(store->data().txns[0].potentialDuplicateOf, u"t-a"_s);
+    EXPECT_EQ(store->findPossibleDuplicate(fresh), u"t-new"_s);
+    store->finalizeImport(u"t-new"_s, u"r-1"_s);
+    EXPECT_EQ(store->findPossibleDuplicate(fresh), u"t-new"_s);
+
+    // Parked, it leaves the ledger and the search.
+    store->parkPossibleDuplicate(u"t-new"_s, u"r-1"_s);
+    ASSERT_EQ(store->data().pendingDuplicates.size(), 1);
+    EXPECT_EQ(store->findPossibleDuplicate(fresh), u"t-a"_s);
+
+    // Edits through the store's other operations are seen as well.
+    DataStoreTestAccess::mutate(*store, [](AppData &data) { data.txns[0].merchant = u"Other"_s; });
+    EXPECT_EQ(store->findPossibleDuplicate(fresh), u"t-b"_s);
+    DataStoreTestAccess::mutate(*store, [](AppData &data) { data.txns.removeLast(); });
+    EXPECT_FALSE(store->findPossibleDuplicate(fresh));
+}
+
+TEST_F(ReceiptLedgerTest, AnImportWriteIsValidatedAndRefusedWhole)
+{
+    ImportRecord r;
+    r.id = u"r-1"_s;
+    ParsedReceipt itemised = shopReceipt(5);
+    itemised.lineItems = {ParsedLineItem{std::nullopt, u"Tea"_s, 1, 5, 5, false}};
+    struct Case {
+        const char *what;
+        ParsedReceipt parse;
+        QString txId;
+        QString toastStart;
+    };
+    const Case cases[] = {
+        {"an id already used", itemised, u"t-old"_s,
+         u"Not saved \u2014 \u201Ct-old\u201D is used twice in txns"_s},
+        {"an amount out of range", shopReceipt(1e14), u"t-new"_s, u"Not saved \u2014 txns[0]"_s},
+    };
+    for (const Case &c : cases) {
+        seed({tx("t-old", "Cafe", -5, "2026-01-01")}, {r});
+        EXPECT_FALSE(store->applyParsedReceipt(c.parse, u"r-1"_s, c.txId, u"SHOP"_s, std::nullopt)) << c.what;
+        EXPECT_EQ(store->data().txns.size(), 1) << c.what;
+        EXPECT_TRUE(store->data().invoices.isEmpty()) << c.what;
+        EXPECT_FALSE(store->data().imports[0].linkedTxnId) << c.what;
+        EXPECT_TRUE(store->toast().value_or(QString()).startsWith(c.toastStart))
+            << c.what << " " << store->toast()->toStdString();
+    }
+
+    // Parking a duplicate whose original is gone is refused: it stays put.
+    Transaction orphan = tx("t-dup", "Shop", -5, "2026-01-01");
+    orphan.potentialDuplicateOf = u"t-gone"_s;
+    seed({orphan}, {r});
+    store->parkPossibleDuplicate(u"t-dup"_s, u"r-1"_s);
+    EXPECT_EQ(store->data().txns.size(), 1);
+    EXPECT_TRUE(store->data().pendingDuplicates.isEmpty());
+}

@@ -291,6 +291,11 @@ void TransactionEditor::render()
     m_message->setVisible(!model.message().isEmpty());
 }
 
+QMessageBox *TransactionEditor::discardConfirmation() const
+{
+    return m_discard;
+}
+
 void TransactionEditor::askToDiscard()
 {
     if (m_discard)
@@ -310,8 +315,10 @@ void TransactionEditor::askToDiscard()
 void TransactionEditor::reject()
 {
     // Escape, the window's close button and the shell closing the sheet all
-    // come here; only the first two may ask before the typed edits go.
-    if (m_closing || !m_model->store().sheet()) {
+    // come here; only the first two may ask before the typed edits go (the
+    // shell closes a sheet once the slot holds something else).
+    const std::optional<AppSheet> &slot = m_model->store().sheet();
+    if (m_closing || !slot || slot->id() != m_model->sheetId()) {
         QDialog::reject();
         return;
     }

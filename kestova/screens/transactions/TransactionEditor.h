@@ -59,7 +59,8 @@ public:
     QWidget *reviewFrame(const QString &key) const { return m_marks.value(key); }
     QAbstractButton *looksRightButton(const QString &key) const;
     ReceiptSidePanel *sidePanel() const { return m_side; }
-    QMessageBox *discardConfirmation() const { return m_discard; }
+    // The open "Discard changes?" question, or null.
+    QMessageBox *discardConfirmation() const;
 
     void reject() override;
 

@@ -115,6 +115,11 @@ void TransactionEditorModel::setCategory(const QString &category)
         emit changed();
 }
 
+QString TransactionEditorModel::sheetId() const
+{
+    return m_existing ? AppSheet::txnEdit(*m_existing).id() : AppSheet::txnNew().id();
+}
+
 QString TransactionEditorModel::title() const
 {
     return isNew() ? QStringLiteral("Add transaction") : QStringLiteral("Edit transaction");

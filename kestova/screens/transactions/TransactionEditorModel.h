@@ -67,6 +67,8 @@ public:
     DataStore &store() const { return m_store; }
     const std::optional<Transaction> &existing() const { return m_existing; }
     bool isNew() const { return !m_existing; }
+    // The id of the sheet slot's case this editor stands for.
+    QString sheetId() const;
 
     // ---- the form ----
     const Form &form() const { return m_form; }

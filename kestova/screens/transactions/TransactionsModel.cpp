@@ -253,6 +253,12 @@ void TransactionsModel::openTransaction(const QString &id)
     }
 }
 
+void TransactionsModel::showRawOcr(const QString &id)
+{
+    if (m_rawOcrMenuEnabled)
+        emit rawOcrRequested(id);
+}
+
 void TransactionsModel::refine()
 {
     if (m_refining)

@@ -83,6 +83,10 @@ public:
     bool sortAscending() const { return m_sortAscending; }
     bool refining() const { return m_refining; }
     TxFilter filter() const;
+    // The rows' "View raw OCR…" menu, which opens the extraction inspector;
+    // off until the inspector window exists.
+    bool rawOcrMenuEnabled() const { return m_rawOcrMenuEnabled; }
+    void setRawOcrMenuEnabled(bool on) { m_rawOcrMenuEnabled = on; }
 
     // ---- what the screen shows ----
     static QString filterLabel(TxFilter filter);
@@ -115,10 +119,16 @@ public:
     // nothing while a run of this screen is going. The run goes on when the
     // screen closes; its result still reaches the ledger and the toast.
     void refine();
+    // "View raw OCR…" on a row (only while the menu is enabled).
+    void showRawOcr(const QString &id);
+
+    static inline const QString rawOcrMenuText = QStringLiteral("View raw OCR\u2026");
 
 signals:
     // Any state or text of the screen changed.
     void changed();
+    // Open the extraction inspector window for the transaction.
+    void rawOcrRequested(const QString &id);
 
 private:
     void reloadLedger();
@@ -135,6 +145,7 @@ private:
     TxColumn m_sortColumn = TxColumn::date;
     bool m_sortAscending = false;
     bool m_refining = false;
+    bool m_rawOcrMenuEnabled = false;
     TxFilter m_seenFilter;
     QString m_seenSearch;
 };

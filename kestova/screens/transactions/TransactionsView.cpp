@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
+#include <QMenu>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -133,6 +134,19 @@ void TransactionsView::build()
     // A click on a row opens it (Return too, see eventFilter).
     connect(m_list, &QAbstractItemView::clicked, this,
             [this](const QModelIndex &index) { m_model->openTransaction(index.data(IdRole).toString()); });
+    // The row menu exists only while the model enables it.
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        const QModelIndex index = m_list->indexAt(at);
+        if (!index.isValid() || !m_model->rawOcrMenuEnabled())
+            return;
+        auto *menu = new QMenu(m_list);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        const QString id = index.data(IdRole).toString();
+        menu->addAction(IconRegistry::icon(QStringLiteral("doc.text.magnifyingglass")),
+                        TransactionsModel::rawOcrMenuText, this, [this, id] { m_model->showRawOcr(id); });
+        menu->popup(m_list->viewport()->mapToGlobal(at));
+    });
     connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &TransactionsView::revealCurrentRow);
 

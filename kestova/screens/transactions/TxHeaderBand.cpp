@@ -1,6 +1,7 @@
 #include "kestova/screens/transactions/TxHeaderBand.h"
 
 #include "kestova/components/CardSurface.h"
+#include "kestova/components/ControlLook.h"
 #include "kestova/screens/transactions/TransactionRowDelegate.h"
 #include "kestova/ui/theme/Fonts.h"
 #include "kestova/ui/theme/IconRegistry.h"
@@ -79,13 +80,8 @@ void TxHeaderButton::paintEvent(QPaintEvent *)
             IconRegistry::pixmap(arrowSymbol(), Palette::ink(), 9, p.device()->devicePixelRatioF());
         p.drawPixmap(QPoint(x, (height() - 9) / 2), pix);
     }
-    if (hasFocus()) {
-        QColor ring = Theme::current().accentColor();
-        ring.setAlphaF(0.5);
-        p.setPen(QPen(ring, 1.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 4, 4);
-    }
+    if (hasFocus())
+        ControlLook::paintFocusRing(p, QRectF(rect()), 4);
 }
 
 TxHeaderBand::TxHeaderBand(QWidget *parent) : QWidget(parent)

@@ -144,6 +144,33 @@ TEST_F(TransactionEditorTest, EditingShowsMarksLooksRightAndDeletesAfterConfirma
     EXPECT_EQ(s.toast(), QStringLiteral("Transaction deleted"));
 }
 
+TEST_F(TransactionEditorTest, ReturnSavesAnEditAndAnotherSheetClosesTheEditorWithoutAsking)
+{
+    const Transaction t = tx("a", "2024-01-01", "Acme", -5);
+    DataStore &s = storeWith({t});
+    s.setSheet(AppSheet::txnEdit(t));
+    {
+        TransactionEditor editor(s, t, context);
+        editor.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+        QTest::keyClicks(editor.noteInput(), QStringLiteral("client lunch"));
+        QTest::keyClick(editor.noteInput(), Qt::Key_Return);
+        EXPECT_EQ(s.data().txns.first().note, "client lunch");
+        EXPECT_EQ(s.toast(), QStringLiteral("Transaction updated"));
+        EXPECT_FALSE(s.sheet());
+    }
+    s.setSheet(AppSheet::txnEdit(s.data().txns.first()));
+    TransactionEditor editor(s, s.data().txns.first(), context);
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    QTest::keyClicks(editor.merchantInput(), QStringLiteral(" Inc"));
+    s.setSheet(AppSheet::reports());
+    editor.close();
+    EXPECT_FALSE(editor.discardConfirmation());
+    EXPECT_FALSE(editor.isVisible());
+    EXPECT_EQ(s.data().txns.first().merchant, "Acme");
+}
+
 TEST_F(TransactionEditorTest, ReviewPicturesOfTheEditorWithAndWithoutItsReceipt)
 {
     Transaction t =

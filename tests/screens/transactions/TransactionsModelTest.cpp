@@ -191,6 +191,15 @@ TEST_F(TransactionsModelTest, OpeningAndAddingUseTheSheetSlot)
     EXPECT_EQ(s.sheet()->transaction()->id, "a");
     model.addTransaction();
     EXPECT_EQ(s.sheet()->kind(), AppSheet::Kind::txnNew);
+
+    // The raw-OCR row menu stays off until switched on.
+    QSignalSpy rawOcr(&model, &TransactionsModel::rawOcrRequested);
+    EXPECT_FALSE(model.rawOcrMenuEnabled());
+    model.showRawOcr(QStringLiteral("a"));
+    EXPECT_EQ(rawOcr.count(), 0);
+    model.setRawOcrMenuEnabled(true);
+    model.showRawOcr(QStringLiteral("a"));
+    EXPECT_EQ(rawOcr.count(), 1);
 }
 
 class TransactionsRefineTest : public TransactionsScreenTest {

@@ -3,8 +3,10 @@
 #include "common/ReviewScreenshot.h"
 #include "kestova/app/AppShell.h"
 #include "kestova/app/ShellRegistry.h"
+#include "kestova/app/ViewRegistration.h"
 #include "kestova/components/FilterPill.h"
 #include "kestova/components/StyledButton.h"
+#include "kestova/screens/transactions/TransactionEditor.h"
 #include "kestova/screens/transactions/TransactionsView.h"
 #include "kestova/screens/transactions/TxHeaderBand.h"
 
@@ -101,6 +103,20 @@ TEST_F(TransactionsViewTest, KeyboardOpensRowsAndTurnsPagesAndClicksReachTheMode
 
     QTest::mouseClick(view.addButton(), Qt::LeftButton);
     EXPECT_EQ(s.sheet()->kind(), AppSheet::Kind::txnNew);
+}
+
+TEST_F(TransactionsViewTest, TheApplicationShowsTheListAndTheEditorInTheShell)
+{
+    DataStore &s = storeWith({tx("a", "2024-01-01", "Acme", -5)});
+    registerViews();
+    std::unique_ptr<QWidget> screen(ShellRegistry::makeScreen(Section::transactions, s));
+    EXPECT_TRUE(qobject_cast<TransactionsView *>(screen.get()));
+    for (const AppSheet &sheet : {AppSheet::txnNew(), AppSheet::txnEdit(s.data().txns.first())}) {
+        std::unique_ptr<QDialog> dialog(ShellRegistry::makeSheet(sheet, s, nullptr));
+        auto *editor = qobject_cast<TransactionEditor *>(dialog.get());
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(editor->model().isNew(), sheet.kind() == AppSheet::Kind::txnNew);
+    }
 }
 
 TEST_F(TransactionsViewTest, ReviewPicturesOfTheListAndTheEmptyList)

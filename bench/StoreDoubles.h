@@ -1,0 +1,36 @@
+#pragma once
+
+// The services a benchmark's DataStore is built with and never calls: no
+// account, no text recognition.
+#include "kestova/recognition/OCRService.h"
+#include "kestova/services/AuthService.h"
+
+namespace kestova::bench {
+
+class NoAuth final : public AuthService {
+public:
+    bool hasAccount() override { return false; }
+    QCoro::Task<void> signIn(QString, QString) override { co_return; }
+    QCoro::Task<AccountCreation> createAccount(QString, QString, QString, QString) override
+    {
+        co_return AccountCreation{};
+    }
+    QCoro::Task<void> unlockWithBiometrics() override { co_return; }
+    bool biometricAvailable() override { return false; }
+    QString biometricLabel() override { return {}; }
+    std::optional<QByteArray> storedRecoveryKey() override { return std::nullopt; }
+    bool verifyRecoveryKey(const QString &) override { return false; }
+    QString storedUsername() override { return {}; }
+    void resetPassword(const QString &, const QString &) override {}
+    void changePassword(const QString &, const QString &) override {}
+    std::optional<QByteArray> exportCredentialsData() override { return std::nullopt; }
+    void saveCredentialsData(const QByteArray &) override {}
+    void deleteAllKeychainItems() override {}
+};
+
+class NoOCR final : public OCRService {
+public:
+    QCoro::Task<QString> recognizeText(QUrl, QString) override { co_return QString(); }
+};
+
+} // namespace kestova::bench
