@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 using namespace kestova;
@@ -65,6 +66,42 @@ void BM_QuickParse(benchmark::State &state)
     }
 }
 BENCHMARK(BM_QuickParse)->Unit(benchmark::kMicrosecond);
+
+// Hostile text must not make the parse run away: each of these long inputs,
+// parsed for the four regions, stays well under the 8 s goal (the run is
+// marked as an error when it does not).
+QString hostileInput(int which)
+{
+    switch (which) {
+    case 0:
+        return QString(10000, u'9');
+    case 1:
+        return u"Total 12.50 "_s.repeated(800);
+    case 2:
+        return u"$1 $1 $1 "_s.repeated(1000);
+    default:
+        return u"Subtotal\nTax\nTotal\n"_s.repeated(300);
+    }
+}
+
+void BM_QuickParseHostile(benchmark::State &state)
+{
+    const QString text = hostileInput(int(state.range(0)));
+    double slowest = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (const QString &region : {u"US"_s, u"DE"_s, u"MY"_s, u"IN"_s}) {
+            benchmark::DoNotOptimize(
+                ReceiptFieldMapper::quickParse(text, ReceiptFieldMapper::ParseHints::empty(), region));
+        }
+        slowest = std::max(slowest,
+                           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.counters["slowest_s"] = slowest;
+    if (slowest >= 8.0)
+        state.SkipWithError("a hostile input took 8 s or more over the four regions");
+}
+BENCHMARK(BM_QuickParseHostile)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -57,11 +57,9 @@ protected:
     }
     void keyPressEvent(QKeyEvent *event) override
     {
-        switch (event->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            click();
+        if (ControlLook::clickOnReturn(*this, event))
             return;
+        switch (event->key()) {
         case Qt::Key_Up:
         case Qt::Key_Down:
         case Qt::Key_Left:

@@ -53,13 +53,9 @@ void AvatarView::setRing(bool ring)
 
 void AvatarView::keyPressEvent(QKeyEvent *event)
 {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        event->modifiers() == Qt::NoModifier) {
-        click();
-        event->accept();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
+    // Return acts like Space, as on the other push buttons of the desktop.
+    if (!ControlLook::clickOnReturn(*this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 void AvatarView::paintEvent(QPaintEvent *)

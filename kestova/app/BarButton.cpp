@@ -101,13 +101,8 @@ QSize BarButton::sizeHint() const
 void BarButton::keyPressEvent(QKeyEvent *event)
 {
     // Return acts like Space, as on the other push buttons of the desktop.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        event->modifiers() == Qt::NoModifier) {
-        click();
-        event->accept();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
+    if (!ControlLook::clickOnReturn(*this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 void BarButton::paintEvent(QPaintEvent *)

@@ -2,7 +2,9 @@
 
 #include "kestova/ui/theme/Theme.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QWidget>
 
@@ -49,6 +51,16 @@ void ControlLook::repaintOnFocusWithin(QWidget *widget)
         if (inside(old) || inside(now))
             widget->update();
     });
+}
+
+bool ControlLook::clickOnReturn(QAbstractButton &button, QKeyEvent *event)
+{
+    if ((event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) ||
+        (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    button.click();
+    event->accept();
+    return true;
 }
 
 } // namespace kestova

@@ -2,6 +2,8 @@
 
 #include <QRectF>
 
+class QAbstractButton;
+class QKeyEvent;
 class QPainter;
 class QWidget;
 
@@ -27,6 +29,9 @@ public:
     // Repaints `widget` whenever focus enters or leaves it or its children
     // (boxes that draw the ring for the input inside them).
     static void repaintOnFocusWithin(QWidget *widget);
+    // Return or Enter without modifiers clicks `button`, as Space does;
+    // returns whether the key was taken.
+    static bool clickOnReturn(QAbstractButton &button, QKeyEvent *event);
 };
 
 } // namespace kestova

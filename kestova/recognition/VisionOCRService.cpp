@@ -584,6 +584,8 @@ QCoro::Task<QString> VisionOCRService::recognizeText(QImage image, QString regio
     QFuture<void> decided = race->decided.future();
     Clock::Handle timer = Clock::shared().after(recognitionTimeout, nullptr, [race] {
         race->cancel.store(true);
+        // An engine may be blocked waiting on the flag rather than polling it.
+        race->cancel.notify_all();
         race->settle(Race::TimedOut);
     });
     // Fire and forget: the race, not the worker's end, decides when we go on.

@@ -5,6 +5,7 @@
 #include "kestova/services/PromptCancellation.h"
 
 #include "AppTestSupport.h"
+#include "common/TestSupport.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -267,7 +268,7 @@ TEST_F(KestovaAppTest, ASecondLaunchRaisesTheWindowAndItsFilesWaitForTheSignIn)
 
 TEST_F(KestovaAppTest, TheDesktopMenuEntryNamesTheApplicationAndItsIcon)
 {
-    const QString entry = QStringLiteral(KESTOVA_SOURCE_DIR "/kestova/app/desktop/kestova.desktop");
+    const QString entry = kestova::test::sourceDir() + QStringLiteral("/kestova/app/desktop/kestova.desktop");
     QProcess validate;
     validate.start(QStringLiteral("desktop-file-validate"), {entry});
     ASSERT_TRUE(validate.waitForFinished(30000));
@@ -280,6 +281,7 @@ TEST_F(KestovaAppTest, TheDesktopMenuEntryNamesTheApplicationAndItsIcon)
     EXPECT_EQ(desktop.value(QStringLiteral("Icon")).toString(), QStringLiteral("kestova"));
     EXPECT_TRUE(desktop.value(QStringLiteral("Exec")).toString().startsWith(QStringLiteral("kestova ")));
     // The installed icon is the one the windows carry.
-    EXPECT_TRUE(QFile::exists(QStringLiteral(KESTOVA_SOURCE_DIR "/kestova/app/desktop/kestova.svg")));
+    EXPECT_TRUE(
+        QFile::exists(kestova::test::sourceDir() + QStringLiteral("/kestova/app/desktop/kestova.svg")));
     EXPECT_FALSE(app->mainWindow().windowIcon().pixmap(64).isNull());
 }

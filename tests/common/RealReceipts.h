@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/TestSupport.h"
 #include "nelka/DocumentTextSource.h"
 
 #include <QDir>
@@ -48,8 +49,8 @@ inline std::optional<nelka::RecognizedDocument> loadReceiptDocument(const QStrin
 // or beside the folder of worktrees; empty when none is there.
 inline QString realReceiptsDir()
 {
-    const QStringList roots{qEnvironmentVariable("KESTOVA_SHARED_DIR"), QStringLiteral(KESTOVA_SHARED_DIR),
-                            QStringLiteral(KESTOVA_SOURCE_DIR "/../../shared")};
+    const QStringList roots{qEnvironmentVariable("KESTOVA_SHARED_DIR"), sharedDir(),
+                            sourceDir() + QStringLiteral("/../../shared")};
     for (const QString &root : roots) {
         const QString dir = root + QStringLiteral("/data/receipts-public");
         if (!root.isEmpty() && QDir(dir + QStringLiteral("/key")).exists())

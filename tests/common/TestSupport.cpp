@@ -22,11 +22,12 @@ QString testHome()
 
 QString sharedDir()
 {
-#ifdef KESTOVA_SHARED_DIR
     return QStringLiteral(KESTOVA_SHARED_DIR);
-#else
-    return QString();
-#endif
+}
+
+QString sourceDir()
+{
+    return QStringLiteral(KESTOVA_SOURCE_DIR);
 }
 
 bool spinUntil(const std::function<bool()> &done, int timeoutMs)

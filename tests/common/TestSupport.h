@@ -11,6 +11,8 @@ QString testHome();
 
 // ../shared beside the source tree (real receipts and transcriptions).
 QString sharedDir();
+// The source tree the tests were built from.
+QString sourceDir();
 
 // Runs the event loop until `done` returns true or `timeoutMs` passes;
 // returns whether `done` became true. For waiting on real I/O or threads only:

@@ -9,7 +9,6 @@
 
 #include <QPainter>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace kestova;
@@ -133,8 +132,7 @@ TEST_F(GuardedRecognition, RecognitionsTakeTurnsOnThePermit)
 {
     std::atomic<bool> open{false};
     auto r = install([&open](const QImage &image, Pass, const std::atomic<bool> &) {
-        while (!open.load())
-            QThread::msleep(1);
+        open.wait(false);
         return ScriptedRecognizer::document(
             {image.pixelColor(0, 0) == Qt::white ? "first turn" : "second turn"});
     });
@@ -143,6 +141,7 @@ TEST_F(GuardedRecognition, RecognitionsTakeTurnsOnThePermit)
     ASSERT_TRUE(spinUntil([&] { return r->calls == 1; }));
     EXPECT_EQ(VisionOCRService::semaphore().waiterCount(), 1);
     open = true;
+    open.notify_all();
     finish(first);
     finish(second);
     EXPECT_EQ(*first->value, "first turn");

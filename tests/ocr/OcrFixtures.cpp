@@ -1,13 +1,11 @@
 #include "OcrFixtures.h"
 
-#include <QElapsedTimer>
 #include <QFont>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QtEndian>
 
 namespace kestova::test {
@@ -182,13 +180,8 @@ nelka::RecognizedDocument ScriptedRecognizer::document(const QStringList &lines)
 
 nelka::RecognizedDocument ScriptedRecognizer::blockUntilCancelled(const std::atomic<bool> &cancel)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!cancel.load()) {
-        if (timer.elapsed() > 20000)
-            return {};
-        QThread::msleep(1);
-    }
+    // The service wakes waiters when it raises the flag.
+    cancel.wait(false);
     throw Cancelled();
 }
 

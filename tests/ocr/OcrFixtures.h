@@ -87,8 +87,8 @@ public:
 
     // Helpers for scripts.
     static nelka::RecognizedDocument document(const QStringList &lines);
-    // Blocks until cancelled (then throws Cancelled), or gives up after a
-    // real-time safety limit so a broken test cannot hang.
+    // Blocks until cancelled (the service wakes it when it raises the flag),
+    // then throws Cancelled.
     static nelka::RecognizedDocument blockUntilCancelled(const std::atomic<bool> &cancel);
 
 private:

@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QAtomicInt>
-#include <QElapsedTimer>
+#include <QSemaphore>
 #include <QThread>
 #include <QTimer>
 
@@ -16,9 +15,10 @@ using namespace kestova::test;
 // ran on the GUI thread.
 TEST_F(StoreTest, LargeLedgerLoadsWithoutBlockingTheEventLoop)
 {
-    QAtomicInt ticks = 0;
+    // One permit per tick of the GUI thread's timer.
+    QSemaphore ticks;
     QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] { ticks.fetchAndAddRelaxed(1); });
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ticks.release(); });
     ticker.start(1);
 
     QThread *const guiThread = QThread::currentThread();
@@ -42,13 +42,12 @@ TEST_F(StoreTest, LargeLedgerLoadsWithoutBlockingTheEventLoop)
 
     persistence->answer([&]() -> std::optional<AppData> {
         ranOnGuiThread = QThread::currentThread() == guiThread;
-        const int before = ticks.loadRelaxed();
+        // Only the ticks from now on count.
+        ticks.tryAcquire(ticks.available());
         AppData data = AppData::decode(document);
-        QElapsedTimer waited;
-        waited.start();
-        while (ticks.loadRelaxed() < before + 3 && waited.elapsed() < 5000)
-            QThread::msleep(1);
-        ticksSeenDuringRead = ticks.loadRelaxed() - before;
+        // Waits on the ticks themselves (at most 5 s), never on a sleep.
+        if (ticks.tryAcquire(3, 5000))
+            ticksSeenDuringRead = 3;
         return data;
     });
 
