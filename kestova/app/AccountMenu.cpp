@@ -3,6 +3,7 @@
 #include "kestova/app/AvatarView.h"
 #include "kestova/components/CardSurface.h"
 #include "kestova/components/ControlLook.h"
+#include "kestova/components/Divider.h"
 #include "kestova/store/DataStore.h"
 #include "kestova/ui/theme/Fonts.h"
 #include "kestova/ui/theme/IconRegistry.h"
@@ -78,17 +79,6 @@ private:
     QColor m_tint;
 };
 
-QWidget *menuDivider(QWidget *parent)
-{
-    auto *line = new QWidget(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette p = line->palette();
-    p.setColor(QPalette::Window, Palette::line());
-    line->setPalette(p);
-    return line;
-}
-
 QLabel *text(qreal size, QFont::Weight weight, const QColor &color, QWidget *parent)
 {
     auto *l = new QLabel(parent);
@@ -127,7 +117,7 @@ AccountMenu::AccountMenu(DataStore &store, int avatarSize, QWidget *host) : QWid
     lines->addWidget(m_company);
     header->addLayout(lines, 1);
     column->addLayout(header);
-    column->addWidget(menuDivider(m_panel));
+    column->addWidget(makeDivider(m_panel));
     m_settings =
         new MenuRow(QStringLiteral("gearshape"), Palette::inkBody(), QStringLiteral("Settings"), m_panel);
     m_reports = new MenuRow(QStringLiteral("doc.text.magnifyingglass"), Palette::inkBody(),
@@ -136,7 +126,7 @@ AccountMenu::AccountMenu(DataStore &store, int avatarSize, QWidget *host) : QWid
                             QStringLiteral("Sign out"), m_panel);
     column->addWidget(m_settings);
     column->addWidget(m_reports);
-    column->addWidget(menuDivider(m_panel));
+    column->addWidget(makeDivider(m_panel));
     column->addWidget(m_signOut);
 
     // Each command acts on the store first, then closes the menu.

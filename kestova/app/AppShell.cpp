@@ -8,6 +8,7 @@
 #include "kestova/app/NavigationBar.h"
 #include "kestova/app/SearchField.h"
 #include "kestova/app/ShellRegistry.h"
+#include "kestova/components/Divider.h"
 #include "kestova/components/ToastView.h"
 #include "kestova/store/DataStore.h"
 #include "kestova/ui/theme/Palette.h"
@@ -95,13 +96,8 @@ private:
 
 QWidget *divider(QWidget *parent)
 {
-    auto *line = new QWidget(parent);
+    QWidget *line = makeDivider(parent);
     line->setObjectName(QStringLiteral("divider"));
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette p = line->palette();
-    p.setColor(QPalette::Window, Palette::line());
-    line->setPalette(p);
     return line;
 }
 

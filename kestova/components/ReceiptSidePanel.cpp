@@ -1,4 +1,5 @@
 #include "kestova/components/ReceiptSidePanel.h"
+#include "kestova/components/Divider.h"
 
 #include "kestova/components/QLEngineView.h"
 #include "kestova/ui/theme/Fonts.h"
@@ -36,13 +37,7 @@ ReceiptSidePanel::ReceiptSidePanel(const QString &path, QWidget *parent) : QWidg
     row->addStretch(1);
     column->addWidget(header);
 
-    auto *line = new QWidget(this);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette lp = line->palette();
-    lp.setColor(QPalette::Window, Palette::line());
-    line->setPalette(lp);
-    column->addWidget(line);
+    column->addWidget(makeDivider(this));
 
     m_preview = new QLEngineView(path, this);
     column->addWidget(m_preview, 1);

@@ -1,6 +1,7 @@
 #include "kestova/screens/overview/OverviewStyle.h"
 
 #include "kestova/components/CardSurface.h"
+#include "kestova/components/Divider.h"
 #include "kestova/ui/theme/Palette.h"
 
 #include <QBoxLayout>
@@ -34,13 +35,7 @@ CardFrame *card(int spacing, QWidget *parent)
 
 QWidget *divider(QWidget *parent)
 {
-    auto *line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, Palette::line());
-    line->setPalette(palette);
-    return line;
+    return makeDivider(parent);
 }
 
 void clearLayout(QBoxLayout *layout)

@@ -1,6 +1,7 @@
 #include "kestova/screens/transactions/TransactionsView.h"
 
 #include "kestova/components/CardSurface.h"
+#include "kestova/components/Divider.h"
 #include "kestova/components/FilterPill.h"
 #include "kestova/components/ScreenHeader.h"
 #include "kestova/components/StyledButton.h"
@@ -24,17 +25,6 @@
 namespace kestova {
 
 namespace {
-
-QWidget *divider(QWidget *parent)
-{
-    auto *line = new QWidget(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette p = line->palette();
-    p.setColor(QPalette::Window, Palette::line());
-    line->setPalette(p);
-    return line;
-}
 
 QLabel *mutedLabel(const QString &text, QWidget *parent)
 {
@@ -150,7 +140,7 @@ void TransactionsView::build()
     connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &TransactionsView::revealCurrentRow);
 
-    m_emptyDivider = divider(m_card);
+    m_emptyDivider = makeDivider(m_card);
     card->addWidget(m_emptyDivider);
     m_empty = new QLabel(TransactionsModel::emptyText, m_card);
     m_empty->setFont(Fonts::text(14));
@@ -161,7 +151,7 @@ void TransactionsView::build()
     m_empty->setPalette(emptyPalette);
     card->addWidget(m_empty);
 
-    m_pagerDivider = divider(m_card);
+    m_pagerDivider = makeDivider(m_card);
     card->addWidget(m_pagerDivider);
     m_pager = new QWidget(m_card);
     auto *pager = new QHBoxLayout(m_pager);
