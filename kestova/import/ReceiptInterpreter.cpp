@@ -1,6 +1,7 @@
 #include "kestova/import/ReceiptInterpreter.h"
 
 #include "kestova/model/Ids.h"
+#include "kestova/model/VendorNames.h"
 #include "kestova/recognition/QuickParse.h"
 #include "kestova/recognition/RegionalTables.h"
 
@@ -214,9 +215,8 @@ QSet<QString> applyConfirmedVendorFields(ParsedReceipt &parse, const QString &me
 
 QString merchantCategoryKey(const QString &merchant)
 {
-    return merchant.toLower()
-        .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)
-        .join(u' ');
+    // Every Unicode blank and line break separates words.
+    return vendorWords(merchant.toLower()).join(u' ');
 }
 
 std::optional<QString> settleParse(ParsedReceipt &parse, const QString &rawText, const QString &homeRegion)

@@ -2,7 +2,7 @@
 
 #include "kestova/learning/NelkaLearningState.h"
 #include "kestova/learning/NelkaTraceStore.h"
-#include "kestova/learning/VendorNameKey.h"
+#include "kestova/model/VendorNames.h"
 #include "kestova/services/Clock.h"
 
 #include "nelka/NelkaFiles.h"

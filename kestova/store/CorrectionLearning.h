@@ -27,6 +27,11 @@ public:
     // `ocrText`: remembered for the merchant, learned by the parser, kept as
     // a real label, and retraining started when due.
     virtual void teachVendorField(const QString &, const QString &, const QString &, const QString &) {}
+
+    // Teaches the merchant name a merge or a de-duplication settled on, on
+    // one moved receipt's text: learned by the parser as the user's, kept
+    // as a real label, and retraining started when due.
+    virtual void teachMerchantName(const QString &, const QString &) {}
 };
 
 } // namespace kestova

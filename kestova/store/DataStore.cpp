@@ -138,6 +138,8 @@ bool DataStore::commitLedger(AppData next)
     m_data = std::move(next);
     if (parts.testFlag(LedgerPart::transactions))
         m_txnIndex.drop();
+    if (parts.testFlag(LedgerPart::vendors))
+        m_vendorIndex.drop();
     dataWritten(parts);
     return true;
 }
@@ -201,6 +203,8 @@ bool DataStore::commitTransactionWrite(TxnWrite write, AppData next)
     }
     next.txns = txns;
     m_data = std::move(next);
+    if (parts.testFlag(LedgerPart::vendors))
+        m_vendorIndex.drop();
     if (writes || removes)
         parts |= LedgerPart::transactions;
     dataWritten(parts);
@@ -255,6 +259,7 @@ void DataStore::setData(AppData data)
 {
     m_data = std::move(data);
     m_txnIndex.drop();
+    m_vendorIndex.drop();
     dataWritten(LedgerParts::fromInt(~0u));
 }
 

@@ -11,6 +11,7 @@
 #include "kestova/store/Section.h"
 #include "kestova/store/TransactionIndex.h"
 #include "kestova/store/TxFilter.h"
+#include "kestova/store/VendorIndex.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -21,6 +22,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -372,7 +374,10 @@ public:
     void parkPossibleDuplicate(const QString &txId, const QString &rid);
     // The category the user taught for a merchant, if any.
     std::optional<QString> learnedCategory(const QString &merchant) const;
-    // Vendor card of an imported merchant (the vendor matching fills it in).
+    // Files a receipt's merchant under the first vendor card it belongs to
+    // (after the user's stored corrections), filling the card's empty contact
+    // fields, or appends a new card. Nothing for an empty merchant or
+    // "Unknown Merchant". Does not save.
     void findOrCreateVendor(const QString &merchant, const std::optional<QString> &address,
                             const std::optional<QString> &phone, const std::optional<QString> &email,
                             const std::optional<QString> &website, const QString &sourceTxId);
@@ -385,13 +390,52 @@ public:
     void recordParserAccuracy(int presented, int corrected);
     void learnFieldCorrections(const ParsedFieldSnapshot &parsed, const ParsedFieldSnapshot &edited,
                                const QString &ocrText);
-    // Carries a merchant rename over to the vendor cards; does not save.
-    void renameVendor(const QString &from, const QString &to);
+    // The former name of relinkVendor, for callers written before it.
+    void renameVendor(const QString &from, const QString &to) { relinkVendor(from, to); }
+    // Follows a change of merchant name to the vendor cards: the old name's
+    // card takes the new name, or folds into the card of the new name (which
+    // keeps its values and gains the folded notes and differing contacts as
+    // note lines). While other transactions still carry the old card's name
+    // the card stays and the new name is filed like a receipt's. Call it
+    // after the changed transactions carry the new name. Does not save.
+    void relinkVendor(const QString &fromMerchant, const QString &toMerchant);
     // The learned parser's name of an editor field, when graduation tracks it.
     std::optional<QString> nelkaFieldName(const QString &editorField) const;
-    // Merges vendor cards that share an address; the number merged.
+    // Folds cards that share an address and a phone number or e-mail into
+    // the first of them; their transactions follow (ignoring case). The
+    // number of cards removed; saves when any was.
     int mergeSameAddressVendors();
+    // Checks in the background whether the receipt the correction's vendor
+    // came from bears the corrected contact fields out, then stamps it.
     void validateVendorCorrection(const VendorCorrection &correction);
+    // Reads a receipt text with the language model: none when the model is
+    // down or fails. The shared parser unless replaced (tests use a stub).
+    using ReceiptModelReader = std::function<QCoro::Task<std::optional<ParsedReceipt>>(QString)>;
+    void setReceiptModelReader(ReceiptModelReader reader);
+    // The verdict of a validation: stamps the stored correction of the same
+    // id (gone meanwhile: nothing) and saves.
+    void finishVendorCorrectionValidation(const VendorCorrection &correction, bool agrees);
+
+    // ---- vendor merging and categories ----
+    // The user's merge: the ticked cards (visited in list order) fold into
+    // the kept card, which takes `finalName` (trimmed; its own name when
+    // blank); transactions and queue rows of the merged names move to it
+    // with the merchant pinned. With nothing ticked, a rename. Saves, toasts
+    // and returns the number of cards merged.
+    int mergeVendors(const QString &keptId, const QSet<QString> &tickedIds, const QString &finalName);
+    // Transactions whose merchant equals the name, ignoring case.
+    int transactionCount(const QString &merchant) const;
+    // Moves the unpinned transactions and the queue rows of one merchant name
+    // to another, relinks the vendor cards and teaches the learned parser the
+    // new name; the changes made. Does not save.
+    QList<ReceiptChange> repointMerchant(const QString &from, const QString &to);
+    // Folds cards sharing an address or phone digits whose names nearly
+    // match into the one with more transactions (at most 50 per call);
+    // the moved transactions' changes. Does not save.
+    QList<ReceiptChange> mergeNearDuplicateVendors();
+    // Remembers the category of a merchant and re-files its transactions
+    // whose category is not pinned.
+    void learnMerchantCategory(const QString &merchant, const QString &category);
 
     // The learned parser and graduation as the correction hooks reach them.
     void setCorrectionLearning(std::shared_ptr<CorrectionLearning> learning);
@@ -482,6 +526,10 @@ private:
     bool commitTransactionWrite(TxnWrite write, AppData next);
     // The transaction index, built when a change dropped it.
     const TransactionIndex &txnIndex() const;
+    // The vendor index, built when a change dropped it, moved out so that a
+    // vendor operation can follow its own writes and put it back.
+    VendorIndex takeVendorIndex();
+    QCoro::Task<> runVendorCorrectionValidation(QString storedPath, VendorCorrection correction);
     // Replaces the whole ledger with one read from disk, a backup or the
     // synced copy (already checked by its decoder): no refusal.
     void setData(AppData data);
@@ -553,6 +601,8 @@ private:
     QSet<QString> m_ownedImports;
     std::shared_ptr<CorrectionLearning> m_learning;
     mutable TransactionIndex m_txnIndex;
+    VendorIndex m_vendorIndex;
+    ReceiptModelReader m_modelReader;
 };
 
 } // namespace kestova

@@ -31,4 +31,11 @@ void GraduationLearning::teachVendorField(const QString &merchant, const QString
     NelkaLearning::recordRealLabel(field, value, std::nullopt, ocrText);
 }
 
+void GraduationLearning::teachMerchantName(const QString &name, const QString &ocrText)
+{
+    const QString merchant = QStringLiteral("merchant");
+    NelkaLearning::teach(merchant, name, std::nullopt, ocrText);
+    NelkaLearning::recordRealLabel(merchant, name, std::nullopt, ocrText);
+}
+
 } // namespace kestova

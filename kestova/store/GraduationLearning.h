@@ -12,6 +12,7 @@ public:
     std::optional<bool> recordUserFeedback(const QString &key, bool confirmed) override;
     void teachVendorField(const QString &merchant, const QString &field, const QString &value,
                           const QString &ocrText) override;
+    void teachMerchantName(const QString &name, const QString &ocrText) override;
 };
 
 } // namespace kestova

@@ -4,6 +4,7 @@
 #include "kestova/store/DataStore.h"
 
 #include "kestova/model/LedgerDate.h"
+#include "kestova/model/VendorNames.h"
 #include "kestova/store/CorrectionLearning.h"
 
 #include <cmath>
@@ -71,15 +72,9 @@ void DataStore::recordAnalysisRun(const QList<ReceiptChange> &)
     saveNow();
 }
 
-void DataStore::findOrCreateVendor(const QString &, const std::optional<QString> &,
-                                   const std::optional<QString> &, const std::optional<QString> &,
-                                   const std::optional<QString> &, const QString &)
+std::optional<QString> DataStore::canonicalMerchant(const QString &rawText)
 {
-}
-
-std::optional<QString> DataStore::canonicalMerchant(const QString &)
-{
-    return std::nullopt;
+    return kestova::canonicalMerchant(rawText);
 }
 
 void DataStore::recordParserAccuracy(int presented, int corrected)
@@ -102,39 +97,6 @@ void DataStore::learnFieldCorrections(const ParsedFieldSnapshot &, const ParsedF
 {
 }
 
-void DataStore::renameVendor(const QString &from, const QString &to)
-{
-    const QString oldKey = from.trimmed().toLower();
-    const QString newKey = to.trimmed().toLower();
-    if (oldKey == newKey)
-        return;
-    mutateData([&](AppData &data) {
-        qsizetype oldIndex = -1;
-        qsizetype newIndex = -1;
-        for (qsizetype i = 0; i < data.vendors.size(); ++i) {
-            const QString key = data.vendors[i].name.trimmed().toLower();
-            if (oldIndex < 0 && key == oldKey)
-                oldIndex = i;
-            else if (newIndex < 0 && key == newKey)
-                newIndex = i;
-        }
-        if (oldIndex < 0)
-            return;
-        if (newIndex < 0) {
-            data.vendors[oldIndex].name = to;
-            return;
-        }
-        // The new name has a card already: it takes the old card's details.
-        Vendor &target = data.vendors[newIndex];
-        const Vendor &old = data.vendors[oldIndex];
-        for (QString Vendor::*field : {&Vendor::email, &Vendor::phone, &Vendor::address, &Vendor::website}) {
-            if ((target.*field).isEmpty())
-                target.*field = old.*field;
-        }
-        data.vendors.removeAt(oldIndex);
-    });
-}
-
 std::optional<QString> DataStore::nelkaFieldName(const QString &editorField) const
 {
     if (editorField == QStringLiteral("category") || editorField == QStringLiteral("taxLabel") ||
@@ -151,12 +113,5 @@ std::optional<QString> DataStore::nelkaFieldName(const QString &editorField) con
         return std::nullopt;
     return name;
 }
-
-int DataStore::mergeSameAddressVendors()
-{
-    return 0;
-}
-
-void DataStore::validateVendorCorrection(const VendorCorrection &) {}
 
 } // namespace kestova

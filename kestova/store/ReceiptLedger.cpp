@@ -4,10 +4,10 @@
 
 #include "kestova/import/ReceiptInterpreter.h"
 #include "kestova/learning/NelkaLearning.h"
-#include "kestova/learning/VendorNameKey.h"
 #include "kestova/metrics/MoneyFormat.h"
 #include "kestova/model/Ids.h"
 #include "kestova/model/LedgerDate.h"
+#include "kestova/model/VendorNames.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "kestova/store/TransactionIndex.h"
 
-#include "kestova/learning/VendorNameKey.h"
+#include "kestova/model/VendorNames.h"
 
 #include <cmath>
 
@@ -40,6 +40,11 @@ void countOut(QHash<QString, int> &ids, const QString &id)
         ids.erase(it);
 }
 
+QString merchantForm(const QString &merchant)
+{
+    return merchant.toLower().normalized(QString::NormalizationForm_C);
+}
+
 } // namespace
 
 TransactionIndex::Entry TransactionIndex::entryOf(const Transaction &txn)
@@ -57,9 +62,11 @@ void TransactionIndex::build(const QList<Transaction> &txns)
 {
     m_ids.clear();
     m_byNameKey.clear();
+    m_merchants.clear();
     m_ids.reserve(txns.size());
     for (const Transaction &txn : txns) {
         m_ids[txn.id] += 1;
+        m_merchants[merchantForm(txn.merchant)] += 1;
         const QString key = vendorNameKey(txn.merchant);
         if (!key.isEmpty())
             m_byNameKey[key].append(entryOf(txn));
@@ -72,6 +79,12 @@ void TransactionIndex::drop()
     m_built = false;
     m_ids.clear();
     m_byNameKey.clear();
+    m_merchants.clear();
+}
+
+int TransactionIndex::merchantCount(const QString &merchant) const
+{
+    return m_merchants.value(merchantForm(merchant));
 }
 
 const QList<TransactionIndex::Entry> *TransactionIndex::withNameKey(const QString &key) const
@@ -85,6 +98,7 @@ void TransactionIndex::prepended(const Transaction &txn)
     if (!m_built)
         return;
     m_ids[txn.id] += 1;
+    m_merchants[merchantForm(txn.merchant)] += 1;
     const QString key = vendorNameKey(txn.merchant);
     if (!key.isEmpty())
         m_byNameKey[key].prepend(entryOf(txn));
@@ -95,6 +109,7 @@ void TransactionIndex::removed(const Transaction &txn)
     if (!m_built)
         return;
     countOut(m_ids, txn.id);
+    countOut(m_merchants, merchantForm(txn.merchant));
     const QString key = vendorNameKey(txn.merchant);
     if (key.isEmpty())
         return;
@@ -120,6 +135,10 @@ void TransactionIndex::replaced(const Transaction &before, const Transaction &af
     if (before.id != after.id) {
         countOut(m_ids, before.id);
         m_ids[after.id] += 1;
+    }
+    if (before.merchant != after.merchant) {
+        countOut(m_merchants, merchantForm(before.merchant));
+        m_merchants[merchantForm(after.merchant)] += 1;
     }
     if (key.isEmpty())
         return;

@@ -31,6 +31,8 @@ public:
     int idCount(const QString &id) const { return m_ids.value(id); }
     // The transactions whose merchant has `key`, first in the ledger first.
     const QList<Entry> *withNameKey(const QString &key) const;
+    // How many transactions carry the merchant, compared ignoring case.
+    int merchantCount(const QString &merchant) const;
 
     // Follows one write of the list (no-ops while the index is not built).
     void prepended(const Transaction &txn);
@@ -43,6 +45,7 @@ private:
     bool m_built = false;
     QHash<QString, int> m_ids;
     QHash<QString, QList<Entry>> m_byNameKey;
+    QHash<QString, int> m_merchants; // lower-cased merchant -> transactions
 };
 
 } // namespace kestova

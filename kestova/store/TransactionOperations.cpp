@@ -103,7 +103,8 @@ void DataStore::recordTransactionCorrections(const QString &txnId, const ParsedF
     recordParserAccuracy(int(presentFields(parsed).size()), int(changedFields(parsed, edited).size()));
 
     if (parsed.merchant && edited.merchant && parsed.merchant->toLower() != edited.merchant->toLower()) {
-        renameVendor(*parsed.merchant, *edited.merchant);
+        // The transactions move first, so that the old name's card is left
+        // without any and can follow them.
         const QString oldKey = parsed.merchant->toLower().trimmed();
         const QString renamed = *edited.merchant;
         if (!mutateData([&](AppData &data) {
@@ -113,6 +114,7 @@ void DataStore::recordTransactionCorrections(const QString &txnId, const ParsedF
                 }
             }))
             return;
+        relinkVendor(*parsed.merchant, *edited.merchant);
     }
     saveNow();
     scheduleInsightRefresh();

@@ -1,5 +1,5 @@
 #include "kestova/learning/NelkaLearning.h"
-#include "kestova/learning/VendorNameKey.h"
+#include "kestova/model/VendorNames.h"
 
 #include "nelka/NelkaStore.h"
 

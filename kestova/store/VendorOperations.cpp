@@ -1,0 +1,626 @@
+// The ledger's vendor cards: filing receipts under them, following merchant
+// renames, the user's merge, the idle de-duplication, the same-address fold
+// after a vendor edit, and the categories learned per merchant.
+#include "kestova/store/DataStore.h"
+
+#include "kestova/import/ReceiptInterpreter.h"
+#include "kestova/model/Ids.h"
+#include "kestova/model/VendorNames.h"
+#include "kestova/store/CorrectionLearning.h"
+
+#include <algorithm>
+#include <functional>
+#include <set>
+
+namespace kestova {
+
+namespace {
+
+const QString unknownMerchant = QStringLiteral("Unknown Merchant");
+const QString merchantField = QStringLiteral("merchant");
+
+QString lowerForm(const QString &text)
+{
+    return VendorIndex::lowerForm(text);
+}
+
+std::optional<QString> given(const QString &value)
+{
+    return value.isEmpty() ? std::nullopt : std::optional<QString>(value);
+}
+
+void appendNote(QString &notes, const QString &text)
+{
+    if (text.isEmpty() || notes.contains(text))
+        return;
+    notes = notes.isEmpty() ? text : notes + QLatin1Char('\n') + text;
+}
+
+// Folds one card into another without losing what the user typed: the kept
+// card fills its empty contact fields from the folded one and keeps its own
+// values; the folded card's notes and every contact value that differs
+// from the kept one's are appended to the kept card's notes.
+void foldVendorInto(Vendor &kept, const Vendor &folded, bool takeSource)
+{
+    const struct {
+        QString Vendor::*field;
+        const char *label;
+    } contacts[] = {
+        {&Vendor::address, "Address: "},
+        {&Vendor::phone, "Phone: "},
+        {&Vendor::email, "Email: "},
+        {&Vendor::website, "Website: "},
+    };
+    QStringList lines;
+    for (const auto &contact : contacts) {
+        const QString &theirs = folded.*contact.field;
+        QString &ours = kept.*contact.field;
+        if (theirs.isEmpty())
+            continue;
+        if (ours.isEmpty())
+            ours = theirs;
+        else if (!namesMatchNormalized(ours, theirs))
+            lines.append(QString::fromLatin1(contact.label) + theirs);
+    }
+    if (takeSource && !kept.sourceTxId)
+        kept.sourceTxId = folded.sourceTxId;
+    appendNote(kept.notes, folded.notes);
+    for (const QString &line : std::as_const(lines))
+        appendNote(kept.notes, line);
+}
+
+// What a relink of one merchant name to another does to the cards.
+struct RelinkPlan {
+    enum class Kind { none, rename, fold, keep };
+    Kind kind = Kind::none;
+    qsizetype source = -1;
+    qsizetype target = -1;
+    QString newName;
+};
+
+// `carriers` counts the transactions carrying a name (ignoring case).
+RelinkPlan planRelink(const AppData &data, const VendorIndex &index, const QString &from, const QString &to,
+                      const std::function<int(const QString &)> &carriers)
+{
+    RelinkPlan plan;
+    const QString oldName = correctedVendorName(from, data.vendorCorrections);
+    const QString newName = correctedVendorName(to, data.vendorCorrections);
+    if (namesMatchNormalized(oldName, newName))
+        return plan;
+    qsizetype source = index.findByNormalName(normalizedVendorText(oldName));
+    const qsizetype byOriginal = index.findByNormalOriginal(normalizedVendorText(from));
+    if (source < 0 || (byOriginal >= 0 && byOriginal < source))
+        source = byOriginal;
+    if (source < 0)
+        return plan;
+    plan.source = source;
+    plan.newName = newName;
+    // Renaming or folding the card would leave the transactions that still
+    // carry its name without one.
+    if (carriers(data.vendors.at(source).name) > 0) {
+        plan.kind = RelinkPlan::Kind::keep;
+        return plan;
+    }
+    const qsizetype target = index.findByNormalName(normalizedVendorText(newName));
+    plan.target = target;
+    plan.kind = target < 0 || target == source ? RelinkPlan::Kind::rename : RelinkPlan::Kind::fold;
+    return plan;
+}
+
+void applyRelink(AppData &data, VendorIndex &index, const RelinkPlan &plan)
+{
+    if (plan.kind == RelinkPlan::Kind::rename) {
+        data.vendors[plan.source].name = plan.newName;
+        index.replaced(plan.source, data.vendors.at(plan.source));
+    } else if (plan.kind == RelinkPlan::Kind::fold) {
+        foldVendorInto(data.vendors[plan.target], data.vendors.at(plan.source), true);
+        index.replaced(plan.target, data.vendors.at(plan.target));
+        data.vendors.removeAt(plan.source);
+        index.removed(plan.source);
+    }
+}
+
+// The card of `card` files `other`'s key under its own: closestVendorKey of
+// the card's name with the other key as the one candidate gives that key.
+bool keyFilesUnder(const VendorIndex::Facts &card, const VendorIndex::Facts &other)
+{
+    if (card.key == other.key)
+        return true;
+    if (card.keyCharacters < 5)
+        return false;
+    if (!other.firstWord.isEmpty() && other.firstWord == card.firstWord) {
+        qsizetype both = 0;
+        for (const QString &word : card.words)
+            both += other.words.contains(word) ? 1 : 0;
+        const qsizetype either = card.words.size() + other.words.size() - both;
+        if (either > 0 && double(both) / double(either) >= 0.5)
+            return true;
+    }
+    return card.keyCharacters >= 8 && !other.key.isEmpty() && boundedEditDistance(card.key, other.key) < 3;
+}
+
+// Transactions of each merchant name (lower-cased), in ledger order.
+QHash<QString, QList<qsizetype>> transactionsByMerchant(const QList<Transaction> &txns)
+{
+    QHash<QString, QList<qsizetype>> byMerchant;
+    for (qsizetype i = 0; i < txns.size(); ++i)
+        byMerchant[lowerForm(txns.at(i).merchant)].append(i);
+    return byMerchant;
+}
+
+} // namespace
+
+VendorIndex DataStore::takeVendorIndex()
+{
+    if (!m_vendorIndex.isBuilt())
+        m_vendorIndex.build(m_data.vendors);
+    return std::exchange(m_vendorIndex, VendorIndex());
+}
+
+void DataStore::findOrCreateVendor(const QString &merchant, const std::optional<QString> &address,
+                                   const std::optional<QString> &phone, const std::optional<QString> &email,
+                                   const std::optional<QString> &website, const QString &sourceTxId)
+{
+    if (merchant.isEmpty() || merchant == unknownMerchant)
+        return;
+    VendorContactFields fields{address, phone, email, website};
+    applyLatestVendorCorrection(merchant, m_data.vendorCorrections, fields);
+    const QString corrected = correctedVendorName(merchant, m_data.vendorCorrections);
+
+    VendorIndex index = takeVendorIndex();
+    const qsizetype at = index.findMatch(merchant, corrected);
+    if (at >= 0) {
+        Vendor card = m_data.vendors.at(at);
+        const std::pair<QString Vendor::*, const std::optional<QString> *> fills[] = {
+            {&Vendor::address, &fields.address},
+            {&Vendor::phone, &fields.phone},
+            {&Vendor::email, &fields.email},
+            {&Vendor::website, &fields.website},
+        };
+        for (const auto &[field, value] : fills) {
+            if ((card.*field).isEmpty() && *value && !(*value)->isEmpty())
+                card.*field = **value;
+        }
+        if (!card.sourceTxId && !sourceTxId.isEmpty())
+            card.sourceTxId = sourceTxId;
+        if (card == m_data.vendors.at(at)) {
+            m_vendorIndex = std::move(index);
+            return;
+        }
+        if (mutateData([&](AppData &data) {
+                data.vendors[at] = card;
+                index.replaced(at, card);
+            }))
+            m_vendorIndex = std::move(index);
+        return;
+    }
+
+    Vendor card;
+    card.id = Ids::vendorId();
+    card.internalId = Ids::vendorInternalId();
+    card.name = corrected;
+    card.type = Vendor::VendorType::Vendor;
+    card.email = fields.email.value_or(QString());
+    card.phone = fields.phone.value_or(QString());
+    card.address = fields.address.value_or(QString());
+    card.website = fields.website.value_or(QString());
+    // The receipt's own reading, before any correction.
+    VendorFieldSnapshot original;
+    original.name = merchant;
+    original.email = email.value_or(QString());
+    original.phone = phone.value_or(QString());
+    original.address = address.value_or(QString());
+    original.website = website.value_or(QString());
+    card.originalParsedFields = original;
+    card.sourceTxId = given(sourceTxId);
+    if (mutateData([&](AppData &data) {
+            data.vendors.append(card);
+            index.appended(card);
+        }))
+        m_vendorIndex = std::move(index);
+}
+
+void DataStore::relinkVendor(const QString &fromMerchant, const QString &toMerchant)
+{
+    VendorIndex index = takeVendorIndex();
+    const TransactionIndex &txns = txnIndex();
+    const RelinkPlan plan = planRelink(m_data, index, fromMerchant, toMerchant,
+                                       [&](const QString &name) { return txns.merchantCount(name); });
+    switch (plan.kind) {
+    case RelinkPlan::Kind::none:
+        m_vendorIndex = std::move(index);
+        return;
+    case RelinkPlan::Kind::keep: {
+        // The old card stays with its transactions; the new name gets a card
+        // of its own (or joins the one it belongs to), with the shop's details.
+        const Vendor source = m_data.vendors.at(plan.source);
+        m_vendorIndex = std::move(index);
+        findOrCreateVendor(toMerchant, given(source.address), given(source.phone), given(source.email),
+                           given(source.website), QString());
+        return;
+    }
+    case RelinkPlan::Kind::rename:
+    case RelinkPlan::Kind::fold:
+        if (mutateData([&](AppData &data) { applyRelink(data, index, plan); }))
+            m_vendorIndex = std::move(index);
+        return;
+    }
+}
+
+int DataStore::transactionCount(const QString &merchant) const
+{
+    return txnIndex().merchantCount(merchant);
+}
+
+int DataStore::mergeVendors(const QString &keptId, const QSet<QString> &tickedIds, const QString &finalName)
+{
+    const QList<Vendor> &cards = m_data.vendors;
+    const auto keptIt =
+        std::find_if(cards.cbegin(), cards.cend(), [&](const Vendor &v) { return v.id == keptId; });
+    if (keptIt == cards.cend())
+        return 0;
+    const qsizetype keptAt = keptIt - cards.cbegin();
+    const Vendor before = *keptIt;
+    const QString typed = trimVendorBlanks(finalName);
+    const QString newName = typed.isEmpty() ? before.name : typed;
+
+    // Ticked cards in list order: the first with a value fills an empty field.
+    Vendor kept = before;
+    QStringList aliases;
+    QList<qsizetype> mergedAt;
+    for (qsizetype i = 0; i < cards.size(); ++i) {
+        if (i == keptAt || !tickedIds.contains(cards.at(i).id))
+            continue;
+        mergedAt.append(i);
+        aliases.append(cards.at(i).name);
+        foldVendorInto(kept, cards.at(i), true);
+    }
+    kept.name = newName;
+    if (lowerForm(before.name) != lowerForm(newName))
+        aliases.append(before.name);
+
+    // Each alias's first place (equal aliases share it).
+    QHash<QString, int> aliasRank;
+    for (int rank = int(aliases.size()) - 1; rank >= 0; --rank)
+        aliasRank.insert(lowerForm(aliases.at(rank)), rank);
+    QList<qsizetype> movedTxns;
+    qsizetype firstMoved = -1;
+    int firstRank = 0;
+    if (!aliasRank.isEmpty()) {
+        for (qsizetype i = 0; i < m_data.txns.size(); ++i) {
+            const auto rank = aliasRank.constFind(lowerForm(m_data.txns.at(i).merchant));
+            if (rank == aliasRank.cend())
+                continue;
+            movedTxns.append(i);
+            if (firstMoved < 0 || *rank < firstRank) {
+                firstMoved = i;
+                firstRank = *rank;
+            }
+        }
+    }
+    if (mergedAt.isEmpty() && movedTxns.isEmpty() && kept == before)
+        return 0;
+
+    if (!mutateData([&](AppData &data) {
+            for (qsizetype i : std::as_const(movedTxns)) {
+                Transaction &t = data.txns[i];
+                t.merchant = newName;
+                t.pinnedFields.insert(merchantField);
+                t.fmNeedsAttention = false;
+            }
+            for (ImportRecord &row : data.imports) {
+                if (aliasRank.contains(lowerForm(row.merchant)))
+                    row.merchant = newName;
+            }
+            data.vendors[keptAt] = kept;
+            for (auto at = mergedAt.crbegin(); at != mergedAt.crend(); ++at)
+                data.vendors.removeAt(*at);
+        }))
+        return 0;
+
+    if (firstMoved >= 0) {
+        const Transaction &moved = m_data.txns.at(firstMoved);
+        if (moved.rawOCRText && !moved.rawOCRText->isEmpty() && !newName.isEmpty())
+            m_learning->teachMerchantName(newName, *moved.rawOCRText);
+    }
+    const int merged = int(mergedAt.size());
+    if (merged == 0 && movedTxns.isEmpty()) {
+        // A new spelling of the name alone: kept by the next save.
+        scheduleCommit();
+        return 0;
+    }
+    saveNow();
+    scheduleInsightRefresh();
+    showToast(merged > 0 ? QStringLiteral("Merged ") + QString::number(merged + 1) +
+                               QStringLiteral(" vendors into ") + newName
+                         : QStringLiteral("Renamed to ") + newName);
+    return merged;
+}
+
+QList<ReceiptChange> DataStore::repointMerchant(const QString &from, const QString &to)
+{
+    QList<ReceiptChange> changes;
+    const QString lowerFrom = lowerForm(from);
+    QList<qsizetype> moved;
+    if (transactionCount(from) > 0) {
+        for (qsizetype i = 0; i < m_data.txns.size(); ++i) {
+            const Transaction &t = m_data.txns.at(i);
+            if (!t.pinnedFields.contains(merchantField) && lowerForm(t.merchant) == lowerFrom)
+                moved.append(i);
+        }
+    }
+    const bool rows = std::any_of(m_data.imports.cbegin(), m_data.imports.cend(),
+                                  [&](const ImportRecord &r) { return lowerForm(r.merchant) == lowerFrom; });
+    if (!moved.isEmpty() || rows) {
+        if (!mutateData([&](AppData &data) {
+                for (qsizetype i : std::as_const(moved)) {
+                    Transaction &t = data.txns[i];
+                    t.merchant = to;
+                    t.fmNeedsAttention = false;
+                    changes.append({t.id, to, {{merchantField, from, to}}});
+                }
+                for (ImportRecord &row : data.imports) {
+                    if (lowerForm(row.merchant) == lowerFrom)
+                        row.merchant = to;
+                }
+            }))
+            return {};
+    }
+    relinkVendor(from, to);
+    if (!moved.isEmpty()) {
+        const Transaction &first = m_data.txns.at(moved.constFirst());
+        if (first.rawOCRText && !first.rawOCRText->isEmpty() && !to.isEmpty())
+            m_learning->teachMerchantName(to, *first.rawOCRText);
+    }
+    return changes;
+}
+
+QList<ReceiptChange> DataStore::mergeNearDuplicateVendors()
+{
+    static constexpr int maxSweeps = 50;
+    QList<ReceiptChange> changes;
+    if (m_data.vendors.size() < 2)
+        return changes;
+
+    // Pairs (earlier, later) of cards sharing an address or phone digits
+    // whose keys differ and whose names nearly match, in list order. Names
+    // and keys stay as they are through a fold, so only the pairs of the
+    // cards a fold touched are worked out again.
+    VendorIndex index = takeVendorIndex();
+    using Pair = std::pair<qsizetype, qsizetype>;
+    std::set<Pair> pairs;
+    const auto consider = [&](qsizetype a, qsizetype b) {
+        if (a == b)
+            return;
+        const Pair pair{std::min(a, b), std::max(a, b)};
+        const VendorIndex::Facts &p = index.factsAt(pair.first);
+        const VendorIndex::Facts &q = index.factsAt(pair.second);
+        if (p.key != q.key && keyFilesUnder(p, q))
+            pairs.insert(pair);
+    };
+    const auto partnersOf = [&](qsizetype at) {
+        const VendorIndex::Facts &f = index.factsAt(at);
+        QList<qsizetype> partners;
+        if (!f.address.isEmpty())
+            partners += index.withAddress(f.address);
+        if (!f.phoneDigits.isEmpty())
+            partners += index.withPhoneDigits(f.phoneDigits);
+        return partners;
+    };
+    for (qsizetype at = 0; at < index.size(); ++at) {
+        for (qsizetype other : partnersOf(at)) {
+            if (other > at)
+                consider(at, other);
+        }
+    }
+    if (pairs.empty()) {
+        m_vendorIndex = std::move(index);
+        return changes;
+    }
+
+    // Transactions and queue rows per merchant name, kept current as they move.
+    QHash<QString, QList<qsizetype>> txnsOf = transactionsByMerchant(m_data.txns);
+    QHash<QString, int> pinnedOf;
+    for (const Transaction &t : std::as_const(m_data.txns)) {
+        if (t.pinnedFields.contains(merchantField))
+            pinnedOf[lowerForm(t.merchant)] += 1;
+    }
+    // The survivor and the weaker card of a pair; none when the weaker
+    // name has transactions the user pinned, which would lose their card.
+    const auto settle = [&](const Pair &pair) -> std::optional<Pair> {
+        const QString &lowerP = index.factsAt(pair.first).lowerName;
+        const QString &lowerQ = index.factsAt(pair.second).lowerName;
+        const bool laterWins = txnsOf.value(lowerQ).size() > txnsOf.value(lowerP).size();
+        const Pair settled = laterWins ? Pair{pair.second, pair.first} : pair;
+        if (pinnedOf.value(index.factsAt(settled.second).lowerName) > 0)
+            return std::nullopt;
+        return settled;
+    };
+    if (std::none_of(pairs.cbegin(), pairs.cend(), [&](const Pair &p) { return settle(p).has_value(); })) {
+        m_vendorIndex = std::move(index);
+        return changes;
+    }
+
+    struct Lesson {
+        QString name;
+        QString ocrText;
+    };
+    QList<Lesson> lessons;
+    const bool kept = mutateData([&](AppData &data) {
+        for (int sweep = 1; data.vendors.size() >= 2; ++sweep) {
+            const qsizetype cardsAtStart = data.vendors.size();
+            std::optional<Pair> merge;
+            for (const Pair &pair : pairs) {
+                if ((merge = settle(pair)))
+                    break;
+            }
+            if (!merge)
+                return;
+            const QString oldName = data.vendors.at(merge->second).name;
+            const QString newName = data.vendors.at(merge->first).name;
+            const QString lowerOld = lowerForm(oldName);
+            const QString lowerNew = lowerForm(newName);
+
+            // The weaker name's transactions (none pinned) and rows move.
+            const QList<qsizetype> moved = txnsOf.take(lowerOld);
+            for (qsizetype i : moved) {
+                Transaction &t = data.txns[i];
+                t.merchant = newName;
+                t.fmNeedsAttention = false;
+                changes.append({t.id, newName, {{merchantField, oldName, newName}}});
+            }
+            if (!moved.isEmpty()) {
+                txnsOf[lowerNew] += moved;
+                const Transaction &first = data.txns.at(moved.constFirst());
+                if (first.rawOCRText && !first.rawOCRText->isEmpty() && !newName.isEmpty())
+                    lessons.append({newName, *first.rawOCRText});
+            }
+            for (ImportRecord &row : data.imports) {
+                if (lowerForm(row.merchant) == lowerOld)
+                    row.merchant = newName;
+            }
+
+            const RelinkPlan plan = planRelink(data, index, oldName, newName, [&](const QString &name) {
+                return int(txnsOf.value(lowerForm(name)).size());
+            });
+            if (plan.kind != RelinkPlan::Kind::fold) {
+                applyRelink(data, index, plan);
+                return; // no card went: the pass ends
+            }
+            applyRelink(data, index, plan);
+            const qsizetype removed = plan.source;
+            const qsizetype changed = plan.target > removed ? plan.target - 1 : plan.target;
+            std::set<Pair> next;
+            for (const Pair &pair : pairs) {
+                if (pair.first == removed || pair.second == removed || pair.first == plan.target ||
+                    pair.second == plan.target)
+                    continue;
+                next.insert({pair.first > removed ? pair.first - 1 : pair.first,
+                             pair.second > removed ? pair.second - 1 : pair.second});
+            }
+            pairs = std::move(next);
+            for (qsizetype other : partnersOf(changed))
+                consider(changed, other);
+
+            if (data.vendors.size() >= cardsAtStart || sweep >= maxSweeps)
+                return;
+        }
+    });
+    if (!kept)
+        return {};
+    m_vendorIndex = std::move(index);
+    for (const Lesson &lesson : std::as_const(lessons))
+        m_learning->teachMerchantName(lesson.name, lesson.ocrText);
+    return changes;
+}
+
+int DataStore::mergeSameAddressVendors()
+{
+    // D is a duplicate of K: same address (not empty), and the same phone
+    // or e-mail (K's not empty once normalised, D's not empty as stored).
+    const auto duplicates = [](const QList<Vendor> &cards, const VendorIndex &index, qsizetype at) {
+        QList<qsizetype> found;
+        const Vendor &k = cards.at(at);
+        if (k.address.isEmpty())
+            return found;
+        const VendorIndex::Facts &kf = index.factsAt(at);
+        QList<qsizetype> candidates;
+        if (kf.address.isEmpty()) {
+            // Blank addresses compare equal among themselves; rare, so walked.
+            for (qsizetype i = 0; i < cards.size(); ++i) {
+                if (!cards.at(i).address.isEmpty() && index.factsAt(i).address.isEmpty())
+                    candidates.append(i);
+            }
+        } else {
+            candidates = index.withAddress(kf.address);
+        }
+        const QString phone = normalizedVendorText(k.phone);
+        const QString email = normalizedVendorText(k.email);
+        for (qsizetype i : std::as_const(candidates)) {
+            const Vendor &d = cards.at(i);
+            if (i == at || d.address.isEmpty())
+                continue;
+            const bool samePhone = !phone.isEmpty() && !d.phone.isEmpty() &&
+                                   vendorTextsEqual(normalizedVendorText(d.phone), phone);
+            const bool sameEmail = !email.isEmpty() && !d.email.isEmpty() &&
+                                   vendorTextsEqual(normalizedVendorText(d.email), email);
+            if (samePhone || sameEmail)
+                found.append(i);
+        }
+        return found;
+    };
+
+    VendorIndex index = takeVendorIndex();
+    qsizetype firstWithDuplicates = -1;
+    for (qsizetype i = 0; i < m_data.vendors.size() && firstWithDuplicates < 0; ++i) {
+        if (!duplicates(m_data.vendors, index, i).isEmpty())
+            firstWithDuplicates = i;
+    }
+    if (firstWithDuplicates < 0) {
+        m_vendorIndex = std::move(index);
+        return 0;
+    }
+
+    int removed = 0;
+    const bool kept = mutateData([&](AppData &data) {
+        QHash<QString, QList<qsizetype>> txnsOf = transactionsByMerchant(data.txns);
+        qsizetype i = firstWithDuplicates;
+        while (i < data.vendors.size()) {
+            const QList<qsizetype> found = duplicates(data.vendors, index, i);
+            if (found.isEmpty()) {
+                ++i;
+                continue;
+            }
+            Vendor k = data.vendors.at(i);
+            const QString lowerKept = lowerForm(k.name);
+            for (qsizetype at : found) {
+                const Vendor &d = data.vendors.at(at);
+                foldVendorInto(k, d, false);
+                // Transactions are the card's by name ignoring case, so they
+                // follow ignoring case.
+                const QString lowerFolded = lowerForm(d.name);
+                if (lowerFolded == lowerKept)
+                    continue;
+                const QList<qsizetype> moved = txnsOf.take(lowerFolded);
+                for (qsizetype t : moved)
+                    data.txns[t].merchant = k.name;
+                txnsOf[lowerKept] += moved;
+            }
+            data.vendors[i] = k;
+            index.replaced(i, k);
+            for (auto at = found.crbegin(); at != found.crend(); ++at) {
+                data.vendors.removeAt(*at);
+                index.removed(*at);
+            }
+            removed += int(found.size());
+            // Look at K again where it now stands: it may have gained a phone
+            // or e-mail that makes further cards its duplicates.
+            i -= std::count_if(found.cbegin(), found.cend(), [&](qsizetype at) { return at < i; });
+        }
+    });
+    if (!kept)
+        return 0;
+    m_vendorIndex = std::move(index);
+    saveNow();
+    return removed;
+}
+
+void DataStore::learnMerchantCategory(const QString &merchant, const QString &category)
+{
+    const QString key = ReceiptInterpreter::merchantCategoryKey(merchant);
+    const QString trimmed = trimVendorBlanks(category);
+    if (key.isEmpty() || trimmed.isEmpty())
+        return;
+    const QString categoryField = QStringLiteral("category");
+    mutateData([&](AppData &data) {
+        data.merchantCategories.insert(key, trimmed);
+        for (Transaction &t : data.txns) {
+            if (!t.pinnedFields.contains(categoryField) && t.category != trimmed &&
+                ReceiptInterpreter::merchantCategoryKey(t.merchant) == key)
+                t.category = trimmed;
+        }
+    });
+    scheduleCommit();
+}
+
+} // namespace kestova
