@@ -1,9 +1,15 @@
 #pragma once
 
 // The services a benchmark's DataStore is built with and never calls: no
-// account, no text recognition.
+// account, no text recognition, no saving; and the main of a store benchmark.
 #include "kestova/recognition/OCRService.h"
 #include "kestova/services/AuthService.h"
+#include "kestova/services/PersistenceService.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
 
 namespace kestova::bench {
 
@@ -32,5 +38,27 @@ class NoOCR final : public OCRService {
 public:
     QCoro::Task<QString> recognizeText(QUrl, QString) override { co_return QString(); }
 };
+
+class NoPersistence final : public PersistenceService {
+public:
+    std::optional<AppData> load() override { return std::nullopt; }
+    void save(const AppData &) override {}
+};
+
+// Runs the registered benchmarks with the application's folders in a
+// temporary home.
+inline int runStoreBenchmarks(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+    QCoreApplication::setOrganizationName(QStringLiteral("Kestova"));
+    QCoreApplication::setApplicationName(QStringLiteral("KestovaBench"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
 
 } // namespace kestova::bench

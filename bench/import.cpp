@@ -1,7 +1,6 @@
 // One parsed receipt applied to a large ledger: the rule stage's records,
 // finalising, the duplicate search and the parking of the duplicate it finds
 // (the twin sits last in the ledger, among 5000 merchants' transactions).
-#include "kestova/services/PersistenceService.h"
 #include "kestova/store/DataStore.h"
 
 #include "../tests/common/DataStoreTestAccess.h"
@@ -10,19 +9,13 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 
 using namespace kestova;
 using bench::NoAuth;
 using bench::NoOCR;
+using bench::NoPersistence;
 
 namespace {
-
-class NoPersistence final : public PersistenceService {
-public:
-    std::optional<AppData> load() override { return std::nullopt; }
-    void save(const AppData &) override {}
-};
 
 AppData ledgerOf(int transactions)
 {
@@ -114,14 +107,5 @@ BENCHMARK(applyOneReceipt)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-    QCoreApplication::setOrganizationName(QStringLiteral("Kestova"));
-    QCoreApplication::setApplicationName(QStringLiteral("KestovaBench"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runStoreBenchmarks(argc, argv);
 }

@@ -191,8 +191,8 @@ void DataStore::learnFromVendorEdit(const QString &vendorId, const QString &sour
     }
 
     saveNow();
-    if (mergeSameAddressVendors() > 0)
-        saveNow();
+    // Saves again when it folded cards.
+    mergeSameAddressVendors();
     validateVendorCorrection(correction);
 }
 

@@ -117,42 +117,37 @@ void VendorIndex::drop()
     m_byKeyScalars.clear();
 }
 
-void VendorIndex::addToBuckets(int slot)
+template <class Fn> void VendorIndex::forEachBucket(const Facts &f, Fn &&fn)
 {
-    const Facts &f = m_slots[size_t(slot)];
-    addTo(m_byLowerName, f.lowerName, slot);
-    addTo(m_byNormalName, f.normalName, slot);
+    fn(m_byLowerName, f.lowerName);
+    fn(m_byNormalName, f.normalName);
     if (f.lowerOriginal) {
-        addTo(m_byLowerOriginal, *f.lowerOriginal, slot);
-        addTo(m_byNormalOriginal, *f.normalOriginal, slot);
+        fn(m_byLowerOriginal, *f.lowerOriginal);
+        fn(m_byNormalOriginal, *f.normalOriginal);
     }
-    addTo(m_byKey, f.key, slot);
+    fn(m_byKey, f.key);
     // Keys shorter than 5 characters never match fuzzily, and only keys of
     // 8 or more are compared by edit distance.
     if (f.keyCharacters >= 5 && !f.firstWord.isEmpty())
-        addTo(m_byFirstWord, f.firstWord, slot);
+        fn(m_byFirstWord, f.firstWord);
     if (f.keyCharacters >= 8)
-        addTo(m_byKeyScalars, f.keyScalars, slot);
+        fn(m_byKeyScalars, f.keyScalars);
     if (!f.address.isEmpty())
-        addTo(m_byAddress, f.address, slot);
+        fn(m_byAddress, f.address);
     if (!f.phoneDigits.isEmpty())
-        addTo(m_byPhone, f.phoneDigits, slot);
+        fn(m_byPhone, f.phoneDigits);
+}
+
+void VendorIndex::addToBuckets(int slot)
+{
+    forEachBucket(m_slots[size_t(slot)],
+                  [slot](auto &buckets, const auto &key) { addTo(buckets, key, slot); });
 }
 
 void VendorIndex::removeFromBuckets(int slot)
 {
-    const Facts &f = m_slots[size_t(slot)];
-    removeFrom(m_byLowerName, f.lowerName, slot);
-    removeFrom(m_byNormalName, f.normalName, slot);
-    if (f.lowerOriginal) {
-        removeFrom(m_byLowerOriginal, *f.lowerOriginal, slot);
-        removeFrom(m_byNormalOriginal, *f.normalOriginal, slot);
-    }
-    removeFrom(m_byKey, f.key, slot);
-    removeFrom(m_byFirstWord, f.firstWord, slot);
-    removeFrom(m_byKeyScalars, f.keyScalars, slot);
-    removeFrom(m_byAddress, f.address, slot);
-    removeFrom(m_byPhone, f.phoneDigits, slot);
+    forEachBucket(m_slots[size_t(slot)],
+                  [slot](auto &buckets, const auto &key) { removeFrom(buckets, key, slot); });
 }
 
 qsizetype VendorIndex::positionOf(int slot) const

@@ -68,6 +68,8 @@ public:
 
 private:
     using Bucket = QList<int>; // slots, ascending
+    // Calls fn(buckets, key) for each bucket the card belongs in.
+    template <class Fn> void forEachBucket(const Facts &f, Fn &&fn);
     void addToBuckets(int slot);
     void removeFromBuckets(int slot);
     qsizetype positionOf(int slot) const;

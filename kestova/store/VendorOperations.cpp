@@ -168,6 +168,30 @@ void DataStore::findOrCreateVendor(const QString &merchant, const std::optional<
     const QString corrected = correctedVendorName(merchant, m_data.vendorCorrections);
 
     VendorIndex index = takeVendorIndex();
+    // The card is written in place, put over the one at `at` or appended (at
+    // -1): copying the whole card list for every receipt would cost more
+    // than finding its card. A card holds no numbers and points at no other
+    // record, so of the store's change checks only two apply: edits are
+    // accepted, and the id stays unique (a fresh random id is drawn again).
+    const auto writeInPlace = [&](qsizetype at, Vendor card) {
+        if (!acceptsEdits())
+            return;
+        if (at < 0) {
+            const auto taken = [&] {
+                return std::any_of(m_data.vendors.cbegin(), m_data.vendors.cend(),
+                                   [&](const Vendor &v) { return v.id == card.id; });
+            };
+            while (taken())
+                card.id = Ids::vendorId();
+            m_data.vendors.append(std::move(card));
+            index.appended(m_data.vendors.constLast());
+        } else {
+            m_data.vendors[at] = std::move(card);
+            index.replaced(at, m_data.vendors.at(at));
+        }
+        m_vendorIndex = std::move(index);
+        dataWritten(LedgerPart::vendors);
+    };
     const qsizetype at = index.findMatch(merchant, corrected);
     if (at >= 0) {
         Vendor card = m_data.vendors.at(at);
@@ -187,11 +211,7 @@ void DataStore::findOrCreateVendor(const QString &merchant, const std::optional<
             m_vendorIndex = std::move(index);
             return;
         }
-        if (mutateData([&](AppData &data) {
-                data.vendors[at] = card;
-                index.replaced(at, card);
-            }))
-            m_vendorIndex = std::move(index);
+        writeInPlace(at, std::move(card));
         return;
     }
 
@@ -213,11 +233,7 @@ void DataStore::findOrCreateVendor(const QString &merchant, const std::optional<
     original.website = website.value_or(QString());
     card.originalParsedFields = original;
     card.sourceTxId = given(sourceTxId);
-    if (mutateData([&](AppData &data) {
-            data.vendors.append(card);
-            index.appended(card);
-        }))
-        m_vendorIndex = std::move(index);
+    writeInPlace(-1, std::move(card));
 }
 
 void DataStore::relinkVendor(const QString &fromMerchant, const QString &toMerchant)
