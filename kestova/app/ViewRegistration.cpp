@@ -4,6 +4,7 @@
 #include "kestova/screens/common/ScreenContext.h"
 #include "kestova/screens/overview/InsightsView.h"
 #include "kestova/screens/overview/OverviewView.h"
+#include "kestova/screens/overview/ReportsView.h"
 #include "kestova/screens/planning/BudgetEditor.h"
 #include "kestova/screens/planning/BudgetsView.h"
 #include "kestova/screens/signin/LoginView.h"
@@ -26,6 +27,10 @@ void registerViews()
     };
     ShellRegistry::registerSheet(AppSheet::Kind::txnNew, editor);
     ShellRegistry::registerSheet(AppSheet::Kind::txnEdit, editor);
+    ShellRegistry::registerSheet(AppSheet::Kind::reports,
+                                 [](DataStore &store, const AppSheet &, QWidget *parent) {
+                                     return new ReportsView(store, ScreenContext::system(), parent);
+                                 });
     ShellRegistry::registerScreen(Section::overview,
                                   [](DataStore &store) { return new OverviewView(store); });
     ShellRegistry::registerScreen(Section::transactions,
