@@ -81,7 +81,7 @@ void QLEngineView::setPath(const QString &path)
     }
     m_pdfView->setVisible(m_kind == Kind::pdf);
     m_note->setVisible(m_kind == Kind::none);
-    m_note->setText(note);
+    m_note->setText(m_kind == Kind::none ? note : QString());
     update();
 }
 
