@@ -235,6 +235,16 @@ void setLabelColor(QLabel *label, const QColor &color)
     label->setPalette(p);
 }
 
+// Removes and deletes what `layout` holds; gives it back for refilling.
+QLayout *clearLayout(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    return layout;
+}
+
 QHBoxLayout *hbox(QWidget *owner, const QMargins &margins, int spacing)
 {
     auto *layout = new QHBoxLayout(owner);
@@ -641,22 +651,14 @@ void TransactionDetailView::renderFields()
             value->setText(field.value);
         switch (field.kind) {
         case Kind::category: {
-            QLayout *layout = m_categoryValue->layout();
-            while (QLayoutItem *item = layout->takeAt(0)) {
-                delete item->widget();
-                delete item;
-            }
+            QLayout *layout = clearLayout(m_categoryValue->layout());
             layout->addWidget(new CategoryDot(field.value, 8, m_categoryValue));
             layout->addWidget(
                 plainLabel(field.value, Fonts::text(13.5, QFont::DemiBold), Palette::ink(), m_categoryValue));
             break;
         }
         case Kind::splitMethod: {
-            QLayout *layout = m_splitValue->layout();
-            while (QLayoutItem *item = layout->takeAt(0)) {
-                delete item->widget();
-                delete item;
-            }
+            QLayout *layout = clearLayout(m_splitValue->layout());
             for (const TransactionDetailModel::TenderLine &tender : field.tenders) {
                 auto *line = new QWidget(m_splitValue);
                 auto *lineRow = hbox(line, QMargins(), 8);
@@ -679,11 +681,7 @@ void TransactionDetailView::renderFields()
             break;
         }
         case Kind::deductible: {
-            QLayout *layout = m_deductibleValue->layout();
-            while (QLayoutItem *item = layout->takeAt(0)) {
-                delete item->widget();
-                delete item;
-            }
+            QLayout *layout = clearLayout(m_deductibleValue->layout());
             const bool yes = m_model->displayedTxn().deductible;
             layout->addWidget(new Pill(field.value, yes ? Palette::successTint() : Palette::neutralTint(),
                                        yes ? Palette::successInk() : Palette::neutralInk(),
@@ -714,11 +712,7 @@ void TransactionDetailView::renderItems()
     if (!model.itemsExpanded())
         return;
 
-    QLayout *table = m_itemsTable->layout();
-    while (QLayoutItem *item = table->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    QLayout *table = clearLayout(m_itemsTable->layout());
     struct Column {
         int width; // 0: the remaining width
         Qt::Alignment align;
