@@ -8,6 +8,7 @@
 #include "kestova/screens/planning/BudgetEditor.h"
 #include "kestova/screens/planning/BudgetsView.h"
 #include "kestova/screens/signin/LoginView.h"
+#include "kestova/screens/transactions/TransactionDetailView.h"
 #include "kestova/screens/transactions/TransactionEditor.h"
 #include "kestova/screens/transactions/TransactionsView.h"
 #include "kestova/store/DataStore.h"
@@ -30,6 +31,11 @@ void registerViews()
     ShellRegistry::registerSheet(AppSheet::Kind::reports,
                                  [](DataStore &store, const AppSheet &, QWidget *parent) {
                                      return new ReportsView(store, ScreenContext::system(), parent);
+                                 });
+    ShellRegistry::registerSheet(AppSheet::Kind::detail,
+                                 [](DataStore &store, const AppSheet &sheet, QWidget *parent) -> QDialog * {
+                                     const Transaction *txn = sheet.transaction();
+                                     return txn ? new TransactionDetailView(store, *txn, parent) : nullptr;
                                  });
     ShellRegistry::registerScreen(Section::overview,
                                   [](DataStore &store) { return new OverviewView(store); });

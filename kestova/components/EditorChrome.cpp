@@ -1,7 +1,7 @@
 #include "kestova/components/EditorChrome.h"
-#include "kestova/components/CloseButton.h"
 #include "kestova/components/ControlLook.h"
 #include "kestova/components/PlainLabel.h"
+#include "kestova/components/SheetCloseButton.h"
 
 #include "kestova/components/StyledButton.h"
 #include "kestova/ui/theme/Fonts.h"
@@ -112,7 +112,7 @@ EditorChrome::EditorChrome(Options options, QWidget *content, QWidget *parent)
     title->setObjectName(QStringLiteral("editorTitle"));
     titleBar->addWidget(title);
     titleBar->addStretch(1);
-    m_close = new CloseButton(this);
+    m_close = new SheetCloseButton(32, 9, Palette::surface(), this);
     titleBar->addWidget(m_close);
     column->addLayout(titleBar);
     column->addWidget(new Rule(Qt::Horizontal, this));

@@ -1,8 +1,8 @@
 #include "kestova/screens/overview/ReportsView.h"
 
-#include "kestova/components/CloseButton.h"
 #include "kestova/components/ControlLook.h"
 #include "kestova/components/Divider.h"
+#include "kestova/components/SheetCloseButton.h"
 #include "kestova/components/StyledButton.h"
 #include "kestova/screens/common/ScreenContext.h"
 #include "kestova/store/DataStore.h"
@@ -13,10 +13,10 @@
 #include "kestova/ui/theme/Theme.h"
 
 #include <QEvent>
-#include <QPaintEvent>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -200,7 +200,7 @@ void ReportsView::build()
     }
     header->addWidget(track);
     header->addSpacing(10);
-    m_close = new CloseButton(this);
+    m_close = new SheetCloseButton(32, 9, Palette::surface(), this);
     connect(m_close, &QAbstractButton::clicked, this, &QDialog::reject);
     header->addWidget(m_close);
     column->addLayout(header);
