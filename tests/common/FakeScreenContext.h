@@ -1,9 +1,11 @@
 #pragma once
 
+#include "common/FakeCameraSource.h"
 #include "kestova/screens/common/ScreenContext.h"
 #include "kestova/services/Clock.h"
 
 #include <QList>
+#include <QPointer>
 #include <QPrinter>
 #include <QUrl>
 
@@ -50,6 +52,14 @@ public:
         done(&printer);
     }
     Clock &clock() override { return manualClock; }
+    // A fake camera the test drives through lastCamera.
+    std::unique_ptr<CameraSource> openCamera(bool preferFrontCamera) override
+    {
+        cameraRequests.append(preferFrontCamera);
+        auto camera = std::make_unique<FakeCameraSource>(cameraPresent);
+        lastCamera = camera.get();
+        return camera;
+    }
 
     // Answers.
     std::optional<QString> pickedFile;
@@ -57,11 +67,14 @@ public:
     std::optional<QString> savePath;
     std::optional<QString> printToPdf;
     bool urlsOpen = true;
+    bool cameraPresent = true;
 
     // What was asked.
     QList<FileRequest> requests;
     QList<QUrl> openedUrls;
     int printPanels = 0;
+    QList<bool> cameraRequests;
+    QPointer<FakeCameraSource> lastCamera;
 
     ManualClock manualClock;
 };
