@@ -5,6 +5,7 @@
 #include "kestova/services/Clock.h"
 
 #include <QList>
+#include <QPageSize>
 #include <QPointer>
 #include <QPrinter>
 #include <QUrl>
@@ -49,6 +50,8 @@ public:
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(*printToPdf);
+        if (printPageSize)
+            printer.setPageSize(*printPageSize);
         done(&printer);
     }
     Clock &clock() override { return manualClock; }
@@ -66,6 +69,8 @@ public:
     QStringList pickedFiles;
     std::optional<QString> savePath;
     std::optional<QString> printToPdf;
+    // The paper picked in the print panel; the printer's default otherwise.
+    std::optional<QPageSize> printPageSize;
     bool urlsOpen = true;
     bool cameraPresent = true;
 
