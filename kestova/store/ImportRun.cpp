@@ -3,6 +3,7 @@
 #include "kestova/store/DataStore.h"
 
 #include "kestova/import/ReceiptInterpreter.h"
+#include "kestova/language_model/FoundationModelsParser.h"
 #include "kestova/model/Ids.h"
 
 #include <QFileInfo>
@@ -116,6 +117,8 @@ void DataStore::startImport(const QList<ReceiptSource> &sources)
     }
     saveNow();
     setSection(Section::receipts);
+    updateRegionalContext();
+    FoundationModelsParser::prewarm();
     runImport(std::move(items), m_data.settings.defaultTaxRegion);
 }
 
@@ -146,6 +149,10 @@ QCoro::Task<> DataStore::runImport(QList<ImportItem> items, QString region)
     m_lastImportProgressAt = m_clock.now();
     // Runs side by side add up their receipts instead of resetting each other.
     setRefineTotal(m_refineTotal + total);
+    // The language-model stage takes each receipt once its rule stage is
+    // done, while the next one is read.
+    auto jobs = std::make_shared<FMJobStream>();
+    QCoro::Task<QList<FMJob>> consumer = consumeLanguageModelJobs(jobs);
 
     // Every source is copied before anything is read, and the copies saved: a
     // quit in the middle leaves rows that can be read again from their copy.
@@ -171,7 +178,6 @@ QCoro::Task<> DataStore::runImport(QList<ImportItem> items, QString region)
     }
     saveNow();
 
-    int done = 0;
     for (auto it = items.crbegin(); it != items.crend(); ++it) {
         const ImportItem &item = *it;
         std::optional<QString> storedPath;
@@ -208,18 +214,24 @@ QCoro::Task<> DataStore::runImport(QList<ImportItem> items, QString region)
         const std::optional<ParsedReceipt> parsed = RI::quickRuleParse(result.rawText, region);
         applyParsedReceipt(parsed, item.rid, item.txId, result.rawText, result.tokens, result.failure);
         finalizeImport(item.txId, item.rid);
-        // The language-model stage takes the receipt here once it exists; a
-        // duplicate is parked after it.
-        parkPossibleDuplicate(item.txId, item.rid);
         m_ownedImports.remove(item.rid);
-        ++done;
-        setRefineDone(m_refineDone + 1);
+        jobs->yield(FMJob{item.txId, item.rid});
         m_lastImportProgressAt = m_clock.now();
     }
     flushPendingCommit();
+    jobs->finish();
+    QList<FMJob> unanswered = co_await std::move(consumer);
+    if (!self)
+        co_return;
 
+    // The consumer counted this run's jobs into refineDone.
     setRefineTotal(std::max(0, m_refineTotal - total));
-    setRefineDone(std::max(0, m_refineDone - done));
+    setRefineDone(std::max(0, m_refineDone - total));
+    flushPendingCommit();
+    const bool anyUnanswered = !unanswered.isEmpty();
+    co_await languageModelPasses(std::move(unanswered));
+    if (!self)
+        co_return;
     for (const ImportItem &item : std::as_const(items)) {
         m_ownedImports.remove(item.rid);
         const auto txn = std::find_if(m_data.txns.cbegin(), m_data.txns.cend(),
@@ -235,6 +247,8 @@ QCoro::Task<> DataStore::runImport(QList<ImportItem> items, QString region)
         writeTransaction({TxnWrite::Kind::replace, txn - m_data.txns.cbegin(), std::move(flagged)},
                          [](AppData &) {});
     }
+    if (anyUnanswered)
+        flushPendingCommit();
     co_await retryFailedScans();
     if (!self)
         co_return;
@@ -266,7 +280,9 @@ QCoro::Task<> DataStore::rerunImport(QString rid)
         row.progress = 0.0;
     });
     saveNow();
+    updateRegionalContext();
     const QString region = m_data.settings.defaultTaxRegion;
+    FoundationModelsParser::prewarm();
     m_lastImportProgressAt = m_clock.now();
 
     OCRStageResult result;
@@ -307,7 +323,27 @@ QCoro::Task<> DataStore::rerunImport(QString rid)
                        result.failure);
     finalizeImport(txId, rid);
     flushPendingCommit();
-    // The language-model stage takes the receipt here once it exists.
+    // A re-scan asks the model itself, for the whole receipt.
+    const auto txn = std::find_if(m_data.txns.cbegin(), m_data.txns.cend(),
+                                  [&](const Transaction &t) { return t.id == txId; });
+    if (txn != m_data.txns.cend() && txn->rawOCRText && !txn->rawOCRText->isEmpty()) {
+        std::optional<ParsedReceipt> answer;
+        try {
+            answer = co_await FoundationModelsParser::parse(*txn->rawOCRText);
+            if (!self)
+                co_return;
+            if (answer) {
+                const QList<FMFamily> &all = allFMFamilies();
+                const FMFamilies families(all.cbegin(), all.cend());
+                applyLanguageModelAnswer(txId, rid, *answer, families, families);
+            }
+        } catch (...) {
+            // A learning file that fails ends this step alone.
+            if (!self)
+                co_return;
+        }
+        flushPendingCommit();
+    }
     parkPossibleDuplicate(txId, rid);
     m_ownedImports.remove(rid);
     m_lastImportProgressAt = m_clock.now();

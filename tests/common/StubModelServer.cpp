@@ -1,4 +1,4 @@
-#include "StubModelServer.h"
+#include "common/StubModelServer.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
