@@ -550,6 +550,8 @@ private:
     void startBackgroundLoops();
     static void removeStoredReceipt(const std::optional<QString> &path);
     void reportFeedback(const QString &editorField, bool confirmed);
+    // Shows a transaction as being read again (or no longer).
+    void markRefining(const QString &txId, bool working);
     using LoopBody = QCoro::Task<> (DataStore::*)(std::shared_ptr<bool> cancelled);
     void restartBackgroundTask(Clock::Handle &task, LoopBody loop);
     QCoro::Task<> idleAnalysisLoop(std::shared_ptr<bool> cancelled);

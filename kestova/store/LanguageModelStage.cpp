@@ -74,6 +74,16 @@ void teachConfirmedValue(const QString &field, const QString &text, std::optiona
         NelkaLearning::startRetrain();
 }
 
+void DataStore::markRefining(const QString &txId, bool working)
+{
+    QSet<QString> refining = m_refiningTxIds;
+    if (working)
+        refining.insert(txId);
+    else
+        refining.remove(txId);
+    setRefiningTxIds(std::move(refining));
+}
+
 void DataStore::updateRegionalContext()
 {
     FoundationModelsParser::setRegionalContext(MA::regionalContextSentence(m_data.settings.defaultTaxRegion));
@@ -92,9 +102,7 @@ QCoro::Task<QList<DataStore::FMJob>> DataStore::consumeLanguageModelJobs(std::sh
         const std::optional<FMJob> job = co_await jobs->next();
         if (!self || !job)
             co_return unanswered;
-        QSet<QString> refining = m_refiningTxIds;
-        refining.insert(job->txId);
-        setRefiningTxIds(refining);
+        markRefining(job->txId, true);
         bool answered = true;
         // A job that fails (a learning file that cannot be written, say)
         // ends alone; the run goes on with the next.
@@ -118,9 +126,7 @@ QCoro::Task<QList<DataStore::FMJob>> DataStore::consumeLanguageModelJobs(std::sh
             unanswered.append(*job);
         setRefineDone(m_refineDone + 1);
         m_lastImportProgressAt = m_clock.now();
-        refining = m_refiningTxIds;
-        refining.remove(job->txId);
-        setRefiningTxIds(refining);
+        markRefining(job->txId, false);
     }
 }
 
@@ -130,9 +136,7 @@ QCoro::Task<> DataStore::languageModelPasses(QList<FMJob> jobs)
     for (int pass = 1; pass <= 3 && !jobs.isEmpty(); ++pass) {
         QList<FMJob> next;
         for (const FMJob &job : std::as_const(jobs)) {
-            QSet<QString> refining = m_refiningTxIds;
-            refining.insert(job.txId);
-            setRefiningTxIds(refining);
+            markRefining(job.txId, true);
             bool answered = true;
             try {
                 answered = co_await runLanguageModelJob(job.txId, job.rid, pass == 3);
@@ -145,9 +149,7 @@ QCoro::Task<> DataStore::languageModelPasses(QList<FMJob> jobs)
                 next.append(job);
             parkPossibleDuplicate(job.txId, job.rid);
             m_lastImportProgressAt = m_clock.now();
-            refining = m_refiningTxIds;
-            refining.remove(job.txId);
-            setRefiningTxIds(refining);
+            markRefining(job.txId, false);
         }
         jobs = std::move(next);
     }

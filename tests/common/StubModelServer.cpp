@@ -128,4 +128,16 @@ void StubModelServer::respond(QTcpSocket *socket, const Reply &reply)
     socket->disconnectFromHost();
 }
 
+QString StubModelServer::schemaName(const Request &request)
+{
+    return QJsonDocument::fromJson(request.body)
+        .object()
+        .value(QStringLiteral("response_format"))
+        .toObject()
+        .value(QStringLiteral("json_schema"))
+        .toObject()
+        .value(QStringLiteral("name"))
+        .toString();
+}
+
 } // namespace kestova::test

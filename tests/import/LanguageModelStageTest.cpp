@@ -34,18 +34,6 @@ const QByteArray modelAnswer = R"({"merchant":"Greenleaf Market","amount":10.8,"
 "merchantEmail":null,"merchantWebsite":null,"documentNotes":null,"billedTo":null,
 "subtotal":10.0,"taxAmount":0.8,"cityTax":null,"stateTax":null,"federalTax":null})";
 
-QString schemaName(const StubModelServer::Request &r)
-{
-    return QJsonDocument::fromJson(r.body)
-        .object()
-        .value("response_format")
-        .toObject()
-        .value("json_schema")
-        .toObject()
-        .value("name")
-        .toString();
-}
-
 qsizetype graduationTraces()
 {
     qsizetype n = 0;
@@ -263,11 +251,11 @@ TEST_F(LanguageModelStageTest, ImportTakesTheModelsFieldsFromTheLocalServer)
     ASSERT_TRUE(spinUntil([&] { return store->hasPendingInsightRefresh(); }));
     QList<StubModelServer::Request> parses;
     for (const StubModelServer::Request &r : server.chatRequests()) {
-        if (!schemaName(r).isEmpty())
+        if (!StubModelServer::schemaName(r).isEmpty())
             parses.append(r); // the warm-up asks for no record
     }
     ASSERT_EQ(parses.size(), 1);
-    EXPECT_EQ(schemaName(parses[0]), u"ParsedReceiptFM"_s);
+    EXPECT_EQ(StubModelServer::schemaName(parses[0]), u"ParsedReceiptFM"_s);
     EXPECT_TRUE(QString::fromUtf8(parses[0].body).contains(u"Regional context: "_s));
     const ImportRecord *r = row(u"a.pdf"_s);
     const Transaction *t = txn(r->linkedTxnId);
@@ -315,8 +303,8 @@ TEST_F(LanguageModelStageTest, SilentModelGetsOneAttemptAndThreePassesTheLastAFu
     const auto parses = [&] {
         QStringList names;
         for (const StubModelServer::Request &r : server.chatRequests()) {
-            if (!schemaName(r).isEmpty())
-                names.append(schemaName(r)); // the warm-up asks for no record
+            if (!StubModelServer::schemaName(r).isEmpty())
+                names.append(StubModelServer::schemaName(r)); // the warm-up asks for no record
         }
         return names;
     };
