@@ -4,7 +4,10 @@
 #include "kestova/screens/common/ScreenContext.h"
 #include "kestova/screens/overview/InsightsView.h"
 #include "kestova/screens/overview/OverviewView.h"
+#include "kestova/screens/planning/BudgetEditor.h"
+#include "kestova/screens/planning/BudgetsView.h"
 #include "kestova/screens/signin/LoginView.h"
+#include "kestova/screens/transactions/TransactionDetailView.h"
 #include "kestova/screens/transactions/TransactionEditor.h"
 #include "kestova/screens/transactions/TransactionsView.h"
 #include "kestova/store/DataStore.h"
@@ -24,12 +27,26 @@ void registerViews()
     };
     ShellRegistry::registerSheet(AppSheet::Kind::txnNew, editor);
     ShellRegistry::registerSheet(AppSheet::Kind::txnEdit, editor);
+    ShellRegistry::registerSheet(AppSheet::Kind::detail,
+                                 [](DataStore &store, const AppSheet &sheet, QWidget *parent) -> QDialog * {
+                                     const Transaction *txn = sheet.transaction();
+                                     return txn ? new TransactionDetailView(store, *txn, parent) : nullptr;
+                                 });
     ShellRegistry::registerScreen(Section::overview,
                                   [](DataStore &store) { return new OverviewView(store); });
     ShellRegistry::registerScreen(Section::transactions,
                                   [](DataStore &store) { return new TransactionsView(store); });
     ShellRegistry::registerScreen(Section::insights,
                                   [](DataStore &store) { return new InsightsView(store); });
+    ShellRegistry::registerScreen(Section::budgets, [](DataStore &store) { return new BudgetsView(store); });
+    const auto budgetEditor = [](DataStore &store, const AppSheet &sheet, QWidget *parent) -> QDialog * {
+        std::optional<Budget> existing;
+        if (const Budget *budget = sheet.budget())
+            existing = *budget;
+        return new BudgetEditor(store, existing, parent);
+    };
+    ShellRegistry::registerSheet(AppSheet::Kind::budgetNew, budgetEditor);
+    ShellRegistry::registerSheet(AppSheet::Kind::budgetEdit, budgetEditor);
 }
 
 } // namespace kestova
