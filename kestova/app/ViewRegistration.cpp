@@ -4,6 +4,8 @@
 #include "kestova/screens/common/ScreenContext.h"
 #include "kestova/screens/overview/InsightsView.h"
 #include "kestova/screens/overview/OverviewView.h"
+#include "kestova/screens/planning/BudgetEditor.h"
+#include "kestova/screens/planning/BudgetsView.h"
 #include "kestova/screens/signin/LoginView.h"
 #include "kestova/screens/transactions/TransactionEditor.h"
 #include "kestova/screens/transactions/TransactionsView.h"
@@ -30,6 +32,15 @@ void registerViews()
                                   [](DataStore &store) { return new TransactionsView(store); });
     ShellRegistry::registerScreen(Section::insights,
                                   [](DataStore &store) { return new InsightsView(store); });
+    ShellRegistry::registerScreen(Section::budgets, [](DataStore &store) { return new BudgetsView(store); });
+    const auto budgetEditor = [](DataStore &store, const AppSheet &sheet, QWidget *parent) -> QDialog * {
+        std::optional<Budget> existing;
+        if (const Budget *budget = sheet.budget())
+            existing = *budget;
+        return new BudgetEditor(store, existing, parent);
+    };
+    ShellRegistry::registerSheet(AppSheet::Kind::budgetNew, budgetEditor);
+    ShellRegistry::registerSheet(AppSheet::Kind::budgetEdit, budgetEditor);
 }
 
 } // namespace kestova
