@@ -4,9 +4,11 @@
 #include "kestova/screens/common/ScreenContext.h"
 #include "kestova/screens/overview/InsightsView.h"
 #include "kestova/screens/overview/OverviewView.h"
+#include "kestova/screens/overview/ReportsView.h"
 #include "kestova/screens/planning/BudgetEditor.h"
 #include "kestova/screens/planning/BudgetsView.h"
 #include "kestova/screens/signin/LoginView.h"
+#include "kestova/screens/transactions/TransactionDetailView.h"
 #include "kestova/screens/transactions/TransactionEditor.h"
 #include "kestova/screens/transactions/TransactionsView.h"
 #include "kestova/store/DataStore.h"
@@ -26,6 +28,15 @@ void registerViews()
     };
     ShellRegistry::registerSheet(AppSheet::Kind::txnNew, editor);
     ShellRegistry::registerSheet(AppSheet::Kind::txnEdit, editor);
+    ShellRegistry::registerSheet(AppSheet::Kind::reports,
+                                 [](DataStore &store, const AppSheet &, QWidget *parent) {
+                                     return new ReportsView(store, ScreenContext::system(), parent);
+                                 });
+    ShellRegistry::registerSheet(AppSheet::Kind::detail,
+                                 [](DataStore &store, const AppSheet &sheet, QWidget *parent) -> QDialog * {
+                                     const Transaction *txn = sheet.transaction();
+                                     return txn ? new TransactionDetailView(store, *txn, parent) : nullptr;
+                                 });
     ShellRegistry::registerScreen(Section::overview,
                                   [](DataStore &store) { return new OverviewView(store); });
     ShellRegistry::registerScreen(Section::transactions,
