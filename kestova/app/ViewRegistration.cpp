@@ -10,6 +10,7 @@
 #include "kestova/screens/planning/SubscriptionsView.h"
 #include "kestova/screens/planning/TaxesView.h"
 #include "kestova/screens/signin/LoginView.h"
+#include "kestova/screens/transactions/TransactionDetailView.h"
 #include "kestova/screens/transactions/TransactionEditor.h"
 #include "kestova/screens/transactions/TransactionsView.h"
 #include "kestova/store/DataStore.h"
@@ -29,6 +30,11 @@ void registerViews()
     };
     ShellRegistry::registerSheet(AppSheet::Kind::txnNew, editor);
     ShellRegistry::registerSheet(AppSheet::Kind::txnEdit, editor);
+    ShellRegistry::registerSheet(AppSheet::Kind::detail,
+                                 [](DataStore &store, const AppSheet &sheet, QWidget *parent) -> QDialog * {
+                                     const Transaction *txn = sheet.transaction();
+                                     return txn ? new TransactionDetailView(store, *txn, parent) : nullptr;
+                                 });
     ShellRegistry::registerScreen(Section::overview,
                                   [](DataStore &store) { return new OverviewView(store); });
     ShellRegistry::registerScreen(Section::transactions,
