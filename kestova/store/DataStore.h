@@ -347,9 +347,10 @@ public:
     // Copies every source into the receipts folder and saves, then reads the
     // receipts one by one (top of the queue first) and applies each reading.
     QCoro::Task<> runImport(QList<ImportItem> items, QString region);
-    // One reading raced against readingTimeout on the store's clock.
+    // One reading raced against readingTimeout on the store's clock; the
+    // queue row `rid` follows its pages.
     QCoro::Task<ReceiptReader::OCRStageResult> readReceiptWithTimeout(QString storedPath, QImage capture,
-                                                                      QString region);
+                                                                      QString region, QString rid);
     // Reads a queued receipt again into a new transaction. Does nothing for a
     // missing row, one a run or re-scan holds, or one with nothing to read.
     QCoro::Task<> rerunImport(QString rid);

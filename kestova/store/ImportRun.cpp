@@ -51,10 +51,10 @@ struct RaceAwaiter {
 };
 
 QCoro::Task<> readInto(std::shared_ptr<ReadingRace> race, QString storedPath, QImage capture,
-                       std::shared_ptr<OCRService> ocr, QString region)
+                       std::shared_ptr<OCRService> ocr, QString region, ReceiptReader::PageProgress progress)
 {
-    OCRStageResult result =
-        co_await ReceiptReader::readReceiptText(storedPath, capture, std::move(ocr), region, race->cancel);
+    OCRStageResult result = co_await ReceiptReader::readReceiptText(
+        storedPath, capture, std::move(ocr), region, race->cancel, std::move(progress));
     race->settle(std::move(result));
 }
 
@@ -119,11 +119,29 @@ void DataStore::startImport(const QList<ReceiptSource> &sources)
     runImport(std::move(items), m_data.settings.defaultTaxRegion);
 }
 
-QCoro::Task<ReceiptReader::OCRStageResult> DataStore::readReceiptWithTimeout(QString storedPath,
-                                                                             QImage capture, QString region)
+QCoro::Task<ReceiptReader::OCRStageResult>
+DataStore::readReceiptWithTimeout(QString storedPath, QImage capture, QString region, QString rid)
 {
     auto race = std::make_shared<ReadingRace>();
-    readInto(race, storedPath, capture, m_ocr, region);
+    // Reading takes the row from 0.4 to 0.9 page by page; parsing finishes it.
+    QPointer<DataStore> self(this);
+    auto progress = [self, race, rid](int pagesRead, int pageCount) {
+        if (!self || race->done || pageCount <= 0)
+            return;
+        const double value = 0.4 + 0.5 * std::clamp(double(pagesRead) / pageCount, 0.0, 1.0);
+        const auto row = std::find_if(self->m_data.imports.cbegin(), self->m_data.imports.cend(),
+                                      [&](const ImportRecord &r) { return r.id == rid; });
+        if (row == self->m_data.imports.cend() || row->status != parsingStatus ||
+            row->progress.value_or(0) >= value)
+            return;
+        self->mutateData([&](AppData &data) {
+            for (ImportRecord &r : data.imports) {
+                if (r.id == rid)
+                    r.progress = value;
+            }
+        });
+    };
+    readInto(race, storedPath, capture, m_ocr, region, std::move(progress));
     // The timer ends the wait and stops the reading at its next step; a
     // reading that ends later is dropped.
     Clock::Handle timer = m_clock.after(readingTimeout, nullptr, [race, storedPath] {
@@ -199,7 +217,7 @@ QCoro::Task<> DataStore::runImport(QList<ImportItem> items, QString region)
                                  : item.source.kind == ReceiptSource::Kind::file
                                      ? item.source.url.toLocalFile()
                                      : QString();
-            result = co_await readReceiptWithTimeout(path, capture, region);
+            result = co_await readReceiptWithTimeout(path, capture, region, item.rid);
             if (!self)
                 co_return;
             if (!storedPath)
@@ -299,7 +317,7 @@ QCoro::Task<> DataStore::rerunImport(QString rid)
         }
     }
     if (!refused) {
-        result = co_await readReceiptWithTimeout(readPath, capture, region);
+        result = co_await readReceiptWithTimeout(readPath, capture, region, rid);
         if (!self)
             co_return;
     }
