@@ -1,9 +1,11 @@
 #pragma once
 
-// The services a benchmark's DataStore is built with and never calls: no
-// account, no text recognition.
+// The services a benchmark's DataStore is built with: no account, no text
+// recognition, and a persistence that only hands over a ledger.
+#include "kestova/model/AppData.h"
 #include "kestova/recognition/OCRService.h"
 #include "kestova/services/AuthService.h"
+#include "kestova/services/PersistenceService.h"
 
 namespace kestova::bench {
 
@@ -31,6 +33,17 @@ public:
 class NoOCR final : public OCRService {
 public:
     QCoro::Task<QString> recognizeText(QUrl, QString) override { co_return QString(); }
+};
+
+// Hands the ledger to the start-up load; saves go nowhere.
+class LedgerOnly final : public PersistenceService {
+public:
+    explicit LedgerOnly(AppData data) : m_data(std::move(data)) {}
+    std::optional<AppData> load() override { return m_data; }
+    void save(const AppData &) override {}
+
+private:
+    AppData m_data;
 };
 
 } // namespace kestova::bench
