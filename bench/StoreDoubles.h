@@ -1,7 +1,9 @@
 #pragma once
 
-// The services a benchmark's DataStore is built with and never calls: no
-// account, no text recognition, no saving; and the main of a store benchmark.
+// The services a benchmark's DataStore is built with: no account, no text
+// recognition, no saving (or a persistence that only hands over a ledger);
+// and the main of a store benchmark.
+#include "kestova/model/AppData.h"
 #include "kestova/recognition/OCRService.h"
 #include "kestova/services/AuthService.h"
 #include "kestova/services/PersistenceService.h"
@@ -60,5 +62,16 @@ inline int runStoreBenchmarks(int argc, char **argv)
     benchmark::Shutdown();
     return 0;
 }
+
+// Hands the ledger to the start-up load; saves go nowhere.
+class LedgerOnly final : public PersistenceService {
+public:
+    explicit LedgerOnly(AppData data) : m_data(std::move(data)) {}
+    std::optional<AppData> load() override { return m_data; }
+    void save(const AppData &) override {}
+
+private:
+    AppData m_data;
+};
 
 } // namespace kestova::bench

@@ -1,6 +1,9 @@
 // One parsed receipt applied to a large ledger: the rule stage's records,
 // finalising, the duplicate search and the parking of the duplicate it finds
-// (the twin sits last in the ledger, among 5000 merchants' transactions).
+// (the twin sits last in the ledger, among 5000 merchants' transactions); and
+// the GUI thread's share of one language-model job.
+#include "kestova/language_model/FMFamily.h"
+#include "kestova/services/PersistenceService.h"
 #include "kestova/store/DataStore.h"
 
 #include "../tests/common/DataStoreTestAccess.h"
@@ -96,12 +99,68 @@ void applyOneReceipt(benchmark::State &state)
     state.SetComplexityN(state.range(0));
 }
 
+// One receipt's language-model job as the GUI thread runs it once the model
+// answered: applying the answer (with the learned parser's pass and its
+// duplicate search), the learned parser's fill and the parking check, on a
+// large ledger. The receipt is not a duplicate, so the ledger keeps its size.
+void languageModelJob(benchmark::State &state)
+{
+    DataStore store(std::make_shared<NoPersistence>(), std::make_shared<NoAuth>(), std::make_shared<NoOCR>());
+    while (!store.loadResolved())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    AppData data = ledgerOf(int(state.range(0)));
+    Transaction read;
+    read.id = QStringLiteral("t-read");
+    read.merchant = QStringLiteral("Harbor Deli");
+    read.amount = -21.6;
+    read.date = QStringLiteral("2026-02-03");
+    read.status = Transaction::Status::Review;
+    read.rawOCRText = QStringLiteral("HARBOR DELI\n4 Pier Road\nDate: 2026-02-03\nReceipt No: 5512\n"
+                                     "SUBTOTAL 20.00\nTAX 1.60\nTOTAL 21.60\nVISA\n");
+    read.originalParsedFields = ParsedFieldSnapshot{};
+    data.txns.prepend(read);
+    ImportRecord row;
+    row.id = QStringLiteral("r-read");
+    row.linkedTxnId = read.id;
+    data.imports.prepend(row);
+    DataStoreTestAccess::setData(store, data);
+
+    ParsedReceipt answer;
+    answer.merchant = QStringLiteral("Harbor Deli");
+    answer.amount = 21.6;
+    answer.subtotal = 20.0;
+    answer.taxAmount = 1.6;
+    answer.date = QStringLiteral("2026-02-03");
+    answer.receiptNumber = QStringLiteral("5512");
+    const QList<FMFamily> &all = allFMFamilies();
+    const FMFamilies families(all.cbegin(), all.cend());
+    // The teaching that follows (file writes, left to the learned parser's
+    // own lock) is not counted.
+    auto job = [&] {
+        store.applyLanguageModelAnswer(read.id, row.id, answer, families, families);
+        store.applyNelkaValues(read.id, row.id);
+        store.parkPossibleDuplicate(read.id, row.id);
+    };
+    job(); // builds the lookups and loads the learned parser
+    for (auto _ : state)
+        job();
+    if (store.data().txns.size() != state.range(0) + 2)
+        state.SkipWithError("the receipt left the ledger");
+    state.SetComplexityN(state.range(0));
+}
+
 } // namespace
 
 BENCHMARK(applyOneReceipt)
     ->Arg(10'000)
     ->Arg(100'000)
     ->Arg(200'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+BENCHMARK(languageModelJob)
+    ->Arg(10'000)
+    ->Arg(100'000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 

@@ -6,7 +6,6 @@
 #include "kestova/screens/overview/InsightsModel.h"
 #include "kestova/screens/overview/OverviewModel.h"
 #include "kestova/services/Clock.h"
-#include "kestova/services/PersistenceService.h"
 #include "kestova/store/DataStore.h"
 
 #include "../tests/common/LedgerFixtures.h"
@@ -18,21 +17,11 @@
 #include <benchmark/benchmark.h>
 
 using namespace kestova;
+using bench::LedgerOnly;
 using bench::NoAuth;
 using bench::NoOCR;
 
 namespace {
-
-// Hands the ledger to the start-up load; saves go nowhere.
-class LedgerOnly final : public PersistenceService {
-public:
-    explicit LedgerOnly(AppData data) : m_data(std::move(data)) {}
-    std::optional<AppData> load() override { return m_data; }
-    void save(const AppData &) override {}
-
-private:
-    AppData m_data;
-};
 
 // The generated ledger, grown to 50 subscriptions and 200 products.
 AppData switchLedger(int transactions)

@@ -7,6 +7,9 @@
 #include "kestova/screens/overview/ReportsView.h"
 #include "kestova/screens/planning/BudgetEditor.h"
 #include "kestova/screens/planning/BudgetsView.h"
+#include "kestova/screens/planning/SubscriptionEditor.h"
+#include "kestova/screens/planning/SubscriptionsView.h"
+#include "kestova/screens/planning/TaxesView.h"
 #include "kestova/screens/signin/LoginView.h"
 #include "kestova/screens/transactions/TransactionDetailView.h"
 #include "kestova/screens/transactions/TransactionEditor.h"
@@ -52,6 +55,18 @@ void registerViews()
     };
     ShellRegistry::registerSheet(AppSheet::Kind::budgetNew, budgetEditor);
     ShellRegistry::registerSheet(AppSheet::Kind::budgetEdit, budgetEditor);
+    ShellRegistry::registerScreen(Section::subscriptions,
+                                  [](DataStore &store) { return new SubscriptionsView(store); });
+    const auto subscriptionEditor = [](DataStore &store, const AppSheet &sheet,
+                                       QWidget *parent) -> QDialog * {
+        std::optional<Subscription> existing;
+        if (const Subscription *sub = sheet.subscription())
+            existing = *sub;
+        return new SubscriptionEditor(store, existing, parent);
+    };
+    ShellRegistry::registerSheet(AppSheet::Kind::subNew, subscriptionEditor);
+    ShellRegistry::registerSheet(AppSheet::Kind::subEdit, subscriptionEditor);
+    ShellRegistry::registerScreen(Section::taxes, [](DataStore &store) { return new TaxesView(store, 8); });
 }
 
 } // namespace kestova

@@ -59,7 +59,7 @@ StoredCopy saveCameraCapture(const QImage &image, const QString &name)
 
 QCoro::Task<OCRStageResult> readReceiptText(QString storedPath, QImage capture,
                                             std::shared_ptr<OCRService> ocr, QString region,
-                                            std::shared_ptr<std::atomic<bool>> cancel)
+                                            std::shared_ptr<std::atomic<bool>> cancel, PageProgress progress)
 {
     OCRStageResult result;
     if (!storedPath.isEmpty())
@@ -83,7 +83,7 @@ QCoro::Task<OCRStageResult> readReceiptText(QString storedPath, QImage capture,
         }
         const QUrl url = QUrl::fromLocalFile(storedPath);
         if (vision) {
-            auto [text, tokens] = co_await vision->recognizeTextWithTokens(url, region);
+            auto [text, tokens] = co_await vision->recognizeTextWithTokens(url, region, std::move(progress));
             result.rawText = std::move(text);
             result.tokens = std::move(tokens);
         } else {

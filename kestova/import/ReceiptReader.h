@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -58,11 +59,16 @@ StoredCopy saveCameraCapture(const QImage &image, const QString &name);
 // Local files are present as they are: there is nothing to wait for.
 inline void waitForDownload(const QUrl &) {}
 
+// Pages read so far of how many (the OCR service's page progress).
+using PageProgress = std::function<void(int pagesRead, int pageCount)>;
+
 // Recognises the stored copy of a receipt (or a capture still in memory).
-// Stops before its next step once `cancel` is set. Never throws.
+// Stops before its next step once `cancel` is set. Never throws. `progress`
+// hears of each page read from a file (when the service reads page by page).
 QCoro::Task<OCRStageResult> readReceiptText(QString storedPath, QImage capture,
                                             std::shared_ptr<OCRService> ocr, QString region,
-                                            std::shared_ptr<std::atomic<bool>> cancel);
+                                            std::shared_ptr<std::atomic<bool>> cancel,
+                                            PageProgress progress = {});
 
 } // namespace ReceiptReader
 

@@ -40,9 +40,18 @@ struct Line {
     QList<Word> words;
 };
 
-bool cancelRequested(void *flag, int /*words*/)
+// What the engine's stop check looks at: the caller's flag and the watcher.
+struct StopCheck {
+    const std::atomic<bool> *cancel;
+    const TesseractRecognizer::WordHook *hook;
+};
+
+bool cancelRequested(void *check, int words)
 {
-    return static_cast<const std::atomic<bool> *>(flag)->load(std::memory_order_relaxed);
+    const auto *stop = static_cast<const StopCheck *>(check);
+    if (*stop->hook)
+        (*stop->hook)(words);
+    return stop->cancel->load(std::memory_order_relaxed);
 }
 
 // Tesseract wants plain 8-bit pixels; transparent areas become paper white
@@ -290,6 +299,12 @@ void TesseractRecognizer::returnEngine(const QString &spec, std::unique_ptr<tess
     m_idle.emplace(spec, std::move(engine));
 }
 
+void TesseractRecognizer::setWordHook(WordHook hook)
+{
+    QMutexLocker lock(&m_mutex);
+    m_wordHook = std::move(hook);
+}
+
 nelka::RecognizedDocument TesseractRecognizer::recognize(const QImage &image, const QStringList &languages,
                                                          Pass pass, const std::atomic<bool> &cancel)
 {
@@ -308,9 +323,15 @@ nelka::RecognizedDocument TesseractRecognizer::recognize(const QImage &image, co
     api->SetPageSegMode(pass == Pass::Document ? tesseract::PSM_SINGLE_COLUMN : tesseract::PSM_SPARSE_TEXT);
     api->SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
 
+    WordHook hook;
+    {
+        QMutexLocker lock(&m_mutex);
+        hook = m_wordHook;
+    }
+    StopCheck check{&cancel, &hook};
     tesseract::ETEXT_DESC monitor;
     monitor.cancel = &cancelRequested;
-    monitor.cancel_this = const_cast<std::atomic<bool> *>(&cancel);
+    monitor.cancel_this = &check;
     const int status = api->Recognize(&monitor);
     if (cancel.load()) {
         returnEngine(spec, std::move(api));

@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -42,12 +43,19 @@ public:
     // character widths of the line.
     static constexpr double splitGapFactor = 2.0;
 
+    // Called on the recognising thread each time the engine checks for a
+    // stop, with the number of words it has read so far; lets a watcher act
+    // while a recognition is under way. Empty by default.
+    using WordHook = std::function<void(int wordsRead)>;
+    void setWordHook(WordHook hook);
+
 private:
     std::unique_ptr<tesseract::TessBaseAPI> takeEngine(const QString &spec);
     void returnEngine(const QString &spec, std::unique_ptr<tesseract::TessBaseAPI> engine);
 
     QMutex m_mutex;
     std::optional<QStringList> m_installed;
+    WordHook m_wordHook;
     // Initialised engines by language spec, idle ones only; loading a model
     // costs more than recognising a small receipt.
     std::multimap<QString, std::unique_ptr<tesseract::TessBaseAPI>> m_idle;

@@ -352,6 +352,11 @@ void VisionOCRService::setRecognizer(std::shared_ptr<TextRecognizer> recognizer)
 
 QCoro::Task<QString> VisionOCRService::recognizeText(QUrl fileUrl, QString region)
 {
+    co_return co_await readFile(std::move(fileUrl), std::move(region), {});
+}
+
+QCoro::Task<QString> VisionOCRService::readFile(QUrl fileUrl, QString region, PageProgress progress)
+{
     const QString path = localPath(fileUrl);
     QFuture<BoundedFile::Result> checking =
         QtConcurrent::run([path] { return BoundedFile::check(path, BoundedFile::Kind::Receipt); });
@@ -361,20 +366,20 @@ QCoro::Task<QString> VisionOCRService::recognizeText(QUrl fileUrl, QString regio
         co_return QString();
     }
     if (file.type == BoundedFile::Type::Pdf)
-        co_return co_await recognizePDF(fileUrl, region);
+        co_return co_await recognizePDF(fileUrl, region, std::move(progress));
     QString text;
     try {
-        text = co_await recognizeImage(fileUrl, region);
+        text = co_await recognizeImage(fileUrl, region, std::move(progress));
     } catch (...) {
         text.clear();
     }
     co_return text;
 }
 
-QCoro::Task<VisionOCRService::TextWithTokens> VisionOCRService::recognizeTextWithTokens(QUrl fileUrl,
-                                                                                        QString region)
+QCoro::Task<VisionOCRService::TextWithTokens>
+VisionOCRService::recognizeTextWithTokens(QUrl fileUrl, QString region, PageProgress progress)
 {
-    const QString first = co_await recognizeText(fileUrl, region);
+    const QString first = co_await readFile(fileUrl, region, std::move(progress));
     if (const auto tokens = cachedTokens(first); tokens && !tokens->isEmpty())
         co_return TextWithTokens{layoutText(*tokens), ocrTokens(*tokens)};
     QString second = co_await recognizeText(fileUrl, region);
@@ -403,7 +408,7 @@ QCoro::Task<VisionOCRService::TextWithTokens> VisionOCRService::recognizeTextWit
     co_return TextWithTokens{std::move(second), std::nullopt};
 }
 
-QCoro::Task<QString> VisionOCRService::recognizePDF(QUrl fileUrl, QString region)
+QCoro::Task<QString> VisionOCRService::recognizePDF(QUrl fileUrl, QString region, PageProgress progress)
 {
     const QString path = localPath(fileUrl);
     const QJsonObject probeJob{{QStringLiteral("job"), QStringLiteral("pdf")},
@@ -431,19 +436,21 @@ QCoro::Task<QString> VisionOCRService::recognizePDF(QUrl fileUrl, QString region
             QtConcurrent::run([pageJob] { return imageStep(pageJob); });
         std::optional<QImage> image = co_await rendering;
         rendering = {};
-        if (!image)
-            continue;
-        try {
-            QString text = co_await recognizeText(std::move(*image), region);
-            pageTexts.append(std::move(text));
-        } catch (...) {
-            // A page that fails or times out is left out; the others still count.
+        if (image) {
+            try {
+                QString text = co_await recognizeText(std::move(*image), region);
+                pageTexts.append(std::move(text));
+            } catch (...) {
+                // A page that fails or times out is left out; the others still count.
+            }
         }
+        if (progress)
+            progress(page + 1, pages);
     }
     co_return pageTexts.join(u'\n');
 }
 
-QCoro::Task<QString> VisionOCRService::recognizeImage(QUrl fileUrl, QString region)
+QCoro::Task<QString> VisionOCRService::recognizeImage(QUrl fileUrl, QString region, PageProgress progress)
 {
     const QString path = localPath(fileUrl);
     const QJsonObject job{{QStringLiteral("job"), QStringLiteral("image")}, {QStringLiteral("path"), path}};
@@ -452,7 +459,10 @@ QCoro::Task<QString> VisionOCRService::recognizeImage(QUrl fileUrl, QString regi
     decoding = {};
     if (!image)
         co_return QString();
-    co_return co_await recognizeText(std::move(*image), region);
+    QString text = co_await recognizeText(std::move(*image), region);
+    if (progress)
+        progress(1, 1);
+    co_return text;
 }
 
 std::optional<QImage> VisionOCRService::renderPage(QPdfDocument &document, int page)

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -42,6 +43,11 @@ public:
     // The text, and the token records when the text came with positioned
     // tokens from the cache; absent (not empty) otherwise.
     using TextWithTokens = std::pair<QString, std::optional<QList<OCRToken>>>;
+
+    // Told after each page of a file is read (a PDF's rendered pages one by
+    // one, an image as its single page), on the thread that awaits the
+    // reading. Not told for a PDF read from its text layer.
+    using PageProgress = std::function<void(int pagesRead, int pageCount)>;
 
     // A guarded recognition did not finish in time.
     struct OCRTimedOut : std::exception {
@@ -82,15 +88,16 @@ public:
     // PDF path, an image the image path; anything else, or a file the
     // bounded reader refuses, gives the empty text.
     QCoro::Task<QString> recognizeText(QUrl fileUrl, QString region) override;
-    QCoro::Task<TextWithTokens> recognizeTextWithTokens(QUrl fileUrl, QString region);
+    QCoro::Task<TextWithTokens> recognizeTextWithTokens(QUrl fileUrl, QString region,
+                                                        PageProgress progress = {});
     // For camera captures.
     QCoro::Task<TextWithTokens> recognizeTextWithTokens(QImage image, QString region);
     // The text layer when there is one, otherwise the first four pages
     // rendered and recognised one after the other.
-    QCoro::Task<QString> recognizePDF(QUrl fileUrl, QString region);
+    QCoro::Task<QString> recognizePDF(QUrl fileUrl, QString region, PageProgress progress = {});
     // Throws what the guarded recognition throws; an undecodable file gives
     // the empty text.
-    QCoro::Task<QString> recognizeImage(QUrl fileUrl, QString region);
+    QCoro::Task<QString> recognizeImage(QUrl fileUrl, QString region, PageProgress progress = {});
     // The page's media box at twice its point size on white, drawn smaller
     // when that would pass maxRenderPixels; none for a page that is missing
     // or degenerate.
@@ -149,6 +156,10 @@ public:
     // one in place; null restores the default.
     static std::shared_ptr<TextRecognizer> recognizer();
     static void setRecognizer(std::shared_ptr<TextRecognizer> recognizer);
+
+private:
+    // A file's text by its content, telling `progress` page by page.
+    QCoro::Task<QString> readFile(QUrl fileUrl, QString region, PageProgress progress);
 };
 
 } // namespace kestova

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "kestova/import/ReceiptReader.h"
+#include "kestova/language_model/FMFamily.h"
 #include "kestova/model/AppData.h"
 #include "kestova/services/Clock.h"
 #include "kestova/services/ParsedReceipt.h"
 #include "kestova/store/AppSheet.h"
+#include "kestova/store/FMJobStream.h"
 #include "kestova/store/LedgerPart.h"
 #include "kestova/store/ReceiptSource.h"
 #include "kestova/store/RevenueTab.h"
@@ -16,6 +18,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QImage>
+#include <QMap>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -349,9 +352,10 @@ public:
     // Copies every source into the receipts folder and saves, then reads the
     // receipts one by one (top of the queue first) and applies each reading.
     QCoro::Task<> runImport(QList<ImportItem> items, QString region);
-    // One reading raced against readingTimeout on the store's clock.
+    // One reading raced against readingTimeout on the store's clock; the
+    // queue row `rid` follows its pages.
     QCoro::Task<ReceiptReader::OCRStageResult> readReceiptWithTimeout(QString storedPath, QImage capture,
-                                                                      QString region);
+                                                                      QString region, QString rid);
     // Reads a queued receipt again into a new transaction. Does nothing for a
     // missing row, one a run or re-scan holds, or one with nothing to read.
     QCoro::Task<> rerunImport(QString rid);
@@ -384,6 +388,52 @@ public:
     // A merchant name a brand printed on the receipt stands for (the vendor
     // matching fills it in).
     static std::optional<QString> canonicalMerchant(const QString &rawText);
+
+    // ---- the import's second readers: language model and learned parser ----
+    using FMJob = kestova::FMJob;
+    // Tells the language model the workspace's tax region before it reads.
+    void updateRegionalContext();
+    // Families whose lead field the learned parser does not own yet.
+    FMFamilies fmFamiliesToRequest() const;
+    // Takes a run's jobs one by one: the model's answer, money teaching, the
+    // learned parser's fill and the duplicate parking. The jobs the model
+    // left unanswered, in order.
+    QCoro::Task<QList<FMJob>> consumeLanguageModelJobs(std::shared_ptr<FMJobStream> jobs);
+    // The end of a run: up to three more attempts for the jobs the model left
+    // unanswered, the third a full parse.
+    QCoro::Task<> languageModelPasses(QList<FMJob> jobs);
+    // Asks the model about a transaction's stored text and applies the
+    // answer. False only when the model was asked and gave no answer.
+    QCoro::Task<bool> runLanguageModelJob(QString txId, QString rid, bool fullParse);
+    // What the learned parser's pass over one receipt found: the keys it
+    // owns now, its value strings and the keys recalled from the user.
+    struct LearnedParserPass {
+        QSet<QString> graduated;
+        QMap<QString, QString> nelkaValues;
+        QSet<QString> recalled;
+    };
+    // Applies an answer to the fields of `families` that no pin, graduation
+    // or recalled value guards. `answered` are the families the answer
+    // covers (all four for a full parse). The guards it used.
+    LearnedParserPass applyLanguageModelAnswer(const QString &txId, const QString &rid,
+                                               const ParsedReceipt &answer, const FMFamilies &families,
+                                               const FMFamilies &answered);
+    // Reads the text with the learned parser, feeds its agreement with the
+    // answer (fields of `answered` only) to graduation, and teaches it the
+    // model's values where they disagree.
+    LearnedParserPass runLearnedParserPass(const ParsedReceipt &answer, const QString &paymentText,
+                                           const QString &ocrText, const FMFamilies &answered);
+    // Teaches the answer's identity fields as confirmed, except those pinned
+    // or guarded by `guards`.
+    void teachIdentityFields(const QString &txId, const ParsedReceipt &answer,
+                             const LearnedParserPass &guards);
+    // Keeps a graduation change in the learned parser's trace.
+    void recordGraduationTrace(const QString &key, bool graduated);
+    // Teaches a total, subtotal and tax that add up.
+    void teachConsistentMoney(const QString &txId);
+    // Fills missing fields from the learned parser's reading; values recalled
+    // from the user's corrections override and are pinned.
+    void applyNelkaValues(const QString &txId, const QString &rid);
 
     // ---- import pipeline operations the record operations call ----
     // Appends an accuracy sample (newest 500 kept); nothing when none presented.
@@ -549,6 +599,8 @@ private:
     void startBackgroundLoops();
     static void removeStoredReceipt(const std::optional<QString> &path);
     void reportFeedback(const QString &editorField, bool confirmed);
+    // Shows a transaction as being read again (or no longer).
+    void markRefining(const QString &txId, bool working);
     using LoopBody = QCoro::Task<> (DataStore::*)(std::shared_ptr<bool> cancelled);
     void restartBackgroundTask(Clock::Handle &task, LoopBody loop);
     QCoro::Task<> idleAnalysisLoop(std::shared_ptr<bool> cancelled);

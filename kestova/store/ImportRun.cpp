@@ -3,6 +3,7 @@
 #include "kestova/store/DataStore.h"
 
 #include "kestova/import/ReceiptInterpreter.h"
+#include "kestova/language_model/FoundationModelsParser.h"
 #include "kestova/model/Ids.h"
 
 #include <QFileInfo>
@@ -51,10 +52,10 @@ struct RaceAwaiter {
 };
 
 QCoro::Task<> readInto(std::shared_ptr<ReadingRace> race, QString storedPath, QImage capture,
-                       std::shared_ptr<OCRService> ocr, QString region)
+                       std::shared_ptr<OCRService> ocr, QString region, ReceiptReader::PageProgress progress)
 {
-    OCRStageResult result =
-        co_await ReceiptReader::readReceiptText(storedPath, capture, std::move(ocr), region, race->cancel);
+    OCRStageResult result = co_await ReceiptReader::readReceiptText(
+        storedPath, capture, std::move(ocr), region, race->cancel, std::move(progress));
     race->settle(std::move(result));
 }
 
@@ -116,14 +117,34 @@ void DataStore::startImport(const QList<ReceiptSource> &sources)
     }
     saveNow();
     setSection(Section::receipts);
+    updateRegionalContext();
+    FoundationModelsParser::prewarm();
     runImport(std::move(items), m_data.settings.defaultTaxRegion);
 }
 
-QCoro::Task<ReceiptReader::OCRStageResult> DataStore::readReceiptWithTimeout(QString storedPath,
-                                                                             QImage capture, QString region)
+QCoro::Task<ReceiptReader::OCRStageResult>
+DataStore::readReceiptWithTimeout(QString storedPath, QImage capture, QString region, QString rid)
 {
     auto race = std::make_shared<ReadingRace>();
-    readInto(race, storedPath, capture, m_ocr, region);
+    // Reading takes the row from 0.4 to 0.9 page by page; parsing finishes it.
+    QPointer<DataStore> self(this);
+    auto progress = [self, race, rid](int pagesRead, int pageCount) {
+        if (!self || race->done || pageCount <= 0)
+            return;
+        const double value = 0.4 + 0.5 * std::clamp(double(pagesRead) / pageCount, 0.0, 1.0);
+        const auto row = std::find_if(self->m_data.imports.cbegin(), self->m_data.imports.cend(),
+                                      [&](const ImportRecord &r) { return r.id == rid; });
+        if (row == self->m_data.imports.cend() || row->status != parsingStatus ||
+            row->progress.value_or(0) >= value)
+            return;
+        self->mutateData([&](AppData &data) {
+            for (ImportRecord &r : data.imports) {
+                if (r.id == rid)
+                    r.progress = value;
+            }
+        });
+    };
+    readInto(race, storedPath, capture, m_ocr, region, std::move(progress));
     // The timer ends the wait and stops the reading at its next step; a
     // reading that ends later is dropped.
     Clock::Handle timer = m_clock.after(readingTimeout, nullptr, [race, storedPath] {
@@ -146,6 +167,10 @@ QCoro::Task<> DataStore::runImport(QList<ImportItem> items, QString region)
     m_lastImportProgressAt = m_clock.now();
     // Runs side by side add up their receipts instead of resetting each other.
     setRefineTotal(m_refineTotal + total);
+    // The language-model stage takes each receipt once its rule stage is
+    // done, while the next one is read.
+    auto jobs = std::make_shared<FMJobStream>();
+    QCoro::Task<QList<FMJob>> consumer = consumeLanguageModelJobs(jobs);
 
     // Every source is copied before anything is read, and the copies saved: a
     // quit in the middle leaves rows that can be read again from their copy.
@@ -171,7 +196,6 @@ QCoro::Task<> DataStore::runImport(QList<ImportItem> items, QString region)
     }
     saveNow();
 
-    int done = 0;
     for (auto it = items.crbegin(); it != items.crend(); ++it) {
         const ImportItem &item = *it;
         std::optional<QString> storedPath;
@@ -199,7 +223,7 @@ QCoro::Task<> DataStore::runImport(QList<ImportItem> items, QString region)
                                  : item.source.kind == ReceiptSource::Kind::file
                                      ? item.source.url.toLocalFile()
                                      : QString();
-            result = co_await readReceiptWithTimeout(path, capture, region);
+            result = co_await readReceiptWithTimeout(path, capture, region, item.rid);
             if (!self)
                 co_return;
             if (!storedPath)
@@ -208,18 +232,24 @@ QCoro::Task<> DataStore::runImport(QList<ImportItem> items, QString region)
         const std::optional<ParsedReceipt> parsed = RI::quickRuleParse(result.rawText, region);
         applyParsedReceipt(parsed, item.rid, item.txId, result.rawText, result.tokens, result.failure);
         finalizeImport(item.txId, item.rid);
-        // The language-model stage takes the receipt here once it exists; a
-        // duplicate is parked after it.
-        parkPossibleDuplicate(item.txId, item.rid);
         m_ownedImports.remove(item.rid);
-        ++done;
-        setRefineDone(m_refineDone + 1);
+        jobs->yield(FMJob{item.txId, item.rid});
         m_lastImportProgressAt = m_clock.now();
     }
     flushPendingCommit();
+    jobs->finish();
+    QList<FMJob> unanswered = co_await std::move(consumer);
+    if (!self)
+        co_return;
 
+    // The consumer counted this run's jobs into refineDone.
     setRefineTotal(std::max(0, m_refineTotal - total));
-    setRefineDone(std::max(0, m_refineDone - done));
+    setRefineDone(std::max(0, m_refineDone - total));
+    flushPendingCommit();
+    const bool anyUnanswered = !unanswered.isEmpty();
+    co_await languageModelPasses(std::move(unanswered));
+    if (!self)
+        co_return;
     for (const ImportItem &item : std::as_const(items)) {
         m_ownedImports.remove(item.rid);
         const auto txn = std::find_if(m_data.txns.cbegin(), m_data.txns.cend(),
@@ -235,6 +265,8 @@ QCoro::Task<> DataStore::runImport(QList<ImportItem> items, QString region)
         writeTransaction({TxnWrite::Kind::replace, txn - m_data.txns.cbegin(), std::move(flagged)},
                          [](AppData &) {});
     }
+    if (anyUnanswered)
+        flushPendingCommit();
     co_await retryFailedScans();
     if (!self)
         co_return;
@@ -266,7 +298,9 @@ QCoro::Task<> DataStore::rerunImport(QString rid)
         row.progress = 0.0;
     });
     saveNow();
+    updateRegionalContext();
     const QString region = m_data.settings.defaultTaxRegion;
+    FoundationModelsParser::prewarm();
     m_lastImportProgressAt = m_clock.now();
 
     OCRStageResult result;
@@ -299,7 +333,7 @@ QCoro::Task<> DataStore::rerunImport(QString rid)
         }
     }
     if (!refused) {
-        result = co_await readReceiptWithTimeout(readPath, capture, region);
+        result = co_await readReceiptWithTimeout(readPath, capture, region, rid);
         if (!self)
             co_return;
     }
@@ -307,7 +341,27 @@ QCoro::Task<> DataStore::rerunImport(QString rid)
                        result.failure);
     finalizeImport(txId, rid);
     flushPendingCommit();
-    // The language-model stage takes the receipt here once it exists.
+    // A re-scan asks the model itself, for the whole receipt.
+    const auto txn = std::find_if(m_data.txns.cbegin(), m_data.txns.cend(),
+                                  [&](const Transaction &t) { return t.id == txId; });
+    if (txn != m_data.txns.cend() && txn->rawOCRText && !txn->rawOCRText->isEmpty()) {
+        std::optional<ParsedReceipt> answer;
+        try {
+            answer = co_await FoundationModelsParser::parse(*txn->rawOCRText);
+            if (!self)
+                co_return;
+            if (answer) {
+                const QList<FMFamily> &all = allFMFamilies();
+                const FMFamilies families(all.cbegin(), all.cend());
+                applyLanguageModelAnswer(txId, rid, *answer, families, families);
+            }
+        } catch (...) {
+            // A learning file that fails ends this step alone.
+            if (!self)
+                co_return;
+        }
+        flushPendingCommit();
+    }
     parkPossibleDuplicate(txId, rid);
     m_ownedImports.remove(rid);
     m_lastImportProgressAt = m_clock.now();

@@ -53,14 +53,6 @@ QCoro::Task<QList<ReceiptChange>> DataStore::refineAll()
     co_return QList<ReceiptChange>();
 }
 
-QCoro::Task<> DataStore::retryFailedScans()
-{
-    if (m_isAutoRetrying)
-        co_return;
-    setIsAutoRetrying(true);
-    setIsAutoRetrying(false);
-}
-
 void DataStore::recordAnalysisRun(const QList<ReceiptChange> &)
 {
     if (!m_loadResolved)

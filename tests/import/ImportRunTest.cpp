@@ -120,19 +120,32 @@ TEST_F(ImportRunTest, TimerEndsTheWaitAndTheLateReadingIsDropped)
     importPaths({writeFile(u"slow.png"_s, receiptBytes("png"))});
     ASSERT_TRUE(spinUntil([&] { return ocr->waiting.size() == 1; }));
 
+    QStringList toasts;
+    QObject::connect(store.get(), &DataStore::toastChanged, [&] {
+        if (store->toast())
+            toasts.append(*store->toast());
+    });
+    // The second reading (the retry sweep's) is not held back.
+    ocr->gated.clear();
     manualClock.advance(DataStore::readingTimeout);
-    ASSERT_TRUE(spinUntil([&] { return noneParsing(); }));
-    const ImportRecord *r = row(u"slow.png"_s);
-    EXPECT_EQ(r->status, u"Scan Failed"_s);
-    EXPECT_EQ(r->merchant, u"Scan Failed \u2014 timed out"_s);
-    ASSERT_TRUE(r->storedPath);
-    EXPECT_TRUE(QFileInfo::exists(*r->storedPath));
-    EXPECT_EQ(store->toast(), u"Scan didn't complete \u2014 will retry automatically."_s);
+    ASSERT_TRUE(spinUntil([&] { return noneParsing() && !store->isAutoRetrying(); }));
+    const auto failed =
+        std::find_if(persistence->saved.cbegin(), persistence->saved.cend(), [](const AppData &d) {
+            return !d.imports.isEmpty() && d.imports[0].status == u"Scan Failed"_s;
+        });
+    ASSERT_NE(failed, persistence->saved.cend());
+    EXPECT_EQ(failed->imports[0].merchant, u"Scan Failed \u2014 timed out"_s);
+    ASSERT_TRUE(failed->imports[0].storedPath);
+    EXPECT_TRUE(QFileInfo::exists(*failed->imports[0].storedPath));
+    ASSERT_GE(toasts.size(), 1);
+    EXPECT_EQ(toasts.front(), u"Scan didn't complete \u2014 will retry automatically."_s);
+    EXPECT_EQ(toasts.back(), u"Recovered 1 receipt automatically"_s);
+    EXPECT_EQ(row(u"slow.png"_s)->status, u"Parsed"_s);
+    EXPECT_EQ(row(u"slow.png"_s)->retryCount, 1);
 
     ocr->release();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(store->data().txns.isEmpty());
-    EXPECT_EQ(row(u"slow.png"_s)->status, u"Scan Failed"_s);
+    EXPECT_EQ(store->data().txns.size(), 1) << "the late reading is dropped";
 }
 
 TEST_F(ImportRunTest, TwoRunsAddTheirProgressCounts)
@@ -148,7 +161,7 @@ TEST_F(ImportRunTest, TwoRunsAddTheirProgressCounts)
     ASSERT_TRUE(spinUntil([&] {
         return row(u"one.png"_s)->status == u"Parsed"_s || row(u"two.png"_s)->status == u"Parsed"_s;
     }));
-    EXPECT_EQ(store->refineTotal(), 1) << "the other run is still reading";
+    ASSERT_TRUE(spinUntil([&] { return store->refineTotal() == 1; })) << "the other run is still reading";
     ocr->release();
     ASSERT_TRUE(spinUntil([&] { return noneParsing(); }));
     EXPECT_EQ(store->refineTotal(), 0);

@@ -4,6 +4,7 @@
 
 #include "common/RealReceipts.h"
 #include "kestova/import/ReceiptInterpreter.h"
+#include "kestova/recognition/TextRecognizer.h"
 #include "kestova/recognition/VisionOCRService.h"
 
 #include <QFont>
@@ -113,6 +114,69 @@ TEST_F(RealPipelineTest, PaintedReceiptAsImagePdfAndCapture)
         EXPECT_TRUE(t->rawOCRText && t->rawOCRText->contains(u"Bread"_s));
         EXPECT_EQ(store->data().imports[0].status, u"Parsed"_s);
     }
+}
+
+// Reads every page as the painted receipt's lines; the pages themselves are
+// rendered by the real reader process.
+class LinesRecognizer final : public TextRecognizer {
+public:
+    nelka::RecognizedDocument recognize(const QImage &, const QStringList &, Pass,
+                                        const std::atomic<bool> &) override
+    {
+        nelka::RecognizedDocument doc;
+        double y = 0.9;
+        for (const QString &line : paintedLines) {
+            doc.lines.append({line, nelka::NelkaBox{0.1, y, 0.6, 0.05}});
+            y -= 0.1;
+        }
+        doc.transcript = paintedLines.join(u'\n');
+        return doc;
+    }
+};
+
+TEST_F(RealPipelineTest, ScannedPdfRowClimbsPageByPage)
+{
+    // Three pages with no text layer: each is rendered and recognised.
+    const QString path = files.filePath(u"scan.pdf"_s);
+    {
+        QPdfWriter writer(path);
+        writer.setResolution(72);
+        writer.setPageSize(QPageSize(QSizeF(200, 120), QPageSize::Point));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter painter(&writer);
+        for (int page = 0; page < 3; ++page) {
+            if (page > 0)
+                writer.newPage();
+            painter.fillRect(QRectF(10, 10, 100 + 20 * page, 50), Qt::black);
+        }
+        ASSERT_TRUE(painter.end());
+    }
+    VisionOCRService::setRecognizer(std::make_shared<LinesRecognizer>());
+    QList<double> seen;
+    QObject::connect(store.get(), &DataStore::queueChanged, [&] {
+        if (store->data().imports.isEmpty())
+            return;
+        const std::optional<double> progress = store->data().imports[0].progress;
+        if (progress && (seen.isEmpty() || seen.last() != *progress))
+            seen.append(*progress);
+    });
+    importPaths({path});
+    const Transaction *t = imported();
+    VisionOCRService::setRecognizer(nullptr);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->amount, -5.7);
+    // Queued, copied, reading, one step per page, parsed.
+    const QList<double> expected{0.0, 0.2, 0.4, 0.4 + 0.5 / 3, 0.4 + 0.5 * 2 / 3, 0.9, 1.0};
+    ASSERT_EQ(seen.size(), expected.size()) << QStringList([&] {
+                                                   QStringList out;
+                                                   for (double v : seen)
+                                                       out.append(QString::number(v));
+                                                   return out;
+                                               }())
+                                                   .join(u' ')
+                                                   .toStdString();
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR(seen[i], expected[i], 1e-9) << i;
 }
 
 TEST_F(RealPipelineTest, PublicReceiptsGiveTotalDateAndMerchant)

@@ -27,17 +27,6 @@ QJsonObject bodyOf(const StubModelServer::Request &r)
     return QJsonDocument::fromJson(r.body).object();
 }
 
-QString schemaName(const StubModelServer::Request &r)
-{
-    return bodyOf(r)
-        .value("response_format")
-        .toObject()
-        .value("json_schema")
-        .toObject()
-        .value("name")
-        .toString();
-}
-
 class FoundationModelsParserTest : public LanguageModelFixture {
 protected:
     void SetUp() override
@@ -107,7 +96,7 @@ TEST_F(FoundationModelsParserTest, GoodAnswerFillsTheReceiptAndTheRequestCarries
     EXPECT_EQ(format.value("type").toString(), "json_schema");
     // The schema travels with its properties in declaration order.
     EXPECT_TRUE(request.body.contains(ParsedReceiptFM::schema().toJsonSchema()));
-    EXPECT_EQ(schemaName(request), "ParsedReceiptFM");
+    EXPECT_EQ(StubModelServer::schemaName(request), "ParsedReceiptFM");
 }
 
 TEST_F(FoundationModelsParserTest, BadAnswersGiveNothingAndFreeThePermit)
@@ -221,7 +210,7 @@ TEST_F(FoundationModelsParserTest, FamiliesRunInFixedOrderUnderOnePermitAndSkipF
 {
     int permitsWhilePaymentRuns = -1;
     server.setChatHandler([&](const StubModelServer::Request &r) {
-        const QString name = schemaName(r);
+        const QString name = StubModelServer::schemaName(r);
         if (name == "IdentityFM")
             return StubModelServer::slow();
         if (name == "PaymentFM") {
@@ -232,7 +221,7 @@ TEST_F(FoundationModelsParserTest, FamiliesRunInFixedOrderUnderOnePermitAndSkipF
     });
     auto out = start(FoundationModelsParser::parse("text", {FMFamily::payment, FMFamily::identity}));
     ASSERT_TRUE(chatRequestsReach(1));
-    EXPECT_EQ(schemaName(server.chatRequests().first()), "IdentityFM");
+    EXPECT_EQ(StubModelServer::schemaName(server.chatRequests().first()), "IdentityFM");
     EXPECT_EQ(FoundationModelsParser::semaphore().available(), 0);
     clock.advance(FoundationModelsParser::inferenceTimeout);
     ASSERT_TRUE(finish(out));
@@ -242,13 +231,13 @@ TEST_F(FoundationModelsParserTest, FamiliesRunInFixedOrderUnderOnePermitAndSkipF
     EXPECT_EQ(out->value->merchant, "");
     EXPECT_EQ(out->value->category, "");
     EXPECT_FALSE(out->value->amount);
-    EXPECT_EQ(schemaName(server.chatRequests()[1]), "PaymentFM");
+    EXPECT_EQ(StubModelServer::schemaName(server.chatRequests()[1]), "PaymentFM");
 }
 
 TEST_F(FoundationModelsParserTest, FamilyAnswersLandInTheirFields)
 {
     server.setChatHandler([](const StubModelServer::Request &r) {
-        const QString name = schemaName(r);
+        const QString name = StubModelServer::schemaName(r);
         if (name == "FinancialsFM")
             return StubModelServer::answer(R"({"amount":100,"subtotal":10,"taxAmount":45})");
         if (name == "DocumentMetaFM")
@@ -271,7 +260,7 @@ TEST_F(FoundationModelsParserTest, FamilyAnswersLandInTheirFields)
     EXPECT_FALSE(r.paymentMethod);
     QStringList order;
     for (const auto &req : server.chatRequests())
-        order << schemaName(req);
+        order << StubModelServer::schemaName(req);
     EXPECT_EQ(order, (QStringList{"FinancialsFM", "DocumentMetaFM", "PaymentFM"}));
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StubModelServer.h"
+#include "common/StubModelServer.h"
 
 #include "kestova/language_model/LanguageModelBackend.h"
 #include "kestova/services/Clock.h"

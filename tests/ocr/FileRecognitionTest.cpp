@@ -15,8 +15,6 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
-#include <thread>
-
 using namespace kestova;
 using namespace kestova::test;
 
@@ -251,14 +249,19 @@ TEST(TesseractCancel, EngineStopsWhenTheFlagTurns)
     EXPECT_THROW(engine.recognize(image, {"en-US"}, TextRecognizer::Pass::Document, cancel),
                  TextRecognizer::Cancelled);
 
+    // Turned on from inside the engine after it has read a few words, so the
+    // stop lands in the middle of the recognition; the engine checks the
+    // flag before each word and gives up at the next check.
     cancel = false;
-    std::thread stopper([&cancel] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        cancel = true;
+    int checks = 0;
+    engine.setWordHook([&](int) {
+        if (++checks == 5)
+            cancel = true;
     });
     EXPECT_THROW(engine.recognize(image, {"en-US"}, TextRecognizer::Pass::Document, cancel),
                  TextRecognizer::Cancelled);
-    stopper.join();
+    engine.setWordHook({});
+    EXPECT_EQ(checks, 5);
     // The engine is usable again after a cancel.
     cancel = false;
     const auto doc =

@@ -212,11 +212,17 @@ TEST_F(GuardedRecognition, ScannedPdfReadsFourPagesAndSkipsOneThatTimesOut)
         }
     });
     VisionOCRService service;
-    auto p = startTask(service.recognizePDF(QUrl::fromLocalFile(path), QString()));
+    // Every page read counts towards progress, the skipped one too.
+    QList<std::pair<int, int>> progress;
+    auto p = startTask(service.recognizePDF(QUrl::fromLocalFile(path), QString(), [&](int read, int count) {
+        progress.append({read, count});
+    }));
     // Pages are drawn in the reader process: allow for a machine under load.
     ASSERT_TRUE(spinUntil([&] { return pagesSeen == 2 && clock.pendingCount() == 1; }, 60000));
+    EXPECT_EQ(progress, (QList<std::pair<int, int>>{{1, 4}}));
     clock.advance(45s);
     finish(p);
     EXPECT_EQ(*p->value, "page one\n\npage 4");
     EXPECT_EQ(pagesSeen, 4);
+    EXPECT_EQ(progress, (QList<std::pair<int, int>>{{1, 4}, {2, 4}, {3, 4}, {4, 4}}));
 }

@@ -29,6 +29,8 @@ BudgetEditor::BudgetEditor(std::unique_ptr<BudgetEditorModel> model, QWidget *pa
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
+    // The frame sets no width of its own: room for a longer category name.
+    content->setMinimumWidth(320);
 
     if (form.isNew()) {
         m_category = new ComboMenuField(QStringLiteral("Category"), form.categoryList(), form.category());

@@ -8,6 +8,8 @@
 #include "kestova/components/PlainLabel.h"
 #include "kestova/components/ScreenHeader.h"
 #include "kestova/components/StyledButton.h"
+#include "kestova/screens/overview/OverviewStyle.h"
+#include "kestova/screens/planning/PlanningStyle.h"
 #include "kestova/screens/planning/ProgressBar.h"
 #include "kestova/store/DataStore.h"
 #include "kestova/ui/theme/Fonts.h"
@@ -32,13 +34,6 @@ namespace kestova {
 namespace {
 
 constexpr int gridSpacing = 16;
-
-// Runs `action` once control is back in the event loop: a reorder rebuilds
-// the cards, which must not happen under the card handling the event.
-void later(QObject *context, std::function<void()> action)
-{
-    QMetaObject::invokeMethod(context, std::move(action), Qt::QueuedConnection);
-}
 
 } // namespace
 
@@ -82,10 +77,8 @@ BudgetCard::BudgetCard(BudgetsModel &model, const BudgetsModel::Card &card, QWid
         auto *button = new LinkButton(BudgetsModel::setLimitText, 12.5, this);
         button->setObjectName(QStringLiteral("setLimit"));
         connect(button, &QAbstractButton::clicked, this, [this] {
-            later(&m_model, [model = QPointer(&m_model), category = m_category] {
-                if (model)
-                    model->setLimitFor(category);
-            });
+            OverviewStyle::afterClick(
+                &m_model, [&model = m_model, category = m_category] { model.setLimitFor(category); });
         });
         m_setLimit = button;
         line->addWidget(button, 0, Qt::AlignVCenter);
@@ -162,29 +155,23 @@ void BudgetCard::mouseReleaseEvent(QMouseEvent *event)
         CardFrame::mouseReleaseEvent(event);
         return;
     }
-    later(&m_model, [model = QPointer(&m_model), category = m_category] {
-        if (model)
-            model->openCard(category);
-    });
+    OverviewStyle::afterClick(&m_model,
+                              [&model = m_model, category = m_category] { model.openCard(category); });
 }
 
 void BudgetCard::keyPressEvent(QKeyEvent *event)
 {
     const bool plain = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
     if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-        later(&m_model, [model = QPointer(&m_model), category = m_category] {
-            if (model)
-                model->openCard(category);
-        });
+        OverviewStyle::afterClick(&m_model,
+                                  [&model = m_model, category = m_category] { model.openCard(category); });
         return;
     }
     if (event->modifiers() == Qt::AltModifier &&
         (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right)) {
         const int step = event->key() == Qt::Key_Left ? -1 : 1;
-        later(&m_model, [model = QPointer(&m_model), category = m_category, step] {
-            if (model)
-                model->moveBy(category, step);
-        });
+        OverviewStyle::afterClick(
+            &m_model, [&model = m_model, category = m_category, step] { model.moveBy(category, step); });
         return;
     }
     CardFrame::keyPressEvent(event);
@@ -231,17 +218,15 @@ void BudgetCard::dropEvent(QDropEvent *event)
     const QString text = event->mimeData()->hasText() ? event->mimeData()->text() : QString();
     const QStringList texts = text.isEmpty() ? QStringList() : QStringList{text};
     // The store's reorder rebuilds the cards, this one included: decide now,
-    // move once the event is done.
+    // move once the event is done (the queued call dies with the model).
     if (texts.isEmpty() || texts.first() == m_category) {
         event->ignore();
         return;
     }
     setDropTarget(false);
     event->acceptProposedAction();
-    later(&m_model, [model = QPointer(&m_model), texts, category = m_category] {
-        if (model)
-            model->drop(texts, category);
-    });
+    OverviewStyle::afterClick(
+        &m_model, [&model = m_model, texts, category = m_category] { model.drop(texts, category); });
 }
 
 BudgetsView::BudgetsView(DataStore &store, QWidget *parent)
@@ -262,7 +247,7 @@ BudgetsView::BudgetsView(std::unique_ptr<BudgetsModel> model, QWidget *parent)
     add->setIcon(IconRegistry::tinted(QStringLiteral("plus"), Qt::white, 13));
     m_add = add;
     connect(add, &QAbstractButton::clicked, this,
-            [this] { later(this, [this] { m_model->addCategory(); }); });
+            [this] { OverviewStyle::afterClick(this, [this] { m_model->addCategory(); }); });
     m_header = new ScreenHeader(BudgetsModel::title, BudgetsModel::subtitle, add, this);
     layout->addWidget(m_header);
 
@@ -315,14 +300,7 @@ void BudgetsView::render()
             focusedButton = true;
         }
     }
-    // Old cards may be handling the event that led here: they go later.
-    while (QLayoutItem *item = m_grid->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    PlanningStyle::discardCellsLater(*m_grid);
     QWidget *previous = m_add;
     for (const BudgetsModel::Card &card : m_model->cards()) {
         auto *widget = new BudgetCard(*m_model, card, this);

@@ -50,18 +50,6 @@ protected:
         QCoreApplication::sendEvent(card, &drop);
         return drop.isAccepted();
     }
-
-    static void answer(QMessageBox *box, const QString &button)
-    {
-        ASSERT_TRUE(box);
-        for (QAbstractButton *b : box->buttons()) {
-            if (b->text() == button) {
-                b->click();
-                return;
-            }
-        }
-        FAIL() << "no button " << button.toStdString();
-    }
 };
 
 TEST_F(BudgetsViewTest, CardsOpenTheEditorAndReorderByDropAndKeyboard)
@@ -69,8 +57,7 @@ TEST_F(BudgetsViewTest, CardsOpenTheEditorAndReorderByDropAndKeyboard)
     plantMonth();
     auto *view = new BudgetsView(*store);
     ShellColumn shell(view);
-    shell.area.resize(reviewLarge);
-    shell.area.show();
+    shell.show(reviewLarge);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell.area));
     writeReviewScreenshots(&shell.area, QStringLiteral("budgets"));
     ASSERT_EQ(view->cards().size(), 6);

@@ -1,15 +1,17 @@
 #pragma once
 
 #include "common/DataStoreTestAccess.h"
+#include "common/ShellColumn.h"
 #include "store/StoreFakes.h"
 
 #include "kestova/model/AppData.h"
 #include "kestova/store/DataStore.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
-#include <QHBoxLayout>
-#include <QScrollArea>
-#include <QVBoxLayout>
+#include <QMessageBox>
+
+#include <gtest/gtest.h>
 
 namespace kestova::test {
 
@@ -51,25 +53,19 @@ protected:
 
     // Runs the clicks and key presses the screens hand to the event loop.
     static void drain() { QCoreApplication::processEvents(); }
-};
 
-// A screen as the shell shows it: in a scrolling column padded 20 pixels,
-// on the window's canvas colour.
-class ShellColumn {
-public:
-    explicit ShellColumn(QWidget *screen)
+    // Clicks the button of an open question box that reads `button`.
+    static void answer(QMessageBox *box, const QString &button)
     {
-        auto *padded = new QWidget;
-        auto *layout = new QVBoxLayout(padded);
-        layout->setContentsMargins(20, 20, 20, 20);
-        layout->addWidget(screen);
-        area.setWidget(padded);
-        area.setWidgetResizable(true);
-        area.setFrameShape(QFrame::NoFrame);
-        area.setStyleSheet(
-            QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: #eef1f6; }"));
+        ASSERT_TRUE(box);
+        for (QAbstractButton *b : box->buttons()) {
+            if (b->text() == button) {
+                b->click();
+                return;
+            }
+        }
+        FAIL() << "no button " << button.toStdString();
     }
-    QScrollArea area;
 };
 
 } // namespace kestova::test

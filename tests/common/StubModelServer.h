@@ -48,6 +48,8 @@ public:
 
     // A chat completion whose message content is `content`.
     static QByteArray completion(const QByteArray &content);
+    // The name of the record shape a chat request asks for; empty for none.
+    static QString schemaName(const Request &request);
     static Reply answer(const QByteArray &content) { return {200, completion(content), false}; }
     static Reply slow() { return {200, {}, true}; }
 

@@ -1,4 +1,4 @@
-#include "StubModelServer.h"
+#include "common/StubModelServer.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -126,6 +126,18 @@ void StubModelServer::respond(QTcpSocket *socket, const Reply &reply)
     out += reply.body;
     socket->write(out);
     socket->disconnectFromHost();
+}
+
+QString StubModelServer::schemaName(const Request &request)
+{
+    return QJsonDocument::fromJson(request.body)
+        .object()
+        .value(QStringLiteral("response_format"))
+        .toObject()
+        .value(QStringLiteral("json_schema"))
+        .toObject()
+        .value(QStringLiteral("name"))
+        .toString();
 }
 
 } // namespace kestova::test

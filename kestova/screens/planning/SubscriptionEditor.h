@@ -1,0 +1,59 @@
+#pragma once
+
+#include "kestova/screens/planning/SubscriptionEditorModel.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class QLineEdit;
+
+namespace kestova {
+
+class DataStore;
+class DateField;
+class EditorChrome;
+class LabeledField;
+class MenuField;
+
+// The sheet that adds, changes or cancels a subscription. Return saves,
+// Escape closes without saving; choosing "Custom" shows the interval field
+// and puts the caret in it.
+class SubscriptionEditor : public QDialog {
+    Q_OBJECT
+public:
+    SubscriptionEditor(DataStore &store, std::optional<Subscription> existing, QWidget *parent = nullptr);
+    explicit SubscriptionEditor(std::unique_ptr<SubscriptionEditorModel> model, QWidget *parent = nullptr);
+    ~SubscriptionEditor() override;
+
+    SubscriptionEditorModel &model() const { return *m_model; }
+    EditorChrome *chrome() const { return m_chrome; }
+    QLineEdit *nameInput() const { return m_name; }
+    QLineEdit *planInput() const { return m_plan; }
+    QLineEdit *amountInput() const { return m_amount; }
+    MenuField *frequencyField() const { return m_frequency; }
+    LabeledField *customField() const { return m_customField; }
+    QLineEdit *customInput() const { return m_custom; }
+    DateField *startField() const { return m_start; }
+
+    void reject() override;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void render();
+
+    std::unique_ptr<SubscriptionEditorModel> m_model;
+    bool m_closing = false;
+    EditorChrome *m_chrome = nullptr;
+    QLineEdit *m_name = nullptr;
+    QLineEdit *m_plan = nullptr;
+    QLineEdit *m_amount = nullptr;
+    MenuField *m_frequency = nullptr;
+    LabeledField *m_customField = nullptr;
+    QLineEdit *m_custom = nullptr;
+    DateField *m_start = nullptr;
+};
+
+} // namespace kestova

@@ -1,0 +1,429 @@
+#include "ImportSupport.h"
+
+#include "common/StubModelServer.h"
+
+#include "kestova/language_model/FoundationModelsParser.h"
+#include "kestova/language_model/LanguageModelBackend.h"
+#include "kestova/learning/NelkaGraduation.h"
+#include "kestova/learning/NelkaLearning.h"
+#include "kestova/learning/NelkaTraceStore.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "kestova/metrics/MoneyFormat.h"
+
+#include <limits>
+
+using namespace kestova;
+using namespace Qt::StringLiterals;
+using namespace kestova::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+const QString cafeText = u"CORNER CAFE\n12 Main Street\nDate: 2026-01-10\nReceipt No: 1001\n"
+                         "SUBTOTAL   10.00\nTAX   0.80\nTOTAL   10.80\nVISA\n"_s;
+
+const QByteArray modelAnswer = R"({"merchant":"Greenleaf Market","amount":10.8,"date":"2026-03-14",
+"category":"Food","paymentMethod":"Cash","invoiceNumber":null,"receiptNumber":"R-77",
+"merchantAddress":"1 Main St, Springfield, IL","merchantPhone":"(217) 555-0100",
+"merchantEmail":null,"merchantWebsite":null,"documentNotes":null,"billedTo":null,
+"subtotal":10.0,"taxAmount":0.8,"cityTax":null,"stateTax":null,"federalTax":null})";
+
+qsizetype graduationTraces()
+{
+    qsizetype n = 0;
+    for (const NelkaTraceRecord &r : NelkaTraceStore::shared().records())
+        n += r.id == u"graduation"_s ? 1 : 0;
+    return n;
+}
+
+// Makes `key` graduated, as thirty agreeing receipts would.
+void graduate(const QString &key)
+{
+    for (int i = 0; i < 30; ++i)
+        NelkaGraduation::observe({{key, nelka::NelkaFieldType::text, u"x"_s, u"x"_s}});
+    ASSERT_TRUE(NelkaGraduation::graduatedKeys().contains(key));
+}
+
+class LanguageModelStageTest : public ImportTest {
+protected:
+    void SetUp() override
+    {
+        ImportTest::SetUp();
+        Clock::setShared(&manualClock);
+        QDir(NelkaLearning::folderPath()).removeRecursively();
+        NelkaLearning::resetForTesting();
+        // Retraining (which teaching may start) runs on a small seed.
+        NelkaLearning::setSeedRowsForTesting(QList<nelka::NelkaExample>{});
+        NelkaGraduation::reset();
+        FoundationModelsParser::setRegionalContext({});
+        backend = std::make_unique<LanguageModelBackend>();
+        LanguageModelBackend::setShared(backend.get());
+    }
+
+    void TearDown() override
+    {
+        store.reset();
+        spinUntil([] { return false; }, 20);
+        // A retrain the teaching started finishes before the files go.
+        spinUntil([] { return !NelkaLearning::retrainRunningNow(); }, 120000);
+        LanguageModelBackend::setShared(nullptr);
+        backend.reset();
+        Clock::setShared(nullptr);
+        NelkaLearning::setSeedRowsForTesting(std::nullopt);
+        ImportTest::TearDown();
+    }
+
+    void useServer()
+    {
+        ASSERT_EQ(backend->setEndpoint(server.url()), QString());
+        backend->setModel(u"test-model"_s);
+    }
+
+    // A transaction read by the rules, planted with its queue row.
+    Transaction plant(double amount, const QSet<QString> &pinned = {})
+    {
+        Transaction t;
+        t.id = u"t-00000001"_s;
+        t.merchant = u"Corner Cafe"_s;
+        t.date = u"2026-01-10"_s;
+        t.amount = amount;
+        t.status = Transaction::Status::Review;
+        t.rawOCRText = cafeText;
+        t.pinnedFields = pinned;
+        t.originalParsedFields = ParsedFieldSnapshot{};
+        ImportRecord r;
+        r.id = u"r-00000001"_s;
+        r.status = u"Parsed"_s;
+        r.linkedTxnId = t.id;
+        r.merchant = t.merchant;
+        DataStoreTestAccess::mutate(*store, [&](AppData &d) {
+            d.txns.prepend(t);
+            d.imports.prepend(r);
+        });
+        return t;
+    }
+
+    const Transaction &planted() const { return store->data().txns.front(); }
+
+    std::shared_ptr<ScriptedOCR> ocr = std::make_shared<ScriptedOCR>();
+    StubModelServer server;
+    std::unique_ptr<LanguageModelBackend> backend;
+};
+
+ParsedReceipt answer(std::optional<double> total, std::optional<double> subtotal, std::optional<double> tax,
+                     const QString &date = u"2026-03-14"_s)
+{
+    ParsedReceipt a;
+    a.merchant = u"Greenleaf Market"_s;
+    a.amount = total;
+    a.subtotal = subtotal;
+    a.taxAmount = tax;
+    a.date = date;
+    return a;
+}
+
+const FMFamilies all{FMFamily::financials, FMFamily::identity, FMFamily::documentMeta, FMFamily::payment};
+
+TEST_F(LanguageModelStageTest, AnswerFillsUnguardedFieldsAndGuardedOnesKeepTheirs)
+{
+    openStore(ocr);
+    struct Case {
+        const char *name;
+        double amount;
+        QSet<QString> pinned;
+        QString graduatedKey;
+        ParsedReceipt given;
+        QString merchant;
+        double wantAmount;
+        QString wantDate;
+    };
+    const QString cafe = u"Corner Cafe"_s;
+    const QString greenleaf = u"Greenleaf Market"_s;
+    const QString dayBefore = u"2026-01-10"_s;
+    const QString dayAfter = u"2026-03-14"_s;
+    for (const Case &c : {
+             Case{"unguarded", 0, {}, {}, answer(12.125, {}, {}), greenleaf, -12.13, dayAfter},
+             Case{"consistent answer over an inconsistent amount",
+                  -10,
+                  {},
+                  {},
+                  answer(10.6, 10, 0.6),
+                  greenleaf,
+                  -10.6,
+                  dayAfter},
+             Case{"pinned",
+                  0,
+                  {u"amount"_s, u"merchant"_s, u"date"_s},
+                  {},
+                  answer(12, {}, {}),
+                  cafe,
+                  0,
+                  dayBefore},
+             Case{"graduated total", 0, {}, u"total"_s, answer(12, {}, {}), greenleaf, 0, dayAfter},
+             Case{"graduated merchant and date",
+                  0,
+                  {},
+                  u"merchant"_s,
+                  answer(12, {}, {}),
+                  cafe,
+                  -12,
+                  dayBefore},
+             Case{"NaN total", 0, {}, {}, answer(nan, nan, nan), greenleaf, 0, dayAfter},
+             Case{"infinite total", 0, {}, {}, answer(inf, {}, {}), greenleaf, 0, dayAfter},
+             Case{"negative parts", -10, {}, {}, answer(9, 10, -1), greenleaf, -10, dayAfter},
+             Case{"impossible date",
+                  -10,
+                  {},
+                  {},
+                  answer({}, {}, {}, u"2026-02-30"_s),
+                  greenleaf,
+                  -10,
+                  dayBefore},
+             Case{
+                 "printed date", -10, {}, {}, answer({}, {}, {}, u"14/03/2026"_s), greenleaf, -10, dayBefore},
+         }) {
+        NelkaGraduation::reset();
+        if (!c.graduatedKey.isEmpty())
+            graduate(c.graduatedKey);
+        if (c.graduatedKey == u"merchant"_s)
+            graduate(u"date"_s);
+        DataStoreTestAccess::mutate(*store, [](AppData &d) {
+            d.txns.clear();
+            d.imports.clear();
+        });
+        plant(c.amount, c.pinned);
+        persistence->saved.clear();
+        store->applyLanguageModelAnswer(u"t-00000001"_s, u"r-00000001"_s, c.given, all, all);
+        EXPECT_EQ(planted().merchant, c.merchant) << c.name;
+        EXPECT_DOUBLE_EQ(planted().amount, c.wantAmount) << c.name;
+        EXPECT_EQ(planted().date, c.wantDate) << c.name;
+        if (c.wantAmount != c.amount) {
+            EXPECT_EQ(store->data().imports.front().amount, formatMoney(-c.wantAmount, std::nullopt))
+                << c.name;
+        }
+        if (planted().subtotal) {
+            EXPECT_GT(*planted().subtotal, 0) << c.name;
+        }
+        EXPECT_FALSE(planted().taxAmount && *planted().taxAmount < 0) << c.name;
+        manualClock.advance(DataStore::commitDelay);
+        EXPECT_FALSE(persistence->saved.isEmpty()) << c.name << ": the ledger saves";
+    }
+}
+
+TEST_F(LanguageModelStageTest, FamilyAnswerTouchesOnlyItsFamiliesAndARowMovedOnIsLeftAlone)
+{
+    openStore(ocr);
+    plant(0);
+    // A re-scan moved the row on to a newer transaction.
+    DataStoreTestAccess::mutate(*store, [](AppData &d) {
+        Transaction newer = d.txns[0];
+        newer.id = u"t-newer"_s;
+        d.txns.append(newer);
+        d.imports[0].linkedTxnId = newer.id;
+    });
+    ParsedReceipt a = answer(12, {}, {});
+    a.paymentMethod = u"Cash"_s;
+    store->applyLanguageModelAnswer(u"t-00000001"_s, u"r-00000001"_s, a,
+                                    {FMFamily::identity, FMFamily::payment},
+                                    {FMFamily::identity, FMFamily::payment});
+    EXPECT_EQ(planted().merchant, u"Greenleaf Market"_s);
+    EXPECT_EQ(planted().method, u"Cash"_s);
+    EXPECT_EQ(planted().amount, 0);
+    EXPECT_EQ(planted().date, u"2026-01-10"_s);
+    EXPECT_EQ(store->data().imports[0].merchant, u"Corner Cafe"_s)
+        << "the row speaks for another transaction";
+}
+
+TEST_F(LanguageModelStageTest, ImportTakesTheModelsFieldsFromTheLocalServer)
+{
+    useServer();
+    server.setChatHandler([](const auto &) { return StubModelServer::answer(modelAnswer); });
+    openStore(ocr);
+    ocr->texts = {{u"a.pdf"_s, cafeText}};
+    importPaths({writeFile(u"a.pdf"_s, receiptBytes("a"))});
+    ASSERT_TRUE(spinUntil([&] { return noneParsing() && !store->isAutoRetrying(); }));
+    ASSERT_TRUE(spinUntil([&] { return store->hasPendingInsightRefresh(); }));
+    QList<StubModelServer::Request> parses;
+    for (const StubModelServer::Request &r : server.chatRequests()) {
+        if (!StubModelServer::schemaName(r).isEmpty())
+            parses.append(r); // the warm-up asks for no record
+    }
+    ASSERT_EQ(parses.size(), 1);
+    EXPECT_EQ(StubModelServer::schemaName(parses[0]), u"ParsedReceiptFM"_s);
+    EXPECT_TRUE(QString::fromUtf8(parses[0].body).contains(u"Regional context: "_s));
+    const ImportRecord *r = row(u"a.pdf"_s);
+    const Transaction *t = txn(r->linkedTxnId);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->merchant, u"Greenleaf Market"_s);
+    EXPECT_EQ(t->date, u"2026-03-14"_s);
+    EXPECT_EQ(t->receiptNumber, u"R-77"_s);
+    EXPECT_EQ(t->method, u"Cash"_s);
+    EXPECT_DOUBLE_EQ(t->amount, -10.8);
+    EXPECT_GE(t->parsedConfidence->value(u"merchant"_s), 0.9);
+    EXPECT_EQ(r->merchant, u"Greenleaf Market"_s);
+    EXPECT_TRUE(store->refiningTxIds().isEmpty());
+    EXPECT_EQ(store->refineDone(), 0);
+}
+
+TEST_F(LanguageModelStageTest, WithoutAServerImportsFinishOnRulesAndSendNothing)
+{
+    // The backend keeps its defaults: no model chosen.
+    openStore(ocr);
+    ocr->texts = {{u"a.pdf"_s, cafeText}, {u"b.pdf"_s, u""_s}};
+    importPaths({writeFile(u"a.pdf"_s, receiptBytes("a")), writeFile(u"b.pdf"_s, receiptBytes("b"))});
+    ASSERT_TRUE(spinUntil([&] { return noneParsing() && store->hasPendingInsightRefresh(); }));
+    EXPECT_TRUE(server.requests().isEmpty());
+    const Transaction *t = txn(row(u"a.pdf"_s)->linkedTxnId);
+    ASSERT_TRUE(t);
+    EXPECT_TRUE(t->merchant.contains(u"CORNER CAFE"_s, Qt::CaseInsensitive));
+    EXPECT_DOUBLE_EQ(t->amount, -10.8);
+    EXPECT_FALSE(store->isAutoRetrying());
+    EXPECT_EQ(row(u"b.pdf"_s)->status, u"Scan Failed"_s);
+    EXPECT_EQ(row(u"b.pdf"_s)->retryCount, 5) << "the sweep gave up on the empty reading";
+    EXPECT_EQ(
+        store->toast(),
+        u"Couldn't scan \"b.pdf\" after 5 tries \u2014 likely a temporary issue, try re-importing it"_s);
+}
+
+TEST_F(LanguageModelStageTest, SilentModelGetsOneAttemptAndThreePassesTheLastAFullParse)
+{
+    useServer();
+    graduate(u"total"_s);
+    graduate(u"merchant"_s);
+    server.setChatHandler([](const auto &) { return StubModelServer::slow(); });
+    openStore(ocr);
+    ocr->texts = {{u"a.pdf"_s, cafeText}};
+    importPaths({writeFile(u"a.pdf"_s, receiptBytes("a"))});
+    const auto parses = [&] {
+        QStringList names;
+        for (const StubModelServer::Request &r : server.chatRequests()) {
+            if (!StubModelServer::schemaName(r).isEmpty())
+                names.append(StubModelServer::schemaName(r)); // the warm-up asks for no record
+        }
+        return names;
+    };
+    // Each request is left unanswered until its time runs out.
+    for (int k = 1; k <= 7; ++k) {
+        ASSERT_TRUE(spinUntil([&] { return parses().size() >= k; })) << k;
+        manualClock.advance(FoundationModelsParser::inferenceTimeout);
+    }
+    ASSERT_TRUE(spinUntil([&] { return noneParsing() && store->hasPendingInsightRefresh(); }));
+    const QStringList schemas = parses();
+    const QStringList familyAttempt{u"DocumentMetaFM"_s, u"PaymentFM"_s};
+    EXPECT_EQ(schemas, familyAttempt + familyAttempt + familyAttempt + QStringList{u"ParsedReceiptFM"_s});
+    const Transaction *t = txn(row(u"a.pdf"_s)->linkedTxnId);
+    ASSERT_TRUE(t);
+    EXPECT_DOUBLE_EQ(t->amount, -10.8) << "the rule reading stays";
+    EXPECT_TRUE(store->refiningTxIds().isEmpty());
+}
+
+TEST_F(LanguageModelStageTest, AgreeingTotalsGraduateOnceAndTheModelsTotalIsNoLongerApplied)
+{
+    openStore(ocr);
+    const std::optional<nelka::NelkaValue> nelkaTotal = NelkaLearning::extract(cafeText)[u"total"_s];
+    ASSERT_TRUE(nelkaTotal && nelkaTotal->number) << "the shipped model reads the total";
+    // Only the total is answered: nothing disagrees, so nothing is taught.
+    ParsedReceipt agreeing;
+    agreeing.amount = *nelkaTotal->number;
+    const qsizetype tracesBefore = graduationTraces();
+    for (int i = 0; i < 30; ++i)
+        store->runLearnedParserPass(agreeing, {}, cafeText, all);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(NelkaGraduation::graduatedKeys().contains(u"total"_s));
+    qsizetype totalTraces = 0;
+    for (const NelkaTraceRecord &r : NelkaTraceStore::shared().records()) {
+        if (r.id == u"graduation"_s && r.flags == QStringList{u"field:total"_s, u"graduated"_s})
+            ++totalTraces;
+    }
+    EXPECT_EQ(totalTraces, 1);
+    EXPECT_GT(graduationTraces(), tracesBefore);
+    EXPECT_FALSE(store->fmFamiliesToRequest().contains(FMFamily::financials));
+
+    plant(0);
+    store->applyLanguageModelAnswer(u"t-00000001"_s, u"r-00000001"_s, answer(99, {}, {}), all, all);
+    EXPECT_EQ(planted().amount, 0);
+}
+
+TEST_F(LanguageModelStageTest, AFamilyAnswerObservesOnlyItsFamilies)
+{
+    openStore(ocr);
+    graduate(u"total"_s);
+    // The payment family's answer is blank for the total: that must not
+    // count as agreement, nor as disagreement.
+    for (int i = 0; i < 60; ++i)
+        store->runLearnedParserPass(ParsedReceipt{}, {}, cafeText, {FMFamily::payment});
+    const auto reports = NelkaGraduation::reports();
+    for (const NelkaGraduation::Report &r : reports) {
+        if (r.descriptor.key == u"total"_s) {
+            EXPECT_EQ(r.applicable, 30) << "no observation beyond the thirty that graduated it";
+        }
+        if (r.descriptor.key == u"merchant"_s) {
+            EXPECT_EQ(r.applicable, 0);
+        }
+    }
+}
+
+TEST_F(LanguageModelStageTest, IdentityTeachingSkipsPinnedAndGuardedFields)
+{
+    openStore(ocr);
+    plant(-10.8, {u"merchant"_s});
+    ParsedReceipt a = answer(10.8, {}, {});
+    a.merchantPhone = u"  \t"_s;
+    a.merchantWebsite = u"greenleaf.example"_s;
+    a.paymentMethod = u"Cash"_s;
+    DataStore::LearnedParserPass guards;
+    guards.recalled = {u"website"_s};
+    guards.graduated = {u"paymentMethod"_s};
+    store->teachIdentityFields(u"t-00000001"_s, a, guards);
+    EXPECT_TRUE(NelkaLearning::realLabels(cafeText).isEmpty());
+
+    guards = {};
+    store->teachIdentityFields(u"t-00000001"_s, a, guards);
+    const auto labels = NelkaLearning::realLabelStrings(cafeText);
+    EXPECT_EQ(labels.value(u"website"_s), u"greenleaf.example"_s);
+    EXPECT_EQ(labels.value(u"paymentMethod"_s), u"Cash"_s);
+    EXPECT_FALSE(labels.contains(u"merchant"_s));
+    EXPECT_FALSE(labels.contains(u"phone"_s));
+}
+
+TEST_F(LanguageModelStageTest, ConsistentMoneyIsTaughtOnlyWhenItAddsUp)
+{
+    openStore(ocr);
+    struct Case {
+        const char *name;
+        std::optional<double> subtotal, tax;
+        QSet<QString> pinned;
+        QStringList taught;
+    };
+    for (const Case &c : {
+             Case{"adds up", 9.79, 1.01, {}, {u"subtotal"_s, u"tax"_s, u"total"_s}},
+             Case{"a cent off", 9.79, 1.04, {}, {}},
+             Case{"amount pinned", 9.79, 1.01, {u"amount"_s}, {u"subtotal"_s, u"tax"_s}},
+             Case{"negative subtotal", -1, 11.8, {}, {}},
+             Case{"NaN tax", 9.79, nan, {}, {}},
+         }) {
+        QDir(NelkaLearning::folderPath()).removeRecursively();
+        NelkaLearning::resetForTesting();
+        DataStoreTestAccess::mutate(*store, [](AppData &d) {
+            d.txns.clear();
+            d.imports.clear();
+        });
+        plant(-10.8, c.pinned);
+        DataStoreTestAccess::mutate(*store, [&](AppData &d) {
+            d.txns[0].subtotal = c.subtotal;
+            d.txns[0].taxAmount = c.tax;
+        });
+        store->teachConsistentMoney(u"t-00000001"_s);
+        QStringList keys = NelkaLearning::realLabelStrings(cafeText).keys();
+        keys.sort();
+        EXPECT_EQ(keys, c.taught) << c.name;
+    }
+}
+
+} // namespace
