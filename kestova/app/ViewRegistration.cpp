@@ -4,6 +4,7 @@
 #include "kestova/screens/common/ScreenContext.h"
 #include "kestova/screens/overview/InsightsView.h"
 #include "kestova/screens/overview/OverviewView.h"
+#include "kestova/screens/settings/SettingsView.h"
 #include "kestova/screens/signin/LoginView.h"
 #include "kestova/screens/transactions/TransactionEditor.h"
 #include "kestova/screens/transactions/TransactionsView.h"
@@ -30,6 +31,8 @@ void registerViews()
                                   [](DataStore &store) { return new TransactionsView(store); });
     ShellRegistry::registerScreen(Section::insights,
                                   [](DataStore &store) { return new InsightsView(store); });
+    ShellRegistry::registerScreen(Section::settings,
+                                  [](DataStore &store) { return new SettingsView(store); });
 }
 
 } // namespace kestova
