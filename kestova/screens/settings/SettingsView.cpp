@@ -1,5 +1,6 @@
 #include "kestova/screens/settings/SettingsView.h"
 
+#include "kestova/app/AvatarView.h"
 #include "kestova/components/CardSurface.h"
 #include "kestova/components/ControlLook.h"
 #include "kestova/components/Divider.h"
@@ -68,86 +69,6 @@ QString styled(const QString &text)
     }
     return html;
 }
-
-// The profile photo, or the initials on the accent tint, or the person
-// symbol when the name gives no initials.
-class ProfileAvatar : public QAbstractButton {
-public:
-    explicit ProfileAvatar(QWidget *parent) : QAbstractButton(parent)
-    {
-        setFixedSize(avatarSize, avatarSize);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-        setAccessibleName(QStringLiteral("Profile photo"));
-        connect(&Theme::current(), &Theme::accentChanged, this, qOverload<>(&QWidget::update));
-    }
-    void setPerson(const QString &initials, const std::optional<QByteArray> &data)
-    {
-        m_initials = initials;
-        if (data != m_data) {
-            m_data = data;
-            // Our own 76-pixel PNG; anything a restored ledger holds is read
-            // at most at the avatar's size.
-            m_picture = QImage();
-            if (data && data->size() <= 4 * 1024 * 1024)
-                m_picture = QImage::fromData(*data).scaled(
-                    avatarSize * 2, avatarSize * 2, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-        }
-        update();
-    }
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (!ControlLook::clickOnReturn(*this, event))
-            QAbstractButton::keyPressEvent(event);
-    }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QRectF circle(0, 0, avatarSize, avatarSize);
-        const Theme &theme = Theme::current();
-        if (!m_picture.isNull()) {
-            QPainterPath clip;
-            clip.addEllipse(circle);
-            painter.setClipPath(clip);
-            const QSizeF scaled =
-                QSizeF(m_picture.size()).scaled(circle.size(), Qt::KeepAspectRatioByExpanding);
-            painter.drawImage(QRectF(circle.center().x() - scaled.width() / 2,
-                                     circle.center().y() - scaled.height() / 2, scaled.width(),
-                                     scaled.height()),
-                              m_picture);
-            painter.setClipping(false);
-            painter.setPen(QPen(QColor(255, 255, 255, 217), 2));
-            painter.drawEllipse(circle.adjusted(1, 1, -1, -1));
-        } else if (m_initials.isEmpty()) {
-            painter.drawPixmap(circle.toRect().adjusted(1, 1, -1, -1),
-                               IconRegistry::pixmap(QStringLiteral("person.circle.fill"), Palette::inkMuted(),
-                                                    36, devicePixelRatioF()));
-        } else {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(theme.accentTint());
-            painter.drawEllipse(circle);
-            painter.setPen(theme.accentTextColor());
-            painter.setFont(Fonts::text(13, QFont::Bold));
-            painter.drawText(circle, Qt::AlignCenter, m_initials);
-        }
-        if (!m_picture.isNull() || !m_initials.isEmpty()) {
-            painter.setBrush(Qt::NoBrush);
-            painter.setPen(QPen(Palette::line(), 1));
-            painter.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
-        }
-        if (hasFocus())
-            ControlLook::paintFocusRing(painter, circle, -1);
-    }
-
-private:
-    QString m_initials;
-    std::optional<QByteArray> m_data;
-    QImage m_picture;
-};
 
 // A borderless symbol button of the key row and the help button.
 QToolButton *makeSymbolButton(const QString &symbol, int size, QWidget *parent)
@@ -268,7 +189,12 @@ QWidget *SettingsView::buildProfileCard()
     auto *header = new QHBoxLayout;
     header->addWidget(makeText(QStringLiteral("Account"), 16, QFont::Bold, "#1b1f27", card));
     header->addStretch();
-    m_avatar = new ProfileAvatar(card);
+    auto *avatar = new AvatarView(avatarSize, card);
+    avatar->setProfileLook(true);
+    avatar->setFocusPolicy(Qt::StrongFocus);
+    avatar->setCursor(Qt::PointingHandCursor);
+    avatar->setAccessibleName(QStringLiteral("Profile photo"));
+    m_avatar = avatar;
     header->addWidget(m_avatar);
     content->addLayout(header);
 
@@ -519,7 +445,7 @@ void SettingsView::render()
 {
     SettingsModel &m = *m_model;
     const AppSettings &s = m.settings();
-    static_cast<ProfileAvatar *>(m_avatar)->setPerson(m.initials(), s.avatarData);
+    static_cast<AvatarView *>(m_avatar)->setPerson(s.name, s.avatarData);
 
     m_keyText->setText(m.recoveryKeyText());
     m_keyText->setFont(m.showRecoveryKey() ? Fonts::mono(14) : Fonts::mono(12.5));
@@ -577,10 +503,7 @@ void SettingsView::render()
 void SettingsView::confirm(const QString &title, const QString &text, const QString &action,
                            std::function<void()> run)
 {
-    if (m_alert)
-        m_alert->close();
     auto *alert = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::NoButton, this);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
     QPushButton *destructive = alert->addButton(action, QMessageBox::DestructiveRole);
     alert->addButton(QMessageBox::Cancel);
     alert->setDefaultButton(QMessageBox::Cancel);
@@ -589,17 +512,23 @@ void SettingsView::confirm(const QString &title, const QString &text, const QStr
                 if (b == destructive)
                     QMetaObject::invokeMethod(alert->parent(), run, Qt::QueuedConnection);
             });
+    present(alert);
+}
+
+void SettingsView::present(QMessageBox *alert)
+{
+    // One alert at a time; it goes when it closes.
+    if (m_alert)
+        m_alert->close();
+    alert->setAttribute(Qt::WA_DeleteOnClose);
     m_alert = alert;
     alert->open();
 }
 
 void SettingsView::showPhotoOptions()
 {
-    if (m_alert)
-        m_alert->close();
     auto *dialog = new QMessageBox(QMessageBox::NoIcon, SettingsModel::photoDialogTitle,
                                    SettingsModel::photoDialogTitle, QMessageBox::NoButton, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     for (const QString &option : m_model->photoOptions()) {
         const QMessageBox::ButtonRole role =
             option == SettingsModel::removePhoto ? QMessageBox::DestructiveRole : QMessageBox::ActionRole;
@@ -610,8 +539,7 @@ void SettingsView::showPhotoOptions()
         });
     }
     dialog->addButton(QMessageBox::Cancel);
-    m_alert = dialog;
-    dialog->open();
+    present(dialog);
 }
 
 void SettingsView::showCrop()

@@ -86,6 +86,7 @@ private:
     void showHelp();
     void showPhotoOptions();
     void showCrop();
+    void present(QMessageBox *alert);
     void confirm(const QString &title, const QString &text, const QString &action, std::function<void()> run);
 
     std::unique_ptr<SettingsModel> m_model;
