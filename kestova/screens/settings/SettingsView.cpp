@@ -401,6 +401,9 @@ void SettingsView::bind()
     }
     m_minutes->setItems(minutes, -1, [this](int i) { m_model->setCustomLockMinutes(i); });
     m_seconds->setItems(seconds, -1, [this](int i) { m_model->setCustomLockSeconds(i); });
+    // At their ideal size: a narrow window never cuts "5 minutes" short.
+    for (MenuButton *menu : {m_autoLock, m_minutes, m_seconds})
+        menu->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
     setTabOrder(m_avatar, m_name);
     setTabOrder(m_name, m_company);
