@@ -4,8 +4,11 @@
 #include "kestova/screens/common/ScreenContext.h"
 #include "kestova/screens/overview/InsightsView.h"
 #include "kestova/screens/overview/OverviewView.h"
+#include "kestova/screens/planning/BudgetEditor.h"
+#include "kestova/screens/planning/BudgetsView.h"
 #include "kestova/screens/settings/SettingsView.h"
 #include "kestova/screens/signin/LoginView.h"
+#include "kestova/screens/transactions/TransactionDetailView.h"
 #include "kestova/screens/transactions/TransactionEditor.h"
 #include "kestova/screens/transactions/TransactionsView.h"
 #include "kestova/store/DataStore.h"
@@ -25,6 +28,11 @@ void registerViews()
     };
     ShellRegistry::registerSheet(AppSheet::Kind::txnNew, editor);
     ShellRegistry::registerSheet(AppSheet::Kind::txnEdit, editor);
+    ShellRegistry::registerSheet(AppSheet::Kind::detail,
+                                 [](DataStore &store, const AppSheet &sheet, QWidget *parent) -> QDialog * {
+                                     const Transaction *txn = sheet.transaction();
+                                     return txn ? new TransactionDetailView(store, *txn, parent) : nullptr;
+                                 });
     ShellRegistry::registerScreen(Section::overview,
                                   [](DataStore &store) { return new OverviewView(store); });
     ShellRegistry::registerScreen(Section::transactions,
@@ -33,6 +41,15 @@ void registerViews()
                                   [](DataStore &store) { return new InsightsView(store); });
     ShellRegistry::registerScreen(Section::settings,
                                   [](DataStore &store) { return new SettingsView(store); });
+    ShellRegistry::registerScreen(Section::budgets, [](DataStore &store) { return new BudgetsView(store); });
+    const auto budgetEditor = [](DataStore &store, const AppSheet &sheet, QWidget *parent) -> QDialog * {
+        std::optional<Budget> existing;
+        if (const Budget *budget = sheet.budget())
+            existing = *budget;
+        return new BudgetEditor(store, existing, parent);
+    };
+    ShellRegistry::registerSheet(AppSheet::Kind::budgetNew, budgetEditor);
+    ShellRegistry::registerSheet(AppSheet::Kind::budgetEdit, budgetEditor);
 }
 
 } // namespace kestova

@@ -1,6 +1,7 @@
 #include "kestova/components/EditorChrome.h"
 #include "kestova/components/ControlLook.h"
 #include "kestova/components/PlainLabel.h"
+#include "kestova/components/SheetCloseButton.h"
 
 #include "kestova/components/StyledButton.h"
 #include "kestova/ui/theme/Fonts.h"
@@ -41,42 +42,6 @@ protected:
     {
         QPainter painter(this);
         painter.fillRect(rect(), Palette::line());
-    }
-};
-
-// The title bar's close button: an "xmark" on a white 32 × 32 rounded square.
-class CloseButton : public QAbstractButton {
-public:
-    explicit CloseButton(QWidget *parent) : QAbstractButton(parent)
-    {
-        setFixedSize(32, 32);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
-        setAccessibleName(QStringLiteral("Close"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF box(rect());
-        ControlLook::dimIfDisabled(painter, *this);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Palette::surface());
-        painter.drawRoundedRect(box, 9, 9);
-        painter.setPen(QPen(Palette::line(), 1.0));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 8.5, 8.5);
-        // Drawn rather than taken from the icon theme, so the glyph has the
-        // exact colour and weight at this small size.
-        painter.setPen(QPen(Palette::inkSecondary(), 1.8, Qt::SolidLine, Qt::RoundCap));
-        const QPointF c = box.center();
-        const qreal h = 4.5;
-        painter.drawLine(c + QPointF(-h, -h), c + QPointF(h, h));
-        painter.drawLine(c + QPointF(-h, h), c + QPointF(h, -h));
-        if (hasFocus())
-            ControlLook::paintFocusRing(painter, box, 9);
     }
 };
 
@@ -147,7 +112,7 @@ EditorChrome::EditorChrome(Options options, QWidget *content, QWidget *parent)
     title->setObjectName(QStringLiteral("editorTitle"));
     titleBar->addWidget(title);
     titleBar->addStretch(1);
-    m_close = new CloseButton(this);
+    m_close = new SheetCloseButton(32, 9, Palette::surface(), this);
     titleBar->addWidget(m_close);
     column->addLayout(titleBar);
     column->addWidget(new Rule(Qt::Horizontal, this));

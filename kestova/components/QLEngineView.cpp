@@ -1,12 +1,14 @@
 #include "kestova/components/QLEngineView.h"
 
+#include "kestova/recognition/VisionOCRService.h"
+#include "kestova/services/BoundedFile.h"
+
 #include "kestova/ui/theme/Fonts.h"
 #include "kestova/ui/theme/Palette.h"
 
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
-#include <QMimeDatabase>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfView>
@@ -46,36 +48,40 @@ void QLEngineView::setPath(const QString &path)
     m_document->close();
 
     const QFileInfo info(path);
-    QString note;
-    if (!info.isFile() || info.isSymLink()) {
+    QString note = cannotPreview;
+    if (!info.exists() && !info.isSymLink()) {
         note = QStringLiteral("The receipt file is missing.");
-    } else if (info.size() > maxFileBytes) {
+    } else if (info.isFile() && !info.isSymLink() && info.size() > maxFileBytes) {
         note = QStringLiteral("The receipt file is too large to preview.");
-    } else {
-        const QMimeType type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchContent);
-        if (type.inherits(QStringLiteral("application/pdf"))) {
+    } else if (info.isFile() && !info.isSymLink()) {
+        // The content decides, not the extension; the check also refuses
+        // pipes, devices and files over the receipt size cap.
+        const BoundedFile::Result file = BoundedFile::check(path, BoundedFile::Kind::Receipt);
+        if (file.ok() && file.type == BoundedFile::Type::Pdf) {
             if (m_document->load(path) == QPdfDocument::Error::None && m_document->pageCount() > 0)
                 m_kind = Kind::pdf;
-            else
-                note = QStringLiteral("The PDF could not be opened.");
-        } else if (type.name().startsWith(QStringLiteral("image/"))) {
+        } else if (file.ok() && file.type == BoundedFile::Type::Heic) {
+            if (std::optional<QImage> decoded = VisionOCRService::decodeImage(path)) {
+                m_image = *decoded;
+                if (m_image.width() > maxImageSide || m_image.height() > maxImageSide)
+                    m_image = m_image.scaled(maxImageSide, maxImageSide, Qt::KeepAspectRatio,
+                                             Qt::SmoothTransformation);
+            }
+        } else if (file.ok() && BoundedFile::isImage(file.type)) {
             QImageReader reader(path);
+            reader.setDecideFormatFromContent(true);
             reader.setAutoTransform(true);
             const QSize size = reader.size();
             if (size.isValid() && (size.width() > maxImageSide || size.height() > maxImageSide))
                 reader.setScaledSize(size.scaled(maxImageSide, maxImageSide, Qt::KeepAspectRatio));
             m_image = reader.read();
-            if (!m_image.isNull())
-                m_kind = Kind::image;
-            else
-                note = QStringLiteral("The image could not be read.");
-        } else {
-            note = QStringLiteral("No preview for this kind of file.");
         }
+        if (!m_image.isNull())
+            m_kind = Kind::image;
     }
     m_pdfView->setVisible(m_kind == Kind::pdf);
     m_note->setVisible(m_kind == Kind::none);
-    m_note->setText(note);
+    m_note->setText(m_kind == Kind::none ? note : QString());
     update();
 }
 

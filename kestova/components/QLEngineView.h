@@ -11,9 +11,9 @@ class QPdfView;
 namespace kestova {
 
 // The preview of one stored file: the pages of a PDF, or an image fitted to
-// the view. Reads only regular files of bounded size, tells PDFs and images
-// apart by their content, and decodes images at a bounded size. Anything
-// else shows a short note instead.
+// the view (HEIC too). Reads only regular files of bounded size, tells PDFs
+// and images apart by their content, and decodes images at a bounded size.
+// Anything else shows a short note instead of a blank pane.
 class QLEngineView : public QWidget {
     Q_OBJECT
 public:
@@ -29,6 +29,9 @@ public:
     // The decoded image (null unless kind() is image).
     const QImage &image() const { return m_image; }
     QPdfDocument *document() const { return m_document; }
+
+    // The note of a file that is there but cannot be shown.
+    static inline const QString cannotPreview = QStringLiteral("This file can't be previewed");
 
     static constexpr qint64 maxFileBytes = 64ll * 1024 * 1024;
     static constexpr int maxImageSide = 4096;

@@ -67,8 +67,16 @@ QColor StyledButton::fillColor() const
     return Palette::surface();
 }
 
+void StyledButton::setLabelColor(const QColor &color)
+{
+    m_labelColor = color;
+    update();
+}
+
 QColor StyledButton::textColor() const
 {
+    if (m_labelColor.isValid())
+        return m_labelColor;
     switch (m_style) {
     case Style::accent:
         return Qt::white;

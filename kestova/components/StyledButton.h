@@ -23,6 +23,8 @@ public:
     void setIconAfterText(bool after);
     bool iconAfterText() const { return m_iconAfter; }
     bool fullWidth() const { return m_fullWidth; }
+    // A label colour of its own in place of the style's (a copper "Delete").
+    void setLabelColor(const QColor &color);
 
     // The colours the button draws with in its current pressed state.
     QColor fillColor() const;
@@ -42,6 +44,7 @@ private:
     Style m_style;
     bool m_fullWidth;
     bool m_iconAfter = false;
+    QColor m_labelColor;
 };
 
 } // namespace kestova

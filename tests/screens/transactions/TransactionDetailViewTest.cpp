@@ -1,0 +1,236 @@
+#include "TransactionsTestSupport.h"
+
+#include "common/ReviewScreenshot.h"
+#include "kestova/app/AppShell.h"
+#include "kestova/app/ViewRegistration.h"
+#include "kestova/components/QLEngineView.h"
+#include "kestova/model/Ids.h"
+#include "kestova/screens/transactions/TransactionDetailView.h"
+#include "kestova/screens/transactions/TransactionEditor.h"
+
+#include <QAbstractButton>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+namespace kestova::test {
+namespace {
+
+using Status = Transaction::Status;
+
+QString paintPng(const QString &path)
+{
+    QImage image(300, 420, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setPen(Qt::black);
+    p.drawText(24, 40, QStringLiteral("BLUE BOTTLE COFFEE"));
+    p.drawText(24, 80, QStringLiteral("TOTAL 8.99"));
+    p.end();
+    image.save(path, "PNG");
+    return path;
+}
+
+Transaction fullTxn()
+{
+    Transaction t = tx("a", "2025-03-05", "Blue Bottle Coffee", -8.99, QStringLiteral("Travel"),
+                       Status::Review, QStringLiteral("Visa \u00b74192"));
+    t.deductible = true;
+    t.receiptNumber = QStringLiteral("R-2231");
+    t.subtotal = 8.25;
+    t.taxAmount = 0.74;
+    t.parsedConfidence = QMap<QString, double>{{"paymentMethod", 0.55}, {"taxAmount", 0.4}};
+    TransactionLineItem latte;
+    latte.id = Ids::uuid();
+    latte.sku = QStringLiteral("LAT-12");
+    latte.description = QStringLiteral("Latte, oat milk");
+    latte.quantity = 1;
+    latte.unitPrice = 4.5;
+    latte.amount = 4.5;
+    TransactionLineItem pastry = latte;
+    pastry.id = Ids::uuid();
+    pastry.sku.clear();
+    pastry.description = QStringLiteral("Croissant");
+    pastry.quantity = 1.5;
+    pastry.unitPrice = 2.5;
+    pastry.amount = 3.75;
+    TransactionLineItem note;
+    note.id = Ids::uuid();
+    note.description = QStringLiteral("Thank you for visiting!");
+    note.isNote = true;
+    t.lineItems = {latte, pastry, note};
+    return t;
+}
+
+class TransactionDetailViewTest : public TransactionsScreenTest {
+protected:
+    void linkReceipt(DataStore &s, const QString &txnId, const QString &path)
+    {
+        DataStoreTestAccess::mutate(s, [&](AppData &d) {
+            ImportRecord row;
+            row.id = Ids::importId();
+            row.name = QFileInfo(path).fileName();
+            row.merchant = QStringLiteral("Blue Bottle Coffee");
+            row.linkedTxnId = txnId;
+            row.storedPath = path;
+            d.imports.append(row);
+        });
+    }
+};
+
+TEST_F(TransactionDetailViewTest, ShowsTheTransactionAndItsReceipt)
+{
+    DataStore &s = storeWith({fullTxn()});
+    linkReceipt(s, "a", paintPng(*DataStore::receiptsFolder() + QStringLiteral("/blue-bottle-0305.png")));
+    TransactionDetailView view(s, s.data().txns[0]);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    EXPECT_EQ(view.width(), 420);
+    EXPECT_TRUE(view.receiptCardButton()->isVisible());
+    EXPECT_FALSE(view.foreignCard()->isVisible());
+    EXPECT_EQ(view.amountLabel()->text(), QStringLiteral("\u2212$8.99"));
+    EXPECT_TRUE(view.fieldRow("method")->isVisible());
+    EXPECT_FALSE(view.fieldRow("split")->isVisible());
+    EXPECT_FALSE(view.fieldRow("invoiceNumber")->isVisible());
+    EXPECT_FALSE(view.deletedLabel()->isVisible());
+
+    // The item table opens from the keyboard.
+    EXPECT_FALSE(view.itemsTable()->isVisible());
+    view.itemsButton()->setFocus();
+    QTest::keyClick(view.itemsButton(), Qt::Key_Return);
+    EXPECT_TRUE(view.itemsTable()->isVisible());
+
+    // The card opens the preview on exactly that file; closing it keeps the sheet.
+    view.receiptCardButton()->click();
+    ASSERT_TRUE(view.previewSheet());
+    EXPECT_EQ(view.previewSheet()->preview()->kind(), QLEngineView::Kind::image);
+    writeReviewScreenshot(view.previewSheet(), QStringLiteral("receipt-preview-1280x860"), QSize(740, 800));
+    writeReviewScreenshot(view.previewSheet(), QStringLiteral("receipt-preview-1024x700"), QSize(600, 640));
+    QTest::keyClick(view.previewSheet(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view.model().previewPath());
+    EXPECT_TRUE(view.isVisible());
+
+    // A status from the menu is saved and shown.
+    QAction *reconciled = nullptr;
+    for (QAction *a : view.statusMenu()->actions()) {
+        if (a->text() == QStringLiteral("Reconciled"))
+            reconciled = a;
+    }
+    ASSERT_TRUE(reconciled);
+    reconciled->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(s.data().txns[0].status, Status::Reconciled);
+    EXPECT_TRUE(reconciled->isChecked());
+    EXPECT_EQ(view.statusButton()->accessibleName(), "Reconciled");
+
+    // The content scrolls, so the sheet fits the small window.
+    writeReviewScreenshot(&view, QStringLiteral("transaction-detail-1280x860"), QSize(420, 800));
+    writeReviewScreenshot(&view, QStringLiteral("transaction-detail-1024x700"), QSize(420, 640));
+    view.resize(420, 640);
+    QCoreApplication::processEvents();
+    EXPECT_GT(view.scrollArea()->verticalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(view.editButton()->isVisible());
+}
+
+TEST_F(TransactionDetailViewTest, ForeignReceiptConvertsFromTheRateField)
+{
+    Transaction t = tx("a", "2025-03-05", "Caf\u00e9 de Flore", -42.5, QStringLiteral("Travel"));
+    t.originalCurrency = QStringLiteral("EUR");
+    DataStore &s = storeWith({t});
+    TransactionDetailView view(s, t);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(view.foreignCard()->isVisible());
+    EXPECT_FALSE(view.convertButton()->isEnabled());
+    EXPECT_FALSE(view.rateHintLabel()->isVisible());
+
+    QTest::keyClicks(view.rateInput(), QStringLiteral("inf"));
+    EXPECT_FALSE(view.convertButton()->isEnabled());
+    EXPECT_TRUE(view.rateHintLabel()->isVisible());
+    writeReviewScreenshot(&view, QStringLiteral("transaction-detail-foreign-1280x860"), QSize(420, 800));
+    writeReviewScreenshot(&view, QStringLiteral("transaction-detail-foreign-1024x700"), QSize(420, 640));
+
+    view.rateInput()->clear();
+    QTest::keyClicks(view.rateInput(), QStringLiteral("1,08"));
+    ASSERT_TRUE(view.convertButton()->isEnabled());
+    EXPECT_FALSE(view.rateHintLabel()->isVisible());
+    view.convertButton()->click();
+    EXPECT_DOUBLE_EQ(s.data().txns[0].amount, -45.9);
+    EXPECT_FALSE(view.foreignCard()->isVisible());
+    EXPECT_TRUE(view.conversionLabel()->isVisible());
+    EXPECT_EQ(view.amountLabel()->text(), QStringLiteral("\u2212$45.90"));
+}
+
+TEST_F(TransactionDetailViewTest, DeletedMeanwhileDisablesEveryChange)
+{
+    DataStore &s = storeWith({fullTxn()});
+    TransactionDetailView view(s, s.data().txns[0]);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    s.deleteTransaction(QStringLiteral("a"));
+    EXPECT_TRUE(view.deletedLabel()->isVisible());
+    EXPECT_EQ(view.deletedLabel()->text(), "This transaction was deleted.");
+    EXPECT_FALSE(view.statusButton()->isEnabled());
+    EXPECT_FALSE(view.editButton()->isEnabled());
+    EXPECT_FALSE(view.deleteButton()->isEnabled());
+    EXPECT_EQ(view.merchantLabel()->text(), "Blue Bottle Coffee");
+}
+
+TEST_F(TransactionDetailViewTest, ShellOpensItFromTheSlotAndEditLeadsToTheEditor)
+{
+    DataStore &s = storeWith({fullTxn()});
+    // The application's own registration.
+    registerViews();
+    AppShell shell(s);
+    shell.resize(1024, 700);
+    shell.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell));
+    s.setSheet(AppSheet::detail(s.data().txns[0]));
+    auto *detail = shell.findChild<TransactionDetailView *>();
+    ASSERT_TRUE(detail);
+    EXPECT_LE(detail->height(), 700);
+
+    // Escape closes the sheet and empties the slot.
+    QTest::keyClick(detail, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(s.sheet());
+
+    s.setSheet(AppSheet::detail(s.data().txns[0]));
+    detail = shell.findChild<TransactionDetailView *>();
+    ASSERT_TRUE(detail);
+    detail->editButton()->click();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(s.sheet());
+    EXPECT_EQ(s.sheet()->kind(), AppSheet::Kind::txnEdit);
+    auto *editor = shell.findChild<TransactionEditor *>();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->merchantInput()->text(), "Blue Bottle Coffee");
+    EXPECT_FALSE(shell.findChild<TransactionDetailView *>());
+
+    // Delete asks first; "Delete" removes the transaction and closes.
+    s.setSheet(AppSheet::detail(s.data().txns[0]));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    detail = shell.findChild<TransactionDetailView *>();
+    ASSERT_TRUE(detail);
+    detail->deleteButton()->click();
+    ASSERT_TRUE(detail->deleteConfirmation());
+    EXPECT_EQ(detail->deleteConfirmation()->text(),
+              "Remove \"Blue Bottle Coffee\" from your ledger? This cannot be undone.");
+    for (QAbstractButton *b : detail->deleteConfirmation()->buttons()) {
+        if (b->text() == QStringLiteral("Delete"))
+            b->click();
+    }
+    EXPECT_TRUE(s.data().txns.isEmpty());
+    EXPECT_FALSE(s.sheet());
+}
+
+} // namespace
+} // namespace kestova::test
