@@ -4,6 +4,7 @@
 #include "kestova/screens/common/ScreenContext.h"
 #include "kestova/screens/overview/InsightsView.h"
 #include "kestova/screens/overview/OverviewView.h"
+#include "kestova/screens/overview/ReportsView.h"
 #include "kestova/screens/planning/BudgetEditor.h"
 #include "kestova/screens/planning/BudgetsView.h"
 #include "kestova/screens/settings/SettingsView.h"
@@ -28,6 +29,10 @@ void registerViews()
     };
     ShellRegistry::registerSheet(AppSheet::Kind::txnNew, editor);
     ShellRegistry::registerSheet(AppSheet::Kind::txnEdit, editor);
+    ShellRegistry::registerSheet(AppSheet::Kind::reports,
+                                 [](DataStore &store, const AppSheet &, QWidget *parent) {
+                                     return new ReportsView(store, ScreenContext::system(), parent);
+                                 });
     ShellRegistry::registerSheet(AppSheet::Kind::detail,
                                  [](DataStore &store, const AppSheet &sheet, QWidget *parent) -> QDialog * {
                                      const Transaction *txn = sheet.transaction();

@@ -4,6 +4,7 @@
 #include "kestova/services/Clock.h"
 
 #include <QList>
+#include <QPageSize>
 #include <QPrinter>
 #include <QUrl>
 
@@ -47,6 +48,8 @@ public:
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(*printToPdf);
+        if (printPageSize)
+            printer.setPageSize(*printPageSize);
         done(&printer);
     }
     Clock &clock() override { return manualClock; }
@@ -56,6 +59,8 @@ public:
     QStringList pickedFiles;
     std::optional<QString> savePath;
     std::optional<QString> printToPdf;
+    // The paper picked in the print panel; the printer's default otherwise.
+    std::optional<QPageSize> printPageSize;
     bool urlsOpen = true;
 
     // What was asked.

@@ -36,6 +36,7 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("arrow.up.right.circle"), QStringLiteral("go-up")},
         {QStringLiteral("arrow.down.left.circle"), QStringLiteral("go-down")},
         {QStringLiteral("square.and.arrow.down"), QStringLiteral("document-save")},
+        {QStringLiteral("printer"), QStringLiteral("document-print")},
         {QStringLiteral("square.and.arrow.up"), QStringLiteral("document-share")},
         {QStringLiteral("magnifyingglass"), QStringLiteral("edit-find")},
         {QStringLiteral("plus"), QStringLiteral("list-add")},

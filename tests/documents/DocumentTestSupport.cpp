@@ -1,0 +1,32 @@
+#include "documents/DocumentTestSupport.h"
+
+#include <QPainter>
+
+namespace kestova::test {
+
+DocumentLayout labelledRows(int count, qreal height, qreal width, qreal inset)
+{
+    DocumentLayout layout;
+    layout.width = width;
+    layout.inset = inset;
+    for (int i = 0; i < count; ++i) {
+        const QString label = QStringLiteral("Row %1").arg(i);
+        const QString value = QStringLiteral("Value %1").arg(i);
+        DocumentRow row;
+        row.height = height;
+        row.texts = {label, value};
+        row.paint = [label, value](QPainter &painter, const QRectF &rect) {
+            QFont font(QStringLiteral("DejaVu Sans"));
+            font.setPixelSize(14);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.drawRect(rect.adjusted(1, 1, -1, -1));
+            painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, label);
+            painter.drawText(rect, Qt::AlignRight | Qt::AlignVCenter, value);
+        };
+        layout.rows.append(row);
+    }
+    return layout;
+}
+
+} // namespace kestova::test
