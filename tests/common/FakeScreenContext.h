@@ -1,10 +1,12 @@
 #pragma once
 
+#include "common/FakeCameraSource.h"
 #include "kestova/screens/common/ScreenContext.h"
 #include "kestova/services/Clock.h"
 
 #include <QList>
 #include <QPageSize>
+#include <QPointer>
 #include <QPrinter>
 #include <QUrl>
 
@@ -53,6 +55,14 @@ public:
         done(&printer);
     }
     Clock &clock() override { return manualClock; }
+    // A fake camera the test drives through lastCamera.
+    std::unique_ptr<CameraSource> openCamera(bool preferFrontCamera) override
+    {
+        cameraRequests.append(preferFrontCamera);
+        auto camera = std::make_unique<FakeCameraSource>(cameraPresent);
+        lastCamera = camera.get();
+        return camera;
+    }
 
     // Answers.
     std::optional<QString> pickedFile;
@@ -62,11 +72,14 @@ public:
     // The paper picked in the print panel; the printer's default otherwise.
     std::optional<QPageSize> printPageSize;
     bool urlsOpen = true;
+    bool cameraPresent = true;
 
     // What was asked.
     QList<FileRequest> requests;
     QList<QUrl> openedUrls;
     int printPanels = 0;
+    QList<bool> cameraRequests;
+    QPointer<FakeCameraSource> lastCamera;
 
     ManualClock manualClock;
 };

@@ -1,5 +1,6 @@
 #include "kestova/screens/common/ScreenContext.h"
 
+#include "kestova/components/QtCameraSource.h"
 #include "kestova/services/Clock.h"
 
 #include <QDesktopServices>
@@ -84,6 +85,11 @@ public:
 };
 
 } // namespace
+
+std::unique_ptr<CameraSource> ScreenContext::openCamera(bool preferFrontCamera)
+{
+    return std::make_unique<QtCameraSource>(preferFrontCamera);
+}
 
 ScreenContext &ScreenContext::system()
 {

@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QPrinter;
@@ -12,10 +13,11 @@ class QWidget;
 
 namespace kestova {
 
+class CameraSource;
 class Clock;
 
 // What a screen asks of the desktop, in one place: file panels, opening files
-// and links, printing and time. Screens take it by reference; the application
+// and links, printing, the camera and time. Screens take it by reference; the application
 // passes the system one, tests pass a double that answers at once. Panels are
 // opened with open(), never exec(), and answer through a callback.
 class ScreenContext {
@@ -50,6 +52,10 @@ public:
     virtual void choosePrinter(QWidget *parent, const QString &title, PrinterChoice done) = 0;
     // "Now" and every delay.
     virtual Clock &clock() = 0;
+    // The camera for a CameraCaptureSheet: one at the front of the device for
+    // a profile photo, at the back for a receipt, else the default one. It
+    // reports no device when the computer has none.
+    virtual std::unique_ptr<CameraSource> openCamera(bool preferFrontCamera);
 
     // The desktop's panels, its link handler, the print panel and the shared
     // clock. Lives as long as the application.
