@@ -2,6 +2,8 @@
 
 #include "kestova/components/ControlLook.h"
 #include "kestova/ui/theme/Fonts.h"
+#include "kestova/ui/theme/IconRegistry.h"
+#include "kestova/ui/theme/Palette.h"
 #include "kestova/ui/theme/Theme.h"
 
 #include <QKeyEvent>
@@ -51,6 +53,12 @@ void AvatarView::setRing(bool ring)
     update();
 }
 
+void AvatarView::setProfileLook(bool profile)
+{
+    m_profileLook = profile;
+    update();
+}
+
 void AvatarView::keyPressEvent(QKeyEvent *event)
 {
     // Return acts like Space, as on the other push buttons of the desktop.
@@ -75,6 +83,10 @@ void AvatarView::paintEvent(QPaintEvent *)
                             circle.center().y() - scaled.height() / 2, scaled.width(), scaled.height());
         painter.drawImage(target, m_picture);
         painter.setClipping(false);
+    } else if (m_profileLook && m_initials.isEmpty()) {
+        painter.drawPixmap(circle.toRect(),
+                           IconRegistry::pixmap(QStringLiteral("person.circle.fill"), Palette::inkMuted(),
+                                                m_size, devicePixelRatioF()));
     } else {
         painter.setPen(Qt::NoPen);
         painter.setBrush(theme.accentTint());
@@ -84,8 +96,17 @@ void AvatarView::paintEvent(QPaintEvent *)
         painter.drawText(circle, Qt::AlignCenter, m_initials);
     }
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(Qt::white, 2));
-    painter.drawEllipse(circle.adjusted(1, 1, -1, -1));
+    if (!m_profileLook) {
+        painter.setPen(QPen(Qt::white, 2));
+        painter.drawEllipse(circle.adjusted(1, 1, -1, -1));
+    } else if (!m_picture.isNull() || !m_initials.isEmpty()) {
+        if (!m_picture.isNull()) {
+            painter.setPen(QPen(QColor(255, 255, 255, 217), 2));
+            painter.drawEllipse(circle.adjusted(1, 1, -1, -1));
+        }
+        painter.setPen(QPen(Palette::line(), 1));
+        painter.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
+    }
     if (m_ring) {
         painter.setPen(QPen(theme.accentColor(), 1.5));
         painter.drawEllipse(circle.adjusted(0.75, 0.75, -0.75, -0.75));

@@ -19,6 +19,9 @@ public:
     void setPerson(const QString &name, const std::optional<QByteArray> &imageData);
     void setRing(bool ring);
     bool ring() const { return m_ring; }
+    // The settings screen's look: a hairline border instead of the white
+    // one, and the person symbol when the name gives no initials.
+    void setProfileLook(bool profile);
     const QString &initialsText() const { return m_initials; }
     bool showsPicture() const { return !m_picture.isNull(); }
 
@@ -34,6 +37,7 @@ protected:
 private:
     int m_size;
     bool m_ring = false;
+    bool m_profileLook = false;
     QString m_initials;
     QImage m_picture;
     std::optional<QByteArray> m_data;

@@ -1,5 +1,6 @@
 #include "kestova/app/KestovaApp.h"
 
+#include "kestova/app/IdleLock.h"
 #include "kestova/app/InspectorWindows.h"
 #include "kestova/app/RootView.h"
 #include "kestova/app/UpdateManager.h"
@@ -107,6 +108,7 @@ KestovaApp::KestovaApp(std::unique_ptr<DataStore> store, std::unique_ptr<Theme> 
     m_updater = std::make_unique<UpdateManager>();
     m_inspectors = std::make_unique<InspectorWindows>(*m_store);
     m_window = std::make_unique<MainWindow>(*m_store, *m_updater);
+    m_idleLock = std::make_unique<IdleLock>(*m_store);
 
     m_state = QGuiApplication::applicationState();
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &KestovaApp::applicationStateChanged);
@@ -127,6 +129,7 @@ KestovaApp::KestovaApp(std::unique_ptr<DataStore> store, std::unique_ptr<Theme> 
 
 KestovaApp::~KestovaApp()
 {
+    m_idleLock.reset();
     m_window.reset();
     m_inspectors.reset();
     if (m_store)

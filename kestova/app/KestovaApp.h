@@ -15,6 +15,7 @@ class QUrl;
 namespace kestova {
 
 class DataStore;
+class IdleLock;
 class InspectorWindows;
 class RootView;
 class Theme;
@@ -74,6 +75,8 @@ public:
     UpdateManager &updater() const { return *m_updater; }
     InspectorWindows &inspectors() const { return *m_inspectors; }
     MainWindow &mainWindow() const { return *m_window; }
+    // Locks the workspace after the auto-lock interval without input.
+    IdleLock &idleLock() const { return *m_idleLock; }
 
     // Called when the application becomes active or leaves the foreground.
     void applicationStateChanged(Qt::ApplicationState state);
@@ -103,6 +106,7 @@ private:
     std::unique_ptr<UpdateManager> m_updater;
     std::unique_ptr<InspectorWindows> m_inspectors;
     std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<IdleLock> m_idleLock;
     Qt::ApplicationState m_state = Qt::ApplicationInactive;
     bool m_quitting = false;
     QStringList m_pendingImports;

@@ -10,6 +10,7 @@
 #include "kestova/screens/planning/SubscriptionEditor.h"
 #include "kestova/screens/planning/SubscriptionsView.h"
 #include "kestova/screens/planning/TaxesView.h"
+#include "kestova/screens/settings/SettingsView.h"
 #include "kestova/screens/signin/LoginView.h"
 #include "kestova/screens/transactions/TransactionDetailView.h"
 #include "kestova/screens/transactions/TransactionEditor.h"
@@ -46,6 +47,8 @@ void registerViews()
                                   [](DataStore &store) { return new TransactionsView(store); });
     ShellRegistry::registerScreen(Section::insights,
                                   [](DataStore &store) { return new InsightsView(store); });
+    ShellRegistry::registerScreen(Section::settings,
+                                  [](DataStore &store) { return new SettingsView(store); });
     ShellRegistry::registerScreen(Section::budgets, [](DataStore &store) { return new BudgetsView(store); });
     const auto budgetEditor = [](DataStore &store, const AppSheet &sheet, QWidget *parent) -> QDialog * {
         std::optional<Budget> existing;

@@ -41,7 +41,14 @@ public:
     virtual void changePassword(const QString &current, const QString &newPassword) = 0;
     virtual std::optional<QByteArray> exportCredentialsData() = 0;
     virtual void saveCredentialsData(const QByteArray &data) = 0;
+    // Throws keychainFailed when an item could not be removed.
     virtual void deleteAllKeychainItems() = 0;
+    // False when the keyring cannot be reached (no daemon, locked): then
+    // nothing stored in it can be read or removed.
+    virtual bool keyringReachable() { return true; }
+    // Asks the system afresh whether biometric unlock can be used, for
+    // biometricAvailable() and biometricLabel().
+    virtual QCoro::Task<void> refreshBiometrics() { co_return; }
 
     // Ends a running unlockWithBiometrics() as cancelled (the sign-in screen's
     // cancel button; Linux shows no system prompt with one of its own).

@@ -32,6 +32,8 @@ struct EncryptedFilePersistence::Shared {
     int cloudWritesInFlight = 0;
     QString ownCloudPath;
     std::optional<FileSignature> ownCloudWrite;
+    // The ledger of the coalesced write waiting in the queue, if one waits.
+    std::optional<AppData> coalescedLedger;
 };
 
 EncryptedFilePersistence::EncryptedFilePersistence(std::shared_ptr<SecretStore> secrets, Clock *clock,
@@ -254,34 +256,64 @@ void EncryptedFilePersistence::save(const AppData &data)
     savePlaintext(ledgerEncoder(data), data.hasUserData());
 }
 
-void EncryptedFilePersistence::saveToAllLocations(const AppData &data)
+void EncryptedFilePersistence::saveCoalesced(const AppData &data)
 {
-    saveToAllLocationsPlaintext(ledgerEncoder(data));
+    {
+        std::lock_guard lock(m_shared->mutex);
+        if (m_shared->coalescedLedger) {
+            // The write already queued has not started: it takes this ledger.
+            m_shared->coalescedLedger = data;
+            return;
+        }
+        m_shared->coalescedLedger = data;
+    }
+    const bool queued = savePlaintext(
+        [shared = m_shared]() -> std::optional<QByteArray> {
+            std::optional<AppData> latest;
+            {
+                std::lock_guard lock(shared->mutex);
+                latest.swap(shared->coalescedLedger);
+            }
+            if (!latest)
+                return std::nullopt;
+            return latest->encode();
+        },
+        data.hasUserData());
+    if (!queued) {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->coalescedLedger.reset();
+    }
+}
+
+void EncryptedFilePersistence::saveToAllLocations(const AppData &data, WriteDone done)
+{
+    saveToAllLocationsPlaintext(ledgerEncoder(data), std::move(done));
 }
 
 // ---------------------------------------------------------------------------
 // Saving
 
-void EncryptedFilePersistence::savePlaintext(Encoder encode, bool hasUserData)
+bool EncryptedFilePersistence::savePlaintext(Encoder encode, bool hasUserData)
 {
     // Nothing reaches the sync folder before its copy is declared ready.
     const QString target = (!syncEnabled() || m_cloudReady) ? activeLedgerURL() : localLedgerURL();
     // An empty ledger never replaces a synced one.
     if (m_cloudReady && !hasUserData)
-        return;
+        return false;
     submitWrite(std::move(encode), {target});
+    return true;
 }
 
-void EncryptedFilePersistence::saveToAllLocationsPlaintext(Encoder encode)
+void EncryptedFilePersistence::saveToAllLocationsPlaintext(Encoder encode, WriteDone done)
 {
     QStringList targets{localLedgerURL()};
     const QString cloud = cloudLedgerURL();
     if (!cloud.isEmpty())
         targets.append(cloud);
-    submitWrite(std::move(encode), targets);
+    submitWrite(std::move(encode), targets, std::move(done));
 }
 
-void EncryptedFilePersistence::submitWrite(Encoder encode, QStringList targets)
+void EncryptedFilePersistence::submitWrite(Encoder encode, QStringList targets, WriteDone done)
 {
     QString cloudPath = cloudLedgerURL();
     if (cloudPath.isEmpty() || !targets.contains(cloudPath))
@@ -291,12 +323,18 @@ void EncryptedFilePersistence::submitWrite(Encoder encode, QStringList targets)
         ++m_shared->cloudWritesInFlight;
     }
     m_saveQueue->submit([shared = m_shared, encode = std::move(encode), targets = std::move(targets),
-                         cloudPath, self = this] {
+                         cloudPath, self = this, done = std::move(done)] {
         const std::optional<QString> failure = writeSealedLedger(shared, encode, targets, cloudPath);
         // Posted events die with the object, so a report never reaches a
         // persistence that is gone.
         QMetaObject::invokeMethod(
-            self, [self, failure] { self->writeFinished(failure); }, Qt::QueuedConnection);
+            self,
+            [self, failure, done] {
+                self->writeFinished(failure);
+                if (done)
+                    done(failure);
+            },
+            Qt::QueuedConnection);
         if (cloudPath.isEmpty())
             return;
         {
@@ -368,14 +406,34 @@ int EncryptedFilePersistence::queuedSaveCount() const
 
 void EncryptedFilePersistence::deleteAllData()
 {
-    // A write still queued would bring back the file and a new key.
+    deleteLedgerFiles();
+    deleteLedgerKey();
+}
+
+std::optional<QString> EncryptedFilePersistence::deleteLedgerFiles()
+{
+    // A write still queued would bring back the file (and a new key).
     waitForQueuedSaves();
-    QFile::remove(localLedgerURL());
+    QStringList paths;
     const QString cloud = cloudLedgerURL();
     if (!cloud.isEmpty())
-        QFile::remove(cloud);
-    m_shared->secrets->remove(ledgerKeyAccount);
+        paths << cloud << cloud + replacedLedgerSuffix;
+    paths << localLedgerURL() << localLedgerURL() + replacedLedgerSuffix;
+    for (const QString &path : std::as_const(paths)) {
+        QFile file(path);
+        if (!file.exists())
+            continue;
+        if (!file.remove())
+            return QStringLiteral("%1 could not be removed (%2)").arg(path, file.errorString());
+    }
+    return std::nullopt;
+}
+
+bool EncryptedFilePersistence::deleteLedgerKey()
+{
+    const bool removed = m_shared->secrets->remove(ledgerKeyAccount);
     QSettings().setValue(syncEnabledKey, false);
+    return removed;
 }
 
 // ---------------------------------------------------------------------------

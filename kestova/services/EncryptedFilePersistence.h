@@ -65,9 +65,12 @@ public:
     // Queues the write of a copy of `data` (encoded and sealed on the save
     // queue) to the file the save rule picks. Owning thread.
     void save(const AppData &data) override;
+    void saveCoalesced(const AppData &data) override;
     // Queues one sealing of `data` written to the local file and the sync
-    // copy alike (the data reset).
-    void saveToAllLocations(const AppData &data);
+    // copy alike (the data reset). `done`, when given, hears on the owning
+    // thread whether it reached the disk (none) or why not.
+    using WriteDone = std::function<void(const std::optional<QString> &failure)>;
+    void saveToAllLocations(const AppData &data, WriteDone done = {});
     void setSaveReport(SaveReport report) override { m_saveReport = std::move(report); }
 
     // --- Set by the store; called on the owning thread. ---
@@ -104,10 +107,11 @@ public:
     std::optional<QByteArray> loadPlaintext() const;
     // Picks the target of a save and queues the write; `hasUserData` is the
     // ledger's own test (an empty ledger never replaces a synced copy).
-    void savePlaintext(Encoder encode, bool hasUserData);
+    // False when nothing was queued.
+    bool savePlaintext(Encoder encode, bool hasUserData);
     // One sealing written to the local file and, with a sync folder, to the
     // sync copy; ignores the switch, cloudReady and the user-data rule.
-    void saveToAllLocationsPlaintext(Encoder encode);
+    void saveToAllLocationsPlaintext(Encoder encode, WriteDone done = {});
     // Blocks until every write queued before the call has run.
     void waitForQueuedSaves();
     // Writes queued and not finished. While non-zero, the files do not yet
@@ -116,6 +120,13 @@ public:
 
     // Removes both ledger files and the ledger key and turns sync off.
     void deleteAllData();
+    // Removes the sync copy, the local ledger file and the copies kept beside
+    // them (".bak"), after the queued writes. Stops at the first file that
+    // cannot be removed and says which; none when all are gone.
+    std::optional<QString> deleteLedgerFiles();
+    // Removes the ledger key and turns sync off; false when the keyring
+    // could not be reached (sync is off all the same).
+    bool deleteLedgerKey();
 
     // --- The sync copy and its watch. ---
     void startCloudMonitoring();
@@ -174,7 +185,7 @@ private:
                                                     const Encoder &encode, const QStringList &targets,
                                                     const QString &cloudPath);
 
-    void submitWrite(Encoder encode, QStringList targets);
+    void submitWrite(Encoder encode, QStringList targets, WriteDone done = {});
     void rememberOwnCloudWrite(const QString &path);
     void cloudWriteFinished();
     void writeFinished(const std::optional<QString> &failure);

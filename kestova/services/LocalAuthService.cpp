@@ -318,8 +318,10 @@ bool LocalAuthService::verifyRecoveryKey(const QString &key)
 
 void LocalAuthService::deleteAllKeychainItems()
 {
-    m_store.remove(credentialsAccount);
-    m_store.remove(recoveryKeyAccount);
+    const bool credentials = m_store.remove(credentialsAccount);
+    const bool recovery = m_store.remove(recoveryKeyAccount);
+    if (!credentials || !recovery)
+        throw keyringFailure();
 }
 
 bool LocalAuthService::biometricAvailable()
@@ -329,9 +331,17 @@ bool LocalAuthService::biometricAvailable()
 
 QString LocalAuthService::biometricLabel()
 {
-    if (!biometricAvailable())
+    // The method is named as soon as its hardware is there, also before a
+    // print is enrolled: the setup help then tells how to enrol one.
+    if (!m_biometrics || m_biometrics->availability() == BiometricAuthenticator::Availability::NotAvailable)
         return BiometricAuthenticator::defaultLabel;
     return m_biometrics->label();
+}
+
+QCoro::Task<void> LocalAuthService::refreshBiometrics()
+{
+    if (m_biometrics)
+        co_await m_biometrics->refreshAvailability();
 }
 
 QCoro::Task<void> LocalAuthService::unlockWithBiometrics()

@@ -77,6 +77,7 @@ public:
     void saveCredentialsData(const QByteArray &data) override;
     void deleteAllKeychainItems() override;
     void cancelBiometricUnlock() override;
+    QCoro::Task<void> refreshBiometrics() override;
 
     // The stored record, or none (absent, unreadable, or the keyring
     // unreachable). A record kept only on this machine is stored again as a
@@ -84,7 +85,7 @@ public:
     std::optional<StoredCredentials> loadCredentials();
     // False when the keyring cannot be reached (no daemon, locked). Then "no
     // record" does not mean "no account": one may exist behind the lock.
-    bool keyringReachable();
+    bool keyringReachable() override;
 
     // Makes, stores and returns (display form) a new recovery key; throws
     // keychainFailed when it was not stored.

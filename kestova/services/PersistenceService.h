@@ -21,6 +21,10 @@ public:
     virtual ~PersistenceService() = default;
     virtual std::optional<AppData> load() = 0;
     virtual void save(const AppData &data) = 0;
+    // Like save(), but while an earlier coalesced write is still waiting its
+    // turn this one takes its place instead of queueing another: a burst of
+    // small edits (typing) writes the whole ledger at most once per turn.
+    virtual void saveCoalesced(const AppData &data) { save(data); }
     // Replaces the earlier report; a persistence that cannot fail ignores it.
     virtual void setSaveReport(SaveReport report) { (void)report; }
 };

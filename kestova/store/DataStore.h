@@ -262,12 +262,24 @@ public:
     // receipts, or none.
     std::optional<double> recentParserAccuracy() const;
     // Empties the records and the branding; keeps the profile and histories.
-    void resetData();
+    // The emptied ledger is written first; only once it is on disk does it
+    // replace the one in memory and are the receipt copies deleted. A write
+    // that fails changes nothing and is reported (false).
+    QCoro::Task<bool> resetData();
     // A new account's workspace: an empty ledger holding `settings`, saved
     // at once. False (with a toast) when it cannot be kept.
     bool startNewWorkspace(const AppSettings &settings);
-    // Removes the ledger, its key, the account and the receipt copies.
-    void deleteAccount();
+    // Removes the sync copy, the ledger file and its ".bak" copies, the
+    // receipt copies, then the ledger key and the account, and signs out.
+    // Nothing is removed while the keyring cannot be reached; the first step
+    // that fails stops the rest, and the user stays signed in. None when all
+    // is gone, else why not (also shown as a toast).
+    std::optional<QString> deleteAccount();
+
+    // The settings writer: `edit` changes the ledger's settings, which are
+    // saved at once when the load is resolved. A burst of edits (typing)
+    // keeps at most one write waiting. False when the change was refused.
+    bool writeSettings(const std::function<void(AppSettings &)> &edit);
 
     // The folder of receipt copies ("Kestova/Receipts" in the application's
     // data folder), created when missing; none when it cannot be.

@@ -3,8 +3,12 @@
 #include "kestova/services/EncryptedFilePersistence.h"
 
 #include <QCoreApplication>
+#include <QFuture>
+#include <QPromise>
+
 #include <QFileInfo>
 #include <QThread>
+#include <qcoro/qcorofuture.h>
 
 namespace kestova {
 
@@ -33,6 +37,11 @@ std::optional<AppData> FileLedgerPersistence::load()
 void FileLedgerPersistence::save(const AppData &data)
 {
     m_files->save(data);
+}
+
+void FileLedgerPersistence::saveCoalesced(const AppData &data)
+{
+    m_files->saveCoalesced(data);
 }
 
 void FileLedgerPersistence::setSaveReport(SaveReport report)
@@ -109,9 +118,31 @@ void FileLedgerPersistence::saveToAllLocations(const AppData &data)
     m_files->saveToAllLocations(data);
 }
 
+QCoro::Task<std::optional<QString>> FileLedgerPersistence::writeToAllLocations(AppData data)
+{
+    auto promise = std::make_shared<QPromise<std::optional<QString>>>();
+    QFuture<std::optional<QString>> written = promise->future();
+    promise->start();
+    m_files->saveToAllLocations(data, [promise](const std::optional<QString> &failure) {
+        promise->addResult(failure);
+        promise->finish();
+    });
+    co_return co_await written;
+}
+
 void FileLedgerPersistence::deleteAllData()
 {
     m_files->deleteAllData();
+}
+
+std::optional<QString> FileLedgerPersistence::deleteLedgerFiles()
+{
+    return m_files->deleteLedgerFiles();
+}
+
+bool FileLedgerPersistence::deleteLedgerKey()
+{
+    return m_files->deleteLedgerKey();
 }
 
 std::optional<QByteArray> FileLedgerPersistence::exportBackup(const QString &password,

@@ -22,6 +22,7 @@ public:
     // Any thread.
     std::optional<AppData> load() override;
     void save(const AppData &data) override;
+    void saveCoalesced(const AppData &data) override;
     void setSaveReport(SaveReport report) override;
 
     bool ledgerFileExists() override;
@@ -37,7 +38,10 @@ public:
     void startCloudDownloadIfNeeded() override;
     void stopCloudMonitoring() override;
     void saveToAllLocations(const AppData &data) override;
+    QCoro::Task<std::optional<QString>> writeToAllLocations(AppData data) override;
     void deleteAllData() override;
+    std::optional<QString> deleteLedgerFiles() override;
+    bool deleteLedgerKey() override;
     std::optional<QByteArray> exportBackup(const QString &password,
                                            const std::optional<QByteArray> &credentials) override;
     std::optional<BackupBundle> importBackup(const QByteArray &bytes, const QString &password) override;

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 #include <optional>
 
@@ -57,8 +59,24 @@ public:
     virtual void stopCloudMonitoring() = 0;
     // Writes the ledger to the local file and, when reachable, the synced copy.
     virtual void saveToAllLocations(const AppData &data) = 0;
+    // The same write, finished: none once it is on disk, else why not.
+    virtual QCoro::Task<std::optional<QString>> writeToAllLocations(AppData data)
+    {
+        saveToAllLocations(data);
+        co_return std::nullopt;
+    }
     // Removes both ledger files and the ledger key and turns sync off.
     virtual void deleteAllData() = 0;
+    // The two halves of deleteAllData(), for a deletion that must stop at
+    // the first failure: the ledger files (sync copy, local file and the
+    // ".bak" copies; none when all are gone, else why not) and then the key
+    // (false when the keyring could not be reached).
+    virtual std::optional<QString> deleteLedgerFiles() { return std::nullopt; }
+    virtual bool deleteLedgerKey()
+    {
+        deleteAllData();
+        return true;
+    }
 
     // A password-protected backup of the ledger on disk (after the writes
     // queued so far) and the account record; none when it could not be made.

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -107,37 +108,65 @@ std::optional<double> DataStore::recentParserAccuracy() const
     return std::max(0.0, 1.0 - double(corrected) / double(presented));
 }
 
-void DataStore::resetData()
+namespace {
+
+// What "Reset Data" empties; the profile, histories and learning stay.
+void emptyRecordsAndBranding(AppData &data)
 {
+    data.txns.clear();
+    data.subs.clear();
+    data.budgets.clear();
+    data.imports.clear();
+    data.products.clear();
+    data.invoices.clear();
+    data.vendors.clear();
+    data.pendingDuplicates.clear();
+    const AppSettings defaults = AppData::empty().settings;
+    AppSettings &s = data.settings;
+    s.startBalance = 0;
+    s.logoData.reset();
+    s.logoName.clear();
+    s.logoNameFont = defaults.logoNameFont;
+    s.logoLoginFont = defaults.logoLoginFont;
+    s.logoInvoiceFont = defaults.logoInvoiceFont;
+    s.logoReportFont = defaults.logoReportFont;
+    s.logoNameFontSize = defaults.logoNameFontSize;
+    s.logoLoginFontSize = defaults.logoLoginFontSize;
+    s.logoInvoiceFontSize = defaults.logoInvoiceFontSize;
+    s.logoReportFontSize = defaults.logoReportFontSize;
+}
+
+} // namespace
+
+QCoro::Task<bool> DataStore::resetData()
+{
+    if (!acceptsEdits())
+        co_return false;
+    QPointer<DataStore> self(this);
+    // The emptied ledger goes to disk before anything is deleted: a reset
+    // whose write fails leaves the ledger and the receipt copies as they were.
+    if (m_fileAccess) {
+        AppData emptied = m_data;
+        emptyRecordsAndBranding(emptied);
+        QCoro::Task<std::optional<QString>> writing = m_fileAccess->writeToAllLocations(std::move(emptied));
+        const std::optional<QString> failure = co_await writing;
+        if (!self)
+            co_return false;
+        if (failure) {
+            showToast(QStringLiteral("Reset failed \u2014 ") + *failure +
+                      QStringLiteral(". Nothing was changed."));
+            co_return false;
+        }
+    }
+    QList<std::optional<QString>> receipts;
     for (const ImportRecord &row : std::as_const(m_data.imports))
-        removeStoredReceipt(row.storedPath);
-    if (!mutateData([](AppData &data) {
-            data.txns.clear();
-            data.subs.clear();
-            data.budgets.clear();
-            data.imports.clear();
-            data.products.clear();
-            data.invoices.clear();
-            data.vendors.clear();
-            data.pendingDuplicates.clear();
-            const AppSettings defaults = AppData::empty().settings;
-            AppSettings &s = data.settings;
-            s.startBalance = 0;
-            s.logoData.reset();
-            s.logoName.clear();
-            s.logoNameFont = defaults.logoNameFont;
-            s.logoLoginFont = defaults.logoLoginFont;
-            s.logoInvoiceFont = defaults.logoInvoiceFont;
-            s.logoReportFont = defaults.logoReportFont;
-            s.logoNameFontSize = defaults.logoNameFontSize;
-            s.logoLoginFontSize = defaults.logoLoginFontSize;
-            s.logoInvoiceFontSize = defaults.logoInvoiceFontSize;
-            s.logoReportFontSize = defaults.logoReportFontSize;
-        }))
-        return;
+        receipts.append(row.storedPath);
+    if (!mutateData(emptyRecordsAndBranding))
+        co_return false;
     saveNow();
-    if (m_fileAccess)
-        m_fileAccess->saveToAllLocations(m_data);
+    for (const std::optional<QString> &path : std::as_const(receipts))
+        removeStoredReceipt(path);
+    co_return true;
 }
 
 bool DataStore::startNewWorkspace(const AppSettings &settings)
@@ -151,28 +180,74 @@ bool DataStore::startNewWorkspace(const AppSettings &settings)
     return true;
 }
 
-void DataStore::deleteAccount()
+std::optional<QString> DataStore::deleteAccount()
 {
+    // Whatever is deleted must be deleted from a keyring that answers: one
+    // that is locked would keep the account while the ledger goes.
+    if (!m_auth->keyringReachable()) {
+        const QString why = QStringLiteral("Nothing was deleted \u2014 your keyring can't be reached. Unlock "
+                                           "it (or start it) and try again.");
+        showToast(why);
+        return why;
+    }
     // Nothing scheduled may write a ledger, or make a key, after the wipe.
-    m_idleAnalysisTask.cancel();
-    m_idleAnalysisTask = {};
-    m_importWatchdogTask.cancel();
-    m_importWatchdogTask = {};
     m_pendingCommit.cancel();
     m_pendingCommit = {};
     m_pendingInsightRefresh.cancel();
     m_pendingInsightRefresh = {};
     if (m_fileAccess)
         m_fileAccess->stopCloudMonitoring();
-    for (const ImportRecord &row : std::as_const(m_data.imports))
-        removeStoredReceipt(row.storedPath);
-    m_auth->deleteAllKeychainItems();
-    if (m_fileAccess)
-        m_fileAccess->deleteAllData();
+
+    const auto stop = [this](const QString &what) -> std::optional<QString> {
+        const QString why = QStringLiteral("Kestova was not reset \u2014 ") + what +
+                            QStringLiteral(". You are still signed in; try again.");
+        // Still signed in, so the sync copy stays watched.
+        if (m_fileAccess && syncEnabled())
+            startCloudMonitoring();
+        showToast(why);
+        return why;
+    };
+
+    if (m_fileAccess) {
+        if (const std::optional<QString> failure = m_fileAccess->deleteLedgerFiles())
+            return stop(*failure);
+    }
+    for (const ImportRecord &row : std::as_const(m_data.imports)) {
+        // Only our own copies, and a copy already gone is no failure.
+        if (!row.storedPath || !isInsideReceiptsFolder(*row.storedPath))
+            continue;
+        QFile copy(*row.storedPath);
+        if (!copy.remove())
+            return stop(QStringLiteral("the receipt copy %1 could not be removed (%2)")
+                            .arg(*row.storedPath, copy.errorString()));
+    }
+    if (m_fileAccess && !m_fileAccess->deleteLedgerKey())
+        return stop(QStringLiteral("the ledger key could not be removed from the keyring"));
+    try {
+        m_auth->deleteAllKeychainItems();
+    } catch (const std::exception &e) {
+        return stop(QStringLiteral("the account could not be removed from the keyring (%1)")
+                        .arg(QString::fromUtf8(e.what())));
+    }
+
+    m_idleAnalysisTask.cancel();
+    m_idleAnalysisTask = {};
+    m_importWatchdogTask.cancel();
+    m_importWatchdogTask = {};
     setData(AppData::empty());
     setLastAnalysisDate(std::nullopt);
     setLastSyncDate(std::nullopt);
     setLoggedIn(false);
+    return std::nullopt;
+}
+
+bool DataStore::writeSettings(const std::function<void(AppSettings &)> &edit)
+{
+    if (!mutateData([&](AppData &data) { edit(data.settings); }))
+        return false;
+    if (m_loadResolved)
+        m_persistence->saveCoalesced(m_data);
+    return true;
 }
 
 } // namespace kestova

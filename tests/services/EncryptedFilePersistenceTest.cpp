@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <future>
 #include <mutex>
 #include <vector>
 
@@ -351,4 +352,45 @@ TEST(EncryptedFilePersistenceKeyring, LedgerRoundTripsThroughTheRealKeyringAndTh
     EXPECT_EQ(keyring->read(EncryptedFilePersistence::ledgerKeyAccount).status,
               SecretStore::Status::NotFound);
     EXPECT_FALSE(reader.loadPlaintext());
+}
+
+TEST_F(PersistenceFixture, CoalescedSavesKeepAtMostOneWriteWaitingAndWriteTheLastLedger)
+{
+    int reports = 0;
+    persistence->setSaveReport([&](const std::optional<QString> &failure) {
+        EXPECT_FALSE(failure);
+        ++reports;
+    });
+    // A write that holds the queue until released, as a slow disk would.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::promise<void> started;
+    persistence->savePlaintext(
+        [&started, released]() -> std::optional<QByteArray> {
+            started.set_value();
+            released.wait();
+            return AppData::empty().encode();
+        },
+        true);
+    started.get_future().wait();
+    // Typing: every keystroke saves, but only one write waits behind the slow one.
+    for (int i = 0; i < 50; ++i) {
+        AppData data = AppData::empty();
+        data.settings.name = QStringLiteral("Ada %1").arg(i);
+        persistence->saveCoalesced(data);
+    }
+    EXPECT_EQ(persistence->queuedSaveCount(), 2);
+    release.set_value();
+    persistence->waitForQueuedSaves();
+    ASSERT_TRUE(test::spinUntil([&] { return reports == 2; }));
+    const std::optional<AppData> stored = persistence->load();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->settings.name, QStringLiteral("Ada 49"));
+
+    // With nothing waiting, the next one is queued at once.
+    AppData later = AppData::empty();
+    later.settings.name = QStringLiteral("Ada");
+    persistence->saveCoalesced(later);
+    persistence->waitForQueuedSaves();
+    EXPECT_EQ(persistence->load()->settings.name, QStringLiteral("Ada"));
 }

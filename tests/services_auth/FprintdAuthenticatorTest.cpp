@@ -165,7 +165,8 @@ TEST_F(FprintdUnlock, AReaderWithoutPrintsIsNotEnrolled)
     createAccount();
     EXPECT_EQ(valueOf(authenticator->refreshAvailability()), Availability::NotEnrolled);
     EXPECT_FALSE(auth->biometricAvailable());
-    EXPECT_EQ(auth->biometricLabel(), "Biometrics");
+    // The reader is there: the method is named, so the setup help says how to enrol.
+    EXPECT_EQ(auth->biometricLabel(), FprintdAuthenticator::labelText);
     const auto error = errorOf(auth->unlockWithBiometrics());
     ASSERT_TRUE(error);
     EXPECT_EQ(

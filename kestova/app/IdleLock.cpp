@@ -1,0 +1,118 @@
+#include "kestova/app/IdleLock.h"
+
+#include "kestova/model/AutoLock.h"
+#include "kestova/services/PersistenceService.h"
+#include "kestova/store/DataStore.h"
+#include "kestova/store/LedgerFileAccess.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QPointer>
+#include <QWidget>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+namespace kestova {
+
+IdleLock::IdleLock(DataStore &store, QObject *parent) : QObject(parent), m_store(store)
+{
+    m_lastInput = m_store.clock().now();
+    qApp->installEventFilter(this);
+    connect(&m_store, &DataStore::loggedInChanged, this, [this] {
+        // A new session starts idle time afresh.
+        m_lastInput = m_store.clock().now();
+        rearm();
+    });
+    connect(&m_store, &DataStore::settingsChanged, this, &IdleLock::rearm);
+    rearm();
+}
+
+IdleLock::~IdleLock()
+{
+    m_check.cancel();
+}
+
+std::optional<std::chrono::seconds> IdleLock::interval() const
+{
+    return AutoLock::interval(m_store.data().settings.autoLock);
+}
+
+bool IdleLock::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TabletPress:
+    case QEvent::NativeGesture:
+        // Only noted here; the check works out what is left when it runs.
+        m_lastInput = m_store.clock().now();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void IdleLock::rearm()
+{
+    m_check.cancel();
+    m_check = {};
+    const std::optional<std::chrono::seconds> idle = interval();
+    if (!idle || !m_store.loggedIn())
+        return;
+    const qint64 elapsed = std::max<qint64>(0, m_lastInput.msecsTo(m_store.clock().now()));
+    const qint64 left = std::max<qint64>(0, std::chrono::milliseconds(*idle).count() - elapsed);
+    m_check = m_store.clock().after(Clock::Duration(left), this, [this] {
+        m_check = {};
+        check();
+    });
+}
+
+void IdleLock::check()
+{
+    const std::optional<std::chrono::seconds> idle = interval();
+    if (!idle || !m_store.loggedIn())
+        return;
+    const qint64 elapsed = m_lastInput.msecsTo(m_store.clock().now());
+    if (elapsed < std::chrono::milliseconds(*idle).count()) {
+        rearm();
+        return;
+    }
+    lock();
+}
+
+void IdleLock::closeEveryPresentation()
+{
+    // Sheets of the shell, the settings screen's own dialogs, file panels,
+    // menus and popovers: nothing stays on screen over the sign-in screen.
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible())
+            continue;
+        if (auto *dialog = qobject_cast<QDialog *>(top))
+            dialog->reject();
+        else if (top->windowType() == Qt::Popup)
+            top->close();
+    }
+}
+
+QCoro::Task<> IdleLock::lock()
+{
+    QPointer<IdleLock> self(this);
+    m_store.setSheet(std::nullopt);
+    closeEveryPresentation();
+    m_store.signOut();
+    if (auto *files = dynamic_cast<LedgerFileAccess *>(&m_store.persistence())) {
+        QFuture<void> drained = QtConcurrent::run([files] { files->waitForQueuedSaves(); });
+        co_await drained;
+    }
+    if (self)
+        emit self->locked();
+}
+
+} // namespace kestova

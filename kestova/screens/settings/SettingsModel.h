@@ -1,0 +1,210 @@
+#pragma once
+
+#include "kestova/model/AppSettings.h"
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+class QMimeData;
+
+namespace kestova {
+
+class AuthService;
+class DataStore;
+class ScreenContext;
+
+// The settings screen without its widgets: the profile and photo, the
+// recovery key, the password form, fingerprint unlock, auto-lock, and
+// resetting or deleting the workspace. Every settings edit goes through the
+// store's settings writer. The view draws what this holds and forwards the
+// user's intents.
+class SettingsModel : public QObject {
+    Q_OBJECT
+public:
+    // Seams beyond the store and the account service.
+    struct Checks {
+        // Takes ownership of the data; the desktop clipboard by default.
+        std::function<void(QMimeData *)> putOnClipboard;
+    };
+
+    static inline const QString title = QStringLiteral("Settings");
+    static inline const QString subtitle =
+        QStringLiteral("Manage your account, security, and connected sources.");
+    static inline const QString initialBiometricLabel = QStringLiteral("Face ID / Touch ID");
+
+    // Recovery key row.
+    static inline const QString keyNotAvailable = QStringLiteral("Not available");
+    static constexpr int hiddenKeyLength = 23;
+    // Tells password managers and clipboard histories to keep the copy to themselves.
+    static inline const QString secretHintFormat = QStringLiteral("x-kde-passwordManagerHint");
+
+    // Password form.
+    static inline const QString passwordTooShort =
+        QStringLiteral("New password must be at least 8 characters.");
+    static inline const QString passwordsDiffer = QStringLiteral("Passwords don't match.");
+    static inline const QString passwordChangeFailed = QStringLiteral("Password change failed.");
+    static inline const QString passwordUpdated = QStringLiteral("Password updated successfully.");
+    static constexpr int minimumPasswordLength = 8;
+
+    // Reset and delete.
+    static inline const QString resetTitle = QStringLiteral("Reset all data?");
+    static inline const QString resetMessage = QStringLiteral(
+        "This permanently deletes all transactions, invoices, subscriptions, budgets, vendors, and products, "
+        "and zeroes your starting balance \u2014 on this device AND in the sync folder, so it clears from "
+        "every computer that uses it. This cannot be undone. Your account credentials, settings, and "
+        "Nelka's learning are not affected, and you stay logged in.");
+    static inline const QString deleteTitle = QStringLiteral("Reset Kestova?");
+    static inline const QString deleteMessage = QStringLiteral(
+        "This permanently deletes all data AND your login credentials. You will need to create "
+        "a new workspace to use the app again. This cannot be undone.");
+
+    // Profile photo.
+    static inline const QString photoDialogTitle = QStringLiteral("Profile Photo");
+    static inline const QString fromPictures = QStringLiteral("From Pictures");
+    static inline const QString browseFiles = QStringLiteral("Browse Files\u2026");
+    static inline const QString removePhoto = QStringLiteral("Remove Photo");
+    static inline const QString photoPanelMessage = QStringLiteral("Choose your profile photo");
+
+    // One step of the fingerprint setup help; spans between "**" are bold.
+    struct HelpStep {
+        QString title;
+        QString body;
+    };
+
+    // Members of `checks` left empty use the desktop.
+    SettingsModel(DataStore &store, AuthService &auth, ScreenContext &context, Checks checks = {},
+                  QObject *parent = nullptr);
+    ~SettingsModel() override;
+
+    DataStore &store() const { return m_store; }
+    ScreenContext &context() const { return m_context; }
+    const AppSettings &settings() const;
+
+    // Every time the screen comes on display: asks for the fingerprint
+    // reader (awaited) and reads a stored custom auto-lock.
+    QCoro::Task<> appear();
+
+    // ---- profile ----
+    void setName(const QString &text);
+    void setCompany(const QString &text);
+    void setEmail(const QString &text);
+    void setPhone(const QString &text);
+    void setAddress(const QString &text);
+    // Text the locale reads as a number is stored; anything else is not.
+    void setStartBalanceText(const QString &text);
+    QString startBalanceText() const;
+    // Up to two initials of the name; empty shows the placeholder symbol.
+    QString initials() const;
+
+    // ---- recovery key ----
+    bool showRecoveryKey() const { return m_showRecoveryKey; }
+    // Reveal reads the key from the keyring; hide forgets it.
+    void toggleRecoveryKey();
+    QString recoveryKeyText() const;
+    QString revealToolTip() const;
+    bool copyOffered() const { return m_showRecoveryKey && !m_revealedKey.isEmpty(); }
+    void copyRecoveryKey();
+
+    // ---- password ----
+    const QString &oldPassword() const { return m_oldPassword; }
+    const QString &newPassword() const { return m_newPassword; }
+    const QString &confirmPassword() const { return m_confirmPassword; }
+    void setOldPassword(const QString &text);
+    void setNewPassword(const QString &text);
+    void setConfirmPassword(const QString &text);
+    bool updatePasswordEnabled() const;
+    void updatePassword();
+    const std::optional<QString> &passwordChangeError() const { return m_passwordChangeError; }
+    bool passwordChangeSuccess() const { return m_passwordChangeSuccess; }
+    // Characters as the user sees them (an emoji is one).
+    static int visibleLength(const QString &text);
+
+    // ---- fingerprint ----
+    bool biometricAvailable() const { return m_biometricAvailable; }
+    const QString &biometricLabel() const { return m_biometricLabel; }
+    // The switch shows on only when allowed and usable.
+    bool biometricSwitchOn() const;
+    void toggleBiometric();
+    bool showBiometricHelp() const { return m_showBiometricHelp; }
+    void setShowBiometricHelp(bool shown);
+    QString biometricHelpTitle() const;
+    QList<HelpStep> biometricHelpSteps() const;
+    static QString biometricHelpFootnote();
+
+    // ---- auto-lock ----
+    QString autoLockLabel() const;
+    bool isCustomAutoLock() const;
+    // The presets, then "Custom".
+    static QStringList autoLockItems();
+    void chooseAutoLock(const QString &item);
+    qint64 customLockMinutes() const { return m_customLockMinutes; }
+    qint64 customLockSeconds() const { return m_customLockSeconds; }
+    void setCustomLockMinutes(qint64 minutes);
+    void setCustomLockSeconds(qint64 seconds);
+
+    // ---- reset and delete ----
+    void requestReset() { emit resetConfirmRequested(); }
+    void requestDelete() { emit deleteConfirmRequested(); }
+    QCoro::Task<bool> confirmReset();
+    // True when the workspace is gone and the sign-in screens show.
+    bool confirmDelete();
+
+    // ---- profile photo ----
+    // The buttons of the "Profile Photo" choice, in order.
+    QStringList photoOptions() const;
+    void requestPhotoOptions() { emit photoOptionsRequested(); }
+    // Runs the choice's action.
+    void choosePhotoOption(const QString &option);
+    // Decodes the picked file off the GUI thread; a good image goes to the
+    // crop sheet, a bad file gets a toast.
+    QCoro::Task<> loadPhoto(QString path);
+    const QImage &photoToCrop() const { return m_photoToCrop; }
+    // The crop sheet's result (PNG bytes).
+    void usePhoto(const QByteArray &png);
+    void cropClosed() { m_photoToCrop = QImage(); }
+
+    void requestAbout() { emit aboutRequested(); }
+
+signals:
+    void changed();
+    // The settings changed outside this screen's typing (reset, restore).
+    void settingsChanged();
+    void resetConfirmRequested();
+    void deleteConfirmRequested();
+    void photoOptionsRequested();
+    void cropRequested();
+    void aboutRequested();
+
+private:
+    void pickPhoto(const QString &startFolder);
+
+    DataStore &m_store;
+    AuthService &m_auth;
+    ScreenContext &m_context;
+    Checks m_checks;
+
+    bool m_showRecoveryKey = false;
+    QString m_revealedKey;
+    QString m_oldPassword;
+    QString m_newPassword;
+    QString m_confirmPassword;
+    std::optional<QString> m_passwordChangeError;
+    bool m_passwordChangeSuccess = false;
+    bool m_biometricAvailable = false;
+    QString m_biometricLabel = initialBiometricLabel;
+    bool m_showBiometricHelp = false;
+    qint64 m_customLockMinutes = 2;
+    qint64 m_customLockSeconds = 0;
+    QImage m_photoToCrop;
+    // Counts photo loads, so a slower earlier decode never replaces a later pick.
+    quint64 m_photoLoad = 0;
+};
+
+} // namespace kestova

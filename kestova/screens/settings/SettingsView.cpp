@@ -1,0 +1,628 @@
+#include "kestova/screens/settings/SettingsView.h"
+
+#include "kestova/app/AvatarView.h"
+#include "kestova/components/CardSurface.h"
+#include "kestova/components/ControlLook.h"
+#include "kestova/components/Divider.h"
+#include "kestova/components/FieldBox.h"
+#include "kestova/components/LabeledField.h"
+#include "kestova/components/LinkButton.h"
+#include "kestova/components/MenuButton.h"
+#include "kestova/components/PillToggle.h"
+#include "kestova/components/ScreenHeader.h"
+#include "kestova/components/StyledButton.h"
+#include "kestova/screens/common/ScreenContext.h"
+#include "kestova/screens/settings/AvatarCropSheet.h"
+#include "kestova/screens/settings/SettingsModel.h"
+#include "kestova/store/DataStore.h"
+#include "kestova/ui/theme/Fonts.h"
+#include "kestova/ui/theme/IconRegistry.h"
+#include "kestova/ui/theme/Palette.h"
+#include "kestova/ui/theme/Theme.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kestova {
+
+namespace {
+
+constexpr int avatarSize = 38;
+
+QLabel *makeText(const QString &text, qreal size, QFont::Weight weight, const char *color, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(Fonts::text(size, weight));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(color)));
+    return label;
+}
+
+// A titled card of the screen: 22 inside, 13 between its items.
+CardFrame *makeCard(QVBoxLayout *&content, QWidget *parent, const QString &title = {})
+{
+    auto *card = new CardFrame(CardSurface::ordinaryRadius, parent);
+    content = new QVBoxLayout(card);
+    content->setContentsMargins(22, 22, 22, 22);
+    content->setSpacing(13);
+    if (!title.isEmpty())
+        content->addWidget(makeText(title, 16, QFont::Bold, "#1b1f27", card));
+    return card;
+}
+
+// "**bold**" spans as rich text, the rest escaped.
+QString styled(const QString &text)
+{
+    const QStringList parts = text.split(QStringLiteral("**"));
+    QString html;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString escaped = parts[i].toHtmlEscaped();
+        html += (i % 2 == 1) ? QStringLiteral("<b>") + escaped + QStringLiteral("</b>") : escaped;
+    }
+    return html;
+}
+
+// A borderless symbol button of the key row and the help button.
+QToolButton *makeSymbolButton(const QString &symbol, int size, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setIcon(IconRegistry::tinted(symbol, Palette::inkMuted(), size));
+    button->setIconSize(QSize(size, size));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::StrongFocus);
+    return button;
+}
+
+QWidget *makeRule(QWidget *parent)
+{
+    auto *rule = new QFrame(parent);
+    rule->setFixedSize(1, 38);
+    rule->setStyleSheet(QStringLiteral("background: #e4e7ee;"));
+    return rule;
+}
+
+QLineEdit *makePasswordField(const QString &placeholder, QWidget *parent)
+{
+    auto *field = new QLineEdit(parent);
+    field->setEchoMode(QLineEdit::Password);
+    field->setPlaceholderText(placeholder);
+    field->setAccessibleName(placeholder);
+    field->setFont(Fonts::text(13.5));
+    field->setTextMargins(13, 11, 13, 11);
+    field->setStyleSheet(QStringLiteral("QLineEdit { color: #1b1f27; background: #eef1f6; border: 1px solid "
+                                        "#dadee7; border-radius: 11px; }"
+                                        "QLineEdit:focus { border: 2px solid %1; }")
+                             .arg(Theme::current().accentColor().name()));
+    return field;
+}
+
+void setTextIfDifferent(QLineEdit *field, const QString &text)
+{
+    if (field->text() != text)
+        field->setText(text);
+}
+
+} // namespace
+
+SettingsView::SettingsView(DataStore &store, AuthService &auth, ScreenContext &context, QWidget *parent)
+    : SettingsView(std::make_unique<SettingsModel>(store, auth, context), parent)
+{
+}
+
+SettingsView::SettingsView(DataStore &store, QWidget *parent)
+    : SettingsView(store, store.auth(), ScreenContext::system(), parent)
+{
+}
+
+SettingsView::SettingsView(std::unique_ptr<SettingsModel> model, QWidget *parent)
+    : QWidget(parent), m_model(std::move(model))
+{
+    build();
+    bind();
+    render();
+    renderProfileFields();
+}
+
+SettingsView::~SettingsView()
+{
+    if (m_help)
+        delete m_help;
+}
+
+void SettingsView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        m_model->appear();
+}
+
+// ---------------------------------------------------------------------------
+// Layout
+
+void SettingsView::build()
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(16);
+    outer->addWidget(new ScreenHeader(SettingsModel::title, SettingsModel::subtitle, nullptr, this));
+
+    auto *columns = new QHBoxLayout;
+    columns->setSpacing(16);
+    const auto column = [&](QList<QWidget *> cards) {
+        auto *stack = new QVBoxLayout;
+        stack->setSpacing(16);
+        for (QWidget *card : cards)
+            stack->addWidget(card);
+        stack->addStretch();
+        columns->addLayout(stack, 1);
+    };
+    column({buildProfileCard()});
+    column({buildSecurityCard(), buildResetCard()});
+    // Sync folder, updates and the business logo come here.
+    column({});
+    outer->addLayout(columns);
+
+    auto *aboutRow = new QHBoxLayout;
+    aboutRow->setContentsMargins(0, 4, 0, 0);
+    m_about = new LinkButton(QStringLiteral("About Kestova"), 12.5, this);
+    static_cast<LinkButton *>(m_about)->setFixedColor(Palette::inkMuted());
+    aboutRow->addStretch();
+    aboutRow->addWidget(m_about);
+    aboutRow->addStretch();
+    outer->addLayout(aboutRow);
+    outer->addStretch();
+}
+
+QWidget *SettingsView::buildProfileCard()
+{
+    QVBoxLayout *content = nullptr;
+    CardFrame *card = makeCard(content, this);
+    auto *header = new QHBoxLayout;
+    header->addWidget(makeText(QStringLiteral("Account"), 16, QFont::Bold, "#1b1f27", card));
+    header->addStretch();
+    auto *avatar = new AvatarView(avatarSize, card);
+    avatar->setProfileLook(true);
+    avatar->setFocusPolicy(Qt::StrongFocus);
+    avatar->setCursor(Qt::PointingHandCursor);
+    avatar->setAccessibleName(QStringLiteral("Profile photo"));
+    m_avatar = avatar;
+    header->addWidget(m_avatar);
+    content->addLayout(header);
+
+    const auto lineField = [&](const QString &label, QLineEdit *&field) {
+        field = new QLineEdit(card);
+        field->setAccessibleName(label);
+        content->addWidget(new LabeledField(label, field, card));
+    };
+    lineField(QStringLiteral("Full name"), m_name);
+    lineField(QStringLiteral("Company"), m_company);
+    lineField(QStringLiteral("Email"), m_email);
+    lineField(QStringLiteral("Phone"), m_phone);
+    m_address = new QPlainTextEdit(card);
+    m_address->setAccessibleName(QStringLiteral("Address"));
+    m_address->setMinimumHeight(64);
+    m_address->setMaximumHeight(88);
+    m_address->setTabChangesFocus(true);
+    content->addWidget(new LabeledField(QStringLiteral("Address"), m_address, card));
+    lineField(QStringLiteral("Starting cash on hand"), m_startBalance);
+    m_startBalance->setPlaceholderText(QStringLiteral("0.00"));
+
+    auto *keyGroup = new QVBoxLayout;
+    keyGroup->setSpacing(6);
+    keyGroup->addWidget(makeText(QStringLiteral("Login recovery key"), 13, QFont::DemiBold, "#363b45", card));
+    auto *keyBox = new FieldBox(card);
+    auto *keyRow = new QHBoxLayout(keyBox);
+    keyRow->setContentsMargins(0, 0, 0, 0);
+    keyRow->setSpacing(0);
+    m_keyText = new QLabel(keyBox);
+    m_keyText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_keyText->setContentsMargins(13, 11, 13, 11);
+    keyRow->addWidget(m_keyText, 1);
+    keyRow->addWidget(makeRule(keyBox));
+    m_reveal = makeSymbolButton(QStringLiteral("eye"), 15, keyBox);
+    m_reveal->setFixedSize(40, 38);
+    keyRow->addWidget(m_reveal);
+    m_copyRule = makeRule(keyBox);
+    keyRow->addWidget(m_copyRule);
+    m_copy = makeSymbolButton(QStringLiteral("doc.on.doc"), 15, keyBox);
+    m_copy->setFixedSize(40, 38);
+    m_copy->setToolTip(QStringLiteral("Copy to clipboard"));
+    m_copy->setAccessibleName(QStringLiteral("Copy to clipboard"));
+    keyRow->addWidget(m_copy);
+    keyGroup->addWidget(keyBox);
+    content->addLayout(keyGroup);
+    return card;
+}
+
+QWidget *SettingsView::buildSecurityCard()
+{
+    QVBoxLayout *content = nullptr;
+    CardFrame *card = makeCard(content, this, QStringLiteral("Data & Security"));
+
+    auto *biometricRow = new QHBoxLayout;
+    biometricRow->setContentsMargins(0, 4, 0, 4);
+    biometricRow->setSpacing(5);
+    m_biometricTitle = makeText(QString(), 14, QFont::DemiBold, "#1b1f27", card);
+    biometricRow->addWidget(m_biometricTitle);
+    m_helpButton = makeSymbolButton(QStringLiteral("questionmark.circle"), 14, card);
+    m_helpButton->setToolTip(QStringLiteral("How to set up fingerprint unlock"));
+    m_helpButton->setAccessibleName(QStringLiteral("Fingerprint setup help"));
+    biometricRow->addWidget(m_helpButton);
+    biometricRow->addStretch();
+    m_biometricSwitch = new PillToggle(card);
+    m_biometricSwitch->setGraphicsEffect(new QGraphicsOpacityEffect(m_biometricSwitch));
+    biometricRow->addWidget(m_biometricSwitch);
+    content->addLayout(biometricRow);
+    content->addWidget(makeDivider(card));
+
+    auto *lockRow = new QHBoxLayout;
+    lockRow->setContentsMargins(0, 2, 0, 0);
+    auto *lockText = new QVBoxLayout;
+    lockText->setSpacing(2);
+    lockText->addWidget(makeText(QStringLiteral("Auto-lock"), 14, QFont::DemiBold, "#1b1f27", card));
+    lockText->addWidget(
+        makeText(QStringLiteral("Lock the workspace when idle"), 12, QFont::Normal, "#939aa6", card));
+    lockRow->addLayout(lockText);
+    lockRow->addStretch();
+    m_autoLock = new MenuButton(MenuButton::Look::boxedWithChevron, card);
+    m_autoLock->setAccessibleName(QStringLiteral("Auto-lock"));
+    lockRow->addWidget(m_autoLock);
+    content->addLayout(lockRow);
+    m_customRow = new QWidget(card);
+    auto *customLayout = new QHBoxLayout(m_customRow);
+    customLayout->setContentsMargins(0, 0, 0, 0);
+    customLayout->setSpacing(8);
+    customLayout->addStretch();
+    m_minutes = new MenuButton(MenuButton::Look::boxedWithChevron, m_customRow);
+    m_minutes->setAccessibleName(QStringLiteral("Minutes"));
+    m_seconds = new MenuButton(MenuButton::Look::boxedWithChevron, m_customRow);
+    m_seconds->setAccessibleName(QStringLiteral("Seconds"));
+    customLayout->addWidget(m_minutes);
+    customLayout->addWidget(m_seconds);
+    content->addWidget(m_customRow);
+    content->addWidget(makeDivider(card));
+
+    content->addWidget(makeText(QStringLiteral("Change Password"), 14, QFont::DemiBold, "#1b1f27", card));
+    auto *form = new QVBoxLayout;
+    form->setContentsMargins(0, 2, 0, 0);
+    form->setSpacing(8);
+    m_oldPassword = makePasswordField(QStringLiteral("Current password"), card);
+    m_newPassword = makePasswordField(QStringLiteral("New password (min. 8 characters)"), card);
+    m_confirmPassword = makePasswordField(QStringLiteral("Confirm new password"), card);
+    form->addWidget(m_oldPassword);
+    form->addWidget(m_newPassword);
+    form->addWidget(m_confirmPassword);
+    m_passwordMessage = new QLabel(card);
+    m_passwordMessage->setFont(Fonts::text(12));
+    m_passwordMessage->setWordWrap(true);
+    form->addWidget(m_passwordMessage);
+    m_updatePassword = StyledButton::accent(QStringLiteral("Update Password"), false, card);
+    form->addWidget(m_updatePassword, 0, Qt::AlignLeft);
+    content->addLayout(form);
+    // The backup block follows here.
+    return card;
+}
+
+QWidget *SettingsView::buildResetCard()
+{
+    QVBoxLayout *content = nullptr;
+    CardFrame *card = makeCard(content, this, QStringLiteral("Reset App"));
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 2, 0, 0);
+    row->setSpacing(8);
+    auto *resetData = StyledButton::destructive(QStringLiteral("Reset Data"), card);
+    resetData->setIcon(IconRegistry::tinted(QStringLiteral("trash"), resetData->textColor(), 14));
+    auto *deleteAll = StyledButton::destructive(QStringLiteral("Reset Kestova"), card);
+    deleteAll->setIcon(
+        IconRegistry::tinted(QStringLiteral("person.crop.circle.badge.minus"), deleteAll->textColor(), 14));
+    m_resetData = resetData;
+    m_delete = deleteAll;
+    for (QPushButton *button : {m_resetData, m_delete}) {
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        row->addWidget(button, 1);
+    }
+    content->addLayout(row);
+    return card;
+}
+
+// ---------------------------------------------------------------------------
+// Bindings
+
+void SettingsView::bind()
+{
+    SettingsModel *m = m_model.get();
+    connect(m, &SettingsModel::changed, this, &SettingsView::render);
+    connect(m, &SettingsModel::settingsChanged, this, &SettingsView::renderProfileFields);
+
+    connect(m_name, &QLineEdit::textEdited, m, &SettingsModel::setName);
+    connect(m_company, &QLineEdit::textEdited, m, &SettingsModel::setCompany);
+    connect(m_email, &QLineEdit::textEdited, m, &SettingsModel::setEmail);
+    connect(m_phone, &QLineEdit::textEdited, m, &SettingsModel::setPhone);
+    connect(m_address, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_address->toPlainText() != m_model->settings().address)
+            m_model->setAddress(m_address->toPlainText());
+    });
+    connect(m_startBalance, &QLineEdit::textEdited, m, &SettingsModel::setStartBalanceText);
+    // Once the user leaves it, the field shows the amount as stored.
+    connect(m_startBalance, &QLineEdit::editingFinished, this,
+            [this] { m_startBalance->setText(m_model->startBalanceText()); });
+
+    connect(m_avatar, &QAbstractButton::clicked, m, &SettingsModel::requestPhotoOptions);
+    connect(m, &SettingsModel::photoOptionsRequested, this, &SettingsView::showPhotoOptions);
+    connect(m, &SettingsModel::cropRequested, this, &SettingsView::showCrop);
+
+    connect(m_reveal, &QAbstractButton::clicked, m, &SettingsModel::toggleRecoveryKey);
+    connect(m_copy, &QAbstractButton::clicked, m, &SettingsModel::copyRecoveryKey);
+
+    connect(m_oldPassword, &QLineEdit::textEdited, m, &SettingsModel::setOldPassword);
+    connect(m_newPassword, &QLineEdit::textEdited, m, &SettingsModel::setNewPassword);
+    connect(m_confirmPassword, &QLineEdit::textEdited, m, &SettingsModel::setConfirmPassword);
+    connect(m_newPassword, &QLineEdit::returnPressed, m, &SettingsModel::updatePassword);
+    connect(m_confirmPassword, &QLineEdit::returnPressed, m, &SettingsModel::updatePassword);
+    connect(m_updatePassword, &QPushButton::clicked, m, &SettingsModel::updatePassword);
+
+    connect(m_biometricSwitch, &QAbstractButton::clicked, m, &SettingsModel::toggleBiometric);
+    connect(m_helpButton, &QAbstractButton::clicked, this, [this] {
+        m_model->setShowBiometricHelp(!m_model->showBiometricHelp());
+        if (m_model->showBiometricHelp())
+            showHelp();
+        else if (m_help)
+            m_help->close();
+    });
+
+    connect(m_resetData, &QPushButton::clicked, m, &SettingsModel::requestReset);
+    connect(m_delete, &QPushButton::clicked, m, &SettingsModel::requestDelete);
+    connect(m, &SettingsModel::resetConfirmRequested, this, [this] {
+        confirm(SettingsModel::resetTitle, SettingsModel::resetMessage, QStringLiteral("Reset Data"),
+                [this] { m_model->confirmReset(); });
+    });
+    connect(m, &SettingsModel::deleteConfirmRequested, this, [this] {
+        confirm(SettingsModel::deleteTitle, SettingsModel::deleteMessage, QStringLiteral("Delete everything"),
+                [this] { m_model->confirmDelete(); });
+    });
+    connect(m_about, &QPushButton::clicked, m, &SettingsModel::requestAbout);
+
+    m_autoLock->setItems(SettingsModel::autoLockItems(), -1,
+                         [this](int i) { m_model->chooseAutoLock(SettingsModel::autoLockItems().value(i)); });
+    QStringList minutes;
+    QStringList seconds;
+    for (int i = 0; i < 60; ++i) {
+        minutes.append(QString::number(i) + QStringLiteral(" min"));
+        seconds.append(QString::number(i) + QStringLiteral(" sec"));
+    }
+    m_minutes->setItems(minutes, -1, [this](int i) { m_model->setCustomLockMinutes(i); });
+    m_seconds->setItems(seconds, -1, [this](int i) { m_model->setCustomLockSeconds(i); });
+    // At their ideal size: a narrow window never cuts "5 minutes" short.
+    for (MenuButton *menu : {m_autoLock, m_minutes, m_seconds})
+        menu->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+
+    setTabOrder(m_avatar, m_name);
+    setTabOrder(m_name, m_company);
+    setTabOrder(m_company, m_email);
+    setTabOrder(m_email, m_phone);
+    setTabOrder(m_phone, m_address);
+    setTabOrder(m_address, m_startBalance);
+    setTabOrder(m_startBalance, m_reveal);
+    setTabOrder(m_reveal, m_copy);
+    setTabOrder(m_copy, m_helpButton);
+    setTabOrder(m_helpButton, m_biometricSwitch);
+    setTabOrder(m_biometricSwitch, m_autoLock);
+    setTabOrder(m_autoLock, m_minutes);
+    setTabOrder(m_minutes, m_seconds);
+    setTabOrder(m_seconds, m_oldPassword);
+    setTabOrder(m_oldPassword, m_newPassword);
+    setTabOrder(m_newPassword, m_confirmPassword);
+    setTabOrder(m_confirmPassword, m_updatePassword);
+    setTabOrder(m_updatePassword, m_resetData);
+    setTabOrder(m_resetData, m_delete);
+    setTabOrder(m_delete, m_about);
+}
+
+// ---------------------------------------------------------------------------
+// Rendering
+
+void SettingsView::renderProfileFields()
+{
+    const AppSettings &s = m_model->settings();
+    setTextIfDifferent(m_name, s.name);
+    setTextIfDifferent(m_company, s.company);
+    setTextIfDifferent(m_email, s.email);
+    setTextIfDifferent(m_phone, s.phone);
+    if (m_address->toPlainText() != s.address)
+        m_address->setPlainText(s.address);
+    // Not while typing: "12." or an emptied field must stay as typed.
+    if (!m_startBalance->hasFocus())
+        setTextIfDifferent(m_startBalance, m_model->startBalanceText());
+}
+
+void SettingsView::render()
+{
+    SettingsModel &m = *m_model;
+    const AppSettings &s = m.settings();
+    static_cast<AvatarView *>(m_avatar)->setPerson(s.name, s.avatarData);
+
+    m_keyText->setText(m.recoveryKeyText());
+    m_keyText->setFont(m.showRecoveryKey() ? Fonts::mono(14) : Fonts::mono(12.5));
+    m_keyText->setStyleSheet(
+        QStringLiteral("color: %1;")
+            .arg(m.showRecoveryKey() ? QStringLiteral("#1b1f27") : QStringLiteral("#939aa6")));
+    m_reveal->setIcon(IconRegistry::tinted(
+        m.showRecoveryKey() ? QStringLiteral("eye.slash") : QStringLiteral("eye"), Palette::inkMuted(), 15));
+    m_reveal->setToolTip(m.revealToolTip());
+    m_reveal->setAccessibleName(m.revealToolTip());
+    m_copyRule->setVisible(m.copyOffered());
+    m_copy->setVisible(m.copyOffered());
+
+    if (m_oldPassword->text() != m.oldPassword())
+        m_oldPassword->setText(m.oldPassword());
+    if (m_newPassword->text() != m.newPassword())
+        m_newPassword->setText(m.newPassword());
+    if (m_confirmPassword->text() != m.confirmPassword())
+        m_confirmPassword->setText(m.confirmPassword());
+    if (m.passwordChangeError()) {
+        m_passwordMessage->setText(*m.passwordChangeError());
+        m_passwordMessage->setStyleSheet(QStringLiteral("color: #9a4f30;"));
+        m_passwordMessage->show();
+    } else if (m.passwordChangeSuccess()) {
+        m_passwordMessage->setText(SettingsModel::passwordUpdated);
+        m_passwordMessage->setStyleSheet(QStringLiteral("color: #22C55E;"));
+        m_passwordMessage->show();
+    } else {
+        m_passwordMessage->hide();
+    }
+    m_updatePassword->setEnabled(m.updatePasswordEnabled());
+
+    m_biometricTitle->setText(m.biometricLabel());
+    m_biometricTitle->setStyleSheet(
+        QStringLiteral("color: %1;")
+            .arg(m.biometricAvailable() ? QStringLiteral("#1b1f27") : QStringLiteral("#939aa6")));
+    m_biometricSwitch->setOn(m.biometricSwitchOn());
+    static_cast<QGraphicsOpacityEffect *>(m_biometricSwitch->graphicsEffect())
+        ->setOpacity(m.biometricAvailable() ? 1.0 : 0.4);
+    // Unusable: shown, but inert to the mouse and the keyboard.
+    m_biometricSwitch->setAttribute(Qt::WA_TransparentForMouseEvents, !m.biometricAvailable());
+    m_biometricSwitch->setFocusPolicy(m.biometricAvailable() ? Qt::StrongFocus : Qt::NoFocus);
+
+    m_autoLock->setText(m.autoLockLabel());
+    m_customRow->setVisible(m.isCustomAutoLock());
+    m_minutes->setText(QString::number(m.customLockMinutes()) + QStringLiteral(" min"));
+    m_seconds->setText(QString::number(m.customLockSeconds()) + QStringLiteral(" sec"));
+    for (MenuButton *menu : {m_autoLock, m_minutes, m_seconds})
+        menu->updateGeometry();
+}
+
+// ---------------------------------------------------------------------------
+// Sheets, alerts and the help popover
+
+void SettingsView::confirm(const QString &title, const QString &text, const QString &action,
+                           std::function<void()> run)
+{
+    auto *alert = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::NoButton, this);
+    QPushButton *destructive = alert->addButton(action, QMessageBox::DestructiveRole);
+    alert->addButton(QMessageBox::Cancel);
+    alert->setDefaultButton(QMessageBox::Cancel);
+    connect(alert, &QMessageBox::buttonClicked, this,
+            [alert, destructive, run = std::move(run)](QAbstractButton *b) {
+                if (b == destructive)
+                    QMetaObject::invokeMethod(alert->parent(), run, Qt::QueuedConnection);
+            });
+    present(alert);
+}
+
+void SettingsView::present(QMessageBox *alert)
+{
+    // One alert at a time; it goes when it closes.
+    if (m_alert)
+        m_alert->close();
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    m_alert = alert;
+    alert->open();
+}
+
+void SettingsView::showPhotoOptions()
+{
+    auto *dialog = new QMessageBox(QMessageBox::NoIcon, SettingsModel::photoDialogTitle,
+                                   SettingsModel::photoDialogTitle, QMessageBox::NoButton, this);
+    for (const QString &option : m_model->photoOptions()) {
+        const QMessageBox::ButtonRole role =
+            option == SettingsModel::removePhoto ? QMessageBox::DestructiveRole : QMessageBox::ActionRole;
+        QPushButton *button = dialog->addButton(option, role);
+        connect(button, &QPushButton::clicked, this, [this, option] {
+            QMetaObject::invokeMethod(
+                this, [this, option] { m_model->choosePhotoOption(option); }, Qt::QueuedConnection);
+        });
+    }
+    dialog->addButton(QMessageBox::Cancel);
+    present(dialog);
+}
+
+void SettingsView::showCrop()
+{
+    if (m_crop)
+        m_crop->close();
+    auto *sheet = new AvatarCropSheet(m_model->photoToCrop(), this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &AvatarCropSheet::photoConfirmed, m_model.get(), &SettingsModel::usePhoto);
+    connect(sheet, &QDialog::finished, m_model.get(), &SettingsModel::cropClosed);
+    m_crop = sheet;
+    sheet->open();
+}
+
+void SettingsView::showHelp()
+{
+    if (m_help)
+        delete m_help;
+    SettingsModel &m = *m_model;
+    auto *popup = new QFrame(this, Qt::Popup);
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    popup->setFixedWidth(340);
+    popup->setStyleSheet(QStringLiteral("QFrame { background: #ffffff; }"));
+    popup->setFrameShape(QFrame::StyledPanel);
+    auto *layout = new QVBoxLayout(popup);
+    layout->setContentsMargins(18, 18, 18, 18);
+    layout->setSpacing(16);
+    const QColor deep = Theme::current().accentTextColor();
+    const QColor tint = Theme::current().accentTint();
+    auto *header = new QHBoxLayout;
+    header->setSpacing(8);
+    auto *symbol = new QLabel(popup);
+    symbol->setPixmap(IconRegistry::pixmap(QStringLiteral("lock.fill"), deep, 20, devicePixelRatioF()));
+    header->addWidget(symbol);
+    header->addWidget(makeText(m.biometricHelpTitle(), 14, QFont::Bold, "#1b1f27", popup), 1);
+    layout->addLayout(header);
+    auto *steps = new QVBoxLayout;
+    steps->setSpacing(10);
+    int number = 0;
+    for (const SettingsModel::HelpStep &step : m.biometricHelpSteps()) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(10);
+        auto *disc = new QLabel(QString::number(++number), popup);
+        disc->setFixedSize(18, 18);
+        disc->setAlignment(Qt::AlignCenter);
+        disc->setFont(Fonts::text(11, QFont::Bold));
+        disc->setStyleSheet(
+            QStringLiteral("color: %1; background: %2; border-radius: 9px;").arg(deep.name(), tint.name()));
+        row->addWidget(disc, 0, Qt::AlignTop);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        QLabel *title = makeText(styled(step.title), 13, QFont::DemiBold, "#1b1f27", popup);
+        title->setTextFormat(Qt::RichText);
+        QLabel *body = makeText(styled(step.body), 12, QFont::Normal, "#6a6f7a", popup);
+        body->setTextFormat(Qt::RichText);
+        body->setWordWrap(true);
+        texts->addWidget(title);
+        texts->addWidget(body);
+        row->addLayout(texts, 1);
+        steps->addLayout(row);
+    }
+    steps->addWidget(makeDivider(popup));
+    auto *foot = new QHBoxLayout;
+    foot->setSpacing(6);
+    auto *info = new QLabel(popup);
+    info->setPixmap(
+        IconRegistry::pixmap(QStringLiteral("info.circle"), Palette::inkMuted(), 11, devicePixelRatioF()));
+    foot->addWidget(info, 0, Qt::AlignTop);
+    QLabel *note = makeText(SettingsModel::biometricHelpFootnote(), 11, QFont::Normal, "#939aa6", popup);
+    note->setWordWrap(true);
+    foot->addWidget(note, 1);
+    steps->addLayout(foot);
+    layout->addLayout(steps);
+    connect(popup, &QObject::destroyed, m_model.get(),
+            [model = m_model.get()] { model->setShowBiometricHelp(false); });
+    m_help = popup;
+    popup->adjustSize();
+    popup->move(
+        m_helpButton->mapToGlobal(QPoint(m_helpButton->width() / 2 - 170, m_helpButton->height() + 4)));
+    popup->show();
+}
+
+} // namespace kestova

@@ -1,0 +1,327 @@
+#include "SettingsTestSupport.h"
+
+#include "kestova/model/AutoLock.h"
+#include "kestova/screens/settings/ProfilePhoto.h"
+#include "kestova/screens/signin/LoginModel.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QSignalSpy>
+
+using namespace kestova;
+using namespace kestova::test;
+using Availability = BiometricAuthenticator::Availability;
+
+namespace {
+
+QString writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+}
+
+// A ledger with one transaction whose receipt copy lies in the receipts folder.
+QString plantLedgerWithReceipt(DataStore &store)
+{
+    const QString receipt = writeBytes(*DataStore::receiptsFolder() + QStringLiteral("/r.pdf"), "%PDF-1.4");
+    EXPECT_TRUE(DataStoreTestAccess::mutate(store, [&](AppData &data) {
+        Transaction txn;
+        txn.id = QStringLiteral("t-1");
+        txn.merchant = QStringLiteral("Corner Cafe");
+        txn.date = QStringLiteral("2026-01-10");
+        txn.amount = -4.5;
+        data.txns.append(txn);
+        ImportRecord row;
+        row.id = QStringLiteral("i-1");
+        row.storedPath = receipt;
+        data.imports.append(row);
+    }));
+    store.saveNow();
+    return receipt;
+}
+
+} // namespace
+
+using SettingsModelTest = SettingsFixture;
+
+TEST_F(SettingsModelTest, InitialsOfTheName)
+{
+    startStore();
+    SettingsModel &m = makeModel();
+    struct Case {
+        const char *name;
+        const char *initials;
+    };
+    for (const Case &c :
+         std::initializer_list<Case>{{"   ada  lovelace   byron", "AL"},
+                                     {"\u00e9mile", "\u00c9"},
+                                     {"\U0001F469\u200D\U0001F4BB dev", "\U0001F469\u200D\U0001F4BBD"},
+                                     {"   ", ""},
+                                     {"", ""}}) {
+        m.setName(QString::fromUtf8(c.name));
+        EXPECT_EQ(m.initials(), QString::fromUtf8(c.initials)) << c.name;
+    }
+}
+
+TEST_F(SettingsModelTest, ProfileEditsAreWrittenAsTypedAndSurviveAReload)
+{
+    startStore();
+    createAccount();
+    SettingsModel &m = makeModel();
+    for (const QString &typed : {QStringLiteral("G"), QStringLiteral("Gr"), QStringLiteral("Grace")})
+        m.setName(typed);
+    m.setCompany(QStringLiteral("  Navy  "));
+    m.setEmail(QStringLiteral("not an email"));
+    m.setPhone(QStringLiteral("+1 555"));
+    m.setAddress(QStringLiteral("1 Main St\nArlington"));
+    m.setStartBalanceText(QStringLiteral("-1234.5"));
+    // Text that is no number never reaches the ledger.
+    m.setStartBalanceText(QString());
+    m.setStartBalanceText(QStringLiteral("abc"));
+    EXPECT_EQ(m.settings().startBalance, -1234.5);
+    settleSaves();
+
+    startStore();
+    const AppSettings &s = store->data().settings;
+    EXPECT_EQ(s.name, QStringLiteral("Grace"));
+    EXPECT_EQ(s.company, QStringLiteral("  Navy  "));
+    EXPECT_EQ(s.email, QStringLiteral("not an email"));
+    EXPECT_EQ(s.phone, QStringLiteral("+1 555"));
+    EXPECT_EQ(s.address, QStringLiteral("1 Main St\nArlington"));
+    EXPECT_EQ(s.startBalance, -1234.5);
+}
+
+TEST_F(SettingsModelTest, RecoveryKeyIsReadOnlyWhenRevealedAndCopiedAsASecret)
+{
+    startStore();
+    createAccount();
+    SettingsModel &m = makeModel();
+    const QString bullets(SettingsModel::hiddenKeyLength, QChar(0x2022));
+    EXPECT_EQ(m.recoveryKeyText(), bullets);
+    EXPECT_EQ(m.revealToolTip(), QStringLiteral("Reveal recovery key"));
+    EXPECT_FALSE(m.copyOffered());
+
+    m.toggleRecoveryKey();
+    EXPECT_EQ(m.recoveryKeyText(), recoveryKey);
+    EXPECT_EQ(m.recoveryKeyText().size(), 23);
+    EXPECT_EQ(m.revealToolTip(), QStringLiteral("Hide recovery key"));
+    ASSERT_TRUE(m.copyOffered());
+    m.copyRecoveryKey();
+    ASSERT_TRUE(clipboard);
+    EXPECT_EQ(clipboard->text(), recoveryKey);
+    EXPECT_EQ(clipboard->data(SettingsModel::secretHintFormat), QByteArray("secret"));
+
+    m.toggleRecoveryKey();
+    EXPECT_EQ(m.recoveryKeyText(), bullets);
+    // A key that cannot be read shows as missing, with nothing to copy.
+    secrets->setUnavailable(true);
+    EXPECT_EQ(m.recoveryKeyText(), bullets);
+    m.toggleRecoveryKey();
+    EXPECT_EQ(m.recoveryKeyText(), SettingsModel::keyNotAvailable);
+    EXPECT_FALSE(m.copyOffered());
+}
+
+TEST_F(SettingsModelTest, PasswordChangeMessagesAndSigningInWithTheNewPassword)
+{
+    startStore();
+    createAccount();
+    SettingsModel &m = makeModel();
+    const QString eightEmoji =
+        QString::fromUtf8("\U0001F600\U0001F601\U0001F602\U0001F603\U0001F604\U0001F605"
+                          "\U0001F606\U0001F607");
+    struct Case {
+        QString current;
+        QString next;
+        QString confirm;
+        bool enabled;
+        QString message; // empty: success
+    };
+    const QString wrong = QStringLiteral("Incorrect username or password.");
+    for (const Case &c : QList<Case>{
+             {QStringLiteral("password1"), QStringLiteral("seven77"), QStringLiteral("seven77"), false,
+              SettingsModel::passwordTooShort},
+             {QString(), QStringLiteral("eightchr"), QStringLiteral("eightchr"), false, wrong},
+             {QStringLiteral("nope"), QStringLiteral("eightchr"), QStringLiteral("eightchr"), true, wrong},
+             // A typo in the new password calls nothing.
+             {QStringLiteral("password1"), QStringLiteral("eightchr"), QStringLiteral("eightchr!"), true,
+              SettingsModel::passwordsDiffer},
+             {QStringLiteral("password1"), eightEmoji, eightEmoji, true, QString()},
+         }) {
+        m.setOldPassword(c.current);
+        m.setNewPassword(c.next);
+        m.setConfirmPassword(c.confirm);
+        EXPECT_EQ(m.updatePasswordEnabled(), c.enabled) << c.next.toStdString();
+        m.updatePassword();
+        if (c.message.isEmpty()) {
+            EXPECT_FALSE(m.passwordChangeError());
+            EXPECT_TRUE(m.passwordChangeSuccess());
+            EXPECT_TRUE(m.oldPassword().isEmpty() && m.newPassword().isEmpty() &&
+                        m.confirmPassword().isEmpty());
+        } else {
+            EXPECT_EQ(m.passwordChangeError().value_or(QString()), c.message);
+            EXPECT_FALSE(m.passwordChangeSuccess());
+            EXPECT_EQ(m.newPassword(), c.next);
+        }
+    }
+    EXPECT_FALSE(m.updatePasswordEnabled());
+    EXPECT_EQ(errorOf(auth->signIn(QStringLiteral("ada"), QStringLiteral("password1")))->code(),
+              AuthError::Code::invalidCredentials);
+    EXPECT_FALSE(errorOf(auth->signIn(QStringLiteral("ada"), eightEmoji)));
+}
+
+TEST_F(SettingsModelTest, AutoLockChoicesAreStoredAndACustomValueIsReadWhenShown)
+{
+    startStore();
+    SettingsModel &m = makeModel();
+    EXPECT_EQ(m.autoLockLabel(), QStringLiteral("5 minutes"));
+    EXPECT_FALSE(m.isCustomAutoLock());
+    EXPECT_EQ(SettingsModel::autoLockItems().size(), 9);
+    m.chooseAutoLock(QStringLiteral("Custom"));
+    EXPECT_EQ(m.settings().autoLock, QStringLiteral("custom:2:0"));
+    EXPECT_TRUE(m.isCustomAutoLock());
+    m.setCustomLockMinutes(0);
+    m.setCustomLockSeconds(0);
+    EXPECT_EQ(m.settings().autoLock, QStringLiteral("custom:0:0"));
+    m.chooseAutoLock(QStringLiteral("1 hour"));
+    EXPECT_EQ(m.autoLockLabel(), QStringLiteral("1 hour"));
+    EXPECT_FALSE(m.isCustomAutoLock());
+    // The states keep their values for the next "Custom".
+    m.chooseAutoLock(QStringLiteral("Custom"));
+    EXPECT_EQ(m.settings().autoLock, QStringLiteral("custom:0:0"));
+
+    store->writeSettings([](AppSettings &s) { s.autoLock = QStringLiteral("custom:7:30"); });
+    SettingsModel &fresh = makeModel();
+    EXPECT_EQ(fresh.customLockMinutes(), 7);
+    EXPECT_EQ(fresh.customLockSeconds(), 30);
+}
+
+TEST_F(SettingsModelTest, FingerprintSwitchFollowsTheReader)
+{
+    struct Case {
+        Availability reader;
+        QString label;
+        bool switchWorks;
+    };
+    for (const Case &c : QList<Case>{{Availability::Available, QStringLiteral("Fingerprint"), true},
+                                     {Availability::NotEnrolled, QStringLiteral("Fingerprint"), false},
+                                     {Availability::NotAvailable, QStringLiteral("Biometrics"), false}}) {
+        startStore(c.reader);
+        SettingsModel &m = makeModel();
+        EXPECT_EQ(m.biometricLabel(), c.label);
+        EXPECT_EQ(m.biometricAvailable(), c.switchWorks);
+        EXPECT_EQ(m.biometricHelpTitle(), QStringLiteral("How to enable ") + c.label);
+        EXPECT_TRUE(m.biometricHelpSteps().last().body.contains(QStringLiteral("**") + c.label +
+                                                                QStringLiteral("**")));
+        m.toggleBiometric();
+        EXPECT_EQ(m.settings().biometric, c.switchWorks);
+        EXPECT_EQ(m.biometricSwitchOn(), c.switchWorks);
+        // A stored "on" shows off while the reader cannot be used.
+        store->writeSettings([](AppSettings &s) { s.biometric = true; });
+        EXPECT_EQ(m.biometricSwitchOn(), c.switchWorks);
+        store->writeSettings([](AppSettings &s) { s.biometric = false; });
+    }
+}
+
+TEST_F(SettingsModelTest, ResetWritesTheEmptiedLedgerBeforeDeletingReceipts)
+{
+    startStore();
+    createAccount();
+    const QString receipt = plantLedgerWithReceipt(*store);
+    SettingsModel &m = makeModel();
+
+    // The write fails (no key can be read): nothing changes.
+    secrets->setUnavailable(true);
+    bool reset = true;
+    finish([&]() -> QCoro::Task<> { reset = co_await m.confirmReset(); }());
+    EXPECT_FALSE(reset);
+    EXPECT_EQ(store->data().txns.size(), 1);
+    EXPECT_TRUE(QFile::exists(receipt));
+    EXPECT_TRUE(store->toast().value_or(QString()).startsWith(QStringLiteral("Reset failed")));
+
+    secrets->setUnavailable(false);
+    finish([&]() -> QCoro::Task<> { reset = co_await m.confirmReset(); }());
+    EXPECT_TRUE(reset);
+    EXPECT_TRUE(store->data().txns.isEmpty());
+    EXPECT_FALSE(QFile::exists(receipt));
+    EXPECT_TRUE(store->loggedIn());
+    settleSaves();
+    startStore();
+    EXPECT_TRUE(store->data().txns.isEmpty());
+    EXPECT_EQ(store->data().settings.name, QStringLiteral("Ada Lovelace"));
+}
+
+TEST_F(SettingsModelTest, DeletingWithTheKeyringLockedLosesNothing)
+{
+    startStore();
+    createAccount();
+    const QString receipt = plantLedgerWithReceipt(*store);
+    settleSaves();
+    SettingsModel &m = makeModel();
+    secrets->setUnavailable(true);
+    EXPECT_FALSE(m.confirmDelete());
+    EXPECT_TRUE(store->loggedIn());
+    EXPECT_TRUE(store->toast().value_or(QString()).contains(QStringLiteral("Nothing was deleted")));
+    EXPECT_TRUE(QFile::exists(receipt));
+    EXPECT_TRUE(QFile::exists(files->localLedgerURL()));
+
+    secrets->setUnavailable(false);
+    EXPECT_TRUE(auth->hasAccount());
+    startStore();
+    EXPECT_EQ(store->data().txns.size(), 1);
+}
+
+TEST_F(SettingsModelTest, DeletingRemovesEverythingAndTheSignInScreenOffersToCreate)
+{
+    startStore();
+    createAccount();
+    const QString receipt = plantLedgerWithReceipt(*store);
+    settleSaves();
+    const QString copy = writeBytes(files->localLedgerURL() + QStringLiteral(".bak"), "older ledger");
+    SettingsModel &m = makeModel();
+    EXPECT_TRUE(m.confirmDelete());
+    EXPECT_FALSE(store->loggedIn());
+    EXPECT_FALSE(store->data().hasUserData());
+    for (const QString &path : {receipt, copy, files->localLedgerURL()})
+        EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
+    for (const QString &account :
+         {EncryptedFilePersistence::ledgerKeyAccount, LocalAuthService::credentialsAccount,
+          LocalAuthService::recoveryKeyAccount})
+        EXPECT_EQ(secrets->read(account).status, SecretStore::Status::NotFound) << account.toStdString();
+
+    LoginModel login(*store, *auth);
+    login.appear();
+    EXPECT_TRUE(login.isRegistering());
+}
+
+TEST_F(SettingsModelTest, PickedPhotosGoToTheCropSheetAndBadFilesGetAToast)
+{
+    startStore();
+    SettingsModel &m = makeModel();
+    EXPECT_EQ(m.photoOptions(), (QStringList{SettingsModel::fromPictures, SettingsModel::browseFiles}));
+    QSignalSpy crops(&m, &SettingsModel::cropRequested);
+
+    // A wide picture is kept at 2048 pixels at most for cropping.
+    QImage wide(4000, 120, QImage::Format_RGB32);
+    wide.fill(Qt::darkCyan);
+    desktop.pickedFile = testHome() + QStringLiteral("/wide.jpg");
+    ASSERT_TRUE(wide.save(*desktop.pickedFile, "PNG"));
+    m.choosePhotoOption(SettingsModel::fromPictures);
+    ASSERT_TRUE(spinUntil([&] { return crops.count() == 1; }));
+    EXPECT_EQ(desktop.requests.last().suggestedPath,
+              QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+    EXPECT_EQ(m.photoToCrop().width(), ProfilePhoto::maxCropSide);
+
+    desktop.pickedFile = writeBytes(testHome() + QStringLiteral("/notes.png"), "just some text");
+    m.choosePhotoOption(SettingsModel::browseFiles);
+    ASSERT_TRUE(spinUntil([&] { return store->toast().has_value(); }));
+    EXPECT_EQ(crops.count(), 1);
+
+    m.usePhoto(QByteArray("png bytes"));
+    EXPECT_EQ(m.settings().avatarData, QByteArray("png bytes"));
+    EXPECT_EQ(m.photoOptions().last(), SettingsModel::removePhoto);
+    m.choosePhotoOption(SettingsModel::removePhoto);
+    EXPECT_FALSE(m.settings().avatarData);
+}

@@ -1,0 +1,207 @@
+#include "SettingsTestSupport.h"
+
+#include "kestova/components/MenuButton.h"
+#include "kestova/components/PillToggle.h"
+#include "kestova/screens/settings/AvatarCropSheet.h"
+#include "kestova/screens/settings/ProfilePhoto.h"
+#include "kestova/screens/settings/SettingsView.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+
+using namespace kestova;
+using namespace kestova::test;
+
+namespace {
+
+class SettingsViewTest : public SettingsFixture {
+protected:
+    // The screen in a scrolling frame, as the shell shows it.
+    SettingsView &showView()
+    {
+        frame = std::make_unique<QScrollArea>();
+        frame->setWidgetResizable(true);
+        SettingsModel::Checks checks;
+        checks.putOnClipboard = [this](QMimeData *data) { clipboard.reset(data); };
+        auto *view =
+            new SettingsView(std::make_unique<SettingsModel>(*store, *auth, desktop, std::move(checks)));
+        view->setContentsMargins(20, 20, 20, 20);
+        frame->setWidget(view);
+        frame->resize(reviewLarge);
+        frame->show();
+        EXPECT_TRUE(
+            spinUntil([view] { return view->model().biometricLabel() == QStringLiteral("Fingerprint"); }));
+        return *view;
+    }
+    void TearDown() override
+    {
+        frame.reset();
+        SettingsFixture::TearDown();
+    }
+    static void click(QAbstractButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+    std::unique_ptr<QScrollArea> frame;
+};
+
+QPushButton *buttonNamed(QMessageBox *box, const QString &text)
+{
+    for (QAbstractButton *b : box->buttons()) {
+        if (b->text() == text)
+            return qobject_cast<QPushButton *>(b);
+    }
+    return nullptr;
+}
+
+// Left half red, right half blue.
+QImage twoColourPhoto()
+{
+    QImage photo(800, 400, QImage::Format_RGB32);
+    QPainter painter(&photo);
+    painter.fillRect(0, 0, 400, 400, Qt::red);
+    painter.fillRect(400, 0, 400, 400, Qt::blue);
+    return photo;
+}
+
+} // namespace
+
+TEST_F(SettingsViewTest, FieldsButtonsAndAlertsReachTheModel)
+{
+    startStore();
+    createAccount();
+    SettingsView &view = showView();
+    writeReviewScreenshots(frame.get(), QStringLiteral("settings"));
+
+    EXPECT_EQ(view.nameField()->text(), QStringLiteral("Ada Lovelace"));
+    view.nameField()->selectAll();
+    QTest::keyClicks(view.nameField(), QStringLiteral("Grace Hopper"));
+    EXPECT_EQ(store->data().settings.name, QStringLiteral("Grace Hopper"));
+    view.startBalanceField()->setFocus();
+    view.startBalanceField()->selectAll();
+    QTest::keyClicks(view.startBalanceField(), QStringLiteral("12."));
+    EXPECT_EQ(view.startBalanceField()->text(), QStringLiteral("12.")) << "typing is never rewritten";
+    EXPECT_EQ(store->data().settings.startBalance, 12);
+
+    // The key: hidden, revealed with a copy button, copied.
+    EXPECT_FALSE(view.copyButton()->isVisibleTo(&view));
+    click(view.revealButton());
+    EXPECT_EQ(view.recoveryKeyLabel()->text(), recoveryKey);
+    ASSERT_TRUE(view.copyButton()->isVisibleTo(&view));
+    click(view.copyButton());
+    EXPECT_EQ(clipboard->text(), recoveryKey);
+
+    // The password form: a mismatch shows its message and changes nothing.
+    QTest::keyClicks(view.oldPasswordField(), QStringLiteral("password1"));
+    QTest::keyClicks(view.newPasswordField(), QStringLiteral("newpassword"));
+    QTest::keyClicks(view.confirmPasswordField(), QStringLiteral("newpasswrod"));
+    ASSERT_TRUE(view.updatePasswordButton()->isEnabled());
+    click(view.updatePasswordButton());
+    EXPECT_EQ(view.passwordMessage()->text(), SettingsModel::passwordsDiffer);
+    EXPECT_FALSE(errorOf(auth->signIn(QStringLiteral("ada"), QStringLiteral("password1"))));
+
+    // Auto-lock: "Custom" shows the minutes and seconds.
+    EXPECT_FALSE(view.customLockRow()->isVisibleTo(&view));
+    view.autoLockMenu()->menu()->actions().last()->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(store->data().settings.autoLock, QStringLiteral("custom:2:0"));
+    EXPECT_TRUE(view.customLockRow()->isVisibleTo(&view));
+    EXPECT_EQ(view.customMinutesMenu()->text(), QStringLiteral("2 min"));
+
+    // The fingerprint switch.
+    click(view.biometricSwitch());
+    EXPECT_TRUE(store->data().settings.biometric);
+    EXPECT_TRUE(view.biometricSwitch()->isOn());
+
+    // Reset: "Cancel" changes nothing.
+    click(view.resetDataButton());
+    QMessageBox *alert = view.openAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->text(), SettingsModel::resetMessage);
+    click(buttonNamed(alert, QStringLiteral("Cancel")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(store->data().settings.name, QStringLiteral("Grace Hopper"));
+    EXPECT_TRUE(store->loggedIn());
+}
+
+TEST_F(SettingsViewTest, CropSheetFramesAPaintedPhotoIntoARoundAvatar)
+{
+    startStore();
+    SettingsView &view = showView();
+    desktop.pickedFile = testHome() + QStringLiteral("/photo.png");
+    ASSERT_TRUE(twoColourPhoto().save(*desktop.pickedFile));
+    click(view.avatarButton());
+    QMessageBox *options = view.openAlert();
+    ASSERT_TRUE(options);
+    EXPECT_FALSE(buttonNamed(options, SettingsModel::removePhoto));
+    click(buttonNamed(options, SettingsModel::browseFiles));
+    ASSERT_TRUE(spinUntil([&] { return view.cropSheet() != nullptr; }));
+    AvatarCropSheet *sheet = view.cropSheet();
+    writeReviewScreenshot(sheet, QStringLiteral("settings-crop"));
+    CropCanvas *canvas = sheet->canvas();
+
+    // At rest the window shows the photo's middle: red left, blue right.
+    QImage round = canvas->cropped();
+    EXPECT_EQ(round.size(), QSize(76, 76));
+    EXPECT_EQ(round.pixelColor(20, 38), QColor(Qt::red));
+    EXPECT_EQ(round.pixelColor(56, 38), QColor(Qt::blue));
+    EXPECT_EQ(round.pixelColor(0, 0).alpha(), 0);
+
+    // A slip under 10 points moves nothing; a drag does, and so do the keys.
+    const QPoint centre = canvas->rect().center();
+    QTest::mousePress(canvas, Qt::LeftButton, {}, centre);
+    QTest::mouseMove(canvas, centre + QPoint(6, 0));
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, centre + QPoint(6, 0));
+    EXPECT_EQ(canvas->offset(), QPointF(0, 0));
+    QTest::mousePress(canvas, Qt::LeftButton, {}, centre);
+    QTest::mouseMove(canvas, centre + QPoint(100, 0));
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, centre + QPoint(100, 0));
+    EXPECT_EQ(canvas->offset(), QPointF(100, 0));
+    EXPECT_EQ(canvas->cropped().pixelColor(56, 38), QColor(Qt::red)) << "the red half moved under the window";
+    QTest::keyClick(canvas, Qt::Key_Left);
+    EXPECT_EQ(canvas->offset(), QPointF(90, 0));
+    for (int i = 0; i < 200; ++i)
+        QTest::keyClick(canvas, Qt::Key_Plus);
+    EXPECT_EQ(canvas->scale(), ProfilePhoto::maxScale);
+    for (int i = 0; i < 200; ++i)
+        QTest::keyClick(canvas, Qt::Key_Minus);
+    EXPECT_EQ(canvas->scale(), ProfilePhoto::minScale);
+    QWheelEvent wheel(QPointF(centre), canvas->mapToGlobal(QPointF(centre)), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(canvas, &wheel);
+    EXPECT_NEAR(canvas->scale(), ProfilePhoto::minScale + 0.1, 1e-9);
+
+    click(sheet->useButton());
+    ASSERT_TRUE(store->data().settings.avatarData);
+    const QImage stored = QImage::fromData(*store->data().settings.avatarData, "PNG");
+    EXPECT_EQ(stored.size(), QSize(76, 76));
+    ASSERT_TRUE(spinUntil([&] { return view.cropSheet() == nullptr; }));
+}
+
+TEST_F(SettingsViewTest, FingerprintHelpTellsHowToEnrol)
+{
+    startStore();
+    SettingsView &view = showView();
+    click(view.biometricHelpButton());
+    QWidget *help = view.biometricHelp();
+    ASSERT_TRUE(help);
+    EXPECT_TRUE(help->isVisible());
+    bool titled = false;
+    bool stepsLead = false;
+    for (QLabel *label : help->findChildren<QLabel *>()) {
+        titled = titled || label->text() == QStringLiteral("How to enable Fingerprint");
+        stepsLead = stepsLead || label->text().contains(QStringLiteral("fprintd-enroll"));
+    }
+    EXPECT_TRUE(titled);
+    EXPECT_TRUE(stepsLead);
+    writeReviewScreenshot(help, QStringLiteral("settings-fingerprint-help"));
+    help->close();
+    ASSERT_TRUE(spinUntil([&] { return !view.model().showBiometricHelp(); }));
+}
