@@ -56,7 +56,7 @@ protected:
     {
         QSignalSpy rendered(&model, &ReportsModel::rendered);
         intent();
-        return rendered.wait(30000) && rendered.first().first().toBool();
+        return (rendered.count() > 0 || rendered.wait(30000)) && rendered.first().first().toBool();
     }
 
     std::unique_ptr<QSignalSpy> requests;
@@ -161,7 +161,8 @@ TEST_F(ReportsModelTest, FailedRenderHidesPrintAndSaveSaysSo)
 
     QSignalSpy rendered(model.get(), &ReportsModel::rendered);
     model->save();
-    ASSERT_TRUE(rendered.wait(30000));
+    // The failed render may already have reported inside save().
+    ASSERT_TRUE(rendered.count() > 0 || rendered.wait(30000));
     EXPECT_EQ(store->toast(), ReportsModel::renderFailedMessage);
     EXPECT_EQ(requests->count(), 0);
 
