@@ -37,7 +37,7 @@ public:
     static inline const QString title = QStringLiteral("Settings");
     static inline const QString subtitle =
         QStringLiteral("Manage your account, security, and connected sources.");
-    static inline const QString initialBiometricLabel = QStringLiteral("Face ID / Touch ID");
+    static inline const QString initialBiometricLabel = QStringLiteral("Biometrics");
 
     // Recovery key row.
     static inline const QString keyNotAvailable = QStringLiteral("Not available");
