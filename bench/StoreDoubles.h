@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 namespace kestova::bench {
@@ -73,5 +74,16 @@ public:
 private:
     AppData m_data;
 };
+
+// Spins the event loop until the store's start-up load has brought in all
+// `transactions` transactions, for at most two minutes; false if it did not.
+template <class Store> bool waitForLedger(const Store &store, qsizetype transactions)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (store.data().txns.size() != transactions && waited.elapsed() < 120000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return store.data().txns.size() == transactions;
+}
 
 } // namespace kestova::bench

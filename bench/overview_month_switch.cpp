@@ -50,11 +50,7 @@ void monthSwitch(benchmark::State &state)
     const AppData data = switchLedger(int(state.range(0)));
     DataStore store(std::make_shared<LedgerOnly>(data), std::make_shared<NoAuth>(), std::make_shared<NoOCR>(),
                     nullptr, &clock);
-    QElapsedTimer waited;
-    waited.start();
-    while (store.data().txns.size() != data.txns.size() && waited.elapsed() < 120000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    if (store.data().txns.size() != data.txns.size()) {
+    if (!bench::waitForLedger(store, data.txns.size())) {
         state.SkipWithError("the ledger did not load");
         return;
     }
