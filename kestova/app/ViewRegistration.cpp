@@ -1,5 +1,6 @@
 #include "kestova/app/ViewRegistration.h"
 
+#include "kestova/app/InspectorWindows.h"
 #include "kestova/app/ShellRegistry.h"
 #include "kestova/screens/common/ScreenContext.h"
 #include "kestova/screens/overview/InsightsView.h"
@@ -12,6 +13,7 @@
 #include "kestova/screens/planning/TaxesView.h"
 #include "kestova/screens/settings/SettingsView.h"
 #include "kestova/screens/signin/LoginView.h"
+#include "kestova/screens/transactions/OCRInspectorWindow.h"
 #include "kestova/screens/transactions/TransactionDetailView.h"
 #include "kestova/screens/transactions/TransactionEditor.h"
 #include "kestova/screens/transactions/TransactionsView.h"
@@ -70,6 +72,8 @@ void registerViews()
     ShellRegistry::registerSheet(AppSheet::Kind::subNew, subscriptionEditor);
     ShellRegistry::registerSheet(AppSheet::Kind::subEdit, subscriptionEditor);
     ShellRegistry::registerScreen(Section::taxes, [](DataStore &store) { return new TaxesView(store, 8); });
+    InspectorWindows::registerContent(
+        [](DataStore &store, const QString &txnId) { return new OCRInspectorWindow(store, txnId); });
 }
 
 } // namespace kestova

@@ -126,7 +126,8 @@ public:
     static bool recordLearnedRows(const QList<nelka::NelkaExample> &rows);
 
     // --- confirmed receipts and vendor memory ---------------------------------
-    static void recordRealLabel(const QString &field, const std::optional<QString> &text,
+    // Whether the label was written; a failed write keeps the old labels.
+    static bool recordRealLabel(const QString &field, const std::optional<QString> &text,
                                 const std::optional<double> &number, const QString &ocrText);
     static FieldValues realLabels(const QString &ocrText);
     static QMap<QString, QString> realLabelStrings(const QString &ocrText);

@@ -139,7 +139,7 @@ QHash<QString, NelkaLearning::LabelMap> &loadedVendorMemory()
     return *cache;
 }
 
-void saveRealDocs(const QList<NelkaLearning::RealDoc> &docs)
+bool saveRealDocs(const QList<NelkaLearning::RealDoc> &docs)
 {
     QJsonArray array;
     for (const NelkaLearning::RealDoc &doc : docs) {
@@ -159,6 +159,7 @@ void saveRealDocs(const QList<NelkaLearning::RealDoc> &docs)
                                           : nelka::NelkaFiles::Decoder());
     if (written)
         bad = false;
+    return written;
 }
 
 void saveVendorMemory(const QHash<QString, NelkaLearning::LabelMap> &memory)
@@ -349,7 +350,7 @@ NelkaLearning::FieldValues NelkaLearning::fieldValues(const LabelMap &labels)
     return out;
 }
 
-void NelkaLearning::recordRealLabel(const QString &field, const std::optional<QString> &text,
+bool NelkaLearning::recordRealLabel(const QString &field, const std::optional<QString> &text,
                                     const std::optional<double> &number, const QString &ocrText)
 {
     // A number that is not finite cannot be stored; the text then stands.
@@ -366,8 +367,12 @@ void NelkaLearning::recordRealLabel(const QString &field, const std::optional<QS
         if (docs.size() > maxRealDocs)
             docs.remove(0, docs.size() - maxRealDocs);
     }
+    // Held in memory only once on disk: a label that was not kept must not
+    // look final for the rest of the session.
+    if (!saveRealDocs(docs))
+        return false;
     state().realDocs = docs;
-    saveRealDocs(docs);
+    return true;
 }
 
 NelkaLearning::FieldValues NelkaLearning::realLabels(const QString &ocrText)

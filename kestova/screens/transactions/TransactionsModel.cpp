@@ -1,5 +1,7 @@
 #include "kestova/screens/transactions/TransactionsModel.h"
 
+#include <algorithm>
+
 #include "kestova/metrics/MoneyFormat.h"
 #include "kestova/model/LedgerDate.h"
 #include "kestova/screens/transactions/TransactionsProxy.h"
@@ -253,9 +255,19 @@ void TransactionsModel::openTransaction(const QString &id)
     }
 }
 
+bool TransactionsModel::rawOcrOffered(const QString &id) const
+{
+    if (!m_rawOcrMenuEnabled)
+        return false;
+    const QList<Transaction> &txns = m_index.transactions();
+    return std::any_of(txns.cbegin(), txns.cend(), [&id](const Transaction &t) {
+        return t.id == id && t.rawOCRText && !t.rawOCRText->isEmpty();
+    });
+}
+
 void TransactionsModel::showRawOcr(const QString &id)
 {
-    if (m_rawOcrMenuEnabled)
+    if (rawOcrOffered(id))
         emit rawOcrRequested(id);
 }
 

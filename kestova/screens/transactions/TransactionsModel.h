@@ -83,10 +83,12 @@ public:
     bool sortAscending() const { return m_sortAscending; }
     bool refining() const { return m_refining; }
     TxFilter filter() const;
-    // The rows' "View raw OCR…" menu, which opens the extraction inspector;
-    // off until the inspector window exists.
+    // The rows' "View raw OCR…" menu, which opens the extraction inspector.
     bool rawOcrMenuEnabled() const { return m_rawOcrMenuEnabled; }
     void setRawOcrMenuEnabled(bool on) { m_rawOcrMenuEnabled = on; }
+    // Whether a row offers the menu: only one with stored OCR text, as the
+    // inspector reads nothing else.
+    bool rawOcrOffered(const QString &id) const;
 
     // ---- what the screen shows ----
     static QString filterLabel(TxFilter filter);
@@ -119,7 +121,7 @@ public:
     // nothing while a run of this screen is going. The run goes on when the
     // screen closes; its result still reaches the ledger and the toast.
     void refine();
-    // "View raw OCR…" on a row (only while the menu is enabled).
+    // "View raw OCR…" on a row (only where it is offered).
     void showRawOcr(const QString &id);
 
     static inline const QString rawOcrMenuText = QStringLiteral("View raw OCR\u2026");
@@ -145,7 +147,7 @@ private:
     TxColumn m_sortColumn = TxColumn::date;
     bool m_sortAscending = false;
     bool m_refining = false;
-    bool m_rawOcrMenuEnabled = false;
+    bool m_rawOcrMenuEnabled = true;
     TxFilter m_seenFilter;
     QString m_seenSearch;
 };

@@ -1,5 +1,6 @@
 #include "kestova/screens/transactions/TransactionsView.h"
 
+#include "kestova/app/InspectorWindows.h"
 #include "kestova/components/CardSurface.h"
 #include "kestova/components/Divider.h"
 #include "kestova/components/FilterPill.h"
@@ -124,18 +125,17 @@ void TransactionsView::build()
     // A click on a row opens it (Return too, see eventFilter).
     connect(m_list, &QAbstractItemView::clicked, this,
             [this](const QModelIndex &index) { m_model->openTransaction(index.data(IdRole).toString()); });
-    // The row menu exists only while the model enables it.
+    // The row menu, for rows with stored OCR text: right click, or Menu and
+    // Shift+F10 on the current row (see eventFilter).
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         const QModelIndex index = m_list->indexAt(at);
-        if (!index.isValid() || !m_model->rawOcrMenuEnabled())
-            return;
-        auto *menu = new QMenu(m_list);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        const QString id = index.data(IdRole).toString();
-        menu->addAction(IconRegistry::icon(QStringLiteral("doc.text.magnifyingglass")),
-                        TransactionsModel::rawOcrMenuText, this, [this, id] { m_model->showRawOcr(id); });
-        menu->popup(m_list->viewport()->mapToGlobal(at));
+        if (index.isValid())
+            showRowMenu(index, m_list->viewport()->mapToGlobal(at));
+    });
+    connect(m_model.get(), &TransactionsModel::rawOcrRequested, this, [](const QString &id) {
+        if (InspectorWindows *windows = InspectorWindows::current())
+            windows->open(id);
     });
     connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &TransactionsView::revealCurrentRow);
@@ -239,6 +239,19 @@ void TransactionsView::openCurrent()
         m_model->openTransaction(current.data(IdRole).toString());
 }
 
+void TransactionsView::showRowMenu(const QModelIndex &index, const QPoint &at)
+{
+    const QString id = index.data(IdRole).toString();
+    if (!m_model->rawOcrOffered(id))
+        return;
+    auto *menu = new QMenu(m_list);
+    menu->setObjectName(QStringLiteral("rowMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(IconRegistry::icon(QStringLiteral("doc.text.magnifyingglass")),
+                    TransactionsModel::rawOcrMenuText, this, [this, id] { m_model->showRawOcr(id); });
+    menu->popup(at);
+}
+
 void TransactionsView::revealCurrentRow()
 {
     // The screen scrolls inside the shell's detail area: keep the current
@@ -277,6 +290,15 @@ bool TransactionsView::eventFilter(QObject *watched, QEvent *event)
         case Qt::Key_Return:
         case Qt::Key_Enter:
             openCurrent();
+            return true;
+        case Qt::Key_Menu:
+        case Qt::Key_F10:
+            if (key->key() == Qt::Key_F10 && key->modifiers() != Qt::ShiftModifier)
+                break;
+            if (const QModelIndex current = m_list->currentIndex(); current.isValid()) {
+                const QRect row = m_list->visualRect(current);
+                showRowMenu(current, m_list->viewport()->mapToGlobal(row.bottomLeft() + QPoint(20, 0)));
+            }
             return true;
         default:
             break;

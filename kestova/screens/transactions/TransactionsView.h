@@ -24,7 +24,8 @@ class TxHeaderBand;
 // delegate, the pager). The state and every text come from TransactionsModel.
 //
 // Keys: arrows move between rows, Return opens the row, Page Up and Page Down
-// turn the page; Tab reaches the buttons, the pills and the column titles.
+// turn the page, Menu or Shift+F10 opens the row menu; Tab reaches the buttons, the pills and the column
+// titles.
 class TransactionsView : public QWidget {
     Q_OBJECT
 public:
@@ -61,6 +62,7 @@ private:
     void build();
     void render();
     void openCurrent();
+    void showRowMenu(const QModelIndex &index, const QPoint &at);
     void revealCurrentRow();
 
     std::unique_ptr<TransactionsModel> m_model;

@@ -191,14 +191,30 @@ TEST_F(TransactionsModelTest, OpeningAndAddingUseTheSheetSlot)
     EXPECT_EQ(s.sheet()->transaction()->id, "a");
     model.addTransaction();
     EXPECT_EQ(s.sheet()->kind(), AppSheet::Kind::txnNew);
+}
 
-    // The raw-OCR row menu stays off until switched on.
+TEST_F(TransactionsModelTest, RawOcrMenuIsOfferedOnlyForRowsWithStoredText)
+{
+    Transaction read = tx("b", "2024-01-02", "Deli", -7);
+    read.rawOCRText = QStringLiteral("DELI\nTOTAL 7.00");
+    Transaction blank = tx("c", "2024-01-03", "Cafe", -3);
+    blank.rawOCRText = QString();
+    DataStore &s = storeWith({tx("a", "2024-01-01", "Acme", -5), read, blank});
+    TransactionsModel model(s);
     QSignalSpy rawOcr(&model, &TransactionsModel::rawOcrRequested);
-    EXPECT_FALSE(model.rawOcrMenuEnabled());
-    model.showRawOcr(QStringLiteral("a"));
+    EXPECT_TRUE(model.rawOcrMenuEnabled());
+    for (const char *id : {"a", "c", "missing"}) {
+        EXPECT_FALSE(model.rawOcrOffered(QString::fromLatin1(id))) << id;
+        model.showRawOcr(QString::fromLatin1(id));
+    }
     EXPECT_EQ(rawOcr.count(), 0);
-    model.setRawOcrMenuEnabled(true);
-    model.showRawOcr(QStringLiteral("a"));
+    EXPECT_TRUE(model.rawOcrOffered(QStringLiteral("b")));
+    model.showRawOcr(QStringLiteral("b"));
+    ASSERT_EQ(rawOcr.count(), 1);
+    EXPECT_EQ(rawOcr[0][0].toString(), "b");
+    // Switched off, no row offers it.
+    model.setRawOcrMenuEnabled(false);
+    model.showRawOcr(QStringLiteral("b"));
     EXPECT_EQ(rawOcr.count(), 1);
 }
 
