@@ -452,8 +452,6 @@ public:
     void recordParserAccuracy(int presented, int corrected);
     void learnFieldCorrections(const ParsedFieldSnapshot &parsed, const ParsedFieldSnapshot &edited,
                                const QString &ocrText);
-    // The former name of relinkVendor, for callers written before it.
-    void renameVendor(const QString &from, const QString &to) { relinkVendor(from, to); }
     // Follows a change of merchant name to the vendor cards: the old name's
     // card takes the new name, or folds into the card of the new name (which
     // keeps its values and gains the folded notes and differing contacts as

@@ -321,7 +321,7 @@ DataStore::LearnedParserPass DataStore::applyLanguageModelAnswer(const QString &
         }
     });
     if (renamedFrom)
-        renameVendor(*renamedFrom, written.merchant);
+        relinkVendor(*renamedFrom, written.merchant);
 
     // Vendor card: confirmed memory first, then the learned parser's own value
     // where it is recalled or owns the field, then the model's.
@@ -504,7 +504,7 @@ void DataStore::applyNelkaValues(const QString &txId, const QString &rid)
         });
     }
     if (renamedFrom)
-        renameVendor(*renamedFrom, merchant);
+        relinkVendor(*renamedFrom, merchant);
 
     const std::optional<QString> address = MA::nelkaContactText(QStringLiteral("address"), result);
     const std::optional<QString> phone = MA::nelkaContactText(QStringLiteral("phone"), result);

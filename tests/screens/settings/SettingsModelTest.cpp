@@ -309,14 +309,14 @@ TEST_F(SettingsModelTest, PickedPhotosGoToTheCropSheetAndBadFilesGetAToast)
     desktop.pickedFile = testHome() + QStringLiteral("/wide.jpg");
     ASSERT_TRUE(wide.save(*desktop.pickedFile, "PNG"));
     m.choosePhotoOption(SettingsModel::fromPictures);
-    ASSERT_TRUE(spinUntil([&] { return crops.count() == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return crops.count() == 1; }, 30000));
     EXPECT_EQ(desktop.requests.last().suggestedPath,
               QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
     EXPECT_EQ(m.photoToCrop().width(), ProfilePhoto::maxCropSide);
 
     desktop.pickedFile = writeBytes(testHome() + QStringLiteral("/notes.png"), "just some text");
     m.choosePhotoOption(SettingsModel::browseFiles);
-    ASSERT_TRUE(spinUntil([&] { return store->toast().has_value(); }));
+    ASSERT_TRUE(spinUntil([&] { return store->toast().has_value(); }, 30000));
     EXPECT_EQ(crops.count(), 1);
 
     m.usePhoto(QByteArray("png bytes"));

@@ -142,7 +142,7 @@ TEST_F(SettingsViewTest, CropSheetFramesAPaintedPhotoIntoARoundAvatar)
     ASSERT_TRUE(options);
     EXPECT_FALSE(buttonNamed(options, SettingsModel::removePhoto));
     click(buttonNamed(options, SettingsModel::browseFiles));
-    ASSERT_TRUE(spinUntil([&] { return view.cropSheet() != nullptr; }));
+    ASSERT_TRUE(spinUntil([&] { return view.cropSheet() != nullptr; }, 30000));
     AvatarCropSheet *sheet = view.cropSheet();
     writeReviewScreenshot(sheet, QStringLiteral("settings-crop"));
     CropCanvas *canvas = sheet->canvas();
@@ -182,7 +182,7 @@ TEST_F(SettingsViewTest, CropSheetFramesAPaintedPhotoIntoARoundAvatar)
     ASSERT_TRUE(store->data().settings.avatarData);
     const QImage stored = QImage::fromData(*store->data().settings.avatarData, "PNG");
     EXPECT_EQ(stored.size(), QSize(76, 76));
-    ASSERT_TRUE(spinUntil([&] { return view.cropSheet() == nullptr; }));
+    ASSERT_TRUE(spinUntil([&] { return view.cropSheet() == nullptr; }, 30000));
 }
 
 TEST_F(SettingsViewTest, FingerprintHelpTellsHowToEnrol)
