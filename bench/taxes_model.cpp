@@ -7,7 +7,6 @@
 #include "kestova/services/Clock.h"
 #include "kestova/store/DataStore.h"
 
-#include "../tests/common/DataStoreTestAccess.h"
 #include "../tests/common/LedgerFixtures.h"
 #include "StoreDoubles.h"
 
@@ -61,11 +60,15 @@ void afterOneChange(benchmark::State &state)
         return;
     }
     TaxesModel model(store);
-    const qsizetype changed = firstDeductible(data);
+    Transaction edited = data.txns.at(firstDeductible(data));
+    // The first edit builds the store's transaction index; the screen pays
+    // that once per load, not per edit.
+    store.saveTransaction(edited, false);
     int turn = 0;
     for (auto _ : state) {
-        const double amount = -10.0 - (turn++ % 7);
-        DataStoreTestAccess::mutate(store, [&](AppData &d) { d.txns[changed].amount = amount; });
+        // An edit as the editor saves it.
+        edited.amount = -10.0 - (turn++ % 7);
+        store.saveTransaction(edited, false);
         benchmark::DoNotOptimize(model.rows()->rowCount());
     }
     state.counters["deductibles"] = double(model.summary().rows.size());

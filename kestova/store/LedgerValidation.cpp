@@ -6,8 +6,10 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 
 #include <cmath>
+#include <optional>
 
 namespace kestova {
 
@@ -101,13 +103,34 @@ template <class R> const R *findByKey(const QList<R> &list, const QString &key)
 struct Ledger {
     const AppData &data;
     const TxnIdLookup &txnIdInLedger;
+
+    // Whether a transaction of the ledger has `id`. Without the caller's
+    // lookup, a change that checks many references (a merge re-pointing
+    // thousands of rows) gets a set of the ids after a few walks.
+    bool holdsTxn(const QString &id) const
+    {
+        if (txnIdInLedger)
+            return txnIdInLedger(id);
+        if (!txnIds) {
+            if (++walks <= 8)
+                return findByKey(data.txns, id) != nullptr;
+            txnIds.emplace();
+            txnIds->reserve(data.txns.size());
+            for (const Transaction &t : data.txns)
+                txnIds->insert(t.id);
+        }
+        return txnIds->contains(id);
+    }
+
+    mutable int walks = 0;
+    mutable std::optional<QSet<QString>> txnIds;
 };
 
 // Whether `key` names a record of `list` (or of the parked duplicates).
 bool hasTxn(const Ledger &ledger, const QString &id)
 {
     const AppData &data = ledger.data;
-    if (ledger.txnIdInLedger ? ledger.txnIdInLedger(id) : bool(findByKey(data.txns, id)))
+    if (ledger.holdsTxn(id))
         return true;
     for (const PendingDuplicate &d : data.pendingDuplicates) {
         if (d.txn.id == id)
@@ -161,9 +184,7 @@ Refusal checkReferences(const PendingDuplicate &d, const PendingDuplicate *earli
                         const QString &path)
 {
     auto of = [](const PendingDuplicate &p) { return std::optional<QString>(p.duplicateOfTxnId); };
-    auto inLedger = [&](const QString &id) {
-        return after.txnIdInLedger ? after.txnIdInLedger(id) : bool(findByKey(after.data.txns, id));
-    };
+    auto inLedger = [&](const QString &id) { return after.holdsTxn(id); };
     return checkReference(d, earlier, of, inLedger, path + QStringLiteral(".duplicateOfTxnId"));
 }
 
@@ -181,19 +202,38 @@ Refusal checkList(const QList<R> &before, const QList<R> &after, const Ledger &l
     const QString listName = QString::fromLatin1(name);
 
     // Keys counted once for a large change; a small one scans the list.
+    // A large change also finds each record's earlier self by key, the first
+    // record with that key as a scan would.
     QHash<QString, int> keyCounts;
+    QHash<QString, const R *> earlierByKey;
     const bool counted = end - first > 8;
     if (counted) {
         for (const R &record : after)
             keyCounts[keyOf(record)] += 1;
+        earlierByKey.reserve(before.size());
+        for (const R &record : before) {
+            const QString key = keyOf(record);
+            if (!key.isEmpty() && !earlierByKey.contains(key))
+                earlierByKey.insert(key, &record);
+        }
     }
 
     for (qsizetype i = first; i < end; ++i) {
         const R &record = after.at(i);
-        const QString path = listName + QLatin1Char('[') + QString::number(i) + QLatin1Char(']');
-        if (Refusal r = checkNumbers(record, path))
-            return r;
         const QString key = keyOf(record);
+        const R *earlier = nullptr;
+        if (!key.isEmpty())
+            earlier = counted ? earlierByKey.value(key) : findByKey(before, key);
+        // A record the change left as it was (only moved, or beside scattered
+        // edits) was checked when it was written; its key must still be
+        // unique.
+        const bool unchanged = earlier && *earlier == record;
+        const QString path =
+            unchanged ? QString() : listName + QLatin1Char('[') + QString::number(i) + QLatin1Char(']');
+        if (!unchanged) {
+            if (Refusal r = checkNumbers(record, path))
+                return r;
+        }
         if (!key.isEmpty()) {
             int uses = 0;
             if (counted) {
@@ -205,7 +245,8 @@ Refusal checkList(const QList<R> &before, const QList<R> &after, const Ledger &l
             if (uses > 1)
                 return QStringLiteral("\u201C") + key + QStringLiteral("\u201D is used twice in ") + listName;
         }
-        const R *earlier = key.isEmpty() ? nullptr : findByKey(before, key);
+        if (unchanged)
+            continue;
         if (Refusal r = checkReferences(record, earlier, ledger, path))
             return r;
     }
@@ -256,7 +297,7 @@ std::optional<QString> validateTransactionWrite(const Transaction &txn, qsizetyp
 std::optional<QString> validateLedgerChange(const AppData &before, const AppData &afterData,
                                             LedgerParts parts, const TxnIdLookup &txnIdInLedger)
 {
-    const Ledger after{afterData, txnIdInLedger};
+    const Ledger after{afterData, txnIdInLedger, 0, std::nullopt};
     Refusal r;
     auto check = [&](LedgerPart part, auto &&run) {
         if (!r && parts.testFlag(part))

@@ -36,13 +36,25 @@ void DataStore::saveTransaction(const Transaction &txn, bool isNew)
     Transaction copy = txn;
     if (copy.fmNeedsAttention && readingComplete(copy))
         copy.fmNeedsAttention = false;
-    if (!mutateData([&](AppData &data) {
-            if (isNew) {
-                data.txns.prepend(copy);
-            } else if (Transaction *existing = findTxn(data.txns, copy.id)) {
-                *existing = copy;
-            }
-        }))
+    // One transaction changes: written in place rather than by copying a
+    // ledger of perhaps 100,000 transactions for every edit.
+    const auto leaveOthers = [](AppData &) {};
+    bool written = false;
+    if (isNew) {
+        written = writeTransaction({TxnWrite::Kind::prepend, 0, std::move(copy)}, leaveOthers);
+    } else {
+        const QList<Transaction> &txns = m_data.txns;
+        const auto existing =
+            std::find_if(txns.cbegin(), txns.cend(), [&](const Transaction &t) { return t.id == copy.id; });
+        if (existing != txns.cend()) {
+            written = writeTransaction({TxnWrite::Kind::replace, existing - txns.cbegin(), std::move(copy)},
+                                       leaveOthers);
+        } else {
+            // Deleted meanwhile: nothing to write, as any other empty change.
+            written = mutateData(leaveOthers);
+        }
+    }
+    if (!written)
         return;
     saveNow();
     scheduleInsightRefresh();

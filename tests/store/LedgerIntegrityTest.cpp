@@ -277,6 +277,29 @@ TEST_F(LedgerIntegrity, ChangesThatBreakIdsOrReferencesAreRefused)
              d.imports.append(row);
          },
          "imports[1].linkedTxnId refers to a record that does not exist"},
+        // Large changes are checked through hashes rather than scans; the
+        // same faults must still be found.
+        {"an exact copy of a transaction among many new ones",
+         [](AppData &d) {
+             for (int i = 0; i < 12; ++i)
+                 d.txns.append(txn(QStringLiteral("t-new-%1").arg(i), -1 - i));
+             d.txns.append(d.txns.constFirst());
+         },
+         "“t-1” is used twice in txns"},
+        {"one dangling link among many rows",
+         [](AppData &d) {
+             for (int i = 0; i < 12; ++i) {
+                 ImportRecord row;
+                 row.id = QStringLiteral("r-new-%1").arg(i);
+                 row.linkedTxnId = QStringLiteral("t-1");
+                 d.imports.append(row);
+             }
+             ImportRecord row;
+             row.id = QStringLiteral("r-dangling");
+             row.linkedTxnId = QStringLiteral("t-missing");
+             d.imports.append(row);
+         },
+         "imports[13].linkedTxnId refers to a record that does not exist"},
     };
     for (const Case &c : cases) {
         EXPECT_FALSE(DataStoreTestAccess::mutate(s, c.change)) << c.what;
