@@ -32,6 +32,9 @@ IdleLock::IdleLock(DataStore &store, QObject *parent) : QObject(parent), m_store
 IdleLock::~IdleLock()
 {
     m_check.cancel();
+    // The worker still waiting on the store's save queue must be done before
+    // the store (destroyed after this) takes the queue down.
+    m_drain.waitForFinished();
 }
 
 std::optional<std::chrono::seconds> IdleLock::interval() const
@@ -108,7 +111,8 @@ QCoro::Task<> IdleLock::lock()
     closeEveryPresentation();
     m_store.signOut();
     if (auto *files = dynamic_cast<LedgerFileAccess *>(&m_store.persistence())) {
-        QFuture<void> drained = QtConcurrent::run([files] { files->waitForQueuedSaves(); });
+        m_drain = QtConcurrent::run([files] { files->waitForQueuedSaves(); });
+        QFuture<void> drained = m_drain;
         co_await drained;
     }
     if (self)

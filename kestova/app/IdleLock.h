@@ -3,6 +3,7 @@
 #include "kestova/services/Clock.h"
 
 #include <QDateTime>
+#include <QFuture>
 #include <QObject>
 
 #include <qcoro/qcorotask.h>
@@ -46,6 +47,9 @@ private:
     DataStore &m_store;
     QDateTime m_lastInput;
     Clock::Handle m_check;
+    // The wait for the ledger writes queued at sign-out; the store must
+    // outlive it.
+    QFuture<void> m_drain;
 };
 
 } // namespace kestova
