@@ -1,5 +1,6 @@
 #include "kestova/components/ReceiptPreviewSheet.h"
 #include "common/ReviewScreenshot.h"
+#include "common/TestSupport.h"
 #include "kestova/components/ElidedLabel.h"
 #include "kestova/components/QLEngineView.h"
 
@@ -37,6 +38,8 @@ bool writePdf(const QString &path)
     if (!p.isActive())
         return false;
     p.drawText(QPointF(400, 400), QStringLiteral("TOTAL 12.00"));
+    // A dark band the preview must show.
+    p.fillRect(QRectF(0, 1200, writer.width(), 600), Qt::black);
     return p.end();
 }
 
@@ -92,6 +95,8 @@ TEST(ReceiptPreviewSheetTest, PreviewsPdfImageAndHeicAndSaysWhatItCannotShow)
     QLEngineView &view = *sheet.preview();
     EXPECT_EQ(view.kind(), QLEngineView::Kind::pdf);
     EXPECT_EQ(view.document()->pageCount(), 1);
+    // Pages are drawn when the view gets to them.
+    EXPECT_TRUE(spinUntil([&] { return showsInk(view); }, 30000)) << "the PDF page shows blank";
 
     struct Case {
         QString path;

@@ -22,6 +22,8 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <utility>
+
 namespace kestova {
 
 SettingsModel::SettingsModel(DataStore &store, AuthService &auth, ScreenContext &context, Checks checks,
@@ -325,7 +327,7 @@ bool SettingsModel::confirmDelete()
 
 QStringList SettingsModel::photoOptions() const
 {
-    QStringList options{fromPictures, browseFiles};
+    QStringList options{takePhoto, fromPictures, browseFiles};
     if (settings().avatarData)
         options.append(removePhoto);
     return options;
@@ -333,7 +335,10 @@ QStringList SettingsModel::photoOptions() const
 
 void SettingsModel::choosePhotoOption(const QString &option)
 {
-    if (option == fromPictures) {
+    if (option == takePhoto) {
+        ++m_photoLoad; // a file still decoding no longer wins
+        emit cameraRequested();
+    } else if (option == fromPictures) {
         pickPhoto(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
     } else if (option == browseFiles) {
         pickPhoto(QDir::homePath());
@@ -373,6 +378,24 @@ QCoro::Task<> SettingsModel::loadPhoto(QString path)
         co_return;
     }
     m_photoToCrop = decoded.image;
+    emit cropRequested();
+}
+
+void SettingsModel::photoCaptured(const QImage &photo)
+{
+    if (photo.isNull())
+        return;
+    const int side = ProfilePhoto::maxCropSide;
+    m_pendingCameraPhoto = photo.width() > side || photo.height() > side
+                               ? photo.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                               : photo;
+}
+
+void SettingsModel::cameraClosed()
+{
+    if (m_pendingCameraPhoto.isNull())
+        return;
+    m_photoToCrop = std::exchange(m_pendingCameraPhoto, QImage());
     emit cropRequested();
 }
 

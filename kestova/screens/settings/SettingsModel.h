@@ -67,6 +67,8 @@ public:
 
     // Profile photo.
     static inline const QString photoDialogTitle = QStringLiteral("Profile Photo");
+    static inline const QString takePhoto = QStringLiteral("Take Photo");
+    static inline const QString cameraTitle = QStringLiteral("Take Profile Photo");
     static inline const QString fromPictures = QStringLiteral("From Pictures");
     static inline const QString browseFiles = QStringLiteral("Browse Files\u2026");
     static inline const QString removePhoto = QStringLiteral("Remove Photo");
@@ -169,6 +171,10 @@ public:
     // The crop sheet's result (PNG bytes).
     void usePhoto(const QByteArray &png);
     void cropClosed() { m_photoToCrop = QImage(); }
+    // The camera sheet's photo, kept until the sheet has gone; then it goes
+    // to the crop sheet (a sheet closed without a photo leaves nothing).
+    void photoCaptured(const QImage &photo);
+    void cameraClosed();
 
     void requestAbout() { emit aboutRequested(); }
 
@@ -180,6 +186,8 @@ signals:
     void deleteConfirmRequested();
     void photoOptionsRequested();
     void cropRequested();
+    // "Take Photo": the view shows the camera sheet (front camera first).
+    void cameraRequested();
     void aboutRequested();
 
 private:
@@ -203,6 +211,7 @@ private:
     qint64 m_customLockMinutes = 2;
     qint64 m_customLockSeconds = 0;
     QImage m_photoToCrop;
+    QImage m_pendingCameraPhoto;
     // Counts photo loads, so a slower earlier decode never replaces a later pick.
     quint64 m_photoLoad = 0;
 };

@@ -1,6 +1,7 @@
 #include "kestova/screens/settings/SettingsView.h"
 
 #include "kestova/app/AvatarView.h"
+#include "kestova/components/CameraSource.h"
 #include "kestova/components/CardSurface.h"
 #include "kestova/components/ControlLook.h"
 #include "kestova/components/Divider.h"
@@ -359,6 +360,7 @@ void SettingsView::bind()
     connect(m_avatar, &QAbstractButton::clicked, m, &SettingsModel::requestPhotoOptions);
     connect(m, &SettingsModel::photoOptionsRequested, this, &SettingsView::showPhotoOptions);
     connect(m, &SettingsModel::cropRequested, this, &SettingsView::showCrop);
+    connect(m, &SettingsModel::cameraRequested, this, &SettingsView::showCamera);
 
     connect(m_reveal, &QAbstractButton::clicked, m, &SettingsModel::toggleRecoveryKey);
     connect(m_copy, &QAbstractButton::clicked, m, &SettingsModel::copyRecoveryKey);
@@ -554,6 +556,21 @@ void SettingsView::showCrop()
     connect(sheet, &AvatarCropSheet::photoConfirmed, m_model.get(), &SettingsModel::usePhoto);
     connect(sheet, &QDialog::finished, m_model.get(), &SettingsModel::cropClosed);
     m_crop = sheet;
+    sheet->open();
+}
+
+void SettingsView::showCamera()
+{
+    if (m_camera)
+        return;
+    SettingsModel *model = m_model.get();
+    auto *sheet = new CameraCaptureSheet(
+        model->context().openCamera(true), SettingsModel::cameraTitle,
+        [model](const QImage &photo) { model->photoCaptured(photo); }, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    // The crop sheet opens only once the camera sheet has gone.
+    connect(sheet, &QDialog::finished, model, &SettingsModel::cameraClosed, Qt::QueuedConnection);
+    m_camera = sheet;
     sheet->open();
 }
 

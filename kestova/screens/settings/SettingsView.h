@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kestova/components/CameraCaptureSheet.h"
 #include "kestova/screens/settings/AvatarCropSheet.h"
 
 #include <QPointer>
@@ -70,6 +71,7 @@ public:
     QPushButton *aboutLink() const { return m_about; }
     QMessageBox *openAlert() const { return m_alert; }
     AvatarCropSheet *cropSheet() const { return m_crop; }
+    CameraCaptureSheet *cameraSheet() const { return m_camera; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -86,6 +88,7 @@ private:
     void showHelp();
     void showPhotoOptions();
     void showCrop();
+    void showCamera();
     void present(QMessageBox *alert);
     void confirm(const QString &title, const QString &text, const QString &action, std::function<void()> run);
 
@@ -120,6 +123,7 @@ private:
     QPushButton *m_about = nullptr;
     QPointer<QMessageBox> m_alert;
     QPointer<AvatarCropSheet> m_crop;
+    QPointer<CameraCaptureSheet> m_camera;
 };
 
 } // namespace kestova

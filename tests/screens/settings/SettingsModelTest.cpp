@@ -4,6 +4,7 @@
 #include "kestova/screens/settings/ProfilePhoto.h"
 #include "kestova/screens/signin/LoginModel.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -273,6 +274,33 @@ TEST_F(SettingsModelTest, DeletingWithTheKeyringLockedLosesNothing)
     EXPECT_EQ(store->data().txns.size(), 1);
 }
 
+TEST_F(SettingsModelTest, DeletingStopsAtAFileThatWillNotGoAndKeepsTheAccount)
+{
+    startStore();
+    createAccount();
+    const QString receipt = plantLedgerWithReceipt(*store);
+    settleSaves();
+    // A folder where the receipt copy was: it cannot be removed as a file,
+    // whoever runs the test.
+    ASSERT_TRUE(QFile::remove(receipt));
+    ASSERT_TRUE(QDir().mkpath(receipt));
+    writeBytes(receipt + QStringLiteral("/inside.txt"), "x");
+    SettingsModel &m = makeModel();
+    EXPECT_FALSE(m.confirmDelete());
+    EXPECT_TRUE(store->loggedIn());
+    const QString toast = store->toast().value_or(QString());
+    EXPECT_TRUE(toast.startsWith(QStringLiteral("Kestova was not reset"))) << toast.toStdString();
+    EXPECT_TRUE(toast.contains(QStringLiteral("could not be removed"))) << toast.toStdString();
+    EXPECT_TRUE(auth->hasAccount());
+    EXPECT_EQ(secrets->read(EncryptedFilePersistence::ledgerKeyAccount).status, SecretStore::Status::Ok);
+    EXPECT_EQ(store->data().txns.size(), 1);
+
+    // With the obstacle gone, a second try finishes.
+    ASSERT_TRUE(QDir(receipt).removeRecursively());
+    EXPECT_TRUE(m.confirmDelete());
+    EXPECT_FALSE(store->loggedIn());
+}
+
 TEST_F(SettingsModelTest, DeletingRemovesEverythingAndTheSignInScreenOffersToCreate)
 {
     startStore();
@@ -300,7 +328,8 @@ TEST_F(SettingsModelTest, PickedPhotosGoToTheCropSheetAndBadFilesGetAToast)
 {
     startStore();
     SettingsModel &m = makeModel();
-    EXPECT_EQ(m.photoOptions(), (QStringList{SettingsModel::fromPictures, SettingsModel::browseFiles}));
+    EXPECT_EQ(m.photoOptions(),
+              (QStringList{SettingsModel::takePhoto, SettingsModel::fromPictures, SettingsModel::browseFiles}));
     QSignalSpy crops(&m, &SettingsModel::cropRequested);
 
     // A wide picture is kept at 2048 pixels at most for cropping.

@@ -1,5 +1,6 @@
 #include "SettingsTestSupport.h"
 
+#include "kestova/components/CameraCaptureSheet.h"
 #include "kestova/components/MenuButton.h"
 #include "kestova/components/PillToggle.h"
 #include "kestova/screens/settings/AvatarCropSheet.h"
@@ -183,6 +184,41 @@ TEST_F(SettingsViewTest, CropSheetFramesAPaintedPhotoIntoARoundAvatar)
     const QImage stored = QImage::fromData(*store->data().settings.avatarData, "PNG");
     EXPECT_EQ(stored.size(), QSize(76, 76));
     ASSERT_TRUE(spinUntil([&] { return view.cropSheet() == nullptr; }, 30000));
+}
+
+TEST_F(SettingsViewTest, TakePhotoGoesThroughTheCameraSheetToTheCropSheet)
+{
+    startStore();
+    SettingsView &view = showView();
+    auto takePhoto = [&] {
+        click(view.avatarButton());
+        QMessageBox *options = view.openAlert();
+        ASSERT_TRUE(options);
+        click(buttonNamed(options, SettingsModel::takePhoto));
+        ASSERT_TRUE(spinUntil([&] { return view.cameraSheet() != nullptr; }, 30000));
+        EXPECT_EQ(desktop.cameraRequests.last(), true) << "the front camera is asked for first";
+    };
+
+    // Closed without a photo: nothing to crop.
+    takePhoto();
+    view.cameraSheet()->close();
+    ASSERT_TRUE(spinUntil([&] { return view.cameraSheet() == nullptr; }, 30000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.cropSheet(), nullptr);
+
+    // A photo: the camera sheet goes, then the crop sheet frames the photo.
+    takePhoto();
+    CameraCaptureSheet *camera = view.cameraSheet();
+    EXPECT_EQ(camera->windowTitle(), SettingsModel::cameraTitle);
+    ASSERT_TRUE(desktop.lastCamera);
+    desktop.lastCamera->becomeReady();
+    click(camera->captureButton());
+    desktop.lastCamera->deliver(twoColourPhoto());
+    ASSERT_TRUE(spinUntil([&] { return view.cropSheet() != nullptr; }, 30000));
+    EXPECT_EQ(view.cameraSheet(), nullptr);
+    const QImage round = view.cropSheet()->canvas()->cropped();
+    EXPECT_EQ(round.pixelColor(20, 38), QColor(Qt::red));
+    EXPECT_EQ(round.pixelColor(56, 38), QColor(Qt::blue));
 }
 
 TEST_F(SettingsViewTest, FingerprintHelpTellsHowToEnrol)
