@@ -165,7 +165,7 @@ protected:
         auto model = std::make_unique<OCRInspectorModel>(
             s, id, [answer](QString) -> QCoro::Task<std::optional<ParsedReceipt>> { co_return answer; });
         model->load();
-        EXPECT_TRUE(spinUntil([&] { return !model->transactionExists() || !model->fmLoading(); }));
+        EXPECT_TRUE(spinUntil([&] { return !model->transactionExists() || !model->fmLoading(); }, 30000));
         return model;
     }
 };

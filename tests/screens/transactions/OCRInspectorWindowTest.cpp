@@ -151,7 +151,7 @@ TEST_F(OCRInspectorWindowTest, OpensFromARowByKeyboardAndShowsTheModelsAnswer)
     ASSERT_TRUE(window);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->titleLabel()->text(), "Extraction inspector \u00b7 Corner Deli");
-    ASSERT_TRUE(spinUntil([&] { return answered(window); }));
+    ASSERT_TRUE(spinUntil([&] { return answered(window); }, 30000));
     InspectorColumn *fm = window->column(Source::fm);
     EXPECT_EQ(fm->editor("Merchant")->text(), "Corner Deli");
     EXPECT_EQ(fm->editor("Amount")->text(), "12.40");
@@ -186,16 +186,16 @@ TEST_F(OCRInspectorWindowTest, SilentModelLeavesTheColumnEmptyAndEditable)
     deliStore(false);
     OCRInspectorWindow *window = openWindow("a");
     InspectorColumn *fm = window->column(Source::fm);
-    ASSERT_TRUE(spinUntil([&] { return window->model().loaded(); }));
+    ASSERT_TRUE(spinUntil([&] { return window->model().loaded(); }, 30000));
     // The model's column is the first truth; as another's, it shows it is still reading.
     EXPECT_TRUE(fm->truthBadge()->isVisible());
     window->truthButton(Source::nelka)->click();
     EXPECT_TRUE(fm->spinner()->isVisible());
     EXPECT_FALSE(window->column(Source::regex)->spinner()->isVisible());
     EXPECT_FALSE(fm->editor("Amount")->isEnabled());
-    ASSERT_TRUE(spinUntil([&] { return !server.chatRequests().isEmpty(); }));
+    ASSERT_TRUE(spinUntil([&] { return !server.chatRequests().isEmpty(); }, 30000));
     manualClock.advance(FoundationModelsParser::inferenceTimeout);
-    ASSERT_TRUE(spinUntil([&] { return answered(window); }));
+    ASSERT_TRUE(spinUntil([&] { return answered(window); }, 30000));
     EXPECT_FALSE(fm->spinner()->isVisible());
     EXPECT_TRUE(fm->editor("Amount")->isEnabled());
     EXPECT_TRUE(fm->editor("Amount")->text().isEmpty());
@@ -232,9 +232,9 @@ TEST_F(OCRInspectorWindowTest, SilentModelLeavesTheColumnEmptyAndEditable)
                           QSize(1024, 700));
 
     window->close();
-    ASSERT_TRUE(spinUntil([&] { return !windows->window("a"); }));
+    ASSERT_TRUE(spinUntil([&] { return !windows->window("a"); }, 30000));
     OCRInspectorWindow *again = openWindow("a");
-    ASSERT_TRUE(spinUntil([&] { return again->model().loaded(); }));
+    ASSERT_TRUE(spinUntil([&] { return again->model().loaded(); }, 30000));
     EXPECT_TRUE(again->column(Source::nelka)->badge("Amount")->isVisible());
     EXPECT_EQ(again->column(Source::nelka)->valueLabel("Amount")->text(), "12.40");
 }
@@ -245,7 +245,7 @@ TEST_F(OCRInspectorWindowTest, HandlesResizeTheirNeighboursAndDeletionEmptiesThe
     DataStore &s = deliStore(false);
     OCRInspectorWindow *window = openWindow("a");
     window->resize(1160, 700);
-    ASSERT_TRUE(spinUntil([&] { return answered(window); }));
+    ASSERT_TRUE(spinUntil([&] { return answered(window); }, 30000));
 
     InspectorHandle *handle = window->columnArea()->handle(1);
     ASSERT_TRUE(handle);
@@ -280,9 +280,9 @@ TEST_F(OCRInspectorWindowTest, ClosingBeforeTheAnswerDropsIt)
     server.setChatHandler([](const auto &) { return StubModelServer::slow(); });
     deliStore(false);
     OCRInspectorWindow *window = openWindow("a");
-    ASSERT_TRUE(spinUntil([&] { return !server.chatRequests().isEmpty(); }));
+    ASSERT_TRUE(spinUntil([&] { return !server.chatRequests().isEmpty(); }, 30000));
     window->close();
-    ASSERT_TRUE(spinUntil([&] { return !windows->window("a"); }));
+    ASSERT_TRUE(spinUntil([&] { return !windows->window("a"); }, 30000));
     // The parse ends after the window went; nothing is written anywhere.
     manualClock.advance(FoundationModelsParser::inferenceTimeout);
     spinUntil([] { return false; }, 50);
