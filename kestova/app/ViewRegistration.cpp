@@ -11,6 +11,8 @@
 #include "kestova/screens/planning/SubscriptionEditor.h"
 #include "kestova/screens/planning/SubscriptionsView.h"
 #include "kestova/screens/planning/TaxesView.h"
+#include "kestova/screens/receipts/DuplicatesView.h"
+#include "kestova/screens/receipts/ReceiptsView.h"
 #include "kestova/screens/settings/SettingsView.h"
 #include "kestova/screens/signin/LoginView.h"
 #include "kestova/screens/transactions/OCRInspectorWindow.h"
@@ -75,6 +77,10 @@ void registerViews()
     };
     ShellRegistry::registerSheet(AppSheet::Kind::subNew, subscriptionEditor);
     ShellRegistry::registerSheet(AppSheet::Kind::subEdit, subscriptionEditor);
+    ShellRegistry::registerScreen(Section::receipts,
+                                  [](DataStore &store) { return new ReceiptsView(store); });
+    ShellRegistry::registerScreen(Section::duplicates,
+                                  [](DataStore &store) { return new DuplicatesView(store); });
     ShellRegistry::registerScreen(Section::taxes, [](DataStore &store) { return new TaxesView(store, 8); });
     ShellRegistry::registerScreen(Section::vendors, [](DataStore &store) { return new VendorsView(store); });
     ShellRegistry::registerSheet(AppSheet::Kind::vendorDetail,
