@@ -101,6 +101,7 @@ ReceiptDropZone::ReceiptDropZone(QWidget *parent) : QWidget(parent)
     description->setWordWrap(true);
     // A fixed width lets the layout ask the wrapped text for its height.
     description->setFixedWidth(340);
+    description->setMinimumHeight(description->heightForWidth(340));
     column->addWidget(description, 0, Qt::AlignHCenter);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(10);

@@ -87,6 +87,7 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("envelope"), QStringLiteral("mail-message")},
         {QStringLiteral("phone"), QStringLiteral("call-start")},
         {QStringLiteral("globe"), QStringLiteral("globe")},
+        {QStringLiteral("location"), QStringLiteral("mark-location")},
         {QStringLiteral("tag"), QStringLiteral("tag")},
         {QStringLiteral("square.and.pencil"), QStringLiteral("document-edit")},
         {QStringLiteral("pencil"), QStringLiteral("document-edit")},
