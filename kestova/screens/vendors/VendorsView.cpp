@@ -42,6 +42,7 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         setSelected(selected);
+        connect(&Theme::current(), &Theme::accentChanged, this, qOverload<>(&QWidget::update));
     }
     void setSelected(bool selected)
     {

@@ -73,7 +73,7 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("person.badge.key"), QStringLiteral("user-identity")},
         {QStringLiteral("person.crop.circle.badge.checkmark"), QStringLiteral("user-identity")},
         {QStringLiteral("person.crop.circle.badge.minus"), QStringLiteral("list-remove-user")},
-        {QStringLiteral("person.2.badge.gearshape"), QStringLiteral("system-users")},
+        {QStringLiteral("person.2.badge.gearshape"), QStringLiteral("group")},
         {QStringLiteral("building.2"), QStringLiteral("go-home")},
         {QStringLiteral("chart.pie"), QStringLiteral("office-chart-pie")},
         {QStringLiteral("chart.bar.doc.horizontal"), QStringLiteral("office-chart-bar")},
