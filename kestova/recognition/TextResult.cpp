@@ -5,13 +5,15 @@
 #include "kestova/recognition/TextNormalizers.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace kestova::ReceiptFieldMapper {
 
 ZoneMap zoneMap(const QStringList &lines)
 {
     ZoneMap zones;
-    for (const ReceiptEvidence::Line &line : ReceiptEvidence::build(lines)) {
+    const QList<ReceiptEvidence::Line> evidence = ReceiptEvidence::build(lines);
+    for (const ReceiptEvidence::Line &line : evidence) {
         zones.insert(line.index, line.zone);
     }
     return zones;
@@ -63,6 +65,15 @@ TextResult bestID(const QString &field, const QList<IDPattern> &patterns, const 
     }
     const QSet<QString> &stopWords = idStopWords();
     const RegexPattern &shape = idShapeRegex();
+    // The lower-cased text of each plain ASCII line, for the patterns' cue
+    // words; other lines are always searched.
+    std::vector<std::optional<QString>> asciiLower(static_cast<size_t>(lines.size()));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString &line = lines[i];
+        if (std::all_of(line.cbegin(), line.cend(), [](QChar c) { return c.unicode() < 0x80; })) {
+            asciiLower[static_cast<size_t>(i)] = lowercased(line);
+        }
+    }
     QList<TextCandidate> candidates;
     for (const IDPattern &pattern : patterns) {
         double w = 0;
@@ -76,7 +87,12 @@ TextResult bestID(const QString &field, const QList<IDPattern> &patterns, const 
             continue;
         }
         for (qsizetype i = 0; i < lines.size(); ++i) {
-            const double prior = zonePrior(spec->zonePriors, zones, i);
+            const std::optional<QString> &lower = asciiLower[static_cast<size_t>(i)];
+            if (pattern.cues && lower && !pattern.cues->foundIn(*lower)) {
+                continue;
+            }
+            // Worked out only for a line that gives a candidate.
+            auto prior = [&] { return zonePrior(spec->zonePriors, zones, i); };
             if (pattern.inlinePattern) {
                 if (const auto m = pattern.inlinePattern->firstMatch(lines[i])) {
                     for (int g = 1; g <= m->groupCount(); ++g) {
@@ -85,7 +101,7 @@ TextResult bestID(const QString &field, const QList<IDPattern> &patterns, const 
                         }
                         const QString value = m->captured(g);
                         if (!stopWords.contains(lowercased(value))) {
-                            candidates.append({value, w + prior, i});
+                            candidates.append({value, w + prior(), i});
                         }
                         break;
                     }
@@ -96,7 +112,7 @@ TextResult bestID(const QString &field, const QList<IDPattern> &patterns, const 
                 if (pattern.nextLineLabel->matches(label)) {
                     const QString next = trimmedSpaces(lines[i + 1]);
                     if (shape.matches(next) && !stopWords.contains(lowercased(next))) {
-                        candidates.append({next, 0.6 * w + prior, i});
+                        candidates.append({next, 0.6 * w + prior(), i});
                     }
                 }
             }
