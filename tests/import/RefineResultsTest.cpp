@@ -144,8 +144,9 @@ TEST(RefineResultsTest, PinsGuardTheirFieldsAndReportContradictions)
             p.merchant = before.merchant;
         const RR::Applied a = applied(before, p);
         EXPECT_EQ(a.contradicted, c.contradicted);
-        if (c.pins.contains(u"amount"_s) || c.settledCurrency)
+        if (c.pins.contains(u"amount"_s) || c.settledCurrency) {
             EXPECT_DOUBLE_EQ(a.txn.amount, -10.80);
+        }
         if (c.pins.contains(u"merchant"_s)) {
             EXPECT_EQ(a.txn.merchant, u"Corner Cafe"_s);
             EXPECT_FALSE(a.linkVendor);
@@ -154,8 +155,9 @@ TEST(RefineResultsTest, PinsGuardTheirFieldsAndReportContradictions)
         }
         // Only pinned fields take part in the comparison.
         EXPECT_EQ(a.fromReading.category, std::nullopt);
-        if (c.settledCurrency)
+        if (c.settledCurrency) {
             EXPECT_EQ(a.txn.currencyCode, u"USD"_s);
+        }
     }
 }
 
