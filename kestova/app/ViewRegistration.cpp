@@ -11,12 +11,18 @@
 #include "kestova/screens/planning/SubscriptionEditor.h"
 #include "kestova/screens/planning/SubscriptionsView.h"
 #include "kestova/screens/planning/TaxesView.h"
+#include "kestova/screens/receipts/DuplicatesView.h"
+#include "kestova/screens/receipts/ReceiptsView.h"
 #include "kestova/screens/settings/SettingsView.h"
 #include "kestova/screens/signin/LoginView.h"
 #include "kestova/screens/transactions/OCRInspectorWindow.h"
 #include "kestova/screens/transactions/TransactionDetailView.h"
 #include "kestova/screens/transactions/TransactionEditor.h"
 #include "kestova/screens/transactions/TransactionsView.h"
+#include "kestova/screens/vendors/VendorDetailView.h"
+#include "kestova/screens/vendors/VendorEditor.h"
+#include "kestova/screens/vendors/VendorMergeSheet.h"
+#include "kestova/screens/vendors/VendorsView.h"
 #include "kestova/store/DataStore.h"
 
 namespace kestova {
@@ -71,7 +77,31 @@ void registerViews()
     };
     ShellRegistry::registerSheet(AppSheet::Kind::subNew, subscriptionEditor);
     ShellRegistry::registerSheet(AppSheet::Kind::subEdit, subscriptionEditor);
+    ShellRegistry::registerScreen(Section::receipts,
+                                  [](DataStore &store) { return new ReceiptsView(store); });
+    ShellRegistry::registerScreen(Section::duplicates,
+                                  [](DataStore &store) { return new DuplicatesView(store); });
     ShellRegistry::registerScreen(Section::taxes, [](DataStore &store) { return new TaxesView(store, 8); });
+    ShellRegistry::registerScreen(Section::vendors, [](DataStore &store) { return new VendorsView(store); });
+    ShellRegistry::registerSheet(AppSheet::Kind::vendorDetail,
+                                 [](DataStore &store, const AppSheet &sheet, QWidget *parent) -> QDialog * {
+                                     const Vendor *vendor = sheet.vendor();
+                                     return vendor ? new VendorDetailView(store, vendor->id, parent)
+                                                   : nullptr;
+                                 });
+    const auto vendorEditor = [](DataStore &store, const AppSheet &sheet, QWidget *parent) -> QDialog * {
+        std::optional<Vendor> existing;
+        if (const Vendor *vendor = sheet.vendor())
+            existing = *vendor;
+        return new VendorEditor(store, existing, parent);
+    };
+    ShellRegistry::registerSheet(AppSheet::Kind::vendorNew, vendorEditor);
+    ShellRegistry::registerSheet(AppSheet::Kind::vendorEdit, vendorEditor);
+    ShellRegistry::registerSheet(AppSheet::Kind::mergeVendor,
+                                 [](DataStore &store, const AppSheet &sheet, QWidget *parent) -> QDialog * {
+                                     const Vendor *vendor = sheet.vendor();
+                                     return vendor ? new VendorMergeSheet(store, *vendor, parent) : nullptr;
+                                 });
     InspectorWindows::registerContent(
         [](DataStore &store, const QString &txnId) { return new OCRInspectorWindow(store, txnId); });
 }
