@@ -2,6 +2,7 @@
 
 #include "kestova/app/AvatarView.h"
 #include "kestova/language_model/LanguageModelBackend.h"
+#include "kestova/learning/NelkaLearning.h"
 #include "kestova/metrics/MoneyInput.h"
 #include "kestova/model/AutoLock.h"
 #include "kestova/screens/common/ScreenContext.h"
@@ -40,6 +41,8 @@ SettingsModel::SettingsModel(DataStore &store, AuthService &auth, ScreenContext 
     for (auto signal : {&DataStore::networkAvailableChanged, &DataStore::lastSyncDateChanged,
                         &DataStore::syncFolderChanged})
         connect(&m_store, signal, this, &SettingsModel::changed);
+    if (!m_checks.modelIdentity)
+        m_checks.modelIdentity = [] { return NelkaLearning::modelIdentity(); };
     m_languageModel = m_checks.languageModel ? m_checks.languageModel() : &LanguageModelBackend::shared();
     connect(m_languageModel, &LanguageModelBackend::availabilityChanged, this, &SettingsModel::changed);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "kestova/learning/NelkaModelIdentity.h"
 #include "kestova/model/AppSettings.h"
+#include "kestova/screens/settings/LogoFontTarget.h"
+#include "kestova/screens/settings/LogoImage.h"
 #include "kestova/services/Clock.h"
 
 #include <QColor>
@@ -38,6 +41,8 @@ public:
         std::function<void(QMimeData *)> putOnClipboard;
         // The receipt reader's language model; the shared one by default.
         std::function<LanguageModelBackend *()> languageModel;
+        // Which learned model reads receipts (slow: runs on a worker).
+        std::function<NelkaModelIdentity()> modelIdentity;
     };
 
     static inline const QString title = QStringLiteral("Settings");
@@ -282,7 +287,43 @@ public:
         QStringLiteral("A model server on this computer reads receipts beside the built-in readers. "
                        "Without one, imports go on without it.");
 
-    void requestAbout() { emit aboutRequested(); }
+    // ---- business logo ----
+    static inline const QString logoExplanation =
+        QStringLiteral("Your logo appears on invoices and reports in place of the default Kestova branding.");
+    static inline const QString logoPanelMessage = QStringLiteral("Choose your business logo");
+    // A logo is stored (even one that does not decode).
+    bool logoPresent() const { return settings().logoData.has_value(); }
+    // The stored logo, or a null image when it does not decode.
+    QImage logoImage() const;
+    // A drop's image data first, else its first local file; false when it
+    // carries neither. The picture is prepared on a worker thread.
+    bool handleLogoDrop(const QMimeData *mime);
+    static bool dropOffersLogo(const QMimeData *mime);
+    void chooseLogoFile();
+    // The later of two loads wins, whichever finishes first.
+    QCoro::Task<> loadLogo(std::function<LogoImage::Result()> work);
+    bool logoLoading() const { return m_logoLoading > 0; }
+    void setLogoDisplayHeight(double height);
+    void setLogoName(const QString &name);
+    void removeLogo();
+
+    // ---- brand-name fonts ----
+    LogoFontTarget fontTarget() const { return m_fontTarget; }
+    void setFontTarget(LogoFontTarget target);
+    QString targetFontName() const;
+    double targetFontSize() const;
+    // Writes the family of `target` (the place chosen when the picker opened).
+    void setFontFamily(LogoFontTarget target, const QString &family);
+    void setTargetFontSize(double size);
+    // "12 pt": printf rounding, halves to the even neighbour.
+    static QString fontSizeText(double size);
+
+    // ---- about ----
+    // Opens the About sheet and loads the model identity anew.
+    void requestAbout();
+    QCoro::Task<> loadModelIdentity();
+    const std::optional<NelkaModelIdentity> &nelkaIdentity() const { return m_nelkaIdentity; }
+    void requestGraduation() { emit graduationRequested(); }
 
 signals:
     void changed();
@@ -295,6 +336,7 @@ signals:
     // "Take Photo": the view shows the camera sheet (front camera first).
     void cameraRequested();
     void aboutRequested();
+    void graduationRequested();
 
 private:
     void pickPhoto(const QString &startFolder);
@@ -324,6 +366,11 @@ private:
     LanguageModelBackend *m_languageModel = nullptr;
     std::optional<QString> m_languageModelRefusal;
     bool m_isSyncing = false;
+
+    quint64 m_logoLoad = 0;
+    int m_logoLoading = 0;
+    LogoFontTarget m_fontTarget = LogoFontTarget::commandBar;
+    std::optional<NelkaModelIdentity> m_nelkaIdentity;
 
     BackupWork m_backupWork = BackupWork::none;
     bool m_exportSheetShown = false;

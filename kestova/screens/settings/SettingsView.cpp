@@ -17,8 +17,12 @@
 #include "kestova/components/StyledButton.h"
 #include "kestova/language_model/LanguageModelBackend.h"
 #include "kestova/screens/common/ScreenContext.h"
+#include "kestova/screens/settings/AboutSheet.h"
 #include "kestova/screens/settings/AvatarCropSheet.h"
 #include "kestova/screens/settings/BackupPasswordSheet.h"
+#include "kestova/screens/settings/FontPickerSheet.h"
+#include "kestova/screens/settings/LogoDropZone.h"
+#include "kestova/screens/settings/LogoFontTarget.h"
 #include "kestova/screens/settings/SettingsModel.h"
 #include "kestova/store/DataStore.h"
 #include "kestova/ui/theme/Fonts.h"
@@ -32,13 +36,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QRadialGradient>
+#include <QSlider>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace kestova {
 
@@ -214,6 +222,7 @@ void SettingsView::build()
     QList<QWidget *> third{buildSyncCard()};
     if (UpdateManager *updates = UpdateManager::current())
         third.append(new UpdatesSettingsCard(*updates, this));
+    third.append(buildLogoCard());
     third.append(buildLanguageModelCard());
     column(third);
     outer->addLayout(columns);
@@ -448,6 +457,130 @@ QWidget *SettingsView::buildSyncCard()
     return card;
 }
 
+QWidget *SettingsView::buildLogoCard()
+{
+    QVBoxLayout *outer = nullptr;
+    CardFrame *card = makeCard(outer, this, QStringLiteral("Business Logo"));
+    auto *content = new QVBoxLayout;
+    content->setSpacing(10);
+    outer->addLayout(content);
+    QLabel *explanation = makeText(SettingsModel::logoExplanation, 12.5, QFont::Normal, "#6a6f7a", card);
+    explanation->setWordWrap(true);
+    content->addWidget(explanation);
+    m_logoZone = new LogoDropZone(card);
+    m_logoZone->setHandlers([](const QMimeData *mime) { return SettingsModel::dropOffersLogo(mime); },
+                            [this](const QMimeData *mime) { return m_model->handleLogoDrop(mime); });
+    content->addWidget(m_logoZone);
+
+    m_logoSizeRow = new QWidget(card);
+    auto *sizeRow = new QHBoxLayout(m_logoSizeRow);
+    sizeRow->setContentsMargins(0, 0, 0, 0);
+    sizeRow->setSpacing(8);
+    const auto photo = [&](int size) {
+        auto *icon = new QLabel(m_logoSizeRow);
+        icon->setPixmap(
+            IconRegistry::pixmap(QStringLiteral("photo"), Palette::inkMuted(), size, devicePixelRatioF()));
+        return icon;
+    };
+    sizeRow->addWidget(photo(10));
+    m_logoHeight = new QSlider(Qt::Horizontal, m_logoSizeRow);
+    m_logoHeight->setRange(16, 72);
+    m_logoHeight->setSingleStep(1);
+    m_logoHeight->setAccessibleName(QStringLiteral("Logo size"));
+    sizeRow->addWidget(m_logoHeight, 1);
+    sizeRow->addWidget(photo(14));
+    content->addWidget(m_logoSizeRow);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    m_chooseLogo = StyledButton::secondary(QStringLiteral("Choose image\u2026"), true, card);
+    m_chooseLogo->setIcon(IconRegistry::tinted(QStringLiteral("folder"), m_chooseLogo->textColor(), 13));
+    m_chooseLogo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    buttons->addWidget(m_chooseLogo, 1);
+    m_removeLogo = StyledButton::destructive(QStringLiteral("Remove"), card);
+    m_removeLogo->setIcon(IconRegistry::tinted(QStringLiteral("trash"), m_removeLogo->textColor(), 13));
+    buttons->addWidget(m_removeLogo);
+    content->addLayout(buttons);
+
+    m_appearance = new QWidget(card);
+    auto *appearance = new QVBoxLayout(m_appearance);
+    appearance->setContentsMargins(0, 0, 0, 0);
+    appearance->setSpacing(10);
+    auto *divider = makeDivider(m_appearance);
+    appearance->addSpacing(2);
+    appearance->addWidget(divider);
+    appearance->addSpacing(2);
+    m_logoName = new QLineEdit(m_appearance);
+    m_logoName->setPlaceholderText(QStringLiteral("e.g. Acme Corp"));
+    m_logoName->setAccessibleName(QStringLiteral("Display name"));
+    appearance->addWidget(
+        new LabeledField(QStringLiteral("Display name (optional)"), m_logoName, m_appearance));
+
+    m_fontTarget = new MenuButton(MenuButton::Look::plain, m_appearance);
+    m_fontTarget->setAccessibleName(QStringLiteral("Appearance"));
+    m_fontTarget->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto *targetHolder = new QWidget(m_appearance);
+    auto *targetRow = new QHBoxLayout(targetHolder);
+    targetRow->setContentsMargins(0, 0, 0, 0);
+    targetRow->addWidget(m_fontTarget);
+    targetRow->addStretch();
+    auto *targetField = new QVBoxLayout;
+    targetField->setSpacing(FieldBox::captionSpacing);
+    targetField->addWidget(FieldBox::makeCaption(QStringLiteral("Appearance"), m_appearance));
+    targetField->addWidget(targetHolder);
+    appearance->addLayout(targetField);
+
+    m_fontButton = new QPushButton(m_appearance);
+    m_fontButton->setAccessibleName(QStringLiteral("Font"));
+    m_fontButton->setCursor(Qt::PointingHandCursor);
+    m_fontButton->setMinimumHeight(36);
+    m_fontButton->setStyleSheet(
+        QStringLiteral("QPushButton { background: #ffffff; border: 1px solid #dadee7; "
+                       "border-radius: 11px; }"
+                       "QPushButton:focus { border: 2px solid %1; }")
+            .arg(Theme::current().accentColor().name()));
+    auto *fontRow = new QHBoxLayout(m_fontButton);
+    fontRow->setContentsMargins(11, 8, 11, 8);
+    m_fontName = new QLabel(m_fontButton);
+    m_fontName->setStyleSheet(QStringLiteral("color: #1b1f27; background: transparent; border: none;"));
+    m_fontName->setAttribute(Qt::WA_TransparentForMouseEvents);
+    fontRow->addWidget(m_fontName, 1);
+    auto *chevron = new QLabel(m_fontButton);
+    chevron->setPixmap(IconRegistry::pixmap(QStringLiteral("chevron.up.chevron.down"), Palette::inkMuted(),
+                                            10, devicePixelRatioF()));
+    chevron->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+    chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
+    fontRow->addWidget(chevron);
+    auto *fontField = new QVBoxLayout;
+    fontField->setSpacing(FieldBox::captionSpacing);
+    fontField->addWidget(FieldBox::makeCaption(QStringLiteral("Font"), m_appearance));
+    fontField->addWidget(m_fontButton);
+    appearance->addLayout(fontField);
+
+    auto *sizeHolder = new QWidget(m_appearance);
+    auto *fontSizeRow = new QHBoxLayout(sizeHolder);
+    fontSizeRow->setContentsMargins(0, 0, 0, 0);
+    fontSizeRow->setSpacing(8);
+    m_fontSize = new QSlider(Qt::Horizontal, sizeHolder);
+    // Half points from 10 to 36.
+    m_fontSize->setRange(20, 72);
+    m_fontSize->setAccessibleName(QStringLiteral("Font size"));
+    fontSizeRow->addWidget(m_fontSize, 1);
+    m_fontSizeText = makeText(QString(), 12, QFont::Normal, "#939aa6", sizeHolder);
+    // Digits of one width, so the slider does not shift as the number changes.
+    m_fontSizeText->setFont(Fonts::mono(12));
+    m_fontSizeText->setMinimumWidth(36);
+    m_fontSizeText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    fontSizeRow->addWidget(m_fontSizeText);
+    auto *sizeField = new QVBoxLayout;
+    sizeField->setSpacing(FieldBox::captionSpacing);
+    sizeField->addWidget(FieldBox::makeCaption(QStringLiteral("Font size"), m_appearance));
+    sizeField->addWidget(sizeHolder);
+    appearance->addLayout(sizeField);
+    content->addWidget(m_appearance);
+    return card;
+}
+
 QWidget *SettingsView::buildLanguageModelCard()
 {
     QVBoxLayout *content = nullptr;
@@ -557,7 +690,7 @@ void SettingsView::bind()
         confirm(SettingsModel::deleteTitle, SettingsModel::deleteMessage, QStringLiteral("Delete everything"),
                 [this] { m_model->confirmDelete(); });
     });
-    connect(m_about, &QPushButton::clicked, m, &SettingsModel::requestAbout);
+    connect(m_about, &QPushButton::clicked, m, [m] { m->requestAbout(); });
     connect(m_chooseFolder, &QPushButton::clicked, m, &SettingsModel::chooseSyncFolder);
     connect(m_syncSwitch, &QAbstractButton::clicked, m, &SettingsModel::toggleCloudSync);
     connect(m_syncNow, &QPushButton::clicked, m, &SettingsModel::syncNow);
@@ -565,6 +698,27 @@ void SettingsView::bind()
             [this] { m_model->setLanguageModelEndpoint(m_lmEndpoint->text()); });
     connect(m_lmModel, &QLineEdit::editingFinished, this,
             [this] { m_model->setLanguageModelName(m_lmModel->text()); });
+    connect(m_chooseLogo, &QPushButton::clicked, m, &SettingsModel::chooseLogoFile);
+    connect(m_removeLogo, &QPushButton::clicked, m, &SettingsModel::removeLogo);
+    connect(m_logoHeight, &QSlider::valueChanged, this, [this](int value) {
+        if (!m_rendering)
+            m_model->setLogoDisplayHeight(value);
+    });
+    connect(m_logoName, &QLineEdit::textEdited, m, &SettingsModel::setLogoName);
+    connect(m_fontSize, &QSlider::valueChanged, this, [this](int halfPoints) {
+        if (!m_rendering)
+            m_model->setTargetFontSize(halfPoints / 2.0);
+    });
+    connect(m_fontButton, &QPushButton::clicked, this, &SettingsView::showFontPicker);
+    QStringList targets;
+    for (LogoFontTarget target : LogoFontTargets::all())
+        targets.append(LogoFontTargets::rawValue(target));
+    m_fontTarget->setItems(targets, -1, [this](int i) {
+        if (i >= 0 && i < LogoFontTargets::all().size())
+            m_model->setFontTarget(LogoFontTargets::all()[i]);
+    });
+    connect(m, &SettingsModel::aboutRequested, this, &SettingsView::showAbout);
+    connect(m, &SettingsModel::graduationRequested, this, &SettingsView::showGraduation);
     connect(m_importData, &QPushButton::clicked, m, &SettingsModel::requestImport);
     connect(m_exportData, &QPushButton::clicked, m, &SettingsModel::requestExport);
     connect(&m->store(), &DataStore::dataChanged, this, &SettingsView::renderAccuracy);
@@ -607,7 +761,14 @@ void SettingsView::bind()
     setTabOrder(m_delete, m_chooseFolder);
     setTabOrder(m_chooseFolder, m_syncSwitch);
     setTabOrder(m_syncSwitch, m_syncNow);
-    setTabOrder(m_syncNow, m_lmEndpoint);
+    setTabOrder(m_syncNow, m_chooseLogo);
+    setTabOrder(m_chooseLogo, m_removeLogo);
+    setTabOrder(m_removeLogo, m_logoHeight);
+    setTabOrder(m_logoHeight, m_logoName);
+    setTabOrder(m_logoName, m_fontTarget);
+    setTabOrder(m_fontTarget, m_fontButton);
+    setTabOrder(m_fontButton, m_fontSize);
+    setTabOrder(m_fontSize, m_lmEndpoint);
     setTabOrder(m_lmEndpoint, m_lmModel);
     setTabOrder(m_lmModel, m_about);
 }
@@ -695,6 +856,76 @@ void SettingsView::render()
     renderAccuracy();
     renderSync();
     renderLanguageModel();
+    renderLogo();
+    if (m_aboutSheet)
+        m_aboutSheet->setIdentity(m.nelkaIdentity());
+}
+
+void SettingsView::renderLogo()
+{
+    SettingsModel &m = *m_model;
+    const AppSettings &s = m.settings();
+    m_rendering = true;
+    const bool present = m.logoPresent();
+    m_logoZone->setLogo(m.logoImage(), s.logoDisplayHeight);
+    m_logoSizeRow->setVisible(present);
+    m_removeLogo->setVisible(present);
+    m_appearance->setVisible(present);
+    m_logoHeight->setValue(int(std::lround(s.logoDisplayHeight)));
+    if (m_logoName->text() != s.logoName)
+        m_logoName->setText(s.logoName);
+    m_fontTarget->setText(LogoFontTargets::rawValue(m.fontTarget()));
+    m_fontTarget->updateGeometry();
+    const QString family = m.targetFontName();
+    m_fontName->setText(family);
+    QFont face = family == QStringLiteral("System") ? Fonts::text(13.5, QFont::Bold) : QFont(family);
+    if (family != QStringLiteral("System")) {
+        face.setPixelSize(14);
+        face.setBold(true);
+    }
+    m_fontName->setFont(face);
+    m_fontSize->setValue(int(std::lround(m.targetFontSize() * 2)));
+    m_fontSizeText->setText(SettingsModel::fontSizeText(m.targetFontSize()));
+    m_rendering = false;
+}
+
+void SettingsView::showFontPicker()
+{
+    if (m_fontPicker)
+        m_fontPicker->close();
+    // The place being edited when the picker opened gets the choice.
+    const LogoFontTarget target = m_model->fontTarget();
+    auto *sheet = new FontPickerSheet(m_model->targetFontName(), m_model->settings().logoName, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &FontPickerSheet::fontChosen, m_model.get(),
+            [model = m_model.get(), target](const QString &family) { model->setFontFamily(target, family); });
+    m_fontPicker = sheet;
+    sheet->open();
+}
+
+void SettingsView::showAbout()
+{
+    if (m_aboutSheet)
+        m_aboutSheet->close();
+    auto *sheet = new AboutSheet(this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setIdentity(m_model->nelkaIdentity());
+    connect(sheet, &AboutSheet::graduationRequested, m_model.get(), &SettingsModel::requestGraduation);
+    m_aboutSheet = sheet;
+    sheet->open();
+}
+
+void SettingsView::showGraduation()
+{
+    if (m_graduationSheet)
+        m_graduationSheet->close();
+    QWidget *over = m_aboutSheet ? static_cast<QWidget *>(m_aboutSheet) : this;
+    QDialog *sheet = makeGraduationSheet(over);
+    if (!sheet)
+        return;
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_graduationSheet = sheet;
+    sheet->open();
 }
 
 void SettingsView::renderSync()

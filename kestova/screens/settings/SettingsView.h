@@ -1,9 +1,12 @@
 #pragma once
 
 #include "kestova/components/CameraCaptureSheet.h"
+#include "kestova/screens/settings/AboutSheet.h"
 #include "kestova/screens/settings/AvatarCropSheet.h"
 #include "kestova/screens/settings/BackupPasswordSheet.h"
+#include "kestova/screens/settings/FontPickerSheet.h"
 
+#include <QDialog>
 #include <QPointer>
 #include <QWidget>
 
@@ -15,13 +18,18 @@ class QLabel;
 class QLineEdit;
 class QMessageBox;
 class QPlainTextEdit;
+class QDialog;
 class QPushButton;
+class QSlider;
 class QTimer;
 
 namespace kestova {
 
 class AuthService;
+class AboutSheet;
 class AvatarCropSheet;
+class FontPickerSheet;
+class LogoDropZone;
 class BackupPasswordSheet;
 class ElidedLabel;
 class DataStore;
@@ -34,8 +42,8 @@ class StyledButton;
 // The settings screen: three columns of cards under the header, and the
 // "About Kestova" link. Column 1 holds the profile card; column 2 the "Data &
 // Security" card (fingerprint, auto-lock, password, backup) and "Reset App"; column 3
-// the sync folder, updates (when the application runs an updater) and
-// language model cards. A thin widget over
+// the sync folder, updates (when the application runs an updater), business
+// logo and language model cards. A thin widget over
 // SettingsModel.
 class SettingsView : public QWidget {
     Q_OBJECT
@@ -92,6 +100,21 @@ public:
     QLineEdit *languageModelField() const { return m_lmModel; }
     QLabel *languageModelRefusalText() const { return m_lmRefusal; }
     QLabel *languageModelStatusText() const { return m_lmStatus; }
+    LogoDropZone *logoZone() const { return m_logoZone; }
+    QWidget *logoSizeRow() const { return m_logoSizeRow; }
+    QSlider *logoHeightSlider() const { return m_logoHeight; }
+    StyledButton *chooseLogoButton() const { return m_chooseLogo; }
+    StyledButton *removeLogoButton() const { return m_removeLogo; }
+    QWidget *appearanceBlock() const { return m_appearance; }
+    QLineEdit *logoNameField() const { return m_logoName; }
+    MenuButton *fontTargetMenu() const { return m_fontTarget; }
+    QPushButton *fontButton() const { return m_fontButton; }
+    QLabel *fontNameLabel() const { return m_fontName; }
+    QSlider *fontSizeSlider() const { return m_fontSize; }
+    QLabel *fontSizeLabel() const { return m_fontSizeText; }
+    FontPickerSheet *fontPicker() const { return m_fontPicker; }
+    AboutSheet *aboutSheet() const { return m_aboutSheet; }
+    QDialog *graduationSheet() const { return m_graduationSheet; }
     QMessageBox *openAlert() const { return m_alert; }
     AvatarCropSheet *cropSheet() const { return m_crop; }
     CameraCaptureSheet *cameraSheet() const { return m_camera; }
@@ -112,6 +135,13 @@ private:
     QWidget *buildResetCard();
     QWidget *buildSyncCard();
     QWidget *buildLanguageModelCard();
+    QWidget *buildLogoCard();
+    void renderLogo();
+    void showFontPicker();
+    void showAbout();
+    void showGraduation();
+    // The field-graduation screen in a sheet over `parent`.
+    static QDialog *makeGraduationSheet(QWidget *parent);
     void renderSync();
     void renderLanguageModel();
     void showHelp();
@@ -173,6 +203,22 @@ private:
     QLabel *m_lmRefusal = nullptr;
     QWidget *m_lmDot = nullptr;
     QLabel *m_lmStatus = nullptr;
+    LogoDropZone *m_logoZone = nullptr;
+    QWidget *m_logoSizeRow = nullptr;
+    QSlider *m_logoHeight = nullptr;
+    StyledButton *m_chooseLogo = nullptr;
+    StyledButton *m_removeLogo = nullptr;
+    QWidget *m_appearance = nullptr;
+    QLineEdit *m_logoName = nullptr;
+    MenuButton *m_fontTarget = nullptr;
+    QPushButton *m_fontButton = nullptr;
+    QLabel *m_fontName = nullptr;
+    QSlider *m_fontSize = nullptr;
+    QLabel *m_fontSizeText = nullptr;
+    bool m_rendering = false;
+    QPointer<FontPickerSheet> m_fontPicker;
+    QPointer<AboutSheet> m_aboutSheet;
+    QPointer<QDialog> m_graduationSheet;
     QPointer<BackupPasswordSheet> m_exportSheet;
     QPointer<BackupPasswordSheet> m_importSheet;
 };

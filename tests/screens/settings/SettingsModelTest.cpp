@@ -2,6 +2,9 @@
 
 #include "kestova/language_model/LanguageModelBackend.h"
 #include "kestova/model/AutoLock.h"
+#include "kestova/screens/settings/AboutSheet.h"
+#include "kestova/screens/settings/FontPickerSheet.h"
+#include "kestova/screens/settings/LogoImage.h"
 #include "kestova/screens/settings/ProfilePhoto.h"
 #include "kestova/screens/signin/LoginModel.h"
 
@@ -10,9 +13,14 @@
 #include <QImage>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimeZone>
+#include <QUrl>
 
 #include <sys/stat.h>
+
+#include <atomic>
 
 using namespace kestova;
 using namespace kestova::test;
@@ -631,4 +639,284 @@ TEST_F(SettingsModelTest, LanguageModelEndpointMustBeOnThisComputer)
     EXPECT_TRUE(m.languageModelStatus().startsWith(QStringLiteral("Language model: ")));
     EXPECT_FALSE(m.languageModelAvailable());
     model.reset();
+}
+
+namespace {
+
+QByteArray svgOfSize(const char *width, const char *height, const QByteArray &body = {})
+{
+    return QByteArrayLiteral("<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                             "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"") +
+           width + "\" height=\"" + height + "\">" +
+           (body.isEmpty()
+                ? QByteArrayLiteral("<rect x=\"10\" y=\"10\" width=\"20\" height=\"20\" fill=\"red\"/>")
+                : body) +
+           "</svg>";
+}
+
+QByteArray png(const QImage &image)
+{
+    return *LogoImage::pngData(image);
+}
+
+quint32 crc32Of(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A small PNG whose header claims `side` × `side` pixels.
+QByteArray pngClaiming(quint32 side)
+{
+    QImage tiny(1, 1, QImage::Format_RGB32);
+    tiny.fill(Qt::white);
+    QByteArray bytes = png(tiny);
+    // IHDR's data starts after the signature (8), length (4) and type (4).
+    for (int i = 0; i < 2; ++i) {
+        for (int b = 0; b < 4; ++b)
+            bytes[16 + 4 * i + b] = char((side >> (24 - 8 * b)) & 0xFF);
+    }
+    const quint32 crc = crc32Of(bytes.mid(12, 4 + 13));
+    for (int b = 0; b < 4; ++b)
+        bytes[29 + b] = char((crc >> (24 - 8 * b)) & 0xFF);
+    return bytes;
+}
+
+QImage filled(QSize size, QColor ground, QRect mark = {}, QColor ink = Qt::black)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(ground);
+    if (!mark.isNull()) {
+        QPainter painter(&image);
+        painter.fillRect(mark, ink);
+    }
+    return image;
+}
+
+} // namespace
+
+TEST_F(SettingsModelTest, LogoPicturesAreSniffedBoundedTrimmedAndKeptSmall)
+{
+    // Drawings go to 512 pixels on their longer side, small ones enlarged.
+    struct SvgCase {
+        const char *width;
+        const char *height;
+        QSize pixels;
+    };
+    for (const SvgCase &c : std::initializer_list<SvgCase>{
+             {"100", "50", {512, 256}}, {"1024", "2048", {256, 512}}, {"512", "512", {512, 512}}}) {
+        const std::optional<QByteArray> drawn = LogoImage::rasterizeSVG(svgOfSize(c.width, c.height), 512);
+        ASSERT_TRUE(drawn) << c.width;
+        EXPECT_EQ(QImage::fromData(*drawn, "PNG").size(), c.pixels) << c.width << "x" << c.height;
+    }
+
+    // Content decides, not a name; a drawing may not reach outside itself.
+    struct SniffCase {
+        QByteArray bytes;
+        bool usable;
+        const char *what;
+    };
+    const QByteArray inside = svgOfSize(
+        "40", "40",
+        "<defs><rect id=\"r\" width=\"30\" height=\"30\"/></defs><use xlink:href=\"#r\" fill=\"red\"/>");
+    for (const SniffCase &c : std::initializer_list<SniffCase>{
+             {svgOfSize("40", "40"), true, "plain drawing"},
+             {inside, true, "own fragment"},
+             {svgOfSize("40", "40", "<image href=\"file:///etc/hostname\" width=\"9\" height=\"9\"/>"), false,
+              "local file"},
+             {svgOfSize("40", "40",
+                        "<image xlink:href=\"https://example.com/a.png\" width=\"9\" height=\"9\"/>"),
+              false, "web address"},
+             {svgOfSize("40", "40",
+                        "<style>rect { fill: url(other.svg#g); }</style><rect width=\"9\" height=\"9\"/>"),
+              false, "style sheet reference"},
+             {QByteArrayLiteral("hello <svg></svg>"), false, "text that mentions a drawing"},
+             {pngClaiming(20000), false, "20,000 x 20,000 pixels"},
+             {png(filled({64, 32}, Qt::white, {8, 8, 16, 16})), true, "PNG"},
+         }) {
+        const LogoImage::Result result = LogoImage::fromBytes(c.bytes);
+        EXPECT_EQ(result.png.has_value(), c.usable) << c.what << ": " << result.error.toStdString();
+        EXPECT_EQ(result.error.isEmpty(), c.usable) << c.what;
+    }
+
+    // Trimming: plain margins go with 2 pixels left around the content.
+    struct TrimCase {
+        QImage image;
+        QSize size;
+        const char *what;
+    };
+    for (const TrimCase &c : std::initializer_list<TrimCase>{
+             {filled({100, 80}, Qt::white, {20, 10, 40, 40}), {44, 44}, "white border"},
+             {filled({100, 80}, Qt::transparent, {20, 10, 40, 40}), {44, 44}, "transparent border"},
+             {filled({100, 80}, Qt::white, {0, 0, 40, 40}), {42, 42}, "content at the edge keeps it"},
+             {filled({100, 80}, Qt::white, {0, 40, 100, 40}), {100, 80}, "two corners alike: nothing to cut"},
+             {filled({100, 80}, Qt::white), {100, 80}, "all one colour"},
+             {filled({100, 80}, Qt::transparent), {100, 80}, "all transparent"},
+         }) {
+        const QByteArray trimmed = LogoImage::trimLogoMargins(png(c.image));
+        EXPECT_EQ(QImage::fromData(trimmed, "PNG").size(), c.size) << c.what;
+    }
+
+    // A photograph is kept at most 1024 pixels on its longer side.
+    const LogoImage::Result photo = LogoImage::fromImage(filled({3000, 1500}, Qt::red));
+    ASSERT_TRUE(photo.png);
+    EXPECT_EQ(QImage::fromData(*photo.png, "PNG").size(), QSize(1024, 512));
+}
+
+TEST_F(SettingsModelTest, LogoDropsChoicesAndRemovalAreStoredOnce)
+{
+    startStore();
+    SettingsModel &m = makeModel();
+    EXPECT_FALSE(m.logoPresent());
+
+    // Image data wins over a file offered first.
+    const QString file = testHome() + QStringLiteral("/logo-file.png");
+    filled({40, 40}, Qt::blue).save(file);
+    QMimeData both;
+    both.setUrls({QUrl::fromLocalFile(file)});
+    both.setData(QStringLiteral("image/png"), png(filled({60, 30}, Qt::white, {10, 5, 20, 10}, Qt::red)));
+    ASSERT_TRUE(m.handleLogoDrop(&both));
+    ASSERT_TRUE(spinUntil([&] { return m.logoPresent(); }, 30000));
+    EXPECT_EQ(m.logoImage().size(), QSize(24, 14)) << "the red mark and 2 pixels";
+
+    // Of two quick loads the later wins, however long the first one takes.
+    std::atomic<bool> release = false;
+    m.loadLogo([&release] {
+        while (!release)
+            QThread::msleep(5);
+        return LogoImage::fromImage(filled({10, 10}, Qt::green));
+    });
+    m.loadLogo([] { return LogoImage::fromImage(filled({20, 20}, Qt::blue)); });
+    ASSERT_TRUE(spinUntil([&] { return m.logoImage().size() == QSize(20, 20); }, 30000));
+    release = true;
+    ASSERT_TRUE(spinUntil([&] { return !m.logoLoading(); }, 30000));
+    EXPECT_EQ(m.logoImage().size(), QSize(20, 20));
+
+    // A picture too large to decode is refused with its reason; the logo stays.
+    const QString huge = writeBytes(testHome() + QStringLiteral("/huge.png"), pngClaiming(20000));
+    desktop.pickedFile = huge;
+    m.chooseLogoFile();
+    ASSERT_TRUE(spinUntil([&] { return !m.logoLoading(); }, 30000));
+    EXPECT_EQ(store->toast(), QStringLiteral("That picture is too large to use as a logo."));
+    EXPECT_EQ(m.logoImage().size(), QSize(20, 20));
+
+    // A chosen file is sniffed, whatever its name says.
+    const QString drawing = writeBytes(testHome() + QStringLiteral("/drawing.PNG"), svgOfSize("100", "50"));
+    desktop.pickedFile = drawing;
+    m.chooseLogoFile();
+    ASSERT_TRUE(spinUntil([&] { return m.logoImage().width() > 20; }, 30000));
+    // The 20-point square drawn at 512 / 100 (about 102 pixels), trimmed to it.
+    EXPECT_NEAR(m.logoImage().width(), 107, 2);
+    EXPECT_NEAR(m.logoImage().height(), 107, 2);
+
+    // Name, height, fonts; "Remove" resets them all in one write.
+    m.setLogoName(QStringLiteral("Acme"));
+    m.setLogoDisplayHeight(60);
+    m.setFontTarget(LogoFontTarget::login);
+    m.setFontFamily(m.fontTarget(), QStringLiteral("DejaVu Sans"));
+    m.setTargetFontSize(24.5);
+    const AppSettings &s = store->data().settings;
+    EXPECT_EQ(s.logoLoginFont, QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(s.logoLoginFontSize, 24.5);
+    EXPECT_EQ(s.logoNameFont, QStringLiteral("System")) << "only the place being edited";
+    m.setFontTarget(LogoFontTarget::commandBar);
+    EXPECT_EQ(m.targetFontName(), QStringLiteral("System"));
+    EXPECT_EQ(m.targetFontSize(), 17);
+    m.removeLogo();
+    const AppSettings &after = store->data().settings;
+    EXPECT_FALSE(after.logoData);
+    EXPECT_TRUE(after.logoName.isEmpty());
+    EXPECT_EQ(after.logoDisplayHeight, 48);
+    EXPECT_EQ(after.logoLoginFont, QStringLiteral("System"));
+    EXPECT_EQ(after.logoLoginFontSize, 18);
+}
+
+TEST_F(SettingsModelTest, FontListsSizesAndTheAboutModelLine)
+{
+    FontFamilyModel families({QStringLiteral("System"), QStringLiteral("DejaVu Sans"),
+                              QStringLiteral("Noto Sans Symbols"), QStringLiteral("Liberation Mono")},
+                             QStringLiteral("DejaVu Sans"), QStringLiteral("Acme"));
+    FontFamilyFilter filter;
+    filter.setSourceModel(&families);
+    struct FilterCase {
+        const char *search;
+        QStringList shown;
+    };
+    for (const FilterCase &c : std::initializer_list<FilterCase>{
+             {"", {"System", "DejaVu Sans", "Noto Sans Symbols", "Liberation Mono"}},
+             {"sys", {"System"}},
+             {"SANS", {"DejaVu Sans", "Noto Sans Symbols"}},
+             {"mono ", {}},
+             {"zzz", {}}}) {
+        filter.setSearch(QString::fromUtf8(c.search));
+        QStringList shown;
+        for (int row = 0; row < filter.rowCount(); ++row)
+            shown.append(filter.index(row, 0).data().toString());
+        EXPECT_EQ(shown, c.shown) << c.search;
+    }
+    EXPECT_TRUE(families.index(1).data(FontFamilyModel::SelectedRole).toBool());
+    EXPECT_FALSE(families.index(0).data(FontFamilyModel::SelectedRole).toBool());
+    EXPECT_EQ(FontPickerSheet::sampleText(QString()), QStringLiteral("Aa"));
+    EXPECT_EQ(FontPickerSheet::sampleText(QStringLiteral("Twenty-five characters!!")),
+              QStringLiteral("Twenty-five characte"));
+
+    for (const auto &[size, text] : std::initializer_list<std::pair<double, const char *>>{
+             {12.5, "12 pt"}, {13.5, "14 pt"}, {10, "10 pt"}, {36, "36 pt"}})
+        EXPECT_EQ(SettingsModel::fontSizeText(size), QString::fromUtf8(text)) << size;
+
+    NelkaModelIdentity identity;
+    identity.stamp = QStringLiteral("a1b2c3");
+    identity.realPct = 87;
+    EXPECT_EQ(AboutSheet::modelLine(std::nullopt),
+              QStringLiteral("Nelka Seed: \u2026  \u00B7  Field Graduation \u25B8"));
+    EXPECT_EQ(AboutSheet::modelLine(identity),
+              QStringLiteral("Nelka Seed: a1b2c3, Real: 87%  \u00B7  Field Graduation \u25B8"));
+    identity.realPct.reset();
+    EXPECT_EQ(AboutSheet::modelLine(identity),
+              QStringLiteral("Nelka Seed: a1b2c3, Real: \u2014  \u00B7  Field Graduation \u25B8"));
+
+    const QString saved = QCoreApplication::applicationVersion();
+    QCoreApplication::setApplicationVersion(QString());
+    EXPECT_EQ(AboutSheet::version(), QStringLiteral("1.0"));
+    QCoreApplication::setApplicationVersion(saved);
+    const QString notice = AboutSheet::aboutText(QStringLiteral("1.0"));
+    EXPECT_TRUE(notice.contains(QStringLiteral("Version:    1.0, Internal Build ")));
+    for (const QString &line : notice.split(u'\n'))
+        EXPECT_LE(line.size(), 67) << line.toStdString();
+    EXPECT_TRUE(notice.endsWith(u'\n'));
+}
+
+TEST_F(SettingsModelTest, ModelIdentityLoadsOnEveryOpeningAndLateResultsAreDropped)
+{
+    startStore();
+    std::atomic<int> calls = 0;
+    std::atomic<bool> release = true;
+    SettingsModel::Checks checks;
+    checks.modelIdentity = [&] {
+        while (!release)
+            QThread::msleep(5);
+        NelkaModelIdentity identity;
+        identity.stamp = QStringLiteral("run %1").arg(++calls);
+        return identity;
+    };
+    model = std::make_unique<SettingsModel>(*store, *auth, desktop, std::move(checks));
+    QSignalSpy opened(model.get(), &SettingsModel::aboutRequested);
+    model->requestAbout();
+    ASSERT_TRUE(spinUntil([&] { return model->nelkaIdentity().has_value(); }, 30000));
+    model->requestAbout();
+    ASSERT_TRUE(spinUntil([&] { return model->nelkaIdentity()->stamp == QStringLiteral("run 2"); }, 30000));
+    EXPECT_EQ(opened.size(), 2);
+
+    release = false;
+    model->requestAbout();
+    model.reset();
+    release = true;
+    ASSERT_TRUE(spinUntil([&] { return calls == 3; }, 30000));
+    QThreadPool::globalInstance()->waitForDone(30000);
+    QCoreApplication::processEvents();
 }

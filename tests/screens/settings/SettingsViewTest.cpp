@@ -5,8 +5,11 @@
 #include "kestova/components/MenuButton.h"
 #include "kestova/components/PillToggle.h"
 #include "kestova/components/StyledButton.h"
+#include "kestova/screens/settings/AboutSheet.h"
 #include "kestova/screens/settings/AvatarCropSheet.h"
 #include "kestova/screens/settings/BackupPasswordSheet.h"
+#include "kestova/screens/settings/FontPickerSheet.h"
+#include "kestova/screens/settings/LogoDropZone.h"
 #include "kestova/screens/settings/ProfilePhoto.h"
 #include "kestova/screens/settings/SettingsView.h"
 
@@ -14,12 +17,14 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSlider>
 #include <QTest>
 
 using namespace kestova;
@@ -36,6 +41,12 @@ protected:
         frame->setWidgetResizable(true);
         SettingsModel::Checks checks;
         checks.putOnClipboard = [this](QMimeData *data) { clipboard.reset(data); };
+        checks.modelIdentity = [] {
+            NelkaModelIdentity identity;
+            identity.stamp = QStringLiteral("seed42");
+            identity.realPct = 91;
+            return identity;
+        };
         auto *view =
             new SettingsView(std::make_unique<SettingsModel>(*store, *auth, desktop, std::move(checks)));
         view->setContentsMargins(20, 20, 20, 20);
@@ -301,4 +312,87 @@ TEST_F(SettingsViewTest, BackupSheetsSyncCardAndLanguageModelCardFollowTheModel)
     // The switch's slide and the new line's layout settle before the picture.
     QTest::qWait(300);
     writeReviewScreenshots(frame.get(), QStringLiteral("settings-sync"));
+}
+
+TEST_F(SettingsViewTest, LogoCardFontPickerAndAboutSheet)
+{
+    startStore();
+    SettingsView &view = showView();
+    EXPECT_FALSE(view.appearanceBlock()->isVisibleTo(&view));
+    EXPECT_FALSE(view.removeLogoButton()->isVisibleTo(&view));
+
+    const QString picture = testHome() + QStringLiteral("/brand.png");
+    QImage brand(360, 160, QImage::Format_ARGB32);
+    brand.fill(Qt::white);
+    {
+        QPainter painter(&brand);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(QColor(QStringLiteral("#3f6ea3")));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QRectF(40, 30, 100, 100));
+        painter.setBrush(QColor(QStringLiteral("#e8b93f")));
+        painter.drawRect(QRectF(160, 60, 160, 40));
+    }
+    ASSERT_TRUE(brand.save(picture));
+    desktop.pickedFile = picture;
+    click(view.chooseLogoButton());
+    ASSERT_TRUE(spinUntil([&] { return view.model().logoPresent(); }, 30000));
+    EXPECT_FALSE(view.logoZone()->logo().isNull());
+    // Trimmed to the marks (x 40..320, y 30..130) and 2 pixels.
+    EXPECT_NEAR(view.logoZone()->logo().width(), 284, 3);
+    EXPECT_NEAR(view.logoZone()->logo().height(), 104, 3);
+    EXPECT_TRUE(view.appearanceBlock()->isVisibleTo(&view));
+    QTest::keyClicks(view.logoNameField(), QStringLiteral("Acme Studio"));
+    EXPECT_EQ(store->data().settings.logoName, QStringLiteral("Acme Studio"));
+    view.logoHeightSlider()->setValue(64);
+    EXPECT_EQ(store->data().settings.logoDisplayHeight, 64);
+    writeReviewScreenshots(frame.get(), QStringLiteral("settings-logo"));
+
+    // "Login" is edited; the picker writes into it alone.
+    view.fontTargetMenu()->menu()->actions()[1]->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.fontTargetMenu()->text(), QStringLiteral("Login"));
+    click(view.fontButton());
+    FontPickerSheet *picker = view.fontPicker();
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->list()->model()->index(0, 0).data().toString(), QStringLiteral("System"));
+    writeReviewScreenshot(picker, QStringLiteral("settings-fonts"));
+    QTest::keyClicks(picker->searchField(), QStringLiteral("zzzz-no-such-font"));
+    EXPECT_EQ(picker->list()->model()->rowCount(), 0);
+    picker->searchField()->clear();
+    ASSERT_GE(picker->list()->model()->rowCount(), 2);
+    const QString family = picker->list()->model()->index(1, 0).data().toString();
+    picker->choose(picker->list()->model()->index(1, 0));
+    EXPECT_EQ(store->data().settings.logoLoginFont, family);
+    EXPECT_EQ(store->data().settings.logoNameFont, QStringLiteral("System"));
+    EXPECT_EQ(view.fontNameLabel()->text(), family);
+    ASSERT_TRUE(spinUntil([&] { return view.fontPicker() == nullptr; }, 30000));
+    view.fontSizeSlider()->setValue(25);
+    EXPECT_EQ(store->data().settings.logoLoginFontSize, 12.5);
+    EXPECT_EQ(view.fontSizeLabel()->text(), QStringLiteral("12 pt"));
+
+    // About: the model line fills in once the identity is loaded.
+    click(view.aboutLink());
+    AboutSheet *about = view.aboutSheet();
+    ASSERT_TRUE(about);
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return about->modelLineButton()->text().startsWith(
+                QStringLiteral("Nelka Seed: seed42, Real: 91%"));
+        },
+        30000));
+    writeReviewScreenshot(about, QStringLiteral("settings-about"));
+    // The model line opens the field-graduation screen over the sheet.
+    click(about->modelLineButton());
+    ASSERT_TRUE(view.graduationSheet());
+    EXPECT_TRUE(view.graduationSheet()->isVisible());
+    view.graduationSheet()->reject();
+    ASSERT_TRUE(spinUntil([&] { return view.graduationSheet() == nullptr; }, 30000));
+    EXPECT_TRUE(about->isVisible());
+    click(about->xButton());
+    ASSERT_TRUE(spinUntil([&] { return view.aboutSheet() == nullptr; }, 30000));
+
+    click(view.removeLogoButton());
+    EXPECT_FALSE(store->data().settings.logoData);
+    EXPECT_FALSE(view.appearanceBlock()->isVisibleTo(&view));
 }
