@@ -12,6 +12,9 @@
 #include "kestova/model/Vendor.h"
 #include "kestova/model/VendorCorrection.h"
 
+#include <charconv>
+#include <cmath>
+
 namespace kestova {
 
 // ---- ImportRecord
@@ -237,12 +240,43 @@ void Invoice::LineItem::writeJson(JsonWriter &out) const
     out.put(u"rate", rate);
 }
 
-double Invoice::total() const
+double Invoice::roundHalfAway(double value)
 {
-    double sum = 0;
+    if (!std::isfinite(value))
+        return value;
+    // Fifteen significant digits are what a double holds faithfully: the
+    // binary noise of a product such as 1.005 × 100 is cut off first.
+    char text[64];
+    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15);
+    double snapped = value;
+    if (written.ec == std::errc())
+        std::from_chars(text, written.ptr, snapped);
+    const double rounded = std::round(snapped);
+    return rounded == 0 ? 0.0 : rounded; // never "-0.00"
+}
+
+double Invoice::lineCents(const LineItem &item)
+{
+    return roundHalfAway(item.qty * item.rate * 100.0);
+}
+
+double Invoice::subtotalCents() const
+{
+    double cents = 0;
     for (const LineItem &item : items)
-        sum += item.qty * item.rate;
-    return sum * (taxRate / 100.0 + 1.0);
+        cents += lineCents(item);
+    return cents;
+}
+
+double Invoice::taxCents() const
+{
+    return roundHalfAway(subtotalCents() * taxRate / 100.0);
+}
+
+double Invoice::totalCents() const
+{
+    const double subtotal = subtotalCents();
+    return subtotal + roundHalfAway(subtotal * taxRate / 100.0);
 }
 
 const JsonFields<Invoice> &Invoice::jsonFields()
