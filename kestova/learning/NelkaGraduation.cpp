@@ -375,22 +375,23 @@ QList<NelkaGraduation::Report> NelkaGraduation::reports()
     return out;
 }
 
-void NelkaGraduation::reset()
+bool NelkaGraduation::reset()
 {
     QMutexLocker l(&graduationLock());
-    save(Store{});
+    return save(Store{});
 }
 
-void NelkaGraduation::save(const Store &store)
+bool NelkaGraduation::save(const Store &store)
 {
     const QByteArray bytes = QJsonDocument(store.toJson()).toJson(QJsonDocument::Compact);
     // A file that does not decode is kept aside rather than overwritten.
-    nelka::NelkaFiles::replace(filePath(), bytes, [](const QByteArray &old) {
+    const QString failure = nelka::NelkaFiles::replace(filePath(), bytes, [](const QByteArray &old) {
         QJsonParseError error{};
         const QJsonDocument doc = QJsonDocument::fromJson(old, &error);
         return error.error == QJsonParseError::NoError && doc.isObject() &&
                NelkaGraduation::Store::fromJson(doc.object()).has_value();
     });
+    return failure.isEmpty();
 }
 
 } // namespace kestova

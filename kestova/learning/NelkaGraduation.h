@@ -82,9 +82,12 @@ public:
     static std::optional<nelka::NelkaGradTransition> recordUserFeedback(const QString &key, bool confirmed);
     static QSet<QString> graduatedKeys();
     static QList<Report> reports();
-    static void reset();
-    // Writes the file; the caller holds the lock.
-    static void save(const Store &store);
+    // Empties the store; false when the file could not be written (the old
+    // one is left as it was).
+    static bool reset();
+    // Writes the file; the caller holds the lock. False when it could not be
+    // written.
+    static bool save(const Store &store);
 };
 
 // The characters of `text` that are numbers (digits, other numerals,
