@@ -11,6 +11,10 @@
 #include "kestova/screens/planning/SubscriptionEditor.h"
 #include "kestova/screens/planning/SubscriptionsView.h"
 #include "kestova/screens/planning/TaxesView.h"
+#include "kestova/screens/revenue/InvoiceEditor.h"
+#include "kestova/screens/revenue/InvoicePreviewView.h"
+#include "kestova/screens/revenue/ProductEditor.h"
+#include "kestova/screens/revenue/RevenueView.h"
 #include "kestova/screens/settings/SettingsView.h"
 #include "kestova/screens/signin/LoginView.h"
 #include "kestova/screens/transactions/OCRInspectorWindow.h"
@@ -71,6 +75,30 @@ void registerViews()
     };
     ShellRegistry::registerSheet(AppSheet::Kind::subNew, subscriptionEditor);
     ShellRegistry::registerSheet(AppSheet::Kind::subEdit, subscriptionEditor);
+    ShellRegistry::registerScreen(Section::revenue, [](DataStore &store) { return new RevenueView(store); });
+    const auto productEditor = [](DataStore &store, const AppSheet &sheet, QWidget *parent) -> QDialog * {
+        std::optional<Product> existing;
+        if (const Product *product = sheet.product())
+            existing = *product;
+        return new ProductEditor(store, existing, parent);
+    };
+    ShellRegistry::registerSheet(AppSheet::Kind::productNew, productEditor);
+    ShellRegistry::registerSheet(AppSheet::Kind::productEdit, productEditor);
+    const auto invoiceEditor = [](DataStore &store, const AppSheet &sheet, QWidget *parent) -> QDialog * {
+        std::optional<Invoice> existing;
+        if (const Invoice *invoice = sheet.invoice())
+            existing = *invoice;
+        return new InvoiceEditor(store, existing, parent);
+    };
+    ShellRegistry::registerSheet(AppSheet::Kind::invoiceNew, invoiceEditor);
+    ShellRegistry::registerSheet(AppSheet::Kind::invoiceEdit, invoiceEditor);
+    ShellRegistry::registerSheet(AppSheet::Kind::invoicePreview,
+                                 [](DataStore &store, const AppSheet &sheet, QWidget *parent) -> QDialog * {
+                                     const Invoice *invoice = sheet.invoice();
+                                     return invoice ? new InvoicePreviewView(store, *invoice,
+                                                                             ScreenContext::system(), parent)
+                                                    : nullptr;
+                                 });
     ShellRegistry::registerScreen(Section::taxes, [](DataStore &store) { return new TaxesView(store, 8); });
     InspectorWindows::registerContent(
         [](DataStore &store, const QString &txnId) { return new OCRInspectorWindow(store, txnId); });
