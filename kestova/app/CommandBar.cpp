@@ -6,6 +6,7 @@
 #include "kestova/app/SearchField.h"
 #include "kestova/components/ControlLook.h"
 #include "kestova/components/NelkaLogo.h"
+#include "kestova/screens/receipts/ReceiptDropReader.h"
 #include "kestova/store/DataStore.h"
 #include "kestova/ui/theme/Palette.h"
 #include "kestova/ui/theme/Theme.h"
@@ -111,12 +112,19 @@ CommandBar::CommandBar(DataStore &store, int avatarSize, QWidget *overlayHost, Q
 
     connect(m_receipts, &QAbstractButton::clicked, this, [this] { m_store.navigate(Section::receipts); });
     connect(m_duplicates, &QAbstractButton::clicked, this, [this] { m_store.navigate(Section::duplicates); });
-    // The drop hands every file at once; the store then opens the receipts.
+    // The drop is read as the receipts screen reads its own (folders become
+    // their receipt files) and handed over at once; the store then opens the
+    // receipts.
     connect(m_receipts, &BarBadge::filesDropped, this, [this](const QList<QUrl> &urls) {
-        if (m_importer)
-            m_importer(urls);
-        else
-            m_store.importFiles(urls);
+        ReceiptDropReader::deliver(
+            urls,
+            [this](const QList<QUrl> &files) {
+                if (m_importer)
+                    m_importer(files);
+                else
+                    m_store.importFiles(files);
+            },
+            [this](const QString &message) { m_store.showToast(message); });
     });
     connect(m_avatar, &QAbstractButton::clicked, this, [this] { setAccountMenuShown(!accountMenuShown()); });
 

@@ -11,6 +11,8 @@
 #include "kestova/screens/planning/SubscriptionEditor.h"
 #include "kestova/screens/planning/SubscriptionsView.h"
 #include "kestova/screens/planning/TaxesView.h"
+#include "kestova/screens/receipts/DuplicatesView.h"
+#include "kestova/screens/receipts/ReceiptsView.h"
 #include "kestova/screens/revenue/InvoiceEditor.h"
 #include "kestova/screens/revenue/InvoicePreviewView.h"
 #include "kestova/screens/revenue/ProductEditor.h"
@@ -99,6 +101,10 @@ void registerViews()
                                                                              ScreenContext::system(), parent)
                                                     : nullptr;
                                  });
+    ShellRegistry::registerScreen(Section::receipts,
+                                  [](DataStore &store) { return new ReceiptsView(store); });
+    ShellRegistry::registerScreen(Section::duplicates,
+                                  [](DataStore &store) { return new DuplicatesView(store); });
     ShellRegistry::registerScreen(Section::taxes, [](DataStore &store) { return new TaxesView(store, 8); });
     InspectorWindows::registerContent(
         [](DataStore &store, const QString &txnId) { return new OCRInspectorWindow(store, txnId); });

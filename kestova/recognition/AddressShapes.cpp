@@ -17,6 +17,13 @@ bool isPostcodeLine(const QString &line)
         uR"re(\p{L}{3,}[ ,\-]{1,3}\d{3}\s?\d{3}\s*\.?\s*$|)re"
         uR"re(\b[A-Z]{1,2}\d[A-Z\d]?\s*\d[A-Z]{2}\b|\b[A-Z]\d[A-Z]\s?\d[A-Z]\d\b|〒\s?\d{3}-\d{4})re"_s);
     static const RegexPattern placeWord(uR"re(\p{L}{3,})re"_s);
+    // Every postcode shape holds at least two digits (a character beyond the
+    // first plane, which may be one, counts as one).
+    qsizetype digits = 0;
+    for (const QChar c : line)
+        digits += c.isDigit() || c.isSurrogate() ? 1 : 0;
+    if (digits < 2)
+        return false;
     return postcode.matches(line) && placeWord.matches(line);
 }
 

@@ -1,8 +1,10 @@
 #include "kestova/recognition/CategoryHint.h"
 
+#include "kestova/recognition/TermSet.h"
 #include "kestova/recognition/TextNormalizers.h"
 
 #include <algorithm>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -66,16 +68,35 @@ QString otherCategory()
 
 QString categoryHint(const QString &merchant, const QStringList &lines)
 {
+    // Each category's keywords in one set: most texts hold none of them,
+    // which one pass over the text settles.
+    static const std::vector<TermSet> sets = [] {
+        std::vector<TermSet> out;
+        for (const CategoryKeywords &row : categoryKeywords())
+            out.emplace_back(row.keywords);
+        return out;
+    }();
+    const QList<CategoryKeywords> &table = categoryKeywords();
     const QString name = lowercased(merchant);
-    for (const CategoryKeywords &row : categoryKeywords()) {
-        if (std::any_of(row.keywords.begin(), row.keywords.end(),
-                        [&](const QString &k) { return name.contains(k); }))
-            return row.category;
+    for (size_t i = 0; i < sets.size(); ++i) {
+        if (sets[i].foundIn(name))
+            return table.at(static_cast<qsizetype>(i)).category;
     }
+    static const TermSet anyKeyword = [] {
+        QStringList all;
+        for (const CategoryKeywords &row : categoryKeywords())
+            all += row.keywords;
+        return TermSet(all);
+    }();
     const QString text = lowercased(lines.mid(0, kTextLines).join(u' '));
+    if (!anyKeyword.foundIn(text))
+        return otherCategory();
     const CategoryKeywords *best = nullptr;
     qsizetype bestCount = 0;
-    for (const CategoryKeywords &row : categoryKeywords()) {
+    for (size_t i = 0; i < sets.size(); ++i) {
+        if (!sets[i].foundIn(text))
+            continue;
+        const CategoryKeywords &row = table.at(static_cast<qsizetype>(i));
         const auto count = std::count_if(row.keywords.begin(), row.keywords.end(),
                                          [&](const QString &k) { return text.contains(k); });
         if (count > bestCount) {

@@ -5,12 +5,14 @@
 #include "kestova/recognition/MoneyCandidate.h"
 #include "kestova/recognition/ReceiptEvidence.h"
 #include "kestova/recognition/ReceiptPatterns.h"
+#include "kestova/recognition/TermSet.h"
 #include "kestova/recognition/TextNormalizers.h"
 
 #include <QHash>
 #include <QSet>
 
 #include <algorithm>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -84,9 +86,16 @@ const QStringList &domainStopWords()
     return words;
 }
 
-bool containsAny(const QString &lower, const QStringList &words)
+const TermSet &skipTerms()
 {
-    return std::any_of(words.begin(), words.end(), [&](const QString &w) { return lower.contains(w); });
+    static const TermSet set(skipWords());
+    return set;
+}
+
+const TermSet &moneyTerms()
+{
+    static const TermSet set(moneyWords());
+    return set;
 }
 
 bool startsWithAny(const QString &lower, const QStringList &words)
@@ -94,12 +103,12 @@ bool startsWithAny(const QString &lower, const QStringList &words)
     return std::any_of(words.begin(), words.end(), [&](const QString &w) { return lower.startsWith(w); });
 }
 
-bool isSingleLetter(const QString &piece)
+bool isSingleLetter(QStringView piece)
 {
     return graphemeCount(piece) == 1 && isLetterCharacter(piece);
 }
 
-bool isSingleNumber(const QString &piece)
+bool isSingleNumber(QStringView piece)
 {
     return graphemeCount(piece) == 1 && isNumberCharacter(piece);
 }
@@ -151,7 +160,7 @@ bool looksLikeNameLine(const QString &line)
     const qsizetype length = graphemeCount(line);
     if (length < 3 || length > 30)
         return false;
-    if (containsAny(lowercased(line), skipWords()))
+    if (skipTerms().foundIn(lowercased(line)))
         return false;
     qsizetype nameLike = 0;
     qsizetype letters = letterCount(line);
@@ -165,7 +174,7 @@ bool looksLikeNameLine(const QString &line)
 
 bool isMerchantNameCandidate(const QString &line)
 {
-    return looksLikeNameLine(line) && !containsAny(lowercased(line), moneyWords());
+    return looksLikeNameLine(line) && !moneyTerms().foundIn(lowercased(line));
 }
 
 bool looksLikeAddress(const QString &line)
@@ -230,13 +239,31 @@ ExtractedMerchant extractMerchant(const QStringList &lines)
     const std::optional<FieldSpecRegistry::FieldSpec> spec = FieldSpecRegistry::spec(u"merchant"_s);
     const QStringList sectionWords = spec ? spec->vetoes : QStringList();
     QSet<qint64> itemLines;
-    for (const ReceiptEvidence::Line &line : ReceiptEvidence::build(lines)) {
+    const QList<ReceiptEvidence::Line> evidence = ReceiptEvidence::build(lines);
+    for (const ReceiptEvidence::Line &line : evidence) {
         if (line.zone == ReceiptEvidence::Zone::items)
             itemLines.insert(line.index);
     }
 
     const qsizetype count = lines.size();
     const qsizetype scanned = std::min(count, kScanLines);
+    // Each line is asked about several times (as a candidate and as the line
+    // below one); the answer is worked out once.
+    std::vector<signed char> address(static_cast<size_t>(count), -1);
+    std::vector<signed char> phone(static_cast<size_t>(count), -1);
+    auto isAddress = [&](qsizetype k) {
+        signed char &known = address[static_cast<size_t>(k)];
+        if (known < 0)
+            known = looksLikeAddress(lines.at(k)) ? 1 : 0;
+        return known == 1;
+    };
+    auto isPhone = [&](qsizetype k) {
+        signed char &known = phone[static_cast<size_t>(k)];
+        if (known < 0)
+            known = phoneShapeRegex().matches(lines.at(k)) ? 1 : 0;
+        return known == 1;
+    };
+    auto isAddressOrPhone = [&](qsizetype k) { return isAddress(k) || isPhone(k); };
     std::optional<QString> name;
     double bestScore = 0;
     qsizetype bestIndex = -1;
@@ -256,33 +283,32 @@ ExtractedMerchant extractMerchant(const QStringList &lines)
         }
         const qsizetype length = graphemeCount(line);
         const QString lower = lowercased(line);
-        if (length < 3 || containsAny(lower, skipWords()) || lower.startsWith(u"date"))
+        if (length < 3 || skipTerms().foundIn(lower) || lower.startsWith(u"date"))
             continue;
         // A department heading means the items have begun.
         if (length <= 30 && startsWithAny(lower, sectionWords))
             break;
         if (itemLines.contains(i) || labelHashNumberRegex().matches(line))
             continue;
-        const QStringList lowerPieces = splitOnSpaces(lower);
+        const QList<QStringView> lowerPieces = QStringView(lower).split(u' ', Qt::SkipEmptyParts);
         if (!lowerPieces.isEmpty() &&
             (isSingleLetter(lowerPieces.last()) || isSingleLetter(lowerPieces.first()) ||
              isSingleNumber(lowerPieces.first())))
             continue;
         if (isNumericPunctuation(line))
             continue;
-        const QStringList pieces = splitOnSpaces(line);
+        const QList<QStringView> pieces = QStringView(line).split(u' ', Qt::SkipEmptyParts);
         if (!pieces.isEmpty() && graphemeCount(pieces.first()) >= 3 && isAllDigits(pieces.first()))
             continue;
         if (mixedCodeRegex().matches(line) || leadingDateRegex().matches(line) ||
-            dateOnlyLineRegex().matches(line) || looksLikeAddress(line) || phoneShapeRegex().matches(line) ||
+            dateOnlyLineRegex().matches(line) || isAddress(i) || isPhone(i) ||
             (length <= 14 && !moneyMatches(line).isEmpty()) || webDomainRegex().matches(line))
             continue;
 
         double score = i < kPositionLines ? 2.0 - 0.15 * static_cast<double>(i) : 0.0;
         if (i < kPositionLines && hasLegalForm(line))
             score += kLegalFormScore;
-        if ((i + 1 < count && looksLikeAddressOrPhone(lines.at(i + 1))) ||
-            (i + 2 < count && looksLikeAddressOrPhone(lines.at(i + 2))))
+        if ((i + 1 < count && isAddressOrPhone(i + 1)) || (i + 2 < count && isAddressOrPhone(i + 2)))
             score += 2.0;
         if (score > bestScore) {
             name = line;
@@ -299,7 +325,7 @@ ExtractedMerchant extractMerchant(const QStringList &lines)
             name = lines.at(b - 1) + u' ' + *name;
         } else if (b + 2 < scanned && isMerchantNameCandidate(lines.at(b + 1)) &&
                    !startsWithAny(lowercased(lines.at(b + 1)), joiningPrefixes()) &&
-                   looksLikeAddressOrPhone(lines.at(b + 2))) {
+                   isAddressOrPhone(b + 2)) {
             name = *name + u' ' + lines.at(b + 1);
         }
     }

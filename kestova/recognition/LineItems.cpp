@@ -4,6 +4,7 @@
 #include "kestova/recognition/MoneyCandidate.h"
 #include "kestova/recognition/ReceiptPatterns.h"
 #include "kestova/recognition/TaxParts.h"
+#include "kestova/recognition/TermSet.h"
 #include "kestova/recognition/TextNormalizers.h"
 
 #include <cmath>
@@ -145,9 +146,8 @@ QList<ParsedLineItem> mapLineItems(const QStringList &lines, std::optional<doubl
         }
         const bool summary = nonItemLineRegex().matches(line);
         const QString lower = lowercased(line);
-        const QStringList &barring = noteBarringPhrases();
-        const bool barred = std::any_of(barring.cbegin(), barring.cend(),
-                                        [&](const QString &p) { return lower.contains(p); });
+        static const TermSet barring(noteBarringPhrases());
+        const bool barred = barring.foundIn(lower);
 
         if (const auto m = skuColumnsItemRegex().firstMatch(line); m && hasGroups(*m, 5)) {
             const QString description = trimmedSpaces(m->captured(2));
@@ -171,9 +171,9 @@ QList<ParsedLineItem> mapLineItems(const QStringList &lines, std::optional<doubl
             }
         }
         // Free text just below an item (size, colour, engraving) is kept as a note.
-        const QStringList pieces = splitOnSpaces(line);
-        if (lastItemLine && i - *lastItemLine < 5 && moneyMatchSpans(line).isEmpty() && !summary && !barred &&
-            pieces.size() >= 2 && pieces.size() <= 20 && !trimmedSpaces(line).isEmpty()) {
+        auto pieceCount = [&line] { return QStringView(line).split(u' ', Qt::SkipEmptyParts).size(); };
+        if (lastItemLine && i - *lastItemLine < 5 && !summary && !barred && moneyMatchSpans(line).isEmpty() &&
+            pieceCount() >= 2 && pieceCount() <= 20 && !trimmedSpaces(line).isEmpty()) {
             ParsedLineItem note = item(std::nullopt, trimmedSpaces(line), 0, 0, 0);
             note.isNote = true;
             rows.append(note);

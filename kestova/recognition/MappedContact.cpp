@@ -100,10 +100,10 @@ std::optional<QString> address(const QStringList &lines)
     return std::nullopt;
 }
 
-std::optional<QString> phone(const QStringList &lines)
+std::optional<QString> phone(const QStringList &lines, const QStringList &lowered)
 {
     for (qsizetype i = 0; i < std::min<qsizetype>(lines.size(), 15); ++i) {
-        const QString lower = lowercased(lines[i]);
+        const QString &lower = lowered[i];
         if (lower.contains(u"http://"_s) || lower.contains(u"https://"_s) || lower.contains(u"www."_s)) {
             continue;
         }
@@ -114,10 +114,10 @@ std::optional<QString> phone(const QStringList &lines)
     return std::nullopt;
 }
 
-std::optional<QString> email(const QStringList &lines)
+std::optional<QString> email(const QStringList &lines, const QStringList &lowered)
 {
     for (qsizetype i = 0; i < std::min<qsizetype>(lines.size(), 20); ++i) {
-        const QString lower = lowercased(lines[i]);
+        const QString &lower = lowered[i];
         if (lower.contains(u"http://"_s) || lower.contains(u"https://"_s)) {
             continue;
         }
@@ -138,13 +138,13 @@ std::optional<QString> website(const QStringList &lines)
     return std::nullopt;
 }
 
-std::optional<QString> notes(const QStringList &lines)
+std::optional<QString> notes(const QStringList &lines, const QStringList &lowered)
 {
     static const QStringList labels = {u"notes:"_s,    u"note:"_s,       u"memo:"_s,    u"message:"_s,
                                        u"comments:"_s, u"comment:"_s,    u"remarks:"_s, u"remark:"_s,
                                        u"terms:"_s,    u"description:"_s};
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString lower = lowercased(lines[i]);
+        const QString &lower = lowered[i];
         for (const QString &label : labels) {
             if (lower.startsWith(label)) {
                 const QString rest = trimmedSpaces(QStringView(lines[i]).mid(label.size()));
@@ -159,12 +159,12 @@ std::optional<QString> notes(const QStringList &lines)
 }
 
 // The line a label fits: it starts with the label or is the label without its colon.
-std::optional<qsizetype> labelLine(const QStringList &lines, const QStringList &labels)
+std::optional<qsizetype> labelLine(const QStringList &lowered, const QStringList &labels)
 {
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString lower = lowercased(lines[i]);
+    for (qsizetype i = 0; i < lowered.size(); ++i) {
+        const QString &lower = lowered[i];
         for (const QString &label : labels) {
-            if (lower.startsWith(label) || lower == label.chopped(1)) {
+            if (lower.startsWith(label) || lower == QStringView(label).chopped(1)) {
                 return i;
             }
         }
@@ -184,18 +184,18 @@ std::optional<QString> valueAfterLabel(const QStringList &lines, qsizetype i)
     return i + 1 < lines.size() ? std::optional<QString>(lines[i + 1]) : std::nullopt;
 }
 
-std::optional<QString> billedToName(const QStringList &lines)
+std::optional<QString> billedToName(const QStringList &lines, const QStringList &lowered)
 {
     static const QStringList labels = {u"bill to:"_s, u"billed to:"_s, u"customer:"_s, u"sold to:"_s,
                                        u"client:"_s,  u"attn:"_s,      u"attention:"_s};
-    const auto line = labelLine(lines, labels);
+    const auto line = labelLine(lowered, labels);
     return line ? valueAfterLabel(lines, *line) : std::nullopt;
 }
 
-std::optional<QString> billedToOrg(const QStringList &lines)
+std::optional<QString> billedToOrg(const QStringList &lines, const QStringList &lowered)
 {
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString lower = lowercased(lines[i]);
+        const QString &lower = lowered[i];
         if (lower.startsWith(u"company:"_s) || lower.startsWith(u"organization:"_s)) {
             if (auto org = valueAfterLabel(lines, i)) {
                 return org;
@@ -204,7 +204,7 @@ std::optional<QString> billedToOrg(const QStringList &lines)
         }
     }
     static const QStringList fallback = {u"bill to:"_s, u"billed to:"_s, u"sold to:"_s};
-    if (const auto line = labelLine(lines, fallback); line && *line + 2 < lines.size()) {
+    if (const auto line = labelLine(lowered, fallback); line && *line + 2 < lines.size()) {
         return lines[*line + 2];
     }
     return std::nullopt;
@@ -214,8 +214,19 @@ std::optional<QString> billedToOrg(const QStringList &lines)
 
 MappedContact contactDetails(const QStringList &lines)
 {
-    return {address(lines), phone(lines),        email(lines),      website(lines),
-            notes(lines),   billedToName(lines), billedToOrg(lines)};
+    // Every label search reads the lower-cased lines; they are made once.
+    QStringList lowered;
+    lowered.reserve(lines.size());
+    for (const QString &line : lines) {
+        lowered.append(lowercased(line));
+    }
+    return {address(lines),
+            phone(lines, lowered),
+            email(lines, lowered),
+            website(lines),
+            notes(lines, lowered),
+            billedToName(lines, lowered),
+            billedToOrg(lines, lowered)};
 }
 
 } // namespace kestova::ReceiptFieldMapper

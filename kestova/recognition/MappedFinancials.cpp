@@ -4,6 +4,7 @@
 #include "kestova/recognition/ReceiptEvidence.h"
 #include "kestova/recognition/ReceiptPatterns.h"
 #include "kestova/recognition/RegionalTables.h"
+#include "kestova/recognition/TermSet.h"
 #include "kestova/recognition/TextNormalizers.h"
 
 #include <QHash>
@@ -45,15 +46,19 @@ QStringList vetoesOf(const char *field)
     return spec ? spec->vetoes : QStringList();
 }
 
-bool containsAny(const QString &lower, const QStringList &words)
+// The texts of a term list, for looking for all of them at once.
+const TermSet &termSetOf(const TermWeights &terms)
 {
-    return std::any_of(words.begin(), words.end(), [&](const QString &w) { return lower.contains(w); });
+    QStringList texts;
+    texts.reserve(terms.size());
+    for (const TermWeight &t : terms)
+        texts.append(t.term);
+    return TermSet::of(texts);
 }
 
-const QStringList &roundingWords()
+const TermSet &roundingWords()
 {
-    static const QStringList words = {u"rounding"_s, u"round adj"_s, u"round off"_s, u"round. adj"_s,
-                                      u"rnd adj"_s};
+    static const TermSet words({u"rounding"_s, u"round adj"_s, u"round off"_s, u"round. adj"_s, u"rnd adj"_s});
     return words;
 }
 
@@ -61,20 +66,22 @@ const QStringList &roundingWords()
 // the cash handed over, the change, a card payment, a rounding adjustment.
 // "Amount paid" and other strong total labels stay totals, and so does a
 // rounded total ("Total after rounding").
-bool isSettlementLine(const QString &lower, const TermWeights &totalTerms)
+bool isSettlementLine(const QString &lower, const TermWeights &totalTerms, const TermSet &totalSet)
 {
-    static const QStringList payWords = {u"cash"_s,     u"tender"_s, u"change"_s,   u"paid"_s,   u"payment"_s,
-                                         u"received"_s, u"card"_s,   u"visa"_s,     u"master"_s, u"amex"_s,
-                                         u"debit"_s,    u"credit"_s, u"e-wallet"_s, u"ewallet"_s};
+    static const TermSet payWords({u"cash"_s, u"tender"_s, u"change"_s, u"paid"_s, u"payment"_s, u"received"_s,
+                                   u"card"_s, u"visa"_s, u"master"_s, u"amex"_s, u"debit"_s, u"credit"_s,
+                                   u"e-wallet"_s, u"ewallet"_s});
 
     double totalWeight = 0;
-    for (const TermWeight &t : totalTerms) {
-        if (t.weight > totalWeight && lower.contains(t.term))
-            totalWeight = t.weight;
+    if (totalSet.foundIn(lower)) {
+        for (const TermWeight &t : totalTerms) {
+            if (t.weight > totalWeight && lower.contains(t.term))
+                totalWeight = t.weight;
+        }
     }
-    if (containsAny(lower, roundingWords()))
+    if (roundingWords().foundIn(lower))
         return totalWeight < 1.5;
-    return totalWeight < 2.5 && containsAny(lower, payWords);
+    return totalWeight < 2.5 && payWords.foundIn(lower);
 }
 
 // The settlement lines of a receipt. Where labels and amounts stand in two
@@ -85,6 +92,7 @@ bool isSettlementLine(const QString &lower, const TermWeights &totalTerms)
 std::vector<bool> settlementLines(const QStringList &lines, const QList<MoneyCandidateSpan> &candidates,
                                   const TermWeights &totalTerms)
 {
+    const TermSet &totalSet = termSetOf(totalTerms);
     const auto n = static_cast<size_t>(lines.size());
     std::vector<bool> settled(n, false);
     std::vector<bool> money(n, false);
@@ -96,7 +104,7 @@ std::vector<bool> settlementLines(const QStringList &lines, const QList<MoneyCan
     std::vector<bool> label(n, false);
     for (size_t i = 0; i < n; ++i) {
         const QString &line = lines.at(static_cast<qsizetype>(i));
-        settled[i] = isSettlementLine(lowercased(line), totalTerms);
+        settled[i] = isSettlementLine(lowercased(line), totalTerms, totalSet);
         bare[i] = money[i] && bareAmountLineRegex().matches(line);
         label[i] = !money[i] && std::any_of(line.cbegin(), line.cend(), [](QChar c) { return c.isLetter(); });
     }
@@ -134,7 +142,7 @@ bool sameChoice(const Option &a, const Option &b)
 class LineFacts {
 public:
     LineFacts(const QString &line, const std::array<TermWeights, 3> &terms,
-              const std::array<QStringList, 3> &vetoes)
+              const std::array<const TermSet *, 3> &termSets, const std::array<TermSet, 3> &vetoes)
         : m_line(line), m_lower(lowercased(line))
     {
         // Lower-casing that changes the length (a few letters map to two) breaks
@@ -145,10 +153,12 @@ public:
                 m_line.at(m_labelStart).category() == QChar::Separator_Space))
             ++m_labelStart;
         for (size_t field = 0; field < 3; ++field) {
-            vetoed[field] = containsAny(m_lower, vetoes[field]);
+            vetoed[field] = vetoes[field].foundIn(m_lower);
             if (m_aligned) {
+                // Most lines hold none of a field's terms.
+                const bool any = termSets[field]->foundIn(m_lower);
                 for (const TermWeight &t : terms[field])
-                    m_termAt[field].push_back(m_lower.indexOf(t.term, m_labelStart));
+                    m_termAt[field].push_back(any ? m_lower.indexOf(t.term, m_labelStart) : -1);
             }
         }
     }
@@ -256,7 +266,10 @@ MappedFinancials mapFinancials(const QStringList &lines, const QString &region)
     const QSet<qint64> totalsZone = ReceiptEvidence::totalsLineIndices(ReceiptEvidence::build(lines));
 
     const std::array<TermWeights, 3> terms{totalTerms(region), subtotalTerms(region), taxTerms(region)};
-    const std::array<QStringList, 3> vetoes{vetoesOf("amount"), vetoesOf("subtotal"), vetoesOf("taxAmount")};
+    static const std::array<TermSet, 3> vetoes{TermSet(vetoesOf("amount")), TermSet(vetoesOf("subtotal")),
+                                               TermSet(vetoesOf("taxAmount"))};
+    const std::array<const TermSet *, 3> termSets{&termSetOf(terms[Total]), &termSetOf(terms[Subtotal]),
+                                                  &termSetOf(terms[Tax])};
 
     // Everything that depends only on a line is worked out once per line: a
     // long line can hold hundreds of amounts, each labelled by a prefix of it.
@@ -264,7 +277,7 @@ MappedFinancials mapFinancials(const QStringList &lines, const QString &region)
     auto factsOf = [&](qint64 index) -> const LineFacts & {
         auto it = facts.find(index);
         if (it == facts.end())
-            it = facts.try_emplace(index, lines.at(index), terms, vetoes).first;
+            it = facts.try_emplace(index, lines.at(index), terms, termSets, vetoes).first;
         return it->second;
     };
 
@@ -291,7 +304,7 @@ MappedFinancials mapFinancials(const QStringList &lines, const QString &region)
 
     std::optional<qint64> roundingLine;
     for (qsizetype i = 0; i < lines.size() && !roundingLine; ++i) {
-        if (settled[static_cast<size_t>(i)] && containsAny(lowercased(lines.at(i)), roundingWords()))
+        if (settled[static_cast<size_t>(i)] && roundingWords().foundIn(lowercased(lines.at(i))))
             roundingLine = i;
     }
 

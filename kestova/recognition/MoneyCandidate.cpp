@@ -75,6 +75,16 @@ QList<MoneyMatch> moneyMatches(const QString &line)
 
 QList<MoneyCandidateSpan> moneyCandidateSpans(const QStringList &lines)
 {
+    // The totals and the tax parts of one receipt both ask for the candidates
+    // of the same lines; the last answer of this thread is kept.
+    struct Last {
+        QStringList lines;
+        QList<MoneyCandidateSpan> spans;
+        bool valid = false;
+    };
+    thread_local Last last;
+    if (last.valid && last.lines == lines)
+        return last.spans;
     QList<MoneyCandidateSpan> out;
     const qsizetype count = lines.size();
     for (qsizetype i = 0; i < count; ++i) {
@@ -102,6 +112,7 @@ QList<MoneyCandidateSpan> moneyCandidateSpans(const QStringList &lines)
             break;
         }
     }
+    last = {lines, out, true};
     return out;
 }
 

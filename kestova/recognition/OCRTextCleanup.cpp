@@ -1,6 +1,7 @@
 #include "kestova/recognition/OCRTextCleanup.h"
 
 #include "kestova/recognition/RegexPattern.h"
+#include "kestova/recognition/TermSet.h"
 #include "kestova/recognition/TextNormalizers.h"
 
 using namespace Qt::StringLiterals;
@@ -92,9 +93,8 @@ bool isColumnLabel(const QString &line)
     if (lower.contains(u"paid via"_s) || lower == u"payment method"_s) {
         return false;
     }
-    const QStringList &keywords = columnLabelKeywords();
-    if (!std::any_of(keywords.cbegin(), keywords.cend(),
-                     [&](const QString &k) { return lower.contains(k); })) {
+    static const TermSet keywords(columnLabelKeywords());
+    if (!keywords.foundIn(lower)) {
         return false;
     }
     return !firstMoneyValue(line) || taxBaseRegex().matches(line);

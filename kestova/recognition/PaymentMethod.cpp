@@ -1,6 +1,7 @@
 #include "kestova/recognition/PaymentMethod.h"
 
 #include "kestova/recognition/ReceiptPatterns.h"
+#include "kestova/recognition/TermSet.h"
 #include "kestova/recognition/TextNormalizers.h"
 
 #include <QTextBoundaryFinder>
@@ -59,6 +60,14 @@ const QList<Phrase> &cardBrandTable()
     return table;
 }
 
+QStringList phrasesOf(const QList<Phrase> &table)
+{
+    QStringList phrases;
+    for (const Phrase &row : table)
+        phrases.append(row.phrase);
+    return phrases;
+}
+
 // The first `count` user-perceived characters of `text`.
 QString firstCharacters(const QString &text, qsizetype count)
 {
@@ -99,10 +108,13 @@ TextResult mapPaymentMethod(const QStringList &lines)
     if (!spec || !spec->solverEnabled) {
         return {};
     }
+    static const TermSet anyPhrase(phrasesOf(paymentPhraseTable()));
     const QString joined = lines.join(u' ');
     const QString lower = lowercased(joined);
     QList<TextCandidate> candidates;
-    for (const Phrase &row : paymentPhraseTable()) {
+    const QList<Phrase> none;
+    // The phrases are looked for one by one only when the text holds one.
+    for (const Phrase &row : anyPhrase.foundIn(lower) ? paymentPhraseTable() : none) {
         if (lower.contains(row.phrase)) {
             const double w = paymentTermWeight(row.phrase, *spec);
             if (w > 0) {
@@ -131,12 +143,14 @@ std::optional<CardInfo> mapCard(const QStringList &lines)
     static const RegexPattern lastFourPattern(
         u"(?:x{4}|\\*{4}|#{4})[\\s\\-]?(\\d{4})|ending\\s+in\\s+(\\d{4})|\\b(\\d{4})\\s*\\(last\\s*4\\)"_s,
         RegexPattern::Case::Insensitive);
+    static const TermSet anyBrand(phrasesOf(cardBrandTable()));
+    const QList<Phrase> none;
     std::optional<QString> brand;
     std::optional<QString> lastFour;
     for (const QString &line : lines) {
         if (!brand) {
             const QString lower = lowercased(line);
-            for (const Phrase &row : cardBrandTable()) {
+            for (const Phrase &row : anyBrand.foundIn(lower) ? cardBrandTable() : none) {
                 if (lower.contains(row.phrase)) {
                     brand = row.method;
                     break;

@@ -2,6 +2,7 @@
 
 #include "kestova/model/RawValueTable.h"
 #include "kestova/recognition/RegexPattern.h"
+#include "kestova/recognition/TermSet.h"
 #include "kestova/recognition/TextNormalizers.h"
 
 #include <algorithm>
@@ -54,9 +55,10 @@ struct Range {
     }
 };
 
-bool containsAnyTerm(const QString &lower, const QStringList &terms)
+const TermSet &totalsAnchors()
 {
-    return std::any_of(terms.begin(), terms.end(), [&](const QString &t) { return lower.contains(t); });
+    static const TermSet set(totalsAnchorTerms());
+    return set;
 }
 
 bool hasKind(const Line &line, TokenKind kind)
@@ -133,6 +135,10 @@ const QStringList &totalsAnchorTerms()
 QList<Token> tokenize(const QString &line, qint64 lineIndex)
 {
     QList<Token> tokens;
+    // Every kind of token holds a digit: a line without one (nor a character
+    // beyond the first plane, which may be one) has none.
+    if (std::none_of(line.cbegin(), line.cend(), [](QChar c) { return c.isDigit() || c.isSurrogate(); }))
+        return tokens;
     QList<Range> claimed;
     // One code unit per character (nearly every line): columns are offsets.
     const bool oneUnitPerCharacter = graphemeCount(line) == line.size();
@@ -168,7 +174,7 @@ void assignZones(QList<Line> &lines)
     qsizetype firstItem = -1;
     for (qsizetype i = 0; i < n; ++i) {
         const Line &line = lines.at(i);
-        const bool anchored = containsAnyTerm(lowercased(line.text), totalsAnchorTerms());
+        const bool anchored = totalsAnchors().foundIn(lowercased(line.text));
         if (anchored && hasKind(line, TokenKind::money)) {
             if (firstTotals == n)
                 firstTotals = i;

@@ -1,51 +1,198 @@
 #include "kestova/recognition/RegexPattern.h"
 
+#define PCRE2_CODE_UNIT_WIDTH 16
+#include <pcre2.h>
+
 #include <QLoggingCategory>
+
+#include <algorithm>
 
 namespace kestova {
 
 Q_LOGGING_CATEGORY(lcRegex, "kestova.recognition.regex")
 
-RegexPattern::RegexPattern(const QString &pattern, Case sensitivity)
+struct RegexPattern::Compiled {
+    pcre2_code *code = nullptr;
+    bool jit = false;
+    ~Compiled() { pcre2_code_free(code); }
+};
+
+namespace {
+
+static_assert(sizeof(PCRE2_UCHAR) == sizeof(char16_t));
+
+// Each thread's match buffers: the group offsets of the last match and a JIT
+// stack large enough for the rules' patterns (the machine stack's default
+// share is small). Built on a thread's first match, freed when it ends.
+class Scratch {
+public:
+    Scratch()
+    {
+        m_context = pcre2_match_context_create(nullptr);
+        m_jitStack = pcre2_jit_stack_create(32 * 1024, 512 * 1024, nullptr);
+        if (m_context && m_jitStack)
+            pcre2_jit_stack_assign(m_context, nullptr, m_jitStack);
+    }
+    ~Scratch()
+    {
+        pcre2_match_data_free(m_data);
+        pcre2_jit_stack_free(m_jitStack);
+        pcre2_match_context_free(m_context);
+    }
+    Scratch(const Scratch &) = delete;
+    Scratch &operator=(const Scratch &) = delete;
+
+    // Buffers with room for `groups` groups besides the whole match.
+    pcre2_match_data *data(int groups)
+    {
+        const auto pairs = static_cast<uint32_t>(groups) + 1;
+        if (!m_data || m_pairs < pairs) {
+            pcre2_match_data_free(m_data);
+            m_pairs = std::max<uint32_t>(pairs, 16);
+            m_data = pcre2_match_data_create(m_pairs, nullptr);
+        }
+        return m_data;
+    }
+    pcre2_match_data *last() const { return m_data; }
+    pcre2_match_context *context() const { return m_context; }
+
+private:
+    pcre2_match_data *m_data = nullptr;
+    uint32_t m_pairs = 0;
+    pcre2_match_context *m_context = nullptr;
+    pcre2_jit_stack *m_jitStack = nullptr;
+};
+
+Scratch &scratch()
 {
-    QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;
+    thread_local Scratch s;
+    return s;
+}
+
+// The engine is always given the length, so the text needs no terminator.
+PCRE2_SPTR units(const QString &text)
+{
+    return reinterpret_cast<PCRE2_SPTR>(text.constData());
+}
+
+// Text without surrogates is valid UTF-16 whatever it holds.
+bool hasNoSurrogates(const QString &text)
+{
+    const auto *u = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype n = text.size();
+    bool none = true;
+    for (qsizetype i = 0; i < n; ++i)
+        none &= (u[i] & 0xF800) != 0xD800;
+    return none;
+}
+
+} // namespace
+
+RegexPattern::RegexPattern(const QString &pattern, Case sensitivity) : m_pattern(pattern)
+{
+    uint32_t options = PCRE2_UTF | PCRE2_UCP;
     if (sensitivity == Case::Insensitive)
-        options |= QRegularExpression::CaseInsensitiveOption;
-    m_regex = QRegularExpression(pattern, options);
-    m_valid = m_regex.isValid();
-    if (!m_valid) {
+        options |= PCRE2_CASELESS;
+    int error = 0;
+    PCRE2_SIZE errorOffset = 0;
+    pcre2_code *code = pcre2_compile(units(pattern), static_cast<PCRE2_SIZE>(pattern.size()), options, &error,
+                                     &errorOffset, nullptr);
+    if (!code) {
+        PCRE2_UCHAR message[256];
+        const int length = pcre2_get_error_message(error, message, 256);
         qCWarning(lcRegex) << "pattern does not compile, its rule is switched off:" << pattern
-                           << m_regex.errorString();
+                           << QString::fromUtf16(reinterpret_cast<const char16_t *>(message),
+                                                 std::max(length, 0))
+                           << "at" << errorOffset;
         return;
     }
-    m_groups = m_regex.captureCount();
-    // Compile (and JIT) now, while only one thread holds the pattern.
-    m_regex.optimize();
+    uint32_t groups = 0;
+    pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &groups);
+    m_groups = static_cast<int>(groups);
+    // Machine code now, while only one thread holds the pattern; where JIT is
+    // unavailable the interpreter runs the same pattern.
+    const bool jit = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;
+    auto compiled = std::make_shared<Compiled>();
+    compiled->code = code;
+    compiled->jit = jit;
+    m_compiled = std::move(compiled);
+}
+
+int RegexPattern::run(const QString &text, qsizetype from, unsigned options) const
+{
+    if (!m_compiled || from < 0 || from > text.size())
+        return PCRE2_ERROR_NOMATCH;
+    Scratch &s = scratch();
+    const auto length = static_cast<PCRE2_SIZE>(text.size());
+    const auto start = static_cast<PCRE2_SIZE>(from);
+    // Text without surrogates (nearly every receipt line) goes straight to the
+    // machine code; the engine's own entry checks the UTF-16 of anything else
+    // (malformed text is an engine error, which counts as no match). Anchoring
+    // at match time is beyond the machine code: the engine's entry handles it.
+    if (m_compiled->jit && (options & PCRE2_ANCHORED) == 0 && hasNoSurrogates(text))
+        return pcre2_jit_match(m_compiled->code, units(text), length, start, options, s.data(m_groups),
+                               s.context());
+    return pcre2_match(m_compiled->code, units(text), length, start, options, s.data(m_groups), s.context());
+}
+
+RegexPattern::Match RegexPattern::lastMatch(const QString &text) const
+{
+    Match out(text, m_groups);
+    pcre2_match_data *data = scratch().last();
+    const PCRE2_SIZE *ovector = pcre2_get_ovector_pointer(data);
+    out.m_offsets.resize(2 * (m_groups + 1));
+    for (int i = 0; i <= m_groups; ++i) {
+        const PCRE2_SIZE start = ovector[2 * i];
+        const PCRE2_SIZE end = ovector[2 * i + 1];
+        const bool set = start != PCRE2_UNSET && end != PCRE2_UNSET && start <= end;
+        out.m_offsets[2 * i] = set ? static_cast<qsizetype>(start) : -1;
+        out.m_offsets[2 * i + 1] = set ? static_cast<qsizetype>(end) : -1;
+    }
+    return out;
 }
 
 std::optional<RegexPattern::Match> RegexPattern::firstMatch(const QString &text, qsizetype from) const
 {
-    if (!m_valid || from < 0 || from > text.size())
+    if (run(text, from, 0) <= 0)
         return std::nullopt;
-    QRegularExpressionMatch match = m_regex.match(text, from);
-    if (!match.isValid() || !match.hasMatch())
-        return std::nullopt;
-    return Match(std::move(match), m_groups);
+    return lastMatch(text);
+}
+
+bool RegexPattern::matches(const QString &text) const
+{
+    return run(text, 0, 0) > 0;
 }
 
 QList<RegexPattern::Match> RegexPattern::allMatches(const QString &text) const
 {
     QList<Match> out;
-    if (!m_valid)
+    if (!m_compiled)
         return out;
-    QRegularExpressionMatchIterator it = m_regex.globalMatch(text);
-    if (!it.isValid())
-        return out;
-    while (it.hasNext()) {
-        QRegularExpressionMatch match = it.next();
-        if (!match.hasMatch())
+    qsizetype offset = 0;
+    bool previousWasEmpty = false;
+    while (offset <= text.size()) {
+        int rc = 0;
+        if (previousWasEmpty) {
+            // After an empty match, first a non-empty match at the same place;
+            // failing that, the search moves on by one character.
+            rc = run(text, offset, PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED);
+            if (rc == PCRE2_ERROR_NOMATCH) {
+                ++offset;
+                if (offset < text.size() && text.at(offset).isLowSurrogate())
+                    ++offset;
+                if (offset > text.size())
+                    break;
+                rc = run(text, offset, 0);
+            }
+        } else {
+            rc = run(text, offset, 0);
+        }
+        if (rc <= 0)
             break;
-        out.append(Match(std::move(match), m_groups));
+        Match m = lastMatch(text);
+        previousWasEmpty = m.start() == m.end();
+        offset = m.end();
+        out.append(std::move(m));
     }
     return out;
 }

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QList>
-#include <QRegularExpression>
-#include <QRegularExpressionMatch>
 #include <QString>
+#include <QVarLengthArray>
 
+#include <memory>
 #include <optional>
 
 namespace kestova {
@@ -15,6 +15,11 @@ namespace kestova {
 // engine gives up on (match limits, malformed text) counts as no match: a rule
 // that cannot run simply finds nothing. Instances are meant to be function-local
 // statics, built once and then shared read-only by every thread.
+//
+// The rules run thousands of matches per receipt, so the pattern talks to the
+// regular expression engine directly: it is compiled (and JIT-compiled) once,
+// and each thread reuses its own match buffers; a match costs no allocation
+// beyond its result.
 class RegexPattern {
 public:
     enum class Case { Sensitive, Insensitive };
@@ -25,39 +30,56 @@ public:
         // Number of capture groups of the pattern (whether they took part or not).
         int groupCount() const { return m_groups; }
         // True when group n exists and took part in the match.
-        bool hasGroup(int n) const { return n >= 0 && n <= m_groups && m_match.hasCaptured(n); }
-        QString captured(int n = 0) const { return hasGroup(n) ? m_match.captured(n) : QString(); }
-        qsizetype start(int n = 0) const { return hasGroup(n) ? m_match.capturedStart(n) : -1; }
-        qsizetype end(int n = 0) const { return hasGroup(n) ? m_match.capturedEnd(n) : -1; }
-        qsizetype length(int n = 0) const { return hasGroup(n) ? m_match.capturedLength(n) : 0; }
+        bool hasGroup(int n) const
+        {
+            return n >= 0 && n <= m_groups && 2 * n + 1 < m_offsets.size() && m_offsets[2 * n] >= 0;
+        }
+        QString captured(int n = 0) const
+        {
+            return hasGroup(n) ? m_subject.mid(m_offsets[2 * n], m_offsets[2 * n + 1] - m_offsets[2 * n])
+                               : QString();
+        }
+        qsizetype start(int n = 0) const { return hasGroup(n) ? m_offsets[2 * n] : -1; }
+        qsizetype end(int n = 0) const { return hasGroup(n) ? m_offsets[2 * n + 1] : -1; }
+        qsizetype length(int n = 0) const { return hasGroup(n) ? m_offsets[2 * n + 1] - m_offsets[2 * n] : 0; }
 
     private:
         friend class RegexPattern;
-        Match(QRegularExpressionMatch match, int groups) : m_match(std::move(match)), m_groups(groups) {}
-        QRegularExpressionMatch m_match;
+        Match(const QString &subject, int groups) : m_subject(subject), m_groups(groups) {}
+        QString m_subject;
+        // Start and end of each group in turn; -1 for a group that took no part.
+        QVarLengthArray<qsizetype, 8> m_offsets;
         int m_groups = 0;
     };
 
     explicit RegexPattern(const QString &pattern, Case sensitivity = Case::Sensitive);
 
-    bool isValid() const { return m_valid; }
-    QString pattern() const { return m_regex.pattern(); }
+    bool isValid() const { return m_compiled != nullptr; }
+    QString pattern() const { return m_pattern; }
 
     // The first match at or after `from`, or none.
     std::optional<Match> firstMatch(const QString &text, qsizetype from = 0) const;
     // All non-overlapping matches, left to right.
     QList<Match> allMatches(const QString &text) const;
-    bool matches(const QString &text) const { return firstMatch(text).has_value(); }
+    // Whether the text holds a match, without building one.
+    bool matches(const QString &text) const;
 
     // Replaces every match by `replacementTemplate` read the ICU way: "$n" is
     // group n (as many digits as still name a group), "\x" is a literal x,
     // anything else is copied. A group that did not take part gives nothing.
     QString replaced(const QString &text, const QString &replacementTemplate) const;
 
+    struct Compiled;
+
 private:
-    QRegularExpression m_regex;
+    // The engine's answer at `from` with its extra options: the number of
+    // groups set (above 0) or an engine code (0 or below).
+    int run(const QString &text, qsizetype from, unsigned options) const;
+    Match lastMatch(const QString &text) const;
+
+    QString m_pattern;
+    std::shared_ptr<const Compiled> m_compiled;
     int m_groups = 0;
-    bool m_valid = false;
 };
 
 } // namespace kestova

@@ -4,6 +4,7 @@
 #include "kestova/recognition/MoneyCandidate.h"
 #include "kestova/recognition/ReceiptPatterns.h"
 #include "kestova/recognition/RegionalTables.h"
+#include "kestova/recognition/TermSet.h"
 #include "kestova/recognition/TextNormalizers.h"
 
 #include <QMap>
@@ -34,7 +35,7 @@ const QStringList &bareTaxExclusions()
 
 bool containsAny(const QString &text, const QStringList &terms)
 {
-    return std::any_of(terms.cbegin(), terms.cend(), [&](const QString &t) { return text.contains(t); });
+    return TermSet::of(terms).foundIn(text);
 }
 
 // The amount printed for `term` on line `index`: an amount of the line labelled
@@ -125,6 +126,17 @@ TaxParts taxParts(const QStringList &lines, std::optional<double> tax)
     for (const MoneyCandidateSpan &c : moneyCandidateSpans(lines)) {
         groups[c.lineIndex].append(c);
     }
+    QStringList kindTerms;
+    for (const auto &spec : specs) {
+        if (spec && spec->solverEnabled) {
+            for (const TermWeight &t : spec->lexicon) {
+                if (t.weight > 0)
+                    kindTerms.append(t.term);
+            }
+        }
+    }
+    const TermSet &anyKindTerm = TermSet::of(kindTerms);
+    const TermSet &anyGenericTerm = TermSet::of(genericTaxTerms());
     QMap<QString, double> sums;
     std::optional<QString> label;
     const RegexPattern &taxWord = taxWordRegex();
@@ -132,7 +144,9 @@ TaxParts taxParts(const QStringList &lines, std::optional<double> tax)
         const QString lower = lowercased(lines[i]);
         const QList<MoneyCandidateSpan> group = groups.value(i);
         std::optional<std::pair<QString, QString>> found; // kind label, term
-        for (qsizetype k = 0; k < kinds.size() && !found; ++k) {
+        // Most lines name no kind of tax at all.
+        const bool anyKind = anyKindTerm.foundIn(lower);
+        for (qsizetype k = 0; k < kinds.size() && !found && anyKind; ++k) {
             if (!specs[k] || !specs[k]->solverEnabled) {
                 continue;
             }
@@ -156,8 +170,10 @@ TaxParts taxParts(const QStringList &lines, std::optional<double> tax)
             continue;
         }
         const QStringList &generic = genericTaxTerms();
-        const auto term = std::find_if(generic.cbegin(), generic.cend(),
-                                       [&](const QString &t) { return lower.contains(t); });
+        const auto term = !anyGenericTerm.foundIn(lower)
+                              ? generic.cend()
+                              : std::find_if(generic.cbegin(), generic.cend(),
+                                             [&](const QString &t) { return lower.contains(t); });
         if (term != generic.cend()) {
             if (termAmount(lines, group, *term)) {
                 label = displayTaxLabel(*term);

@@ -109,7 +109,27 @@ qsizetype letterCount(QStringView text)
 
 QString lowercased(const QString &text)
 {
-    return text.toLower();
+    // Nearly every receipt line is plain ASCII, where the full mapping is the
+    // ASCII one; a text without capitals comes back shared, not copied.
+    const auto *units = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype n = text.size();
+    char16_t seen = 0;
+    bool upper = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        seen |= units[i];
+        upper |= static_cast<char16_t>(units[i] - u'A') < 26;
+    }
+    if (seen >= 0x80)
+        return text.toLower();
+    if (!upper)
+        return text;
+    QString out(n, Qt::Uninitialized);
+    auto *target = reinterpret_cast<char16_t *>(out.data());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = units[i];
+        target[i] = static_cast<char16_t>(u + (static_cast<char16_t>(u - u'A') < 26 ? u'a' - u'A' : 0));
+    }
+    return out;
 }
 
 QString trimmedSpaces(QStringView text)

@@ -11,7 +11,8 @@ namespace kestova::ReceiptFieldMapper {
 ZoneMap zoneMap(const QStringList &lines)
 {
     ZoneMap zones;
-    for (const ReceiptEvidence::Line &line : ReceiptEvidence::build(lines)) {
+    const QList<ReceiptEvidence::Line> evidence = ReceiptEvidence::build(lines);
+    for (const ReceiptEvidence::Line &line : evidence) {
         zones.insert(line.index, line.zone);
     }
     return zones;
@@ -76,7 +77,8 @@ TextResult bestID(const QString &field, const QList<IDPattern> &patterns, const 
             continue;
         }
         for (qsizetype i = 0; i < lines.size(); ++i) {
-            const double prior = zonePrior(spec->zonePriors, zones, i);
+            // Worked out only for a line that gives a candidate.
+            auto prior = [&] { return zonePrior(spec->zonePriors, zones, i); };
             if (pattern.inlinePattern) {
                 if (const auto m = pattern.inlinePattern->firstMatch(lines[i])) {
                     for (int g = 1; g <= m->groupCount(); ++g) {
@@ -85,7 +87,7 @@ TextResult bestID(const QString &field, const QList<IDPattern> &patterns, const 
                         }
                         const QString value = m->captured(g);
                         if (!stopWords.contains(lowercased(value))) {
-                            candidates.append({value, w + prior, i});
+                            candidates.append({value, w + prior(), i});
                         }
                         break;
                     }
@@ -96,7 +98,7 @@ TextResult bestID(const QString &field, const QList<IDPattern> &patterns, const 
                 if (pattern.nextLineLabel->matches(label)) {
                     const QString next = trimmedSpaces(lines[i + 1]);
                     if (shape.matches(next) && !stopWords.contains(lowercased(next))) {
-                        candidates.append({next, 0.6 * w + prior, i});
+                        candidates.append({next, 0.6 * w + prior(), i});
                     }
                 }
             }

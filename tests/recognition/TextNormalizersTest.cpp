@@ -1,9 +1,13 @@
 #include "kestova/recognition/TextNormalizers.h"
 #include "kestova/recognition/RegexPattern.h"
+#include "kestova/recognition/TermSet.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <optional>
+#include <thread>
+#include <vector>
 
 using namespace kestova;
 using namespace Qt::StringLiterals;
@@ -143,4 +147,87 @@ TEST(RegexPattern, EngineFailureCountsAsNoMatch)
     const RegexPattern p(u"^(a+)+$"_s);
     const QString text = QString(40, u'a') + u'b';
     EXPECT_FALSE(p.matches(text));
+}
+
+TEST(TextUnits, LowercasedAgreesWithTheFullMapping)
+{
+    const QString cases[] = {u""_s,          u"total 12.50"_s, u"TOTAL DUE"_s,  u"Mixed Case @[Z]`{"_s,
+                             u"ÉCOLE Café"_s, u"STRASSE ß"_s,  u"İSTANBUL"_s,   u"ΣΟΦΙΑ"_s,
+                             u"😀 SMILE"_s,   u"AZaz@[`{"_s,   QString(300, u'Q')};
+    for (const QString &text : cases) {
+        EXPECT_EQ(lowercased(text), text.toLower()) << qPrintable(text);
+    }
+    // A text without capitals is handed back, not copied.
+    const QString lower = QString::fromLatin1("already lower 42");
+    EXPECT_TRUE(lowercased(lower).isSharedWith(lower));
+}
+
+TEST(RegexPattern, GlobalMatchesStepOverEmptyMatchesAndSurrogatePairs)
+{
+    // Empty matches advance by one character, a pair of surrogates being one.
+    const RegexPattern stars(u"x*"_s);
+    const QList<RegexPattern::Match> all = stars.allMatches(u"axb"_s);
+    ASSERT_EQ(all.size(), 4);
+    EXPECT_EQ(std::make_pair(all[0].start(), all[0].end()), std::make_pair(qsizetype(0), qsizetype(0)));
+    EXPECT_EQ(std::make_pair(all[1].start(), all[1].end()), std::make_pair(qsizetype(1), qsizetype(2)));
+    EXPECT_EQ(std::make_pair(all[2].start(), all[2].end()), std::make_pair(qsizetype(2), qsizetype(2)));
+    EXPECT_EQ(std::make_pair(all[3].start(), all[3].end()), std::make_pair(qsizetype(3), qsizetype(3)));
+    const QList<RegexPattern::Match> emoji = RegexPattern(u"(?=.)"_s).allMatches(u"😀a"_s);
+    ASSERT_EQ(emoji.size(), 2);
+    EXPECT_EQ(emoji[1].start(), 2);
+    EXPECT_TRUE(RegexPattern(u"^.a$"_s).matches(u"😀a"_s));
+    EXPECT_EQ(RegexPattern(u"(\\d+)"_s).replaced(u"😀12 😀3"_s, u"<$1>"_s), u"😀<12> 😀<3>"_s);
+}
+
+TEST(RegexPattern, MalformedTextIsNoMatchAndPatternsServeEveryThread)
+{
+    // A lone surrogate makes the text malformed: the rule finds nothing in it.
+    const RegexPattern b(u"b"_s);
+    EXPECT_FALSE(b.matches(u"a"_s + QChar(0xD800) + u"b"_s));
+    EXPECT_TRUE(b.allMatches(u"a"_s + QChar(0xDC00) + u"b"_s).isEmpty());
+    EXPECT_TRUE(b.matches(u"ab"_s));
+    // A pattern with more groups than the match buffers first hold.
+    QString many;
+    for (int i = 0; i < 40; ++i) {
+        many += u"(a)"_s;
+    }
+    const RegexPattern wide(many);
+    const auto m = wide.firstMatch(QString(40, u'a'));
+    ASSERT_TRUE(m.has_value());
+    EXPECT_EQ(m->groupCount(), 40);
+    EXPECT_EQ(m->start(40), 39);
+    // Copies share the compiled pattern; threads match with their own buffers.
+    const RegexPattern copy = b;
+    std::atomic<int> found{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 500; ++i) {
+                found += copy.firstMatch(u"xxb"_s)->start() == 2 ? 1 : 0;
+            }
+        });
+    }
+    for (std::thread &t : threads) {
+        t.join();
+    }
+    EXPECT_EQ(found.load(), 2000);
+}
+
+TEST(TermSet, FindsWhatAnyTermWouldFind)
+{
+    const QStringList words = {u"total"_s, u"tax"_s, u"sub total"_s, u"x"_s, u"€"_s, u"😀ok"_s, u"ta"_s};
+    const QString texts[] = {u""_s,       u"t"_s,         u"ta"_s,         u"grand totl"_s, u"TOTAL"_s,
+                             u"my tax"_s, u"box"_s,       u"price 3 €"_s,  u"😀o"_s,        u"say 😀ok"_s,
+                             u"tata"_s,   u"sub  total"_s, u"subtotal"_s,  u"t\nax"_s};
+    const QList<QStringList> lists = {words, {}, {u""_s}, {u"ab"_s, u"abc"_s, u"abd"_s}, {u"a"_s}};
+    for (const QStringList &list : lists) {
+        const TermSet set(list);
+        for (const QString &text : texts) {
+            const bool expected =
+                std::any_of(list.cbegin(), list.cend(), [&](const QString &t) { return text.contains(t); });
+            EXPECT_EQ(set.foundIn(text), expected) << qPrintable(list.join(u'|')) << " in " << qPrintable(text);
+        }
+        EXPECT_EQ(&TermSet::of(list), &TermSet::of(list));
+        EXPECT_EQ(TermSet::of(list).terms(), list);
+    }
 }

@@ -46,6 +46,7 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("camera.fill"), QStringLiteral("camera-photo")},
         {QStringLiteral("photo.fill"), QStringLiteral("image-x-generic")},
         {QStringLiteral("photo.badge.arrow.down"), QStringLiteral("document-import")},
+        {QStringLiteral("doc"), QStringLiteral("document-new")},
         {QStringLiteral("doc.fill"), QStringLiteral("document-new")},
         {QStringLiteral("doc.richtext"), QStringLiteral("document-preview")},
         {QStringLiteral("doc.richtext.fill"), QStringLiteral("document-preview")},
