@@ -304,6 +304,17 @@ void drawAction(QPainter &painter, const QRectF &box, const QString &symbol, con
     painter.setPen(QPen(border, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 7.5, 7.5);
+    if (symbol == QLatin1String("checkmark")) {
+        // Drawn: the icon theme's check mark is a filled box once tinted.
+        const QPointF c = box.center();
+        QPainterPath tick;
+        tick.moveTo(c + QPointF(-4.5, 0.5));
+        tick.lineTo(c + QPointF(-1.5, 3.5));
+        tick.lineTo(c + QPointF(4.5, -3.5));
+        painter.setPen(QPen(fg, 1.9, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPath(tick);
+        return;
+    }
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QPixmap icon = IconRegistry::pixmap(symbol, fg, 14, dpr);
     if (!icon.isNull()) {
