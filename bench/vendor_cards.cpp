@@ -1,9 +1,11 @@
 // The vendor screens' figures on a large ledger: every card's summary for
 // 10,000 vendors over 100,000 transactions and 10,000 invoices, grouped once
-// by name and then looked up per vendor (goal: 100 ms).
+// by name and then looked up per vendor (goal: 100 ms); and the merge
+// sheet's candidates for one vendor (goal: 30 ms).
 #include "kestova/metrics/VendorSummary.h"
 #include "kestova/model/Invoice.h"
 #include "kestova/model/Transaction.h"
+#include "kestova/screens/vendors/VendorMergeModel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -101,6 +103,23 @@ void BM_VendorDetailSummary(benchmark::State &state)
     }
 }
 BENCHMARK(BM_VendorDetailSummary)->Unit(benchmark::kMillisecond);
+
+// The merge sheet: the candidates for one vendor among 10,000, counted from
+// one hash of the lower-cased merchants (goal: 30 ms).
+void BM_MergeCandidates(benchmark::State &state)
+{
+    Ledger l = ledger(10'000, 100'000, 0);
+    for (int i = 0; i < 10'000; i += 97) {
+        l.vendors[i].address = QStringLiteral("12 Main St");
+        l.vendors[i].phone = QStringLiteral("(555) 010-2000");
+    }
+    for (auto _ : state) {
+        const QHash<QString, int> counts = merchantCounts(l.txns);
+        QList<MergeCandidate> candidates = mergeCandidates(l.vendors.at(0), l.vendors, counts);
+        benchmark::DoNotOptimize(candidates);
+    }
+}
+BENCHMARK(BM_MergeCandidates)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -23,6 +23,10 @@
 #include "kestova/screens/transactions/TransactionDetailView.h"
 #include "kestova/screens/transactions/TransactionEditor.h"
 #include "kestova/screens/transactions/TransactionsView.h"
+#include "kestova/screens/vendors/VendorDetailView.h"
+#include "kestova/screens/vendors/VendorEditor.h"
+#include "kestova/screens/vendors/VendorMergeSheet.h"
+#include "kestova/screens/vendors/VendorsView.h"
 #include "kestova/store/DataStore.h"
 
 namespace kestova {
@@ -106,6 +110,26 @@ void registerViews()
     ShellRegistry::registerScreen(Section::duplicates,
                                   [](DataStore &store) { return new DuplicatesView(store); });
     ShellRegistry::registerScreen(Section::taxes, [](DataStore &store) { return new TaxesView(store, 8); });
+    ShellRegistry::registerScreen(Section::vendors, [](DataStore &store) { return new VendorsView(store); });
+    ShellRegistry::registerSheet(AppSheet::Kind::vendorDetail,
+                                 [](DataStore &store, const AppSheet &sheet, QWidget *parent) -> QDialog * {
+                                     const Vendor *vendor = sheet.vendor();
+                                     return vendor ? new VendorDetailView(store, vendor->id, parent)
+                                                   : nullptr;
+                                 });
+    const auto vendorEditor = [](DataStore &store, const AppSheet &sheet, QWidget *parent) -> QDialog * {
+        std::optional<Vendor> existing;
+        if (const Vendor *vendor = sheet.vendor())
+            existing = *vendor;
+        return new VendorEditor(store, existing, parent);
+    };
+    ShellRegistry::registerSheet(AppSheet::Kind::vendorNew, vendorEditor);
+    ShellRegistry::registerSheet(AppSheet::Kind::vendorEdit, vendorEditor);
+    ShellRegistry::registerSheet(AppSheet::Kind::mergeVendor,
+                                 [](DataStore &store, const AppSheet &sheet, QWidget *parent) -> QDialog * {
+                                     const Vendor *vendor = sheet.vendor();
+                                     return vendor ? new VendorMergeSheet(store, *vendor, parent) : nullptr;
+                                 });
     InspectorWindows::registerContent(
         [](DataStore &store, const QString &txnId) { return new OCRInspectorWindow(store, txnId); });
 }

@@ -7,6 +7,7 @@
 #include "kestova/recognition/TermSet.h"
 #include "kestova/recognition/TextNormalizers.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -133,6 +134,24 @@ bool startsWithAny(const QString &lower, const QStringList &words)
     return std::any_of(words.cbegin(), words.cend(), [&](const QString &w) { return lower.startsWith(w); });
 }
 
+// A totals, fee, payment or card line. Each of them holds one of these words;
+// in plain ASCII text, where the pattern's caseless matching is ASCII case
+// folding, a line holding none of them is no such line and the pattern (long,
+// caseless, tried at every position) need not run.
+bool isSummaryLine(const QString &line, const QString &lower)
+{
+    static const TermSet words({u"sub"_s,      u"total"_s,    u"tax"_s,     u"discount"_s,         u"shipping"_s,
+                                u"delivery"_s, u"handling"_s, u"fee"_s,     u"payment"_s,          u"balance"_s,
+                                u"amount"_s,   u"deposit"_s,  u"change"_s,  u"tender"_s,           u"cash"_s,
+                                u"credit"_s,   u"debit"_s,    u"visa"_s,    u"master"_s,           u"amex"_s,
+                                u"discover"_s, u"due"_s,      u"approved"_s, u"american express"_s, u"auth"_s,
+                                u"savings"_s,  u"pay"_s,      u"cc"_s,      u"cardnumber"_s});
+    const bool ascii = std::all_of(line.cbegin(), line.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii && !words.foundIn(lower))
+        return false;
+    return nonItemLineRegex().matches(line);
+}
+
 } // namespace
 
 QList<ParsedLineItem> mapLineItems(const QStringList &lines, std::optional<double> subtotal)
@@ -144,8 +163,8 @@ QList<ParsedLineItem> mapLineItems(const QStringList &lines, std::optional<doubl
         if (graphemeCount(line) < 6) {
             continue;
         }
-        const bool summary = nonItemLineRegex().matches(line);
         const QString lower = lowercased(line);
+        const bool summary = isSummaryLine(line, lower);
         static const TermSet barring(noteBarringPhrases());
         const bool barred = barring.foundIn(lower);
 

@@ -5,6 +5,7 @@
 #include "kestova/recognition/TextNormalizers.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace kestova::ReceiptFieldMapper {
 
@@ -64,6 +65,15 @@ TextResult bestID(const QString &field, const QList<IDPattern> &patterns, const 
     }
     const QSet<QString> &stopWords = idStopWords();
     const RegexPattern &shape = idShapeRegex();
+    // The lower-cased text of each plain ASCII line, for the patterns' cue
+    // words; other lines are always searched.
+    std::vector<std::optional<QString>> asciiLower(static_cast<size_t>(lines.size()));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString &line = lines[i];
+        if (std::all_of(line.cbegin(), line.cend(), [](QChar c) { return c.unicode() < 0x80; })) {
+            asciiLower[static_cast<size_t>(i)] = lowercased(line);
+        }
+    }
     QList<TextCandidate> candidates;
     for (const IDPattern &pattern : patterns) {
         double w = 0;
@@ -77,6 +87,10 @@ TextResult bestID(const QString &field, const QList<IDPattern> &patterns, const 
             continue;
         }
         for (qsizetype i = 0; i < lines.size(); ++i) {
+            const std::optional<QString> &lower = asciiLower[static_cast<size_t>(i)];
+            if (pattern.cues && lower && !pattern.cues->foundIn(*lower)) {
+                continue;
+            }
             // Worked out only for a line that gives a candidate.
             auto prior = [&] { return zonePrior(spec->zonePriors, zones, i); };
             if (pattern.inlinePattern) {

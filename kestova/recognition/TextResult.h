@@ -2,6 +2,7 @@
 
 #include "kestova/recognition/ReceiptEvidence.h"
 #include "kestova/recognition/RegexPattern.h"
+#include "kestova/recognition/TermSet.h"
 
 #include <QHash>
 #include <QList>
@@ -39,6 +40,11 @@ struct IDPattern {
     QString term;
     std::shared_ptr<const RegexPattern> inlinePattern;
     std::shared_ptr<const RegexPattern> nextLineLabel;
+    // Lower-case words one of which every line either pattern finds holds. A
+    // plain ASCII line (where the patterns' caseless matching is ASCII case
+    // folding) without any of them is passed over unsearched. None: every line
+    // is searched.
+    std::shared_ptr<const TermSet> cues;
 };
 
 using ZoneMap = QHash<qint64, ReceiptEvidence::Zone>;

@@ -43,6 +43,10 @@ TEST(MapIDs, Examples)
         {{u"Paid, # A1234"_s}, u"A1234"_s, std::nullopt},
         {{u"Ref No CODE"_s}, std::nullopt, std::nullopt},
         {{u"Receipt"_s, u"abc123"_s}, std::nullopt, std::nullopt},
+        // Lines beyond ASCII are searched as they are.
+        {{u"Café Müller  INVOICE: X-9981"_s}, u"X-9981"_s, std::nullopt},
+        {{u"Bon № 12 · AUTH 7Q8W9E"_s}, std::nullopt, u"7Q8W9E"_s},
+        {{u"iNvOiCe # zz-1"_s, u"TRANSACTION ID: T-4455"_s}, u"zz-1"_s, u"T-4455"_s},
         {{}, std::nullopt, std::nullopt},
     };
     for (const Case &c : cases) {

@@ -1,0 +1,121 @@
+#include "kestova/screens/vendors/VendorEditorModel.h"
+
+#include "kestova/model/Ids.h"
+#include "kestova/model/VendorNames.h"
+#include "kestova/store/DataStore.h"
+
+#include <algorithm>
+
+namespace kestova {
+
+VendorEditorModel::VendorEditorModel(DataStore &store, std::optional<Vendor> existing, QObject *parent)
+    : QObject(parent), m_store(store), m_existing(std::move(existing))
+{
+    if (m_existing) {
+        m_name = m_existing->name;
+        m_internalId = m_existing->internalId;
+        m_type = m_existing->type;
+        m_email = m_existing->email;
+        m_phone = m_existing->phone;
+        m_address = m_existing->address;
+        m_website = m_existing->website;
+        m_notes = m_existing->notes;
+    }
+    if (m_internalId.isEmpty())
+        m_internalId = Ids::vendorInternalId();
+}
+
+QString VendorEditorModel::title() const
+{
+    return isNew() ? QStringLiteral("New Contact") : QStringLiteral("Edit Contact");
+}
+
+QString VendorEditorModel::saveLabel() const
+{
+    return isNew() ? QStringLiteral("Add") : QStringLiteral("Save changes");
+}
+
+std::optional<QString> VendorEditorModel::deleteLabel() const
+{
+    if (isNew())
+        return std::nullopt;
+    return QStringLiteral("Remove");
+}
+
+Vendor VendorEditorModel::record() const
+{
+    Vendor v;
+    if (m_existing) {
+        v.id = m_existing->id;
+        v.originalParsedFields = m_existing->originalParsedFields;
+        v.sourceTxId = m_existing->sourceTxId;
+    }
+    const QString name = trimVendorBlanks(m_name);
+    v.name = name.isEmpty() ? QStringLiteral("Unknown") : name;
+    v.internalId = trimVendorBlanks(m_internalId);
+    v.type = m_type;
+    v.email = trimVendorBlanks(m_email);
+    v.phone = trimVendorBlanks(m_phone);
+    v.address = trimVendorBlanks(m_address);
+    v.website = trimVendorBlanks(m_website);
+    v.notes = trimVendorBlanks(m_notes);
+    return v;
+}
+
+bool VendorEditorModel::teaches(const Vendor &saved)
+{
+    if (!saved.originalParsedFields || !saved.sourceTxId)
+        return false;
+    const VendorFieldSnapshot &read = *saved.originalParsedFields;
+    return saved.name != read.name || saved.email != read.email || saved.phone != read.phone ||
+           saved.address != read.address || saved.website != read.website;
+}
+
+bool VendorEditorModel::contactExists(const QString &id) const
+{
+    const QList<Vendor> &vendors = m_store.data().vendors;
+    return std::any_of(vendors.cbegin(), vendors.cend(), [&](const Vendor &v) { return v.id == id; });
+}
+
+bool VendorEditorModel::save()
+{
+    Vendor v = record();
+    if (isNew())
+        v.id = Ids::vendorId();
+    // An edit whose card has gone would change nothing yet report success.
+    if (!isNew() && !contactExists(v.id)) {
+        m_store.showToast(goneMessage);
+        return false;
+    }
+    if (teaches(v)) {
+        m_store.learnFromVendorEdit(v.id, *v.sourceTxId, *v.originalParsedFields,
+                                    VendorFieldSnapshot{v.name, v.email, v.phone, v.address, v.website});
+        // Learning folds cards sharing an address, which may take this one.
+        if (!contactExists(v.id)) {
+            m_store.showToast(goneMessage);
+            return false;
+        }
+    }
+    m_store.saveContact(v, isNew());
+    // A refused change (the ledger still opening) keeps the form.
+    const QList<Vendor> &vendors = m_store.data().vendors;
+    if (std::none_of(vendors.cbegin(), vendors.cend(), [&](const Vendor &stored) { return stored == v; }))
+        return false;
+    close();
+    return true;
+}
+
+void VendorEditorModel::remove()
+{
+    if (m_existing)
+        m_store.deleteContact(m_existing->id);
+    close();
+}
+
+void VendorEditorModel::close()
+{
+    emit closing();
+    m_store.setSheet(std::nullopt);
+}
+
+} // namespace kestova
