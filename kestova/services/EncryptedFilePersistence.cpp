@@ -436,6 +436,24 @@ bool EncryptedFilePersistence::deleteLedgerKey()
     return removed;
 }
 
+bool EncryptedFilePersistence::keepLedgerCopy()
+{
+    waitForQueuedSaves();
+    const QString path = activeLedgerURL();
+    const BoundedFile::Result source = BoundedFile::read(path, BoundedFile::Kind::Ledger);
+    // No file, or an empty one, holds nothing worth keeping.
+    if (source.refusal == BoundedFile::Refusal::Missing || source.refusal == BoundedFile::Refusal::Empty)
+        return true;
+    if (!source.ok())
+        return false;
+    const QByteArray &bytes = source.bytes;
+    // Written whole or not at all, so an earlier copy survives a failed write.
+    QSaveFile copy(path + replacedLedgerSuffix);
+    if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size())
+        return false;
+    return copy.commit();
+}
+
 // ---------------------------------------------------------------------------
 // Backups
 

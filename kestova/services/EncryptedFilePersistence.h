@@ -140,6 +140,10 @@ public:
     // when there is no copy to take.
     bool copyCloudLedgerToLocal();
     static inline const QString replacedLedgerSuffix = QStringLiteral(".bak");
+    // Copies the active ledger file, after the writes queued so far, beside
+    // itself with ".bak" appended, replacing an earlier copy. True when there
+    // is no file (or an empty one) or the copy is complete on disk. Any thread.
+    bool keepLedgerCopy();
     // Run by the folder watch on every change notice and by the network
     // monitor on every report; public so tests can drive them directly.
     void checkCloudLedger();

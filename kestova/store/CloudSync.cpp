@@ -2,8 +2,12 @@
 // of the persistence's notices.
 #include "kestova/store/DataStore.h"
 
+#include "kestova/services/EncryptedFilePersistence.h"
 #include "kestova/services/PersistenceService.h"
 #include "kestova/store/LedgerFileAccess.h"
+
+#include <QFileInfo>
+#include <QSettings>
 
 namespace kestova {
 
@@ -65,11 +69,17 @@ void DataStore::setCloudSync(bool enabled)
     }
     setSyncEnabled(true);
     if (m_fileAccess->cloudLedgerExists()) {
-        if (std::optional<AppData> loaded = m_persistence->load()) {
-            loaded->settings.iCloudSync = true;
-            setData(std::move(*loaded));
-            saveNow();
+        std::optional<AppData> loaded = m_persistence->load();
+        if (!loaded) {
+            // Another computer's key sealed it, or it is damaged: turning
+            // sync on would write nowhere and announce that it syncs.
+            setSyncEnabled(false);
+            showToast(foreignCloudCopyToast);
+            return;
         }
+        loaded->settings.iCloudSync = true;
+        setData(std::move(*loaded));
+        saveNow();
     } else {
         // Reaches the synced copy with the first upload.
         if (!mutateData([](AppData &data) { data.settings.iCloudSync = true; }))
@@ -78,6 +88,26 @@ void DataStore::setCloudSync(bool enabled)
     startCloudMonitoring();
     m_fileAccess->startCloudDownloadIfNeeded();
     showToast(QStringLiteral("Folder sync enabled \u2014 ledger is encrypted before upload"));
+}
+
+QString DataStore::syncFolder()
+{
+    return QSettings().value(EncryptedFilePersistence::syncFolderKey).toString();
+}
+
+std::optional<QString> DataStore::setSyncFolder(const QString &path)
+{
+    // The synced copy lives in the folder: it cannot move under a running sync.
+    if (syncEnabled())
+        return QStringLiteral("Turn folder sync off before choosing another folder.");
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isDir())
+        return QStringLiteral("The sync folder must be an existing folder.");
+    if (!info.isWritable())
+        return QStringLiteral("Kestova cannot write to that folder.");
+    QSettings().setValue(EncryptedFilePersistence::syncFolderKey, info.absoluteFilePath());
+    emit syncFolderChanged();
+    return std::nullopt;
 }
 
 void DataStore::handleCloudFileChanged()

@@ -248,16 +248,36 @@ public:
     void restoreFromCloud();
     // Asks for the synced copy when sync is on.
     void pullFromCloudIfEnabled();
-    // The sync switch of the settings screen.
+    // The sync switch of the settings screen. Turning it on with a synced
+    // copy this computer cannot open is refused (with a toast) and changes
+    // nothing.
     void setCloudSync(bool enabled);
+    static inline const QString foreignCloudCopyToast =
+        QStringLiteral("This sync folder holds a ledger this computer cannot open.");
+    // The folder chosen for sync (preference "sync_folder_path"), or empty.
+    static QString syncFolder();
+    // Chooses the sync folder: an existing folder this user can write, and
+    // only while sync is off. None when stored, else why not (not shown).
+    std::optional<QString> setSyncFolder(const QString &path);
     // Writes a pending save, stops the loops, forgets the section and shows
     // the sign-in screens; the ledger stays.
     void signOut();
     // The backup file's bytes, or none.
     std::optional<QByteArray> exportBackup(const QString &password);
     // Restores a backup (ledger and account record); false with a toast for a
-    // wrong password or damaged bytes.
+    // wrong password or damaged bytes. The ledger file on disk is kept as
+    // "ledger.enc.bak" first; when that copy cannot be made nothing is
+    // replaced (false, with a toast).
     bool importBackup(const QByteArray &bytes, const QString &password);
+    // The same two, with the sealing, opening and file copies on a worker
+    // thread; the ledger is read and replaced on the GUI thread.
+    QCoro::Task<std::optional<QByteArray>> exportBackupInBackground(QString password);
+    QCoro::Task<bool> importBackupInBackground(QByteArray bytes, QString password);
+    static inline const QString importFailedToast =
+        QStringLiteral("Import failed \u2014 wrong password or corrupt file.");
+    static inline const QString ledgerNotKeptToast =
+        QStringLiteral("Your existing ledger could not be copied aside, so it was not replaced. Check the "
+                       "free space on your disk and try again.");
     // Share of fields the readers got right over the last 30 reviewed
     // receipts, or none.
     std::optional<double> recentParserAccuracy() const;
@@ -521,6 +541,7 @@ signals:
     void lastSyncDateChanged();
     void lastAnalysisDateChanged();
     void networkAvailableChanged();
+    void syncFolderChanged();
     void pendingCloudRestoreChanged();
     void selectedMonthChanged();
     void isAutoRetryingChanged();
@@ -547,6 +568,11 @@ signals:
 
 private:
     friend class DataStoreTestAccess;
+
+    // The tail of both restores: an opened backup (or none) replaces the
+    // ledger once the file on disk was kept aside.
+    bool restoreOpenedBackup(std::optional<AppData> ledger, std::optional<QByteArray> credentials,
+                             bool ledgerKept);
 
     // The one way the ledger changes: `fn` edits a copy, which is kept only
     // when edits are accepted and it validates; the cached metrics are

@@ -160,6 +160,11 @@ std::optional<LedgerFileAccess::BackupBundle> FileLedgerPersistence::importBacku
     return BackupBundle{std::move(imported->appData), std::move(imported->credentials)};
 }
 
+bool FileLedgerPersistence::keepLedgerCopy()
+{
+    return m_files->keepLedgerCopy();
+}
+
 void FileLedgerPersistence::waitForQueuedSaves()
 {
     m_files->waitForQueuedSaves();

@@ -45,6 +45,7 @@ public:
     std::optional<QByteArray> exportBackup(const QString &password,
                                            const std::optional<QByteArray> &credentials) override;
     std::optional<BackupBundle> importBackup(const QByteArray &bytes, const QString &password) override;
+    bool keepLedgerCopy() override;
     void waitForQueuedSaves() override;
 
 private:

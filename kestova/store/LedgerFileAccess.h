@@ -89,6 +89,11 @@ public:
     // None for a wrong password or damaged bytes.
     virtual std::optional<BackupBundle> importBackup(const QByteArray &bytes, const QString &password) = 0;
 
+    // Keeps the ledger file on disk, after the writes queued so far, as
+    // "ledger.enc.bak" beside it; true when there is nothing to keep or the
+    // copy is complete. Any thread.
+    virtual bool keepLedgerCopy() { return true; }
+
     // Blocks until every write handed over so far is on disk (the
     // application calls it before it ends).
     virtual void waitForQueuedSaves() {}

@@ -11,6 +11,9 @@
 #include <QPointer>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 namespace kestova {
 
@@ -72,14 +75,69 @@ bool DataStore::importBackup(const QByteArray &bytes, const QString &password)
     std::optional<LedgerFileAccess::BackupBundle> bundle;
     if (m_fileAccess)
         bundle = m_fileAccess->importBackup(bytes, password);
-    if (!bundle) {
-        showToast(QStringLiteral("Import failed \u2014 wrong password or corrupt file."));
+    if (!bundle)
+        return restoreOpenedBackup(std::nullopt, std::nullopt, false);
+    const bool kept = m_fileAccess->keepLedgerCopy();
+    return restoreOpenedBackup(std::move(bundle->ledger), std::move(bundle->credentials), kept);
+}
+
+QCoro::Task<std::optional<QByteArray>> DataStore::exportBackupInBackground(QString password)
+{
+    saveNow();
+    const std::optional<QByteArray> credentials = m_auth->exportCredentialsData();
+    if (!m_fileAccess)
+        co_return std::nullopt;
+    // Waits for the save above, reads, encodes and seals: none of it on the GUI thread.
+    QFuture<std::optional<QByteArray>> sealing =
+        QtConcurrent::run([access = m_fileAccess, password, credentials] {
+            return access->exportBackup(password, credentials);
+        });
+    const std::optional<QByteArray> sealed = co_await sealing;
+    co_return sealed;
+}
+
+QCoro::Task<bool> DataStore::importBackupInBackground(QByteArray bytes, QString password)
+{
+    if (!m_fileAccess)
+        co_return restoreOpenedBackup(std::nullopt, std::nullopt, false);
+    struct Opened {
+        std::optional<LedgerFileAccess::BackupBundle> bundle;
+        bool kept = false;
+    };
+    QPointer<DataStore> self(this);
+    QFuture<Opened> opening = QtConcurrent::run([access = m_fileAccess, bytes = std::move(bytes), password] {
+        Opened opened;
+        opened.bundle = access->importBackup(bytes, password);
+        if (opened.bundle)
+            opened.kept = access->keepLedgerCopy();
+        return opened;
+    });
+    Opened opened = co_await opening;
+    if (!self)
+        co_return false;
+    if (!opened.bundle)
+        co_return restoreOpenedBackup(std::nullopt, std::nullopt, false);
+    co_return restoreOpenedBackup(std::move(opened.bundle->ledger), std::move(opened.bundle->credentials),
+                                  opened.kept);
+}
+
+bool DataStore::restoreOpenedBackup(std::optional<AppData> ledger, std::optional<QByteArray> credentials,
+                                    bool ledgerKept)
+{
+    if (!ledger) {
+        showToast(importFailedToast);
         return false;
     }
-    setData(std::move(bundle->ledger));
-    if (bundle->credentials) {
+    // The restore replaces the ledger on disk: without the copy of the one
+    // there now, a wrong backup would be the only ledger left.
+    if (!ledgerKept) {
+        showToast(ledgerNotKeptToast);
+        return false;
+    }
+    setData(std::move(*ledger));
+    if (credentials) {
         try {
-            m_auth->saveCredentialsData(*bundle->credentials);
+            m_auth->saveCredentialsData(*credentials);
         } catch (const std::exception &) {
             // The ledger is restored all the same; the account stays as it was.
         }

@@ -34,6 +34,11 @@ public:
         requests.append(request);
         done(savePath);
     }
+    void chooseFolder(QWidget *, const FileRequest &request, FileChoice done) override
+    {
+        requests.append(request);
+        done(pickedFolder);
+    }
     bool openUrl(const QUrl &url) override
     {
         openedUrls.append(url);
@@ -68,6 +73,7 @@ public:
     std::optional<QString> pickedFile;
     QStringList pickedFiles;
     std::optional<QString> savePath;
+    std::optional<QString> pickedFolder;
     std::optional<QString> printToPdf;
     // The paper picked in the print panel; the printer's default otherwise.
     std::optional<QPageSize> printPageSize;

@@ -1,5 +1,6 @@
 #include "StoreFakes.h"
 #include "common/DataStoreTestAccess.h"
+#include "services_auth/AuthTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,49 @@ TEST_F(StoreTest, BackupImportKeepsTheLedgerWhenTheAccountCannotBeStored)
     auth->failSavingCredentials = true;
     EXPECT_TRUE(s.importBackup(QByteArrayLiteral("pw|backup"), QStringLiteral("pw")));
     EXPECT_EQ(s.data().txns.size(), 1);
+}
+
+TEST_F(StoreTest, BackupImportReplacesNothingUnlessTheLedgerWasKeptAside)
+{
+    DataStore &s = startStore();
+    settle();
+    DataStoreTestAccess::setData(s, ledgerNamed(QStringLiteral("Current")));
+    persistence->backupContent = ledgerNamed(QStringLiteral("Restored"));
+    persistence->ledgerCopyKept = false;
+    EXPECT_FALSE(s.importBackup(QByteArrayLiteral("pw|backup"), QStringLiteral("pw")));
+    EXPECT_EQ(s.toast(), DataStore::ledgerNotKeptToast);
+    EXPECT_EQ(s.data().txns[0].merchant, QStringLiteral("Current"));
+    EXPECT_TRUE(persistence->saved.isEmpty());
+
+    // In the background: a wrong password never asks for the copy; the right
+    // one keeps it and then restores.
+    persistence->ledgerCopyKept = true;
+    const int copiesBefore = persistence->ledgerCopies;
+    EXPECT_FALSE(
+        valueOf(s.importBackupInBackground(QByteArrayLiteral("pw|backup"), QStringLiteral("wrong"))));
+    EXPECT_EQ(persistence->ledgerCopies, copiesBefore);
+    EXPECT_EQ(s.toast(), DataStore::importFailedToast);
+    EXPECT_TRUE(valueOf(s.importBackupInBackground(QByteArrayLiteral("pw|backup"), QStringLiteral("pw"))));
+    EXPECT_EQ(persistence->ledgerCopies, copiesBefore + 1);
+    EXPECT_EQ(s.data().txns[0].merchant, QStringLiteral("Restored"));
+    EXPECT_EQ(valueOf(s.exportBackupInBackground(QStringLiteral("pw2"))), QByteArrayLiteral("pw2|backup"));
+}
+
+TEST_F(StoreTest, SyncOnWithACopyThisComputerCannotOpenChangesNothing)
+{
+    DataStore &s = startStore();
+    settle();
+    DataStoreTestAccess::setData(s, ledgerNamed(QStringLiteral("Local")));
+    persistence->accountPresent = true;
+    persistence->copyExists = true;
+    persistence->answerNothing();
+    s.setCloudSync(true);
+    EXPECT_EQ(s.toast(), DataStore::foreignCloudCopyToast);
+    EXPECT_FALSE(DataStore::syncEnabled());
+    EXPECT_FALSE(s.data().settings.iCloudSync);
+    EXPECT_EQ(s.data().txns[0].merchant, QStringLiteral("Local"));
+    EXPECT_EQ(persistence->monitoringStarts, 0);
+    EXPECT_TRUE(persistence->saved.isEmpty());
 }
 
 TEST_F(StoreTest, RecentParserAccuracyUsesTheLastThirtySamples)

@@ -101,7 +101,16 @@ public:
         return BackupBundle{*backupContent, backupCredentials};
     }
 
+    bool keepLedgerCopy() override
+    {
+        ++ledgerCopies;
+        return ledgerCopyKept;
+    }
+
     QList<AppData> saved;
+    // Whether the ledger file could be kept as ".bak" before a restore.
+    bool ledgerCopyKept = true;
+    int ledgerCopies = 0;
     // Installed by the store: tells it what became of a save.
     SaveReport saveReport;
     // Whether the synced copy opens and may replace the local ledger.

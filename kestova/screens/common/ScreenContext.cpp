@@ -41,6 +41,20 @@ void openForOneFile(QFileDialog *panel, QFileDialog::FileMode mode, QFileDialog:
     panel->open();
 }
 
+} // namespace
+
+void ScreenContext::chooseFolder(QWidget *parent, const FileRequest &request, FileChoice done)
+{
+    auto *panel = new QFileDialog(parent, request.title);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setOption(QFileDialog::ShowDirsOnly);
+    if (!request.suggestedPath.isEmpty())
+        panel->setDirectory(request.suggestedPath);
+    openForOneFile(panel, QFileDialog::Directory, QFileDialog::AcceptOpen, std::move(done));
+}
+
+namespace {
+
 class SystemScreenContext final : public ScreenContext {
 public:
     void chooseFile(QWidget *parent, const FileRequest &request, FileChoice done) override

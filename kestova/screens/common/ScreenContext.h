@@ -46,6 +46,8 @@ public:
     virtual void chooseFiles(QWidget *parent, const FileRequest &request, FilesChoice done) = 0;
     // Where to write a new file.
     virtual void chooseSaveFile(QWidget *parent, const FileRequest &request, FileChoice done) = 0;
+    // One existing folder (the desktop's folder panel unless overridden).
+    virtual void chooseFolder(QWidget *parent, const FileRequest &request, FileChoice done);
     // Opens a file or a link with the desktop's handler; false when none took it.
     virtual bool openUrl(const QUrl &url) = 0;
     // The print panel; `done` prints on the chosen printer.

@@ -1,6 +1,7 @@
 #include "kestova/screens/settings/SettingsModel.h"
 
 #include "kestova/app/AvatarView.h"
+#include "kestova/language_model/LanguageModelBackend.h"
 #include "kestova/metrics/MoneyInput.h"
 #include "kestova/model/AutoLock.h"
 #include "kestova/screens/common/ScreenContext.h"
@@ -34,6 +35,11 @@ SettingsModel::SettingsModel(DataStore &store, AuthService &auth, ScreenContext 
         emit settingsChanged();
         emit changed();
     });
+    for (auto signal : {&DataStore::networkAvailableChanged, &DataStore::lastSyncDateChanged,
+                        &DataStore::syncFolderChanged})
+        connect(&m_store, signal, this, &SettingsModel::changed);
+    m_languageModel = m_checks.languageModel ? m_checks.languageModel() : &LanguageModelBackend::shared();
+    connect(m_languageModel, &LanguageModelBackend::availabilityChanged, this, &SettingsModel::changed);
 }
 
 SettingsModel::~SettingsModel()

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "kestova/model/AppSettings.h"
+#include "kestova/services/Clock.h"
 
+#include <QColor>
+#include <QDateTime>
 #include <QImage>
 #include <QObject>
 #include <QString>
@@ -18,6 +21,7 @@ namespace kestova {
 
 class AuthService;
 class DataStore;
+class LanguageModelBackend;
 class ScreenContext;
 
 // The settings screen without its widgets: the profile and photo, the
@@ -32,6 +36,8 @@ public:
     struct Checks {
         // Takes ownership of the data; the desktop clipboard by default.
         std::function<void(QMimeData *)> putOnClipboard;
+        // The receipt reader's language model; the shared one by default.
+        std::function<LanguageModelBackend *()> languageModel;
     };
 
     static inline const QString title = QStringLiteral("Settings");
@@ -170,6 +176,106 @@ public:
     void usePhoto(const QByteArray &png);
     void cropClosed() { m_photoToCrop = QImage(); }
 
+    // ---- backup ----
+    static inline const QString exportSheetTitle = QStringLiteral("Set export password");
+    static inline const QString exportSheetText =
+        QStringLiteral("Your ledger will be re-encrypted with this password. Enter the same password when "
+                       "importing on another device.");
+    static inline const QString importSheetTitle = QStringLiteral("Enter import password");
+    static inline const QString importSheetText =
+        QStringLiteral("Enter the password that was used when this file was exported.");
+    static inline const QString exportFailed = QStringLiteral("Export failed \u2014 save your data first.");
+    static inline const QString exportWriteFailed = QStringLiteral("Export failed \u2014 ");
+    static inline const QString exportDone = QStringLiteral("Ledger exported \u2014 AES-256 encrypted.");
+    static inline const QString fileUnreadable = QStringLiteral("Could not read the file.");
+    static inline const QString exportingText = QStringLiteral("Exporting\u2026");
+    static inline const QString importingText = QStringLiteral("Importing\u2026");
+
+    // "kestova-ledger-" and the UTC day of `now`, ".qlx".
+    static QString defaultBackupName(const QDateTime &now);
+    // "Scan accuracy: 88% and improving with every correction".
+    static QString accuracyText(double accuracy);
+    // The line at the foot of "Data & Security"; none without samples.
+    std::optional<QString> accuracyLine() const;
+
+    enum class BackupWork { none, exporting, importing };
+    BackupWork backupWork() const { return m_backupWork; }
+
+    // Export: the password asked twice, sealed off the GUI thread, written
+    // whole or not at all where the save panel says.
+    void requestExport();
+    bool exportSheetShown() const { return m_exportSheetShown; }
+    const QString &exportPassword() const { return m_exportPassword; }
+    const QString &exportConfirm() const { return m_exportConfirm; }
+    void setExportPassword(const QString &text);
+    void setExportConfirm(const QString &text);
+    bool exportEnabled() const { return !m_exportPassword.isEmpty(); }
+    const std::optional<QString> &exportError() const { return m_exportError; }
+    void cancelExport();
+    QCoro::Task<> confirmExport();
+    // The sealed bytes waiting for (or written through) the save panel.
+    const std::optional<QByteArray> &exportDocument() const { return m_exportDocument; }
+    QCoro::Task<> writeBackup(QString path);
+
+    // Import: a regular file within the backup size bound, read off the GUI
+    // thread, then its password.
+    void requestImport();
+    QCoro::Task<> readBackupFile(QString path);
+    bool importSheetShown() const { return m_importSheetShown; }
+    const QString &importPassword() const { return m_importPassword; }
+    void setImportPassword(const QString &text);
+    bool importEnabled() const { return !m_importPassword.isEmpty(); }
+    bool importPending() const { return m_pendingImportData.has_value(); }
+    void cancelImport();
+    QCoro::Task<> confirmImport();
+
+    // ---- sync folder ----
+    static inline const QString syncSwitchTitle = QStringLiteral("Sync to the sync folder");
+    static inline const QString syncingToast = QStringLiteral("Syncing with the sync folder\u2026");
+    static inline const QString noFolderText = QStringLiteral("No folder chosen");
+    static constexpr Clock::Duration syncBusyTime{1500};
+    // "Just synced", "Synced 5 min ago", "Synced 2h ago".
+    static QString relativeSyncText(const QDateTime &lastSync, const QDateTime &now);
+    // The chosen folder exists and this user can write it.
+    bool syncFolderPresent() const;
+    // The switch can be used.
+    bool syncAvailable() const;
+    // The switch shows on (never without a folder).
+    bool syncShownOn() const;
+    bool syncConnected() const;
+    QString syncExplanation() const;
+    struct SyncStatus {
+        QColor dot;
+        QString text;
+    };
+    SyncStatus syncStatus() const;
+    // Under "Connected" once a sync was recorded.
+    std::optional<QString> lastSyncLine() const;
+    QString syncFolderText() const;
+    // A folder can be chosen while sync is off.
+    bool chooseFolderEnabled() const;
+    void chooseSyncFolder();
+    void useSyncFolder(const QString &path);
+    void toggleCloudSync();
+    bool isSyncing() const { return m_isSyncing; }
+    bool syncNowEnabled() const;
+    void syncNow();
+
+    // ---- language model ----
+    QString languageModelEndpoint() const;
+    QString languageModelName() const;
+    // Stores an endpoint on this computer; any other keeps the old one and
+    // shows why.
+    void setLanguageModelEndpoint(const QString &url);
+    void setLanguageModelName(const QString &name);
+    const std::optional<QString> &languageModelRefusal() const { return m_languageModelRefusal; }
+    // "Language model: available", … (starts a check when the last is old).
+    QString languageModelStatus();
+    bool languageModelAvailable() const;
+    static inline const QString languageModelNote =
+        QStringLiteral("A model server on this computer reads receipts beside the built-in readers. "
+                       "Without one, imports go on without it.");
+
     void requestAbout() { emit aboutRequested(); }
 
 signals:
@@ -205,6 +311,20 @@ private:
     QImage m_photoToCrop;
     // Counts photo loads, so a slower earlier decode never replaces a later pick.
     quint64 m_photoLoad = 0;
+
+    LanguageModelBackend *m_languageModel = nullptr;
+    std::optional<QString> m_languageModelRefusal;
+    bool m_isSyncing = false;
+
+    BackupWork m_backupWork = BackupWork::none;
+    bool m_exportSheetShown = false;
+    QString m_exportPassword;
+    QString m_exportConfirm;
+    std::optional<QString> m_exportError;
+    std::optional<QByteArray> m_exportDocument;
+    bool m_importSheetShown = false;
+    QString m_importPassword;
+    std::optional<QByteArray> m_pendingImportData;
 };
 
 } // namespace kestova

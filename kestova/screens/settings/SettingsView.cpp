@@ -1,9 +1,12 @@
 #include "kestova/screens/settings/SettingsView.h"
 
 #include "kestova/app/AvatarView.h"
+#include "kestova/app/UpdateManager.h"
+#include "kestova/app/UpdatesSettingsCard.h"
 #include "kestova/components/CardSurface.h"
 #include "kestova/components/ControlLook.h"
 #include "kestova/components/Divider.h"
+#include "kestova/components/ElidedLabel.h"
 #include "kestova/components/FieldBox.h"
 #include "kestova/components/LabeledField.h"
 #include "kestova/components/LinkButton.h"
@@ -11,8 +14,10 @@
 #include "kestova/components/PillToggle.h"
 #include "kestova/components/ScreenHeader.h"
 #include "kestova/components/StyledButton.h"
+#include "kestova/language_model/LanguageModelBackend.h"
 #include "kestova/screens/common/ScreenContext.h"
 #include "kestova/screens/settings/AvatarCropSheet.h"
+#include "kestova/screens/settings/BackupPasswordSheet.h"
 #include "kestova/screens/settings/SettingsModel.h"
 #include "kestova/store/DataStore.h"
 #include "kestova/ui/theme/Fonts.h"
@@ -29,6 +34,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QRadialGradient>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -105,6 +112,42 @@ QLineEdit *makePasswordField(const QString &placeholder, QWidget *parent)
     return field;
 }
 
+// The status dot: 8 × 8 with a soft glow of its own colour.
+class StatusDot : public QWidget {
+public:
+    explicit StatusDot(QWidget *parent) : QWidget(parent) { setFixedSize(16, 16); }
+    void setColor(const QColor &color)
+    {
+        if (color == m_color)
+            return;
+        m_color = color;
+        update();
+    }
+    QColor color() const { return m_color; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        const QPointF centre = QRectF(rect()).center();
+        QRadialGradient glow(centre, 8);
+        QColor halo = m_color;
+        halo.setAlphaF(0.7f * m_color.alphaF());
+        glow.setColorAt(0.45, halo);
+        halo.setAlpha(0);
+        glow.setColorAt(1, halo);
+        painter.setBrush(glow);
+        painter.drawEllipse(centre, 8, 8);
+        painter.setBrush(m_color);
+        painter.drawEllipse(centre, 4, 4);
+    }
+
+private:
+    QColor m_color = Qt::gray;
+};
+
 void setTextIfDifferent(QLineEdit *field, const QString &text)
 {
     if (field->text() != text)
@@ -167,8 +210,11 @@ void SettingsView::build()
     };
     column({buildProfileCard()});
     column({buildSecurityCard(), buildResetCard()});
-    // Sync folder, updates and the business logo come here.
-    column({});
+    QList<QWidget *> third{buildSyncCard()};
+    if (UpdateManager *updates = UpdateManager::current())
+        third.append(new UpdatesSettingsCard(*updates, this));
+    third.append(buildLanguageModelCard());
+    column(third);
     outer->addLayout(columns);
 
     auto *aboutRow = new QHBoxLayout;
@@ -308,7 +354,127 @@ QWidget *SettingsView::buildSecurityCard()
     m_updatePassword = StyledButton::accent(QStringLiteral("Update Password"), false, card);
     form->addWidget(m_updatePassword, 0, Qt::AlignLeft);
     content->addLayout(form);
-    // The backup block follows here.
+
+    content->addWidget(makeDivider(card));
+    content->addWidget(makeText(QStringLiteral("Backup"), 14, QFont::DemiBold, "#1b1f27", card));
+    auto *backup = new QVBoxLayout;
+    backup->setContentsMargins(0, 2, 0, 0);
+    backup->setSpacing(8);
+    m_importData = StyledButton::secondary(QStringLiteral("Import data"), true, card);
+    m_importData->setIcon(
+        IconRegistry::tinted(QStringLiteral("arrow.up.to.line"), m_importData->textColor(), 13));
+    m_exportData = StyledButton::accent(QStringLiteral("Export data"), true, card);
+    m_exportData->setIcon(
+        IconRegistry::tinted(QStringLiteral("arrow.down.to.line"), m_exportData->textColor(), 13));
+    for (StyledButton *button : {m_importData, m_exportData}) {
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        backup->addWidget(button);
+    }
+    content->addLayout(backup);
+
+    m_accuracyRule = makeDivider(card);
+    content->addWidget(m_accuracyRule);
+    m_accuracy = new QWidget(card);
+    auto *accuracyRow = new QHBoxLayout(m_accuracy);
+    accuracyRow->setContentsMargins(0, 2, 0, 0);
+    accuracyRow->setSpacing(6);
+    auto *accuracyIcon = new QLabel(m_accuracy);
+    accuracyIcon->setPixmap(IconRegistry::pixmap(QStringLiteral("doc.text.viewfinder"), Palette::inkMuted(),
+                                                 12, devicePixelRatioF()));
+    accuracyRow->addWidget(accuracyIcon);
+    m_accuracyText = makeText(QString(), 12, QFont::Normal, "#939aa6", m_accuracy);
+    m_accuracyText->setWordWrap(true);
+    accuracyRow->addWidget(m_accuracyText, 1);
+    content->addWidget(m_accuracy);
+    return card;
+}
+
+QWidget *SettingsView::buildSyncCard()
+{
+    QVBoxLayout *content = nullptr;
+    CardFrame *card = makeCard(content, this, QStringLiteral("Sync folder"));
+
+    auto *folderRow = new QHBoxLayout;
+    folderRow->setSpacing(8);
+    m_syncFolder = new ElidedLabel(QString(), Fonts::text(12), Palette::inkMuted(), Qt::ElideMiddle, card);
+    m_syncFolder->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    folderRow->addWidget(m_syncFolder, 1);
+    m_chooseFolder = StyledButton::secondary(QStringLiteral("Choose Folder\u2026"), false, card);
+    m_chooseFolder->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    folderRow->addWidget(m_chooseFolder);
+    content->addLayout(folderRow);
+
+    auto *switchRow = new QHBoxLayout;
+    switchRow->setContentsMargins(0, 4, 0, 4);
+    auto *switchText = new QVBoxLayout;
+    switchText->setSpacing(2);
+    m_syncTitle = makeText(SettingsModel::syncSwitchTitle, 14, QFont::DemiBold, "#1b1f27", card);
+    m_syncExplanation = makeText(QString(), 12, QFont::Normal, "#939aa6", card);
+    m_syncExplanation->setWordWrap(true);
+    switchText->addWidget(m_syncTitle);
+    switchText->addWidget(m_syncExplanation);
+    switchRow->addLayout(switchText, 1);
+    m_syncSwitch = new PillToggle(card);
+    m_syncSwitch->setAccessibleName(SettingsModel::syncSwitchTitle);
+    m_syncSwitch->setGraphicsEffect(new QGraphicsOpacityEffect(m_syncSwitch));
+    switchRow->addWidget(m_syncSwitch, 0, Qt::AlignVCenter);
+    content->addLayout(switchRow);
+
+    auto *statusRow = new QHBoxLayout;
+    statusRow->setContentsMargins(2, 0, 0, 0);
+    statusRow->setSpacing(6);
+    auto *dot = new StatusDot(card);
+    m_syncDot = dot;
+    statusRow->addWidget(dot, 0, Qt::AlignVCenter);
+    auto *statusText = new QVBoxLayout;
+    statusText->setSpacing(1);
+    m_syncStatus = makeText(QString(), 12, QFont::Normal, "#939aa6", card);
+    m_lastSync = makeText(QString(), 11, QFont::Normal, "#939aa6", card);
+    statusText->addWidget(m_syncStatus);
+    statusText->addWidget(m_lastSync);
+    statusRow->addLayout(statusText);
+    statusRow->addStretch();
+    m_syncNow = StyledButton::secondary(QStringLiteral("Sync Now"), false, card);
+    m_syncNow->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    statusRow->addWidget(m_syncNow);
+    content->addLayout(statusRow);
+
+    // The last-sync line moves on by itself.
+    m_syncTicker = new QTimer(this);
+    m_syncTicker->setInterval(1000);
+    connect(m_syncTicker, &QTimer::timeout, this, &SettingsView::renderSync);
+    m_syncTicker->start();
+    return card;
+}
+
+QWidget *SettingsView::buildLanguageModelCard()
+{
+    QVBoxLayout *content = nullptr;
+    CardFrame *card = makeCard(content, this, QStringLiteral("Language model"));
+    QLabel *note = makeText(SettingsModel::languageModelNote, 12, QFont::Normal, "#6a6f7a", card);
+    note->setWordWrap(true);
+    content->addWidget(note);
+    m_lmEndpoint = new QLineEdit(card);
+    m_lmEndpoint->setAccessibleName(QStringLiteral("Server address"));
+    m_lmEndpoint->setPlaceholderText(LanguageModelBackend::defaultEndpoint());
+    content->addWidget(new LabeledField(QStringLiteral("Server address"), m_lmEndpoint, card));
+    m_lmRefusal = makeText(QString(), 12, QFont::Normal, "#9a4f30", card);
+    m_lmRefusal->setWordWrap(true);
+    content->addWidget(m_lmRefusal);
+    m_lmModel = new QLineEdit(card);
+    m_lmModel->setAccessibleName(QStringLiteral("Model"));
+    m_lmModel->setPlaceholderText(QStringLiteral("e.g. qwen2.5-7b-instruct"));
+    content->addWidget(new LabeledField(QStringLiteral("Model"), m_lmModel, card));
+    auto *statusRow = new QHBoxLayout;
+    statusRow->setContentsMargins(2, 0, 0, 0);
+    statusRow->setSpacing(6);
+    auto *dot = new StatusDot(card);
+    m_lmDot = dot;
+    statusRow->addWidget(dot, 0, Qt::AlignVCenter);
+    m_lmStatus = makeText(QString(), 12, QFont::Normal, "#939aa6", card);
+    m_lmStatus->setWordWrap(true);
+    statusRow->addWidget(m_lmStatus, 1);
+    content->addLayout(statusRow);
     return card;
 }
 
@@ -390,6 +556,16 @@ void SettingsView::bind()
                 [this] { m_model->confirmDelete(); });
     });
     connect(m_about, &QPushButton::clicked, m, &SettingsModel::requestAbout);
+    connect(m_chooseFolder, &QPushButton::clicked, m, &SettingsModel::chooseSyncFolder);
+    connect(m_syncSwitch, &QAbstractButton::clicked, m, &SettingsModel::toggleCloudSync);
+    connect(m_syncNow, &QPushButton::clicked, m, &SettingsModel::syncNow);
+    connect(m_lmEndpoint, &QLineEdit::editingFinished, this,
+            [this] { m_model->setLanguageModelEndpoint(m_lmEndpoint->text()); });
+    connect(m_lmModel, &QLineEdit::editingFinished, this,
+            [this] { m_model->setLanguageModelName(m_lmModel->text()); });
+    connect(m_importData, &QPushButton::clicked, m, &SettingsModel::requestImport);
+    connect(m_exportData, &QPushButton::clicked, m, &SettingsModel::requestExport);
+    connect(&m->store(), &DataStore::dataChanged, this, &SettingsView::renderAccuracy);
 
     m_autoLock->setItems(SettingsModel::autoLockItems(), -1,
                          [this](int i) { m_model->chooseAutoLock(SettingsModel::autoLockItems().value(i)); });
@@ -422,9 +598,16 @@ void SettingsView::bind()
     setTabOrder(m_oldPassword, m_newPassword);
     setTabOrder(m_newPassword, m_confirmPassword);
     setTabOrder(m_confirmPassword, m_updatePassword);
-    setTabOrder(m_updatePassword, m_resetData);
+    setTabOrder(m_updatePassword, m_importData);
+    setTabOrder(m_importData, m_exportData);
+    setTabOrder(m_exportData, m_resetData);
     setTabOrder(m_resetData, m_delete);
-    setTabOrder(m_delete, m_about);
+    setTabOrder(m_delete, m_chooseFolder);
+    setTabOrder(m_chooseFolder, m_syncSwitch);
+    setTabOrder(m_syncSwitch, m_syncNow);
+    setTabOrder(m_syncNow, m_lmEndpoint);
+    setTabOrder(m_lmEndpoint, m_lmModel);
+    setTabOrder(m_lmModel, m_about);
 }
 
 // ---------------------------------------------------------------------------
@@ -498,6 +681,116 @@ void SettingsView::render()
     m_seconds->setText(QString::number(m.customLockSeconds()) + QStringLiteral(" sec"));
     for (MenuButton *menu : {m_autoLock, m_minutes, m_seconds})
         menu->updateGeometry();
+
+    const SettingsModel::BackupWork work = m.backupWork();
+    m_importData->setText(work == SettingsModel::BackupWork::importing ? SettingsModel::importingText
+                                                                       : QStringLiteral("Import data"));
+    m_exportData->setText(work == SettingsModel::BackupWork::exporting ? SettingsModel::exportingText
+                                                                       : QStringLiteral("Export data"));
+    m_importData->setEnabled(work == SettingsModel::BackupWork::none);
+    m_exportData->setEnabled(work == SettingsModel::BackupWork::none);
+    renderBackupSheets();
+    renderAccuracy();
+    renderSync();
+    renderLanguageModel();
+}
+
+void SettingsView::renderSync()
+{
+    SettingsModel &m = *m_model;
+    m_syncFolder->setText(m.syncFolderText());
+    m_syncFolder->setToolTip(m.syncFolderText());
+    m_chooseFolder->setEnabled(m.chooseFolderEnabled());
+    const bool available = m.syncAvailable();
+    m_syncTitle->setStyleSheet(
+        QStringLiteral("color: %1;").arg(available ? QStringLiteral("#1b1f27") : QStringLiteral("#939aa6")));
+    m_syncExplanation->setText(m.syncExplanation());
+    m_syncSwitch->setOn(m.syncShownOn());
+    static_cast<QGraphicsOpacityEffect *>(m_syncSwitch->graphicsEffect())->setOpacity(available ? 1.0 : 0.4);
+    m_syncSwitch->setAttribute(Qt::WA_TransparentForMouseEvents, !available);
+    m_syncSwitch->setFocusPolicy(available ? Qt::StrongFocus : Qt::NoFocus);
+
+    const SettingsModel::SyncStatus status = m.syncStatus();
+    static_cast<StatusDot *>(m_syncDot)->setColor(status.dot);
+    m_syncStatus->setText(status.text);
+    const bool connected = m.syncConnected();
+    m_syncStatus->setFont(connected ? Fonts::text(12, QFont::Medium) : Fonts::text(12));
+    m_syncStatus->setStyleSheet(
+        QStringLiteral("color: %1;").arg(connected ? QStringLiteral("#363b45") : QStringLiteral("#939aa6")));
+    const std::optional<QString> last = m.lastSyncLine();
+    m_lastSync->setVisible(last.has_value());
+    m_lastSync->setText(last.value_or(QString()));
+
+    m_syncNow->setVisible(m.syncShownOn());
+    m_syncNow->setEnabled(m.syncNowEnabled());
+    m_syncNow->setText(m.isSyncing() ? QStringLiteral("Syncing\u2026") : QStringLiteral("Sync Now"));
+    m_syncNow->setIcon(m.isSyncing() ? QIcon()
+                                     : IconRegistry::tinted(QStringLiteral("arrow.triangle.2.circlepath"),
+                                                            m_syncNow->textColor(), 11));
+}
+
+void SettingsView::renderLanguageModel()
+{
+    SettingsModel &m = *m_model;
+    if (!m_lmEndpoint->hasFocus())
+        setTextIfDifferent(m_lmEndpoint, m.languageModelEndpoint());
+    if (!m_lmModel->hasFocus())
+        setTextIfDifferent(m_lmModel, m.languageModelName());
+    m_lmRefusal->setVisible(m.languageModelRefusal().has_value());
+    m_lmRefusal->setText(m.languageModelRefusal().value_or(QString()));
+    m_lmStatus->setText(m.languageModelStatus());
+    static_cast<StatusDot *>(m_lmDot)->setColor(
+        m.languageModelAvailable() ? QColor(QStringLiteral("#22c55e")) : QColor(QStringLiteral("#f59e0b")));
+}
+
+void SettingsView::renderAccuracy()
+{
+    const std::optional<QString> line = m_model->accuracyLine();
+    m_accuracyRule->setVisible(line.has_value());
+    m_accuracy->setVisible(line.has_value());
+    m_accuracyText->setText(line.value_or(QString()));
+}
+
+void SettingsView::renderBackupSheets()
+{
+    SettingsModel &m = *m_model;
+    // The model says which sheet is up; the sheets only carry its state.
+    if (m.exportSheetShown() && !m_exportSheet) {
+        auto *sheet = new BackupPasswordSheet(BackupPasswordSheet::Purpose::exporting, this);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        connect(sheet, &BackupPasswordSheet::passwordEdited, &m, &SettingsModel::setExportPassword);
+        connect(sheet, &BackupPasswordSheet::confirmEdited, &m, &SettingsModel::setExportConfirm);
+        connect(sheet, &BackupPasswordSheet::cancelled, &m, &SettingsModel::cancelExport);
+        connect(sheet, &BackupPasswordSheet::confirmed, &m, [model = &m] { model->confirmExport(); });
+        connect(sheet, &QDialog::rejected, &m, [model = &m] {
+            if (model->exportSheetShown())
+                model->cancelExport();
+        });
+        m_exportSheet = sheet;
+        sheet->open();
+    } else if (!m.exportSheetShown() && m_exportSheet) {
+        m_exportSheet->close();
+    }
+    if (m_exportSheet)
+        m_exportSheet->showState(m.exportPassword(), m.exportConfirm(), m.exportError(), m.exportEnabled());
+
+    if (m.importSheetShown() && !m_importSheet) {
+        auto *sheet = new BackupPasswordSheet(BackupPasswordSheet::Purpose::importing, this);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        connect(sheet, &BackupPasswordSheet::passwordEdited, &m, &SettingsModel::setImportPassword);
+        connect(sheet, &BackupPasswordSheet::cancelled, &m, &SettingsModel::cancelImport);
+        connect(sheet, &BackupPasswordSheet::confirmed, &m, [model = &m] { model->confirmImport(); });
+        connect(sheet, &QDialog::rejected, &m, [model = &m] {
+            if (model->importSheetShown())
+                model->cancelImport();
+        });
+        m_importSheet = sheet;
+        sheet->open();
+    } else if (!m.importSheetShown() && m_importSheet) {
+        m_importSheet->close();
+    }
+    if (m_importSheet)
+        m_importSheet->showState(m.importPassword(), QString(), std::nullopt, m.importEnabled());
 }
 
 // ---------------------------------------------------------------------------

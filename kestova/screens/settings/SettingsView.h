@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kestova/screens/settings/AvatarCropSheet.h"
+#include "kestova/screens/settings/BackupPasswordSheet.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -14,21 +15,26 @@ class QLineEdit;
 class QMessageBox;
 class QPlainTextEdit;
 class QPushButton;
+class QTimer;
 
 namespace kestova {
 
 class AuthService;
 class AvatarCropSheet;
+class BackupPasswordSheet;
+class ElidedLabel;
 class DataStore;
 class MenuButton;
 class PillToggle;
 class ScreenContext;
 class SettingsModel;
+class StyledButton;
 
 // The settings screen: three columns of cards under the header, and the
 // "About Kestova" link. Column 1 holds the profile card; column 2 the "Data &
-// Security" card (fingerprint, auto-lock, password) and "Reset App"; column 3
-// is kept for the sync, updates and logo cards. A thin widget over
+// Security" card (fingerprint, auto-lock, password, backup) and "Reset App"; column 3
+// the sync folder, updates (when the application runs an updater) and
+// language model cards. A thin widget over
 // SettingsModel.
 class SettingsView : public QWidget {
     Q_OBJECT
@@ -68,6 +74,23 @@ public:
     QPushButton *resetDataButton() const { return m_resetData; }
     QPushButton *deleteButton() const { return m_delete; }
     QPushButton *aboutLink() const { return m_about; }
+    StyledButton *importDataButton() const { return m_importData; }
+    StyledButton *exportDataButton() const { return m_exportData; }
+    BackupPasswordSheet *exportSheet() const { return m_exportSheet; }
+    BackupPasswordSheet *importSheet() const { return m_importSheet; }
+    QWidget *accuracyLine() const { return m_accuracy; }
+    QLabel *accuracyText() const { return m_accuracyText; }
+    ElidedLabel *syncFolderLabel() const { return m_syncFolder; }
+    StyledButton *chooseFolderButton() const { return m_chooseFolder; }
+    PillToggle *syncSwitch() const { return m_syncSwitch; }
+    QLabel *syncStatusText() const { return m_syncStatus; }
+    QLabel *lastSyncText() const { return m_lastSync; }
+    QLabel *syncExplanationText() const { return m_syncExplanation; }
+    StyledButton *syncNowButton() const { return m_syncNow; }
+    QLineEdit *languageModelEndpointField() const { return m_lmEndpoint; }
+    QLineEdit *languageModelField() const { return m_lmModel; }
+    QLabel *languageModelRefusalText() const { return m_lmRefusal; }
+    QLabel *languageModelStatusText() const { return m_lmStatus; }
     QMessageBox *openAlert() const { return m_alert; }
     AvatarCropSheet *cropSheet() const { return m_crop; }
 
@@ -80,9 +103,15 @@ private:
     void render();
     // Fields show the stored settings unless the user is typing in them.
     void renderProfileFields();
+    void renderAccuracy();
+    void renderBackupSheets();
     QWidget *buildProfileCard();
     QWidget *buildSecurityCard();
     QWidget *buildResetCard();
+    QWidget *buildSyncCard();
+    QWidget *buildLanguageModelCard();
+    void renderSync();
+    void renderLanguageModel();
     void showHelp();
     void showPhotoOptions();
     void showCrop();
@@ -120,6 +149,28 @@ private:
     QPushButton *m_about = nullptr;
     QPointer<QMessageBox> m_alert;
     QPointer<AvatarCropSheet> m_crop;
+    StyledButton *m_importData = nullptr;
+    StyledButton *m_exportData = nullptr;
+    QWidget *m_accuracyRule = nullptr;
+    QWidget *m_accuracy = nullptr;
+    QLabel *m_accuracyText = nullptr;
+    ElidedLabel *m_syncFolder = nullptr;
+    StyledButton *m_chooseFolder = nullptr;
+    QLabel *m_syncTitle = nullptr;
+    QLabel *m_syncExplanation = nullptr;
+    PillToggle *m_syncSwitch = nullptr;
+    QWidget *m_syncDot = nullptr;
+    QLabel *m_syncStatus = nullptr;
+    QLabel *m_lastSync = nullptr;
+    StyledButton *m_syncNow = nullptr;
+    QTimer *m_syncTicker = nullptr;
+    QLineEdit *m_lmEndpoint = nullptr;
+    QLineEdit *m_lmModel = nullptr;
+    QLabel *m_lmRefusal = nullptr;
+    QWidget *m_lmDot = nullptr;
+    QLabel *m_lmStatus = nullptr;
+    QPointer<BackupPasswordSheet> m_exportSheet;
+    QPointer<BackupPasswordSheet> m_importSheet;
 };
 
 } // namespace kestova

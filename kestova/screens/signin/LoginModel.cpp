@@ -13,7 +13,6 @@
 #include "kestova/store/FileLedgerPersistence.h"
 
 #include <QPointer>
-#include <QSaveFile>
 
 namespace kestova {
 
@@ -41,27 +40,6 @@ QString describeCurrentError()
     }
 }
 
-// Copies the active ledger file, after the writes queued so far, to the same
-// path with ".bak" appended, replacing an earlier copy. True when there is no
-// file or the copy is complete on disk.
-bool copyLedgerFileAside(EncryptedFilePersistence &files)
-{
-    files.waitForQueuedSaves();
-    const QString path = files.activeLedgerURL();
-    const BoundedFile::Result source = BoundedFile::read(path, BoundedFile::Kind::Ledger);
-    // No file, or an empty one, holds nothing worth keeping.
-    if (source.refusal == BoundedFile::Refusal::Missing || source.refusal == BoundedFile::Refusal::Empty)
-        return true;
-    if (!source.ok())
-        return false;
-    const QByteArray &bytes = source.bytes;
-    // Written whole or not at all, so an earlier copy survives a failed write.
-    QSaveFile copy(path + LoginModel::ledgerCopySuffix);
-    if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size())
-        return false;
-    return copy.commit();
-}
-
 } // namespace
 
 LoginModel::LoginModel(DataStore &store, AuthService &auth, Checks checks, QObject *parent)
@@ -77,7 +55,7 @@ LoginModel::LoginModel(DataStore &store, AuthService &auth, Checks checks, QObje
     if (!m_checks.keepLedgerCopy) {
         m_checks.keepLedgerCopy = [&store] {
             auto *access = dynamic_cast<FileLedgerPersistence *>(&store.persistence());
-            return access == nullptr || copyLedgerFileAside(access->files());
+            return access == nullptr || access->files().keepLedgerCopy();
         };
     }
     // The greeting and the brand header follow the ledger's settings.

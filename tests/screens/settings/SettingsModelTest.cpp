@@ -1,5 +1,6 @@
 #include "SettingsTestSupport.h"
 
+#include "kestova/language_model/LanguageModelBackend.h"
 #include "kestova/model/AutoLock.h"
 #include "kestova/screens/settings/ProfilePhoto.h"
 #include "kestova/screens/signin/LoginModel.h"
@@ -8,6 +9,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QTimeZone>
+
+#include <sys/stat.h>
 
 using namespace kestova;
 using namespace kestova::test;
@@ -324,4 +328,278 @@ TEST_F(SettingsModelTest, PickedPhotosGoToTheCropSheetAndBadFilesGetAToast)
     EXPECT_EQ(m.photoOptions().last(), SettingsModel::removePhoto);
     m.choosePhotoOption(SettingsModel::removePhoto);
     EXPECT_FALSE(m.settings().avatarData);
+}
+
+TEST_F(SettingsModelTest, BackupNamesCarryTheUtcDayAndAccuracyRoundsHalvesUp)
+{
+    struct NameCase {
+        QDateTime now;
+        const char *name;
+    };
+    // 23:30 on 7 March five hours behind UTC is already 8 March there.
+    for (const NameCase &c : std::initializer_list<NameCase>{
+             {QDateTime(QDate(2025, 3, 7), QTime(23, 30), QTimeZone(-5 * 3600)),
+              "kestova-ledger-2025-03-08.qlx"},
+             {QDateTime(QDate(2025, 3, 8), QTime(0, 30), QTimeZone(2 * 3600)),
+              "kestova-ledger-2025-03-07.qlx"},
+             {QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59), QTimeZone::utc()),
+              "kestova-ledger-2024-12-31.qlx"},
+         })
+        EXPECT_EQ(SettingsModel::defaultBackupName(c.now), QString::fromUtf8(c.name));
+
+    struct AccuracyCase {
+        double accuracy;
+        int percent;
+    };
+    for (const AccuracyCase &c : std::initializer_list<AccuracyCase>{
+             {0.875, 88}, {0.004, 0}, {1.0, 100}, {0.0, 0}, {0.125, 13}, {0.5, 50}})
+        EXPECT_EQ(SettingsModel::accuracyText(c.accuracy),
+                  QStringLiteral("Scan accuracy: %1% and improving with every correction").arg(c.percent))
+            << c.accuracy;
+
+    startStore();
+    SettingsModel &m = makeModel();
+    EXPECT_FALSE(m.accuracyLine()) << "no samples, no line";
+    DataStoreTestAccess::mutate(*store, [](AppData &data) {
+        ParserAccuracySample sample;
+        sample.fieldsPresented = 8;
+        sample.fieldsCorrected = 1;
+        data.parserAccuracy.append(sample);
+    });
+    EXPECT_EQ(m.accuracyLine(), SettingsModel::accuracyText(0.875));
+}
+
+TEST_F(SettingsModelTest, BackupOfALargeLedgerRoundTripsAndKeepsTheReplacedLedger)
+{
+    startStore();
+    createAccount();
+    AppData big = store->data();
+    for (int i = 0; i < 10000; ++i) {
+        Transaction txn;
+        txn.id = QStringLiteral("t-%1").arg(i);
+        txn.merchant = QStringLiteral("Vendor %1").arg(i % 97);
+        txn.date = QStringLiteral("2026-01-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0'));
+        txn.amount = -(i % 500) - 0.25;
+        big.txns.append(txn);
+    }
+    DataStoreTestAccess::setData(*store, big);
+    store->saveNow();
+    SettingsModel &m = makeModel();
+    const auto idle = [&] { return m.backupWork() == SettingsModel::BackupWork::none; };
+
+    // Export: the password twice; a mismatch keeps the sheet open and exports nothing.
+    m.requestExport();
+    ASSERT_TRUE(m.exportSheetShown());
+    m.setExportPassword(QStringLiteral("correct horse"));
+    EXPECT_TRUE(m.exportEnabled());
+    m.setExportConfirm(QStringLiteral("correct hosre"));
+    finish(m.confirmExport());
+    EXPECT_EQ(m.exportError(), SettingsModel::passwordsDiffer);
+    EXPECT_TRUE(m.exportSheetShown());
+    EXPECT_TRUE(desktop.requests.isEmpty());
+
+    const QString backup = testHome() + QStringLiteral("/ledger.qlx");
+    desktop.savePath = backup;
+    m.setExportConfirm(QStringLiteral("correct horse"));
+    m.confirmExport();
+    EXPECT_FALSE(m.exportSheetShown());
+    EXPECT_TRUE(m.exportPassword().isEmpty() && m.exportConfirm().isEmpty()) << "the password is forgotten";
+    EXPECT_EQ(m.backupWork(), SettingsModel::BackupWork::exporting) << "the sealing runs off the GUI thread";
+    ASSERT_TRUE(spinUntil([&] { return store->toast() == SettingsModel::exportDone; }, 30000));
+    ASSERT_EQ(desktop.requests.size(), 1);
+    EXPECT_EQ(desktop.requests[0].suggestedPath, SettingsModel::defaultBackupName(desktop.manualClock.now()));
+    EXPECT_TRUE(QFile::exists(backup));
+
+    // The ledger changes; a wrong password changes nothing and drops the file.
+    DataStoreTestAccess::mutate(*store, [](AppData &data) { data.txns.resize(1); });
+    store->saveNow();
+    settleSaves();
+    QFile current(files->activeLedgerURL());
+    ASSERT_TRUE(current.open(QIODevice::ReadOnly));
+    const QByteArray replacedLedger = current.readAll();
+    desktop.pickedFile = backup;
+    m.requestImport();
+    ASSERT_TRUE(spinUntil([&] { return m.importSheetShown(); }, 30000));
+    EXPECT_FALSE(m.importEnabled());
+    m.setImportPassword(QStringLiteral("wrong"));
+    m.confirmImport();
+    EXPECT_FALSE(m.importSheetShown());
+    EXPECT_FALSE(m.importPending());
+    ASSERT_TRUE(spinUntil(idle, 30000));
+    EXPECT_EQ(store->toast(), DataStore::importFailedToast);
+    EXPECT_EQ(store->data().txns.size(), 1);
+
+    // The right one restores the 10,000 transactions; the ledger it replaced
+    // is kept beside the file.
+    m.requestImport();
+    ASSERT_TRUE(spinUntil([&] { return m.importSheetShown(); }, 30000));
+    m.setImportPassword(QStringLiteral("correct horse"));
+    m.confirmImport();
+    ASSERT_TRUE(spinUntil(idle, 30000));
+    EXPECT_EQ(store->data().txns.size(), 10000);
+    QFile kept(files->activeLedgerURL() + EncryptedFilePersistence::replacedLedgerSuffix);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), replacedLedger);
+}
+
+TEST_F(SettingsModelTest, BackupFilesThatAreNotRegularOrWritesThatFailChangeNothing)
+{
+    startStore();
+    createAccount();
+    SettingsModel &m = makeModel();
+
+    // A folder and a pipe are refused at once, without waiting on the pipe.
+    const QString pipe = testHome() + QStringLiteral("/backup-pipe");
+    ASSERT_EQ(::mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
+    for (const QString &path : {testHome(), pipe}) {
+        desktop.pickedFile = path;
+        m.requestImport();
+        ASSERT_TRUE(spinUntil([&] { return m.backupWork() == SettingsModel::BackupWork::none; }, 30000));
+        EXPECT_TRUE(store->toast()->startsWith(SettingsModel::fileUnreadable)) << path.toStdString();
+        EXPECT_FALSE(m.importSheetShown());
+        EXPECT_FALSE(m.importPending());
+    }
+
+    // A write that cannot finish leaves the older backup at the path whole:
+    // the name leaves no room for the temporary file beside it.
+    const QString older = testHome() + u'/' + QString(250, u'b');
+    writeBytes(older, "older backup");
+    desktop.savePath = older;
+    m.requestExport();
+    m.setExportPassword(QStringLiteral("pw"));
+    m.setExportConfirm(QStringLiteral("pw"));
+    m.confirmExport();
+    ASSERT_TRUE(spinUntil(
+        [&] { return store->toast() && store->toast()->startsWith(SettingsModel::exportWriteFailed); },
+        30000));
+    QFile file(older);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArrayLiteral("older backup"));
+}
+
+TEST_F(SettingsModelTest, LastSyncTextCountsWholeMinutesThenHours)
+{
+    const QDateTime synced(QDate(2026, 5, 1), QTime(12, 0), QTimeZone::utc());
+    struct Case {
+        qint64 seconds;
+        const char *text;
+    };
+    for (const Case &c : std::initializer_list<Case>{{0, "Just synced"},
+                                                     {59, "Just synced"},
+                                                     {60, "Synced 1 min ago"},
+                                                     {3599, "Synced 59 min ago"},
+                                                     {3600, "Synced 1h ago"},
+                                                     {86400, "Synced 24h ago"},
+                                                     {2 * 86400, "Synced 48h ago"},
+                                                     {-300, "Just synced"}})
+        EXPECT_EQ(SettingsModel::relativeSyncText(synced, synced.addSecs(c.seconds)),
+                  QString::fromUtf8(c.text))
+            << c.seconds;
+}
+
+TEST_F(SettingsModelTest, SyncFolderOnEditOffKeepsTheLedgerAndRefusesAForeignCopy)
+{
+    startStore();
+    createAccount();
+    SettingsModel &m = makeModel();
+    EXPECT_FALSE(m.syncFolderPresent());
+    EXPECT_FALSE(m.syncAvailable());
+    EXPECT_EQ(m.syncStatus().text, QStringLiteral("No sync folder chosen"));
+    EXPECT_EQ(m.syncExplanation(), QStringLiteral("Choose a writable sync folder to enable"));
+    EXPECT_EQ(m.syncFolderText(), SettingsModel::noFolderText);
+
+    // A foreign copy: sealed under another computer's key.
+    const QString foreign = testHome() + QStringLiteral("/foreign-sync");
+    QDir().mkpath(foreign + QStringLiteral("/Documents"));
+    writeBytes(foreign + QStringLiteral("/Documents/ledger.enc"), QByteArray(200, 'x'));
+    desktop.pickedFolder = foreign;
+    m.chooseSyncFolder();
+    ASSERT_TRUE(m.syncFolderPresent());
+    EXPECT_EQ(m.syncStatus().text, QStringLiteral("Available \u2014 sync is off"));
+    store->saveNow();
+    settleSaves();
+    QFile local(files->localLedgerURL());
+    ASSERT_TRUE(local.open(QIODevice::ReadOnly));
+    const QByteArray localBefore = local.readAll();
+    local.close();
+    m.toggleCloudSync();
+    EXPECT_EQ(store->toast(), DataStore::foreignCloudCopyToast);
+    EXPECT_FALSE(DataStore::syncEnabled());
+    EXPECT_FALSE(m.syncShownOn());
+    EXPECT_TRUE(m.chooseFolderEnabled());
+    settleSaves();
+    ASSERT_TRUE(local.open(QIODevice::ReadOnly));
+    EXPECT_EQ(local.readAll(), localBefore) << "the local ledger is kept";
+    local.close();
+
+    // A fresh folder: on, an edit reaches the synced copy, off brings it home.
+    const QString folder = testHome() + QStringLiteral("/sync");
+    QDir().mkpath(folder);
+    desktop.pickedFolder = folder;
+    m.chooseSyncFolder();
+    EXPECT_EQ(m.syncFolderText(), QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath()));
+    m.toggleCloudSync();
+    EXPECT_EQ(store->toast(), QStringLiteral("Folder sync enabled \u2014 ledger is encrypted before upload"));
+    EXPECT_TRUE(m.syncShownOn());
+    EXPECT_TRUE(m.syncConnected());
+    EXPECT_EQ(m.syncStatus().text, QStringLiteral("Connected"));
+    EXPECT_FALSE(m.chooseFolderEnabled()) << "the folder stays while sync is on";
+    m.setName(QStringLiteral("Grace Hopper"));
+    settleSaves();
+    // The first upload waits its time with the network up.
+    files->networkAvailabilityDidChange(true);
+    clock.advance(2 * EncryptedFilePersistence::firstUploadDelay);
+    ASSERT_TRUE(
+        spinUntil([&] { return QFile::exists(folder + QStringLiteral("/Documents/ledger.enc")); }, 30000));
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            const std::optional<AppData> copy = files->load();
+            return copy && copy->settings.name == QStringLiteral("Grace Hopper");
+        },
+        30000));
+
+    // Sync Now: busy for its time on the screen's clock, whatever the pull does.
+    m.syncNow();
+    EXPECT_TRUE(m.isSyncing());
+    EXPECT_FALSE(m.syncNowEnabled());
+    EXPECT_EQ(store->toast(), SettingsModel::syncingToast);
+    desktop.manualClock.advance(SettingsModel::syncBusyTime);
+    EXPECT_FALSE(m.isSyncing());
+    store->setNetworkAvailable(false);
+    EXPECT_EQ(m.syncStatus().text, QStringLiteral("No network connection"));
+    EXPECT_FALSE(m.syncNowEnabled());
+    EXPECT_FALSE(m.syncAvailable());
+    store->setNetworkAvailable(true);
+
+    m.toggleCloudSync();
+    EXPECT_EQ(store->toast(), QStringLiteral("Folder sync disabled \u2014 ledger stored locally only"));
+    EXPECT_FALSE(DataStore::syncEnabled());
+    settleSaves();
+    const std::optional<AppData> home = files->load();
+    ASSERT_TRUE(home);
+    EXPECT_EQ(home->settings.name, QStringLiteral("Grace Hopper"));
+    EXPECT_FALSE(home->settings.iCloudSync);
+}
+
+TEST_F(SettingsModelTest, LanguageModelEndpointMustBeOnThisComputer)
+{
+    startStore();
+    LanguageModelBackend backend;
+    SettingsModel::Checks checks;
+    checks.languageModel = [&backend] { return &backend; };
+    model = std::make_unique<SettingsModel>(*store, *auth, desktop, std::move(checks));
+    SettingsModel &m = *model;
+    EXPECT_EQ(m.languageModelEndpoint(), LanguageModelBackend::defaultEndpoint());
+    m.setLanguageModelEndpoint(QStringLiteral("http://192.168.1.5:8080"));
+    ASSERT_TRUE(m.languageModelRefusal());
+    EXPECT_TRUE(m.languageModelRefusal()->contains(QStringLiteral("this computer")));
+    EXPECT_EQ(m.languageModelEndpoint(), LanguageModelBackend::defaultEndpoint()) << "the old one stays";
+    m.setLanguageModelEndpoint(QStringLiteral("http://localhost:11434"));
+    EXPECT_FALSE(m.languageModelRefusal());
+    EXPECT_EQ(m.languageModelEndpoint(), QStringLiteral("http://localhost:11434"));
+    m.setLanguageModelName(QStringLiteral("qwen2.5"));
+    EXPECT_EQ(m.languageModelName(), QStringLiteral("qwen2.5"));
+    EXPECT_TRUE(m.languageModelStatus().startsWith(QStringLiteral("Language model: ")));
+    EXPECT_FALSE(m.languageModelAvailable());
+    model.reset();
 }

@@ -1,8 +1,11 @@
 #include "SettingsTestSupport.h"
 
+#include "kestova/components/ElidedLabel.h"
 #include "kestova/components/MenuButton.h"
 #include "kestova/components/PillToggle.h"
+#include "kestova/components/StyledButton.h"
 #include "kestova/screens/settings/AvatarCropSheet.h"
+#include "kestova/screens/settings/BackupPasswordSheet.h"
 #include "kestova/screens/settings/ProfilePhoto.h"
 #include "kestova/screens/settings/SettingsView.h"
 
@@ -204,4 +207,62 @@ TEST_F(SettingsViewTest, FingerprintHelpTellsHowToEnrol)
     writeReviewScreenshot(help, QStringLiteral("settings-fingerprint-help"));
     help->close();
     ASSERT_TRUE(spinUntil([&] { return !view.model().showBiometricHelp(); }));
+}
+
+TEST_F(SettingsViewTest, BackupSheetsSyncCardAndLanguageModelCardFollowTheModel)
+{
+    startStore();
+    createAccount();
+    DataStoreTestAccess::mutate(*store, [](AppData &data) {
+        ParserAccuracySample sample;
+        sample.fieldsPresented = 8;
+        sample.fieldsCorrected = 1;
+        data.parserAccuracy.append(sample);
+    });
+    SettingsView &view = showView();
+    EXPECT_TRUE(view.accuracyLine()->isVisibleTo(&view));
+    EXPECT_EQ(view.accuracyText()->text(), SettingsModel::accuracyText(0.875));
+
+    // Export asks twice; Return never exports; a mismatch shows under the fields.
+    click(view.exportDataButton());
+    BackupPasswordSheet *sheet = view.exportSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_FALSE(sheet->confirmButton()->isEnabled());
+    QTest::keyClicks(sheet->passwordField(), QStringLiteral("abc"));
+    EXPECT_TRUE(sheet->confirmButton()->isEnabled());
+    QTest::keyClick(sheet->passwordField(), Qt::Key_Return);
+    EXPECT_TRUE(view.model().exportSheetShown());
+    QTest::keyClicks(sheet->confirmField(), QStringLiteral("abd"));
+    click(sheet->confirmButton());
+    EXPECT_TRUE(sheet->errorLabel()->isVisibleTo(sheet));
+    EXPECT_EQ(sheet->errorLabel()->text(), SettingsModel::passwordsDiffer);
+    EXPECT_TRUE(desktop.requests.isEmpty());
+    writeReviewScreenshot(sheet, QStringLiteral("settings-backup"));
+    click(sheet->cancelButton());
+    EXPECT_FALSE(view.model().exportSheetShown());
+    ASSERT_TRUE(spinUntil([&] { return view.exportSheet() == nullptr; }, 30000));
+
+    // The sync card: a folder, then the switch.
+    EXPECT_EQ(view.syncStatusText()->text(), QStringLiteral("No sync folder chosen"));
+    EXPECT_FALSE(view.syncNowButton()->isVisibleTo(&view));
+    const QString folder = testHome() + QStringLiteral("/view-sync");
+    QDir().mkpath(folder);
+    desktop.pickedFolder = folder;
+    click(view.chooseFolderButton());
+    EXPECT_EQ(view.syncFolderLabel()->text(), QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath()));
+    click(view.syncSwitch());
+    EXPECT_TRUE(view.syncSwitch()->isOn());
+    EXPECT_EQ(view.syncStatusText()->text(), QStringLiteral("Connected"));
+    EXPECT_TRUE(view.syncNowButton()->isVisibleTo(&view));
+    EXPECT_FALSE(view.chooseFolderButton()->isEnabled());
+    store->setLastSyncDate(desktop.manualClock.now().addSecs(-300));
+    EXPECT_EQ(view.lastSyncText()->text(), QStringLiteral("Synced 5 min ago"));
+
+    // The language model card refuses an address off this computer.
+    view.languageModelEndpointField()->setText(QStringLiteral("http://10.0.0.1:8080"));
+    emit view.languageModelEndpointField()->editingFinished();
+    EXPECT_TRUE(view.languageModelRefusalText()->isVisibleTo(&view));
+    // The switch's slide and the new line's layout settle before the picture.
+    QTest::qWait(300);
+    writeReviewScreenshots(frame.get(), QStringLiteral("settings-sync"));
 }
