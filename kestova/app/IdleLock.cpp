@@ -44,6 +44,9 @@ bool IdleLock::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::MouseButtonPress:
+        // Presses also hold off the store's background work on receipts.
+        m_store.noteUserActivity();
+        [[fallthrough]];
     case QEvent::MouseMove:
     case QEvent::Wheel:
     case QEvent::TouchBegin:

@@ -79,8 +79,13 @@ QCoro::Task<> DataStore::runIdleAnalysisIfDue()
         co_return;
     if (m_lastActivityDate.msecsTo(now) < idleAfterMs)
         co_return;
+    // Busy after all (an import, a refine, an open sheet): the next tick
+    // looks again.
+    if (m_refineRunning || userBusy())
+        co_return;
     QPointer<DataStore> self(this);
-    const QList<ReceiptChange> changes = co_await refineAll();
+    QCoro::Task<QList<ReceiptChange>> refining = runRefine(true);
+    const QList<ReceiptChange> changes = co_await std::move(refining);
     if (!self)
         co_return;
     recordAnalysisRun(changes);

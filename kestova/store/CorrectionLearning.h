@@ -28,6 +28,23 @@ public:
     // a real label, and retraining started when due.
     virtual void teachVendorField(const QString &, const QString &, const QString &, const QString &) {}
 
+    // Teaches a value the user corrected on the receipt read as `ocrText`:
+    // learned by the parser as the user's, kept as the receipt's confirmed
+    // label, and retraining started when due.
+    virtual void teachCorrection(const QString &, const QString &, std::optional<double>, const QString &) {}
+
+    // Remembers a corrected field for the merchant's vendor card (only the
+    // fields vendor memory keeps).
+    virtual void confirmVendorField(const QString &, const QString &, const QString &) {}
+
+    // The value the user confirmed for a field of the receipt read as
+    // `ocrText`, when there is one.
+    struct Label {
+        std::optional<QString> text;
+        std::optional<double> number;
+    };
+    virtual std::optional<Label> confirmedLabel(const QString &, const QString &) { return std::nullopt; }
+
     // Teaches the merchant name a merge or a de-duplication settled on, on
     // one moved receipt's text: learned by the parser as the user's, kept
     // as a real label, and retraining started when due.

@@ -65,6 +65,10 @@ DataStore::~DataStore()
     // ticking on for nothing.
     m_idleAnalysisTask.cancel();
     m_importWatchdogTask.cancel();
+    // A refine's reading stops at its next step; the run ends when it
+    // returns, finding the store gone.
+    if (m_refineCancel)
+        m_refineCancel->store(true);
     m_pendingCommit.cancel();
     m_pendingInsightRefresh.cancel();
     m_toastTask.cancel();

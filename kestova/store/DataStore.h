@@ -25,6 +25,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -223,8 +224,41 @@ public:
     // Stamps the analysis time (the idle loop runs at most once a day by it),
     // keeps a run with its changes in the history, and saves.
     void recordAnalysisRun(const QList<ReceiptChange> &changes);
-    // Reads receipt-backed transactions again; the changes made.
+    // Reads the receipts whose transactions are under review again, one at a
+    // time, and applies each reading as it arrives; saves once at the end.
+    // The changes made, in queue order. Refused (no changes) while another
+    // refine runs.
     QCoro::Task<QList<ReceiptChange>> refineAll();
+    // One receipt of a refine run, what its reading gave, and the reading
+    // under way (the run's own).
+    struct RefineWorkItem {
+        QString impId;
+        QString txnId;
+        QString path;
+        QString storedText;
+        std::optional<QList<OCRToken>> storedTokens;
+    };
+    struct RefineRawResult {
+        std::optional<ParsedReceipt> parsed;
+        QString rawText;
+        std::optional<QList<OCRToken>> tokens;
+    };
+    struct RefineReading;
+    // A refine run is going, and how far it got (receipts applied of all).
+    bool refineRunning() const { return m_refineRunning; }
+    int refineRunDone() const { return m_refineRunDone; }
+    int refineRunTotal() const { return m_refineRunTotal; }
+    // Stops the running refine: the reading under way is dropped, nothing new
+    // starts, and what was applied is saved and returned. Else nothing.
+    void cancelRefine();
+    // A key or pointer press: counts as user activity, like navigating.
+    void noteUserActivity();
+    // The learned parser's steps after a refine reading is applied (teaching
+    // it the reading and filling from its own reading); the pipeline's own
+    // unless replaced (benchmarks measure without them).
+    using RefineLearnedSteps =
+        std::function<void(const QString &txId, const QString &rid, const ParsedReceipt &reading)>;
+    void setRefineLearnedSteps(RefineLearnedSteps steps) { m_refineLearnedSteps = std::move(steps); }
     // The automatic retry sweep over unreadable receipts.
     QCoro::Task<> retryFailedScans();
 
@@ -470,6 +504,8 @@ public:
     // ---- import pipeline operations the record operations call ----
     // Appends an accuracy sample (newest 500 kept); nothing when none presented.
     void recordParserAccuracy(int presented, int corrected);
+    // Teaches the learned parser the fields the user set anew on the receipt
+    // read as `ocrText` and reports kept and corrected fields to graduation.
     void learnFieldCorrections(const ParsedFieldSnapshot &parsed, const ParsedFieldSnapshot &edited,
                                const QString &ocrText);
     // Follows a change of merchant name to the vendor cards: the old name's
@@ -538,6 +574,8 @@ signals:
     void refineTotalChanged();
     void refineDoneChanged();
     void refiningTxIdsChanged();
+    // A refine run started, moved on or ended.
+    void refineRunChanged();
     void lastSyncDateChanged();
     void lastAnalysisDateChanged();
     void networkAvailableChanged();
@@ -637,6 +675,23 @@ private:
     void reportFeedback(const QString &editorField, bool confirmed);
     // Shows a transaction as being read again (or no longer).
     void markRefining(const QString &txId, bool working);
+    // `whenIdle`: started by the idle loop, so each reading waits to be
+    // applied while the user is busy.
+    QCoro::Task<QList<ReceiptChange>> runRefine(bool whenIdle);
+    QList<RefineWorkItem> refineCandidates() const;
+    void applyRefineResult(const RefineWorkItem &item, const RefineRawResult &result,
+                           QList<ReceiptChange> &changes);
+    // Background work that changes receipts holds off: an import is going,
+    // a sheet is open, or input came within the last 2 s.
+    bool userBusy() const;
+    // The accuracy sample and the teaching of one receipt's corrections;
+    // nothing when every correction was learned before.
+    void learnFromCorrections(const QString &txnId, const ParsedFieldSnapshot &parsed,
+                              const ParsedFieldSnapshot &edited);
+    // learnFieldCorrections, leaving out the snapshot keys already learned.
+    void teachFieldCorrections(const ParsedFieldSnapshot &parsed, const ParsedFieldSnapshot &edited,
+                               const QString &ocrText, const QSet<QString> &alreadyLearned);
+    void setRefineRun(bool running, int done, int total);
     using LoopBody = QCoro::Task<> (DataStore::*)(std::shared_ptr<bool> cancelled);
     void restartBackgroundTask(Clock::Handle &task, LoopBody loop);
     QCoro::Task<> idleAnalysisLoop(std::shared_ptr<bool> cancelled);
@@ -691,6 +746,14 @@ private:
     mutable TransactionIndex m_txnIndex;
     VendorIndex m_vendorIndex;
     ReceiptModelReader m_modelReader;
+    bool m_refineRunning = false;
+    int m_refineRunDone = 0;
+    int m_refineRunTotal = 0;
+    std::shared_ptr<std::atomic<bool>> m_refineCancel;
+    std::shared_ptr<RefineReading> m_refineReading;
+    RefineLearnedSteps m_refineLearnedSteps;
+    // The last key or pointer press; none yet.
+    QDateTime m_lastInputAt;
 };
 
 } // namespace kestova

@@ -2,6 +2,9 @@
 
 #include "kestova/learning/NelkaGraduation.h"
 #include "kestova/learning/NelkaLearning.h"
+#include "kestova/learning/NelkaTraceStore.h"
+#include "kestova/import/ModelAnswer.h"
+#include "kestova/services/Clock.h"
 
 namespace kestova {
 
@@ -36,6 +39,33 @@ void GraduationLearning::teachMerchantName(const QString &name, const QString &o
     const QString merchant = QStringLiteral("merchant");
     NelkaLearning::teach(merchant, name, std::nullopt, ocrText);
     NelkaLearning::recordRealLabel(merchant, name, std::nullopt, ocrText);
+}
+
+void GraduationLearning::announceGraduationChange(const QString &key, bool graduated)
+{
+    // Kept in the learned parser's trace once the current work is done; no toast.
+    NelkaTraceStore::post(ModelAnswer::graduationTrace(key, graduated, Clock::shared().now()));
+}
+
+void GraduationLearning::teachCorrection(const QString &field, const QString &text, std::optional<double> number,
+                                         const QString &ocrText)
+{
+    teachConfirmedValue(field, text, number, ocrText);
+}
+
+void GraduationLearning::confirmVendorField(const QString &merchant, const QString &field, const QString &value)
+{
+    NelkaLearning::confirmVendorField(merchant, field, value);
+}
+
+std::optional<CorrectionLearning::Label> GraduationLearning::confirmedLabel(const QString &field,
+                                                                            const QString &ocrText)
+{
+    const NelkaLearning::FieldValues labels = NelkaLearning::realLabels(ocrText);
+    const auto it = labels.constFind(field);
+    if (it == labels.cend())
+        return std::nullopt;
+    return Label{it->string(), it->number()};
 }
 
 } // namespace kestova

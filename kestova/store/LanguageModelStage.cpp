@@ -11,6 +11,7 @@
 #include "kestova/learning/NelkaTraceStore.h"
 #include "kestova/metrics/MoneyFormat.h"
 #include "kestova/recognition/VisionOCRService.h"
+#include "kestova/store/GraduationLearning.h"
 
 #include "nelka/Nelka.h"
 #include "nelka/Tokenizer.h"

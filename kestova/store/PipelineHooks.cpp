@@ -1,29 +1,128 @@
-// The least of the import pipeline's operations that the store's own
-// mechanisms call (the insight refresh, the idle loop, the watchdog). The
-// pipeline's own sources take these over when it lands.
+// Analysis runs, the idle analysis pass and the learning from the user's
+// corrections of a read receipt.
 #include "kestova/store/DataStore.h"
 
+#include "kestova/import/ModelAnswer.h"
+#include "kestova/import/RefineResults.h"
+#include "kestova/metrics/Metrics.h"
+#include "kestova/model/Ids.h"
 #include "kestova/model/LedgerDate.h"
 #include "kestova/model/VendorNames.h"
 #include "kestova/store/CorrectionLearning.h"
+#include "kestova/store/SnapshotFields.h"
 
 #include <cmath>
 
 namespace kestova {
 
+namespace {
+
+constexpr qsizetype historyCap = 90;
+
+using TextField = std::optional<QString> ParsedFieldSnapshot::*;
+using MoneyField = std::optional<double> ParsedFieldSnapshot::*;
+
+// The fields taught to the learned parser, in teaching order, with the
+// snapshot key they come from.
+struct TaughtText {
+    const char *key;
+    const char *snapshotKey;
+    TextField field;
+};
+struct TaughtMoney {
+    const char *key;
+    const char *snapshotKey;
+    MoneyField field;
+};
+const TaughtText taughtTexts[] = {
+    {"merchant", "merchant", &ParsedFieldSnapshot::merchant},
+    {"date", "date", &ParsedFieldSnapshot::date},
+    {"paymentMethod", "method", &ParsedFieldSnapshot::method},
+    {"receiptNumber", "receiptNumber", &ParsedFieldSnapshot::receiptNumber},
+    {"invoiceNumber", "invoiceNumber", &ParsedFieldSnapshot::invoiceNumber},
+    {"taxId", "merchantTaxId", &ParsedFieldSnapshot::merchantTaxId},
+};
+const TaughtMoney taughtMoney[] = {
+    {"total", "amount", &ParsedFieldSnapshot::amount},
+    {"subtotal", "subtotal", &ParsedFieldSnapshot::subtotal},
+    {"tax", "taxAmount", &ParsedFieldSnapshot::taxAmount},
+    {"cityTax", "cityTax", &ParsedFieldSnapshot::cityTax},
+    {"stateTax", "stateTax", &ParsedFieldSnapshot::stateTax},
+    {"federalTax", "federalTax", &ParsedFieldSnapshot::federalTax},
+};
+// Compared only, never taught.
+const std::pair<const char *, TextField> untaughtTexts[] = {
+    {"category", &ParsedFieldSnapshot::category},
+    {"taxLabel", &ParsedFieldSnapshot::taxLabel},
+};
+
+QString blanksTrimmed(const std::optional<QString> &text)
+{
+    return ModelAnswer::trimBlanks(text.value_or(QString()));
+}
+
+// The user set a new value (the teaching's own exact tests).
+bool textCorrected(const std::optional<QString> &parsed, const std::optional<QString> &edited)
+{
+    const QString e = blanksTrimmed(edited);
+    return !e.isEmpty() && e != blanksTrimmed(parsed);
+}
+
+bool moneyCorrected(const std::optional<double> &parsed, const std::optional<double> &edited)
+{
+    return edited && *edited != 0 && (!parsed || *parsed != *edited);
+}
+
+bool sameMoney(const std::optional<double> &a, const std::optional<double> &b)
+{
+    if (!a || !b)
+        return a.has_value() == b.has_value();
+    return std::abs(std::abs(*a) - std::abs(*b)) < 0.005;
+}
+
+// What a transaction holds, in the snapshot's terms.
+ParsedFieldSnapshot heldValues(const Transaction &t)
+{
+    ParsedFieldSnapshot s;
+    s.merchant = t.merchant;
+    if (t.amount != 0)
+        s.amount = std::abs(t.amount);
+    s.category = t.category;
+    s.date = t.date;
+    if (!t.method.isEmpty())
+        s.method = t.method;
+    s.receiptNumber = t.receiptNumber;
+    s.invoiceNumber = t.invoiceNumber;
+    s.taxLabel = t.taxLabel;
+    s.subtotal = t.subtotal;
+    s.taxAmount = t.taxAmount;
+    s.cityTax = t.cityTax;
+    s.stateTax = t.stateTax;
+    s.federalTax = t.federalTax;
+    s.merchantTaxId = t.merchantTaxId;
+    return s;
+}
+
+} // namespace
+
 void DataStore::runIdleAnalysis()
 {
     // A ledger that is not open is not analysed (nothing could be kept).
-    if (isImporting() || !m_loadResolved)
+    if (!m_loadResolved)
         return;
+    // Not while the user or the import is at work on the receipts: an open
+    // editor would save over the tidied transaction. Asked again shortly.
+    if (m_refineRunning || userBusy()) {
+        scheduleInsightRefresh();
+        return;
+    }
 
     // Readings that never finished go to review; attention flags that a
     // complete reading no longer needs are cleared.
     bool tidy = true;
     for (const Transaction &txn : std::as_const(m_data.txns)) {
-        const bool readable = !txn.merchant.isEmpty() && txn.merchant != QStringLiteral("Unknown Merchant") &&
-                              std::abs(txn.amount) >= 0.005;
-        if (txn.status == Transaction::Status::Processing || (txn.fmNeedsAttention && readable)) {
+        if (txn.status == Transaction::Status::Processing ||
+            (txn.fmNeedsAttention && !RefineResults::needsAttention(txn))) {
             tidy = false;
             break;
         }
@@ -33,32 +132,39 @@ void DataStore::runIdleAnalysis()
                 for (Transaction &txn : data.txns) {
                     if (txn.status == Transaction::Status::Processing)
                         txn.status = Transaction::Status::Review;
-                    const bool readable = !txn.merchant.isEmpty() &&
-                                          txn.merchant != QStringLiteral("Unknown Merchant") &&
-                                          std::abs(txn.amount) >= 0.005;
-                    if (txn.fmNeedsAttention && readable)
+                    if (txn.fmNeedsAttention && !RefineResults::needsAttention(txn))
                         txn.fmNeedsAttention = false;
                 }
             }))
             return;
     }
 
-    // The enrichment pass over stored receipts belongs to the import
-    // pipeline; until it runs here the analysis records no receipt changes.
-    recordAnalysisRun({});
+    recordAnalysisRun(mergeNearDuplicateVendors());
 }
 
-QCoro::Task<QList<ReceiptChange>> DataStore::refineAll()
-{
-    co_return QList<ReceiptChange>();
-}
-
-void DataStore::recordAnalysisRun(const QList<ReceiptChange> &)
+void DataStore::recordAnalysisRun(const QList<ReceiptChange> &changes)
 {
     if (!m_loadResolved)
         return;
     const QDateTime now = m_clock.now();
-    if (!mutateData([&](AppData &data) { data.lastAnalysisDate = toTimeStamp(now); }))
+    const TimeStamp stamp = toTimeStamp(now);
+    std::optional<AnalysisRun> run;
+    if (!changes.isEmpty()) {
+        // The cards of the current month (of the ledger's calendar), whatever
+        // month the user is looking at.
+        AppData stamped = m_data;
+        stamped.lastAnalysisDate = stamp;
+        const Metrics figures(stamped, monthKey(now), now);
+        run = AnalysisRun{Ids::uuid(), stamp, Insight::generate(figures), changes.size(), changes};
+    }
+    if (!mutateData([&](AppData &data) {
+            data.lastAnalysisDate = stamp;
+            if (run) {
+                data.analysisHistory.prepend(*run);
+                if (data.analysisHistory.size() > historyCap)
+                    data.analysisHistory.resize(historyCap);
+            }
+        }))
         return;
     setLastAnalysisDate(now);
     saveNow();
@@ -84,9 +190,120 @@ void DataStore::recordParserAccuracy(int presented, int corrected)
     });
 }
 
-void DataStore::learnFieldCorrections(const ParsedFieldSnapshot &, const ParsedFieldSnapshot &,
-                                      const QString &)
+void DataStore::learnFromCorrections(const QString &txnId, const ParsedFieldSnapshot &parsed,
+                                     const ParsedFieldSnapshot &edited)
 {
+    const Transaction *txn = nullptr;
+    for (const Transaction &t : std::as_const(m_data.txns)) {
+        if (t.id == txnId) {
+            txn = &t;
+            break;
+        }
+    }
+    const QString text = txn ? txn->rawOCRText.value_or(QString()) : QString();
+
+    // A correction already learned is not learned again: its value is the
+    // confirmed label of this very receipt text or, without text, what the
+    // transaction already held before this save. Saving a corrected receipt
+    // again, or a refine contradicting the same pin, adds nothing.
+    const std::optional<ParsedFieldSnapshot> held =
+        txn ? std::optional<ParsedFieldSnapshot>(heldValues(*txn)) : std::nullopt;
+    const QSet<QString> changed = changedFields(parsed, edited);
+    QSet<QString> corrections;
+    QSet<QString> known;
+    const auto consider = [&](const QString &key, bool corrected, const std::function<bool()> &labelled,
+                              bool heldAlready) {
+        if (!corrected && !changed.contains(key))
+            return;
+        corrections.insert(key);
+        const bool isKnown = labelled ? (!text.isEmpty() ? labelled() : heldAlready) : heldAlready;
+        if (isKnown)
+            known.insert(key);
+    };
+    for (const TaughtText &f : taughtTexts) {
+        const QString key = QString::fromLatin1(f.snapshotKey);
+        const QString e = blanksTrimmed(edited.*f.field);
+        consider(
+            key, textCorrected(parsed.*f.field, edited.*f.field),
+            [&] {
+                const std::optional<CorrectionLearning::Label> label =
+                    m_learning->confirmedLabel(QString::fromLatin1(f.key), text);
+                return label && label->text && ModelAnswer::trimBlanks(*label->text) == e;
+            },
+            held && blanksTrimmed((*held).*f.field) == e);
+    }
+    for (const TaughtMoney &f : taughtMoney) {
+        const std::optional<double> e = edited.*f.field;
+        consider(
+            QString::fromLatin1(f.snapshotKey), moneyCorrected(parsed.*f.field, e),
+            [&] {
+                const std::optional<CorrectionLearning::Label> label =
+                    m_learning->confirmedLabel(QString::fromLatin1(f.key), text);
+                return label && label->number && sameMoney(label->number, e);
+            },
+            held && sameMoney((*held).*f.field, e));
+    }
+    for (const auto &[key, field] : untaughtTexts)
+        consider(QString::fromLatin1(key), false, {},
+                 held && blanksTrimmed((*held).*field) == blanksTrimmed(edited.*field));
+    if (!corrections.isEmpty() && known == corrections)
+        return;
+
+    if (txn && txn->rawOCRText)
+        teachFieldCorrections(parsed, edited, text, known);
+    recordParserAccuracy(int(presentFields(parsed).size()), int(changed.size()));
+}
+
+void DataStore::learnFieldCorrections(const ParsedFieldSnapshot &parsed, const ParsedFieldSnapshot &edited,
+                                      const QString &ocrText)
+{
+    teachFieldCorrections(parsed, edited, ocrText, {});
+}
+
+void DataStore::teachFieldCorrections(const ParsedFieldSnapshot &parsed, const ParsedFieldSnapshot &edited,
+                                      const QString &ocrText, const QSet<QString> &alreadyLearned)
+{
+    CorrectionLearning &learning = *m_learning;
+    const QString merchant = blanksTrimmed(edited.merchant ? edited.merchant : parsed.merchant);
+    QList<std::pair<QString, bool>> transitions;
+    const auto feedback = [&](const QString &key, bool confirmed) {
+        if (const std::optional<bool> graduated = learning.recordUserFeedback(key, confirmed))
+            transitions.append({key, *graduated});
+    };
+
+    for (const TaughtText &f : taughtTexts) {
+        if (alreadyLearned.contains(QString::fromLatin1(f.snapshotKey)))
+            continue;
+        const QString key = QString::fromLatin1(f.key);
+        const QString p = blanksTrimmed(parsed.*f.field);
+        const QString e = blanksTrimmed(edited.*f.field);
+        if (e.isEmpty() || p == e) {
+            // Kept: a confirmation. Cleared: nothing.
+            if (!p.isEmpty() && p == e)
+                feedback(key, true);
+            continue;
+        }
+        learning.confirmVendorField(merchant, key, e);
+        if (!ocrText.isEmpty())
+            learning.teachCorrection(key, e, std::nullopt, ocrText);
+        feedback(key, false);
+    }
+    for (const TaughtMoney &f : taughtMoney) {
+        if (alreadyLearned.contains(QString::fromLatin1(f.snapshotKey)))
+            continue;
+        const QString key = QString::fromLatin1(f.key);
+        const std::optional<double> p = parsed.*f.field;
+        const std::optional<double> e = edited.*f.field;
+        if (moneyCorrected(p, e)) {
+            if (!ocrText.isEmpty())
+                learning.teachCorrection(key, QString::asprintf("%.2f", *e), e, ocrText);
+            feedback(key, false);
+        } else if (p && e && *p == *e && *p != 0) {
+            feedback(key, true);
+        }
+    }
+    for (const auto &[key, graduated] : std::as_const(transitions))
+        learning.announceGraduationChange(key, graduated);
 }
 
 std::optional<QString> DataStore::nelkaFieldName(const QString &editorField) const

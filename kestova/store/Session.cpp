@@ -50,6 +50,8 @@ void DataStore::removeStoredReceipt(const std::optional<QString> &path)
 
 void DataStore::signOut()
 {
+    // A refine stops and saves what it applied, before the pending commit.
+    cancelRefine();
     flushPendingCommit();
     m_idleAnalysisTask.cancel();
     m_idleAnalysisTask = {};

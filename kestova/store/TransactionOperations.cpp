@@ -98,9 +98,7 @@ void DataStore::recordTransactionCorrections(const QString &txnId, const ParsedF
 {
     if (parsed == edited)
         return;
-    if (const Transaction *t = findTxn(m_data.txns, txnId); t && t->rawOCRText)
-        learnFieldCorrections(parsed, edited, *t->rawOCRText);
-    recordParserAccuracy(int(presentFields(parsed).size()), int(changedFields(parsed, edited).size()));
+    learnFromCorrections(txnId, parsed, edited);
 
     if (parsed.merchant && edited.merchant && parsed.merchant->toLower() != edited.merchant->toLower()) {
         // The transactions move first, so that the old name's card is left

@@ -66,6 +66,8 @@ TEST_F(IdleLockTest, IdleTimeLocksAndLeavesTheSignInScreenWithNoSheet)
     // Input restarts the idle time.
     QTest::mouseMove(&app->mainWindow(), QPoint(10, 10));
     QTest::keyClick(&app->mainWindow(), Qt::Key_Shift);
+    // A press also holds off the store's background work on receipts.
+    EXPECT_EQ(store.lastActivityDate(), clock.now());
     clock.advance(50s);
     EXPECT_TRUE(store.loggedIn());
     clock.advance(11s);

@@ -30,6 +30,7 @@ TransactionsModel::TransactionsModel(DataStore &store, Checks checks, QObject *p
         relist();
         emit changed();
     });
+    connect(&store, &DataStore::refineRunChanged, this, &TransactionsModel::changed);
     // Another filter or query starts again on the first page; setting the
     // same value again (a click on the active pill) keeps the page.
     connect(&store, &DataStore::txFilterChanged, this, [this] {
@@ -190,7 +191,25 @@ QString TransactionsModel::countText() const
 
 QString TransactionsModel::refineButtonText() const
 {
-    return m_refining ? QStringLiteral("Refining\u2026") : QStringLiteral("Refine");
+    if (stopOffered())
+        return QStringLiteral("Stop %1/%2").arg(m_store.refineRunDone()).arg(m_store.refineRunTotal());
+    return refining() ? QStringLiteral("Refining\u2026") : QStringLiteral("Refine");
+}
+
+bool TransactionsModel::refining() const
+{
+    return m_refining || m_store.refineRunning();
+}
+
+bool TransactionsModel::stopOffered() const
+{
+    return m_store.refineRunning() && m_store.refineRunTotal() > 0;
+}
+
+void TransactionsModel::stopRefine()
+{
+    if (stopOffered())
+        m_store.cancelRefine();
 }
 
 QString TransactionsModel::refineToast(qsizetype changes)
@@ -273,7 +292,8 @@ void TransactionsModel::showRawOcr(const QString &id)
 
 void TransactionsModel::refine()
 {
-    if (m_refining)
+    // One run at a time, whoever started the one that is going.
+    if (refining())
         return;
     if (m_store.isImporting()) {
         m_store.showToast(importBusyToast);

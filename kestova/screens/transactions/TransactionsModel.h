@@ -81,7 +81,11 @@ public:
     int currentPage() const { return m_currentPage; }
     TxColumn sortColumn() const { return m_sortColumn; }
     bool sortAscending() const { return m_sortAscending; }
-    bool refining() const { return m_refining; }
+    // A refine is going: this screen's, or one the store runs.
+    bool refining() const;
+    // The running refine can be stopped from the button, which shows its
+    // progress.
+    bool stopOffered() const;
     TxFilter filter() const;
     // The rows' "View raw OCR…" menu, which opens the extraction inspector.
     bool rawOcrMenuEnabled() const { return m_rawOcrMenuEnabled; }
@@ -121,6 +125,8 @@ public:
     // nothing while a run of this screen is going. The run goes on when the
     // screen closes; its result still reaches the ledger and the toast.
     void refine();
+    // Stops the running refine; what it applied so far is kept.
+    void stopRefine();
     // "View raw OCR…" on a row (only where it is offered).
     void showRawOcr(const QString &id);
 

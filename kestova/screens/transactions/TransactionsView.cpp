@@ -81,7 +81,12 @@ void TransactionsView::build()
     buttons->addWidget(m_add);
     column->addWidget(
         new ScreenHeader(TransactionsModel::title, TransactionsModel::subtitle, trailing, this));
-    connect(m_refine, &QAbstractButton::clicked, m_model.get(), &TransactionsModel::refine);
+    connect(m_refine, &QAbstractButton::clicked, m_model.get(), [model = m_model.get()] {
+        if (model->stopOffered())
+            model->stopRefine();
+        else
+            model->refine();
+    });
     connect(m_add, &QAbstractButton::clicked, m_model.get(), &TransactionsModel::addTransaction);
 
     // Filter pills.
@@ -199,7 +204,7 @@ void TransactionsView::render()
 {
     const TransactionsModel &model = *m_model;
     m_refine->setText(model.refineButtonText());
-    m_refine->setEnabled(!model.refining());
+    m_refine->setEnabled(!model.refining() || model.stopOffered());
     m_refine->setIcon(
         model.refining() ? QIcon()
                          : IconRegistry::tinted(QStringLiteral("wand.and.sparkles"), Palette::inkBody(), 12));

@@ -14,6 +14,8 @@
 #include <QListView>
 #include <QTest>
 
+#include <qcoro/qcorosignal.h>
+
 namespace kestova::test {
 namespace {
 
@@ -144,6 +146,50 @@ TEST_F(TransactionsViewTest, ReviewPicturesOfTheListAndTheEmptyList)
     EXPECT_TRUE(view->emptyLabel()->isVisibleTo(view));
     EXPECT_FALSE(view->pagerBar()->isVisibleTo(view));
     writeReviewScreenshots(&shell, QStringLiteral("transactions-empty"));
+}
+
+// The store's own refine, held on its model reading until the gate opens:
+// the button shows how far it got and stops it.
+TEST_F(TransactionsViewTest, TheButtonShowsARunningRefineAndStopsIt)
+{
+    ShellRegistry::registerScreen(Section::transactions,
+                                  [this](DataStore &store) { return new TransactionsView(store, context); });
+    QList<Transaction> txns = sampleLedger(12);
+    txns[1].rawOCRText = QStringLiteral("BLUE BOTTLE COFFEE");
+    DataStore &s = storeWith(txns);
+    DataStoreTestAccess::mutate(s, [](AppData &data) {
+        ImportRecord row;
+        row.id = QStringLiteral("r-1");
+        row.linkedTxnId = QStringLiteral("t-0001");
+        row.storedPath = QStringLiteral("/not/on/this/device.pdf");
+        data.imports = {row};
+    });
+    auto gate = std::make_shared<RefineGate>();
+    s.setReceiptModelReader([gate](QString) -> QCoro::Task<std::optional<ParsedReceipt>> {
+        std::shared_ptr<RefineGate> held = gate;
+        co_await qCoro(held.get(), &RefineGate::opened);
+        co_return std::nullopt;
+    });
+    s.setSection(Section::transactions);
+    AppShell shell(s);
+    shell.resize(reviewLarge);
+    shell.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell));
+    auto *view = qobject_cast<TransactionsView *>(shell.currentScreen());
+    ASSERT_TRUE(view);
+
+    view->refineButton()->click();
+    ASSERT_TRUE(s.refineRunning());
+    EXPECT_EQ(view->refineButton()->text(), QStringLiteral("Stop 0/1"));
+    EXPECT_TRUE(view->refineButton()->isEnabled());
+    EXPECT_EQ(s.refiningTxIds(), QSet<QString>({QStringLiteral("t-0001")}));
+    writeReviewScreenshots(&shell, QStringLiteral("transactions-refining"));
+
+    view->refineButton()->click();
+    EXPECT_FALSE(s.refineRunning());
+    ASSERT_TRUE(spinUntil([&] { return view->refineButton()->text() == QStringLiteral("Refine"); }));
+    EXPECT_EQ(s.toast(), TransactionsModel::refineNothingToast);
+    emit gate->opened();
 }
 
 } // namespace

@@ -1,0 +1,214 @@
+#include "StoreFakes.h"
+#include "common/DataStoreTestAccess.h"
+
+#include "kestova/store/CorrectionLearning.h"
+#include "kestova/store/SnapshotFields.h"
+
+#include <gtest/gtest.h>
+
+using namespace kestova;
+using namespace kestova::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Learning that keeps what it was taught in memory: the values taught are
+// the receipt's confirmed labels from then on. "total" graduates on a
+// confirmation.
+class MemoryLearning final : public CorrectionLearning {
+public:
+    bool tracksField(const QString &) override { return true; }
+    std::optional<bool> recordUserFeedback(const QString &key, bool confirmed) override
+    {
+        feedback.append(key + (confirmed ? u"+"_s : u"-"_s));
+        return confirmed && key == u"total"_s ? std::optional<bool>(true) : std::nullopt;
+    }
+    void announceGraduationChange(const QString &key, bool graduated) override
+    {
+        announced.append({key, graduated});
+    }
+    void teachCorrection(const QString &field, const QString &text, std::optional<double> number,
+                         const QString &ocrText) override
+    {
+        taught.append(field + u"="_s + text);
+        labels[{field, ocrText}] = Label{number ? std::nullopt : std::optional<QString>(text), number};
+    }
+    void confirmVendorField(const QString &merchant, const QString &field, const QString &value) override
+    {
+        vendor.append(merchant + u"|"_s + field + u"|"_s + value);
+    }
+    std::optional<Label> confirmedLabel(const QString &field, const QString &ocrText) override
+    {
+        const auto it = labels.constFind({field, ocrText});
+        return it == labels.cend() ? std::nullopt : std::optional<Label>(*it);
+    }
+
+    QStringList feedback;
+    QList<std::pair<QString, bool>> announced;
+    QStringList taught;
+    QStringList vendor;
+    QHash<std::pair<QString, QString>, Label> labels;
+};
+
+ParsedFieldSnapshot parsedSnapshot()
+{
+    ParsedFieldSnapshot s;
+    s.merchant = u"ACME"_s;
+    s.amount = 12.0;
+    s.date = u"2026-01-10"_s;
+    s.receiptNumber = u"R1"_s;
+    s.subtotal = 5.0;
+    return s;
+}
+
+} // namespace
+
+class CorrectionLearningTest : public StoreTest {
+protected:
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        startStore();
+        settle();
+    }
+
+    // A read receipt as the ledger holds it before the save.
+    void plant(const std::optional<QString> &text)
+    {
+        DataStoreTestAccess::mutate(*store, [&](AppData &d) {
+            Transaction t;
+            t.id = u"t-1"_s;
+            t.merchant = u"ACME"_s;
+            t.amount = -12.0;
+            t.date = u"2026-01-10"_s;
+            t.receiptNumber = u"R1"_s;
+            t.subtotal = 5.0;
+            t.rawOCRText = text;
+            d.txns = {t};
+        });
+    }
+};
+
+TEST_F(CorrectionLearningTest, SavedCorrectionsTeachTheNewValuesAndConfirmTheKeptOnes)
+{
+    struct Case {
+        const char *name;
+        std::function<void(ParsedFieldSnapshot &parsed, ParsedFieldSnapshot &edited)> edit;
+        std::optional<QString> text;
+        int corrected; // in the accuracy sample
+        QStringList feedback;
+        QStringList taught;
+        QStringList vendor;
+    } cases[] = {
+        {"total off by a cent",
+         [](auto &, auto &e) { e.amount = 12.01; },
+         u"TEXT"_s,
+         0,
+         {u"merchant+"_s, u"date+"_s, u"receiptNumber+"_s, u"total-"_s, u"subtotal+"_s},
+         {u"total=12.01"_s},
+         {}},
+        {"merchant in other letters",
+         [](auto &, auto &e) { e.merchant = u"Acme"_s; },
+         u"TEXT"_s,
+         0,
+         {u"merchant-"_s, u"date+"_s, u"receiptNumber+"_s, u"total+"_s, u"subtotal+"_s},
+         {u"merchant=Acme"_s},
+         {u"Acme|merchant|Acme"_s}},
+        {"text field cleared",
+         [](auto &, auto &e) { e.receiptNumber = u""_s; },
+         u"TEXT"_s,
+         1,
+         {u"merchant+"_s, u"date+"_s, u"total+"_s, u"subtotal+"_s},
+         {},
+         {}},
+        {"money set to zero",
+         [](auto &, auto &e) { e.subtotal = 0.0; },
+         u"TEXT"_s,
+         1,
+         {u"merchant+"_s, u"date+"_s, u"receiptNumber+"_s, u"total+"_s},
+         {},
+         {}},
+        {"absent merchant saved empty",
+         [](auto &p, auto &e) {
+             p.merchant.reset();
+             e.merchant = u""_s;
+         },
+         u"TEXT"_s,
+         1,
+         {u"date+"_s, u"receiptNumber+"_s, u"total+"_s, u"subtotal+"_s},
+         {},
+         {}},
+        {"zero left at zero is no confirmation",
+         [](auto &p, auto &e) {
+             p.subtotal = 0.0;
+             e.subtotal = 0.0;
+             e.amount = 13.0;
+         },
+         u"TEXT"_s,
+         1,
+         {u"merchant+"_s, u"date+"_s, u"receiptNumber+"_s, u"total-"_s},
+         {u"total=13.00"_s},
+         {}},
+        {"empty text: graduation and vendor memory only",
+         [](auto &, auto &e) {
+             e.merchant = u"Acme Co"_s;
+             e.merchantTaxId = u"DE123"_s;
+         },
+         u""_s,
+         1,
+         {u"merchant-"_s, u"date+"_s, u"receiptNumber+"_s, u"taxId-"_s, u"total+"_s, u"subtotal+"_s},
+         {},
+         {u"Acme Co|merchant|Acme Co"_s, u"Acme Co|taxId|DE123"_s}},
+        {"no text at all: the sample only",
+         [](auto &, auto &e) { e.merchant = u"Zeta"_s; },
+         std::nullopt,
+         1,
+         {},
+         {},
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto learning = std::make_shared<MemoryLearning>();
+        store->setCorrectionLearning(learning);
+        plant(c.text);
+        ParsedFieldSnapshot parsed = parsedSnapshot();
+        ParsedFieldSnapshot edited = parsed;
+        c.edit(parsed, edited);
+        const qsizetype samples = store->data().parserAccuracy.size();
+        store->recordTransactionCorrections(u"t-1"_s, parsed, edited);
+        ASSERT_EQ(store->data().parserAccuracy.size(), samples + 1);
+        EXPECT_EQ(store->data().parserAccuracy.back().fieldsPresented, presentFields(parsed).size());
+        EXPECT_EQ(store->data().parserAccuracy.back().fieldsCorrected, c.corrected);
+        EXPECT_EQ(learning->feedback, c.feedback);
+        EXPECT_EQ(learning->taught, c.taught);
+        EXPECT_EQ(learning->vendor, c.vendor);
+        const bool totalKept = c.feedback.contains(u"total+"_s);
+        EXPECT_EQ(learning->announced.size(), totalKept ? 1 : 0) << "announced under the parser's key";
+        if (totalKept) {
+            EXPECT_EQ(learning->announced[0], std::pair(u"total"_s, true));
+        }
+    }
+}
+
+TEST_F(CorrectionLearningTest, ThreeSavesOfOneCorrectionTeachAndSampleOnce)
+{
+    for (const std::optional<QString> &text : {std::optional<QString>(u"TEXT"_s), std::optional<QString>()}) {
+        SCOPED_TRACE(text.value_or(u"no text"_s).toStdString());
+        auto learning = std::make_shared<MemoryLearning>();
+        store->setCorrectionLearning(learning);
+        plant(text);
+        const ParsedFieldSnapshot parsed = parsedSnapshot();
+        ParsedFieldSnapshot edited = parsed;
+        edited.merchant = u"Acme Store"_s;
+        const qsizetype samples = store->data().parserAccuracy.size();
+        for (int save = 0; save < 3; ++save) {
+            store->recordTransactionCorrections(u"t-1"_s, parsed, edited);
+            // The editor then stores what the user saw.
+            DataStoreTestAccess::mutate(*store, [](AppData &d) { d.txns[0].merchant = u"Acme Store"_s; });
+        }
+        EXPECT_EQ(store->data().parserAccuracy.size(), samples + 1);
+        EXPECT_EQ(learning->feedback.count(u"merchant-"_s), text ? 1 : 0);
+        EXPECT_EQ(learning->taught, text ? QStringList{u"merchant=Acme Store"_s} : QStringList{});
+    }
+}
