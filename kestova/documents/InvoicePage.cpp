@@ -3,6 +3,7 @@
 #include "kestova/documents/NelkaEmblem.h"
 #include "kestova/metrics/MoneyFormat.h"
 #include "kestova/model/AppSettings.h"
+#include "kestova/model/InvoiceAmounts.h"
 #include "kestova/model/LedgerDate.h"
 #include "kestova/ui/theme/Color.h"
 #include "kestova/ui/theme/Fonts.h"
@@ -327,7 +328,7 @@ DocumentRow lineRow(const Invoice::LineItem &item, qreal width)
     const QString desc = item.desc;
     const QString qty = InvoicePage::quantityText(item.qty);
     const QString rate = InvoicePage::moneyText(item.rate);
-    const QString amount = InvoicePage::moneyText(Invoice::lineAmount(item));
+    const QString amount = InvoicePage::moneyText(InvoiceAmounts::lineAmount(item));
     const qreal text = std::max(wrappedHeight(font, desc, descWidth(width)), lineHeight(font));
     DocumentRow r = row(11 + text + 11 + 1, [=](QPainter &painter, const QRectF &rect) {
         const Cells cells = cellsIn(QRectF(rect.left(), rect.top() + 11, rect.width(), text));
@@ -363,11 +364,11 @@ DocumentRow totals(const Invoice &invoice, const QColor &brandColor)
         QString label;
         QString value;
     };
-    QList<Line> lines = {{QStringLiteral("Subtotal"), InvoicePage::moneyText(invoice.subtotal())}};
+    QList<Line> lines = {{QStringLiteral("Subtotal"), InvoicePage::moneyText(InvoiceAmounts::subtotal(invoice))}};
     if (InvoicePage::showsTaxRow(invoice.taxRate))
         lines.append(
             {QStringLiteral("Tax (") + InvoicePage::taxRateText(invoice.taxRate) + QStringLiteral("%)"),
-             InvoicePage::moneyText(invoice.tax())});
+             InvoicePage::moneyText(InvoiceAmounts::tax(invoice))});
     const QString totalLabel = QStringLiteral("Total");
     const QString totalValue = InvoicePage::moneyText(invoice.total());
 
@@ -448,7 +449,7 @@ QString InvoicePage::moneyText(double amount)
 {
     if (!std::isfinite(amount))
         return QStringLiteral("$0.00");
-    return formatMoney(Invoice::roundHalfAway(amount * 100.0) / 100.0);
+    return formatMoney(InvoiceAmounts::roundHalfAway(amount * 100.0) / 100.0);
 }
 
 QString InvoicePage::quantityText(double qty)

@@ -44,26 +44,8 @@ struct Invoice {
     QString note;
     QList<LineItem> items;
 
-    // Invoices are computed in whole cents, so the printed lines add up to
-    // the printed subtotal and the booked revenue is what the client reads:
-    // each line is qty × rate rounded to the cent (halves away from zero),
-    // the subtotal is the sum of the lines, the tax is subtotal × taxRate / 100
-    // rounded alike, and the total is subtotal + tax. Cents are whole-valued
-    // doubles: exact up to 2^53, and no overflow for huge typed amounts.
-    static double lineCents(const LineItem &item);
-    double subtotalCents() const;
-    double taxCents() const;
-    double totalCents() const;
-
-    // The same figures in money (cents / 100).
-    static double lineAmount(const LineItem &item) { return lineCents(item) / 100.0; }
-    double subtotal() const { return subtotalCents() / 100.0; }
-    double tax() const { return taxCents() / 100.0; }
-    double total() const { return totalCents() / 100.0; }
-
-    // `value` rounded to a whole number, halves away from zero, reading it as
-    // the decimal it was typed as (1.005 × 100 is a half, not 100.4999…).
-    static double roundHalfAway(double value);
+    // Sum of qty × rate, times (1 + taxRate / 100); not rounded.
+    double total() const;
 
     static Invoice fromJson(const QJsonObject &object, const JsonPath &path = {});
     static const JsonFields<Invoice> &jsonFields();

@@ -3,6 +3,7 @@
 
 #include "kestova/model/Ids.h"
 #include "kestova/model/ImportRecord.h"
+#include "kestova/model/InvoiceAmounts.h"
 #include "kestova/model/JsonFields.h"
 #include "kestova/model/JsonWriter.h"
 #include "kestova/model/ParserAccuracySample.h"
@@ -240,7 +241,7 @@ void Invoice::LineItem::writeJson(JsonWriter &out) const
     out.put(u"rate", rate);
 }
 
-double Invoice::roundHalfAway(double value)
+double InvoiceAmounts::roundHalfAway(double value)
 {
     if (!std::isfinite(value))
         return value;
@@ -255,28 +256,33 @@ double Invoice::roundHalfAway(double value)
     return rounded == 0 ? 0.0 : rounded; // never "-0.00"
 }
 
-double Invoice::lineCents(const LineItem &item)
+double InvoiceAmounts::lineCents(const Invoice::LineItem &item)
 {
     return roundHalfAway(item.qty * item.rate * 100.0);
 }
 
-double Invoice::subtotalCents() const
+double InvoiceAmounts::subtotalCents(const Invoice &invoice)
 {
     double cents = 0;
-    for (const LineItem &item : items)
+    for (const Invoice::LineItem &item : invoice.items)
         cents += lineCents(item);
     return cents;
 }
 
-double Invoice::taxCents() const
+double InvoiceAmounts::taxCents(const Invoice &invoice)
 {
-    return roundHalfAway(subtotalCents() * taxRate / 100.0);
+    return roundHalfAway(subtotalCents(invoice) * invoice.taxRate / 100.0);
 }
 
-double Invoice::totalCents() const
+double InvoiceAmounts::totalCents(const Invoice &invoice)
 {
-    const double subtotal = subtotalCents();
-    return subtotal + roundHalfAway(subtotal * taxRate / 100.0);
+    return subtotalCents(invoice) + taxCents(invoice);
+}
+
+// In whole cents: see InvoiceAmounts.
+double Invoice::total() const
+{
+    return InvoiceAmounts::totalCents(*this) / 100.0;
 }
 
 const JsonFields<Invoice> &Invoice::jsonFields()

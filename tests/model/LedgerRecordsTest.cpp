@@ -1,5 +1,6 @@
 #include "kestova/model/AnalysisRun.h"
 #include "kestova/model/ImportRecord.h"
+#include "kestova/model/InvoiceAmounts.h"
 #include "kestova/model/JsonReader.h"
 #include "kestova/model/ParserAccuracySample.h"
 #include "kestova/model/PendingDuplicate.h"
@@ -172,17 +173,17 @@ TEST(Invoice, ComputesInWholeCents)
         inv.taxRate = c.taxRate;
         for (const Line &line : c.lines)
             inv.items.append(Invoice::LineItem{QString(), QStringLiteral("x"), line.first, line.second});
-        EXPECT_DOUBLE_EQ(inv.subtotal(), c.subtotal) << c.name;
-        EXPECT_DOUBLE_EQ(inv.tax(), c.tax) << c.name;
+        EXPECT_DOUBLE_EQ(InvoiceAmounts::subtotal(inv), c.subtotal) << c.name;
+        EXPECT_DOUBLE_EQ(InvoiceAmounts::tax(inv), c.tax) << c.name;
         EXPECT_DOUBLE_EQ(inv.total(), c.total) << c.name;
         // Whole cents, and the total is exactly subtotal + tax.
-        EXPECT_EQ(inv.totalCents(), inv.subtotalCents() + inv.taxCents()) << c.name;
-        EXPECT_EQ(inv.totalCents(), std::round(inv.totalCents())) << c.name;
+        EXPECT_EQ(InvoiceAmounts::totalCents(inv), InvoiceAmounts::subtotalCents(inv) + InvoiceAmounts::taxCents(inv)) << c.name;
+        EXPECT_EQ(InvoiceAmounts::totalCents(inv), std::round(InvoiceAmounts::totalCents(inv))) << c.name;
         EXPECT_FALSE(std::signbit(inv.total()) && inv.total() == 0) << c.name;
         double lines = 0;
         for (const Invoice::LineItem &item : inv.items)
-            lines += Invoice::lineCents(item);
-        EXPECT_EQ(lines, inv.subtotalCents()) << c.name;
+            lines += InvoiceAmounts::lineCents(item);
+        EXPECT_EQ(lines, InvoiceAmounts::subtotalCents(inv)) << c.name;
     }
 }
 

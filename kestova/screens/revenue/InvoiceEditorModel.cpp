@@ -3,6 +3,7 @@
 #include "kestova/documents/InvoicePage.h"
 #include "kestova/metrics/MoneyInput.h"
 #include "kestova/model/Ids.h"
+#include "kestova/model/InvoiceAmounts.h"
 #include "kestova/model/LedgerDate.h"
 #include "kestova/services/Clock.h"
 #include "kestova/store/DataStore.h"
@@ -177,17 +178,17 @@ QString InvoiceEditorModel::lineAmount(const QString &id) const
     if (!found)
         return InvoicePage::moneyText(0);
     return InvoicePage::moneyText(
-        Invoice::lineAmount(Invoice::LineItem{found->id, found->desc, found->qty, found->rate}));
+        InvoiceAmounts::lineAmount(Invoice::LineItem{found->id, found->desc, found->qty, found->rate}));
 }
 
 QString InvoiceEditorModel::subtotalText() const
 {
-    return InvoicePage::moneyText(figures().subtotal());
+    return InvoicePage::moneyText(InvoiceAmounts::subtotal(figures()));
 }
 
 QString InvoiceEditorModel::taxText() const
 {
-    return InvoicePage::moneyText(figures().tax());
+    return InvoicePage::moneyText(InvoiceAmounts::tax(figures()));
 }
 
 QString InvoiceEditorModel::totalText() const

@@ -2,6 +2,7 @@
 
 #include "kestova/metrics/MoneyInput.h"
 #include "kestova/model/Ids.h"
+#include "kestova/model/InvoiceAmounts.h"
 #include "kestova/model/Invoice.h"
 #include "kestova/model/LedgerDate.h"
 #include "kestova/services/Clock.h"
@@ -93,7 +94,7 @@ qint64 ProductEditorModel::unitsValue(const QString &text)
 
 double ProductEditorModel::grossFor(double price, qint64 units)
 {
-    return Invoice::roundHalfAway(price * double(units) * 100.0) / 100.0;
+    return InvoiceAmounts::roundHalfAway(price * double(units) * 100.0) / 100.0;
 }
 
 QString ProductEditorModel::skuSlug(const QString &name)
