@@ -13,6 +13,10 @@
 #include "kestova/screens/planning/TaxesView.h"
 #include "kestova/screens/receipts/DuplicatesView.h"
 #include "kestova/screens/receipts/ReceiptsView.h"
+#include "kestova/screens/revenue/InvoiceEditor.h"
+#include "kestova/screens/revenue/InvoicePreviewView.h"
+#include "kestova/screens/revenue/ProductEditor.h"
+#include "kestova/screens/revenue/RevenueView.h"
 #include "kestova/screens/settings/SettingsView.h"
 #include "kestova/screens/signin/LoginView.h"
 #include "kestova/screens/transactions/OCRInspectorWindow.h"
@@ -77,6 +81,30 @@ void registerViews()
     };
     ShellRegistry::registerSheet(AppSheet::Kind::subNew, subscriptionEditor);
     ShellRegistry::registerSheet(AppSheet::Kind::subEdit, subscriptionEditor);
+    ShellRegistry::registerScreen(Section::revenue, [](DataStore &store) { return new RevenueView(store); });
+    const auto productEditor = [](DataStore &store, const AppSheet &sheet, QWidget *parent) -> QDialog * {
+        std::optional<Product> existing;
+        if (const Product *product = sheet.product())
+            existing = *product;
+        return new ProductEditor(store, existing, parent);
+    };
+    ShellRegistry::registerSheet(AppSheet::Kind::productNew, productEditor);
+    ShellRegistry::registerSheet(AppSheet::Kind::productEdit, productEditor);
+    const auto invoiceEditor = [](DataStore &store, const AppSheet &sheet, QWidget *parent) -> QDialog * {
+        std::optional<Invoice> existing;
+        if (const Invoice *invoice = sheet.invoice())
+            existing = *invoice;
+        return new InvoiceEditor(store, existing, parent);
+    };
+    ShellRegistry::registerSheet(AppSheet::Kind::invoiceNew, invoiceEditor);
+    ShellRegistry::registerSheet(AppSheet::Kind::invoiceEdit, invoiceEditor);
+    ShellRegistry::registerSheet(AppSheet::Kind::invoicePreview,
+                                 [](DataStore &store, const AppSheet &sheet, QWidget *parent) -> QDialog * {
+                                     const Invoice *invoice = sheet.invoice();
+                                     return invoice ? new InvoicePreviewView(store, *invoice,
+                                                                             ScreenContext::system(), parent)
+                                                    : nullptr;
+                                 });
     ShellRegistry::registerScreen(Section::receipts,
                                   [](DataStore &store) { return new ReceiptsView(store); });
     ShellRegistry::registerScreen(Section::duplicates,

@@ -57,6 +57,14 @@ void FieldBox::representInput(QWidget *input)
     update();
 }
 
+void FieldBox::setInvalid(bool invalid)
+{
+    if (m_invalid == invalid)
+        return;
+    m_invalid = invalid;
+    update();
+}
+
 bool FieldBox::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_input && event->type() == QEvent::EnabledChange)
@@ -71,6 +79,13 @@ void FieldBox::paintEvent(QPaintEvent *)
         painter.setOpacity(ControlLook::disabledOpacity);
     ControlLook::dimIfDisabled(painter, *this);
     paintBox(painter, QRectF(rect()));
+    if (m_invalid) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Palette::dangerInk(), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), radius - 0.75,
+                                radius - 0.75);
+    }
     if (m_input && m_input->hasFocus())
         ControlLook::paintFocusRing(painter, QRectF(rect()), radius);
 }

@@ -30,12 +30,17 @@ public:
     // the input has focus and is drawn faint while the input is disabled.
     void representInput(QWidget *input);
 
+    // The error look of a field whose text does not read: the border in red.
+    void setInvalid(bool invalid);
+    bool isInvalid() const { return m_invalid; }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QPointer<QWidget> m_input;
+    bool m_invalid = false;
 };
 
 } // namespace kestova

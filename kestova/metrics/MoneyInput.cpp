@@ -40,6 +40,25 @@ QString trimmedBlanks(const QString &text)
     return text.mid(begin, end - begin);
 }
 
+std::optional<double> parsePlainNumber(const QString &text)
+{
+    const QByteArray bytes = text.toLatin1();
+    if (bytes.isEmpty() || bytes.size() != text.size())
+        return std::nullopt;
+    const char *first = bytes.constData();
+    const char *last = first + bytes.size();
+    // from_chars takes no "+", which a typed number may carry.
+    if (*first == '+')
+        ++first;
+    if (first == last || *first == '+')
+        return std::nullopt;
+    double value = 0;
+    const auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
+    if (ec != std::errc() || ptr != last || !std::isfinite(value) || std::abs(value) >= moneyInputLimit)
+        return std::nullopt;
+    return value;
+}
+
 std::optional<double> parseMoneyInput(const QString &text, const QLocale &locale)
 {
     const QString decimalText = locale.decimalPoint();

@@ -17,6 +17,13 @@ namespace kestova {
 // ledger amount reaches. The sign stays.
 std::optional<double> parseMoneyInput(const QString &text, const QLocale &locale = QLocale());
 
+// Reads text that must be one plain number as a program writes it: an
+// optional sign, digits with "." as the decimal point, an optional exponent,
+// nothing before or after ("8.5", "-10", "1e3"). Nothing for "8,5", " 8",
+// "8%", hex, infinity and not-a-number, and for magnitudes of 10^12 or more,
+// which the ledger could not store or no user means.
+std::optional<double> parsePlainNumber(const QString &text);
+
 // `text` without the tabs and Unicode space separators (the no-break space
 // among them) at both ends; line breaks stay. How typed values are trimmed.
 QString trimmedBlanks(const QString &text);

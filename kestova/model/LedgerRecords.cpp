@@ -3,6 +3,7 @@
 
 #include "kestova/model/Ids.h"
 #include "kestova/model/ImportRecord.h"
+#include "kestova/model/InvoiceAmounts.h"
 #include "kestova/model/JsonFields.h"
 #include "kestova/model/JsonWriter.h"
 #include "kestova/model/ParserAccuracySample.h"
@@ -11,6 +12,9 @@
 #include "kestova/model/RawValueTable.h"
 #include "kestova/model/Vendor.h"
 #include "kestova/model/VendorCorrection.h"
+
+#include <charconv>
+#include <cmath>
 
 namespace kestova {
 
@@ -237,12 +241,48 @@ void Invoice::LineItem::writeJson(JsonWriter &out) const
     out.put(u"rate", rate);
 }
 
+double InvoiceAmounts::roundHalfAway(double value)
+{
+    if (!std::isfinite(value))
+        return value;
+    // Fifteen significant digits are what a double holds faithfully: the
+    // binary noise of a product such as 1.005 × 100 is cut off first.
+    char text[64];
+    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15);
+    double snapped = value;
+    if (written.ec == std::errc())
+        std::from_chars(text, written.ptr, snapped);
+    const double rounded = std::round(snapped);
+    return rounded == 0 ? 0.0 : rounded; // never "-0.00"
+}
+
+double InvoiceAmounts::lineCents(const Invoice::LineItem &item)
+{
+    return roundHalfAway(item.qty * item.rate * 100.0);
+}
+
+double InvoiceAmounts::subtotalCents(const Invoice &invoice)
+{
+    double cents = 0;
+    for (const Invoice::LineItem &item : invoice.items)
+        cents += lineCents(item);
+    return cents;
+}
+
+double InvoiceAmounts::taxCents(const Invoice &invoice)
+{
+    return roundHalfAway(subtotalCents(invoice) * invoice.taxRate / 100.0);
+}
+
+double InvoiceAmounts::totalCents(const Invoice &invoice)
+{
+    return subtotalCents(invoice) + taxCents(invoice);
+}
+
+// In whole cents: see InvoiceAmounts.
 double Invoice::total() const
 {
-    double sum = 0;
-    for (const LineItem &item : items)
-        sum += item.qty * item.rate;
-    return sum * (taxRate / 100.0 + 1.0);
+    return InvoiceAmounts::totalCents(*this) / 100.0;
 }
 
 const JsonFields<Invoice> &Invoice::jsonFields()

@@ -1,5 +1,6 @@
 #include "kestova/model/AnalysisRun.h"
 #include "kestova/model/ImportRecord.h"
+#include "kestova/model/InvoiceAmounts.h"
 #include "kestova/model/JsonReader.h"
 #include "kestova/model/ParserAccuracySample.h"
 #include "kestova/model/PendingDuplicate.h"
@@ -11,6 +12,8 @@
 
 #include <QJsonDocument>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace kestova;
 
@@ -142,6 +145,46 @@ TEST(Invoice, DefaultsTotalsAndLineIdentity)
     const Invoice a = Invoice::fromJson(written), b = Invoice::fromJson(written);
     EXPECT_NE(a, b);
     EXPECT_EQ(a.items[0].desc, b.items[0].desc);
+}
+
+TEST(Invoice, ComputesInWholeCents)
+{
+    using Line = std::pair<double, double>; // qty, rate
+    struct Case {
+        const char *name;
+        QList<Line> lines;
+        double taxRate;
+        double subtotal, tax, total;
+    };
+    const Case cases[] = {
+        {"no lines", {}, 8.25, 0, 0, 0},
+        {"tax rounded once on the subtotal", {{3, 1234.5}, {2, 10}}, 8.25, 3723.50, 307.19, 4030.69},
+        {"ten percent", {{1, 1234.5}}, 10, 1234.50, 123.45, 1357.95},
+        // Each printed line is 0.38: the subtotal is their sum, not 1.125.
+        {"lines rounded before adding", {{3, 0.125}, {3, 0.125}, {3, 0.125}}, 0, 1.14, 0, 1.14},
+        {"typed decimal half rounds up", {{1, 1.005}}, 0, 1.01, 0, 1.01},
+        {"halves away from zero below zero", {{1, -0.125}}, 0, -0.13, 0, -0.13},
+        {"negative rate lowers the total", {{1, 100}}, -10, 100, -10, 90},
+        {"fractional quantity", {{1.5, 33.33}}, 0, 50.00, 0, 50.00},
+        {"sub-cent line is zero, never minus zero", {{-0.001, 1}}, 0, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        Invoice inv;
+        inv.taxRate = c.taxRate;
+        for (const Line &line : c.lines)
+            inv.items.append(Invoice::LineItem{QString(), QStringLiteral("x"), line.first, line.second});
+        EXPECT_DOUBLE_EQ(InvoiceAmounts::subtotal(inv), c.subtotal) << c.name;
+        EXPECT_DOUBLE_EQ(InvoiceAmounts::tax(inv), c.tax) << c.name;
+        EXPECT_DOUBLE_EQ(inv.total(), c.total) << c.name;
+        // Whole cents, and the total is exactly subtotal + tax.
+        EXPECT_EQ(InvoiceAmounts::totalCents(inv), InvoiceAmounts::subtotalCents(inv) + InvoiceAmounts::taxCents(inv)) << c.name;
+        EXPECT_EQ(InvoiceAmounts::totalCents(inv), std::round(InvoiceAmounts::totalCents(inv))) << c.name;
+        EXPECT_FALSE(std::signbit(inv.total()) && inv.total() == 0) << c.name;
+        double lines = 0;
+        for (const Invoice::LineItem &item : inv.items)
+            lines += InvoiceAmounts::lineCents(item);
+        EXPECT_EQ(lines, InvoiceAmounts::subtotalCents(inv)) << c.name;
+    }
 }
 
 TEST(Vendor, TolerantCardStrictSnapshot)
