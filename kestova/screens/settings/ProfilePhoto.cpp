@@ -14,16 +14,12 @@
 
 namespace kestova::ProfilePhoto {
 
-namespace {
-
 QImage fitForCropping(QImage image)
 {
     if (std::max(image.width(), image.height()) > maxCropSide)
         image = image.scaled(maxCropSide, maxCropSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     return image;
 }
-
-} // namespace
 
 Decoded decode(const QString &path)
 {

@@ -21,6 +21,8 @@ struct Decoded {
 // bounded reader's size cap and the recognizer's pixel bound, turned upright
 // as its metadata says and scaled to at most maxCropSide. Any thread.
 Decoded decode(const QString &path);
+// `image` scaled down to at most maxCropSide on its longer side.
+QImage fitForCropping(QImage image);
 
 // The crop sheet's square canvas, its round window and the stored avatar.
 inline constexpr qreal canvasSize = 360;

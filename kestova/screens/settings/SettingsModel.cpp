@@ -394,10 +394,7 @@ void SettingsModel::photoCaptured(const QImage &photo)
 {
     if (photo.isNull())
         return;
-    const int side = ProfilePhoto::maxCropSide;
-    m_pendingCameraPhoto = photo.width() > side || photo.height() > side
-                               ? photo.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                               : photo;
+    m_pendingCameraPhoto = ProfilePhoto::fitForCropping(photo);
 }
 
 void SettingsModel::cameraClosed()
