@@ -1,17 +1,22 @@
 #include "kestova/metrics/Metrics.h"
 
+#include "kestova/metrics/MonthColumn.h"
 #include "kestova/model/AppData.h"
 #include "kestova/model/LedgerDate.h"
 
 #include <QHash>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <QtNumeric>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace kestova {
 
@@ -36,11 +41,39 @@ double commissionFactor(const Product &product)
     return product.commissionPct / -100.0 + 1.0;
 }
 
+// A month key's seven characters as two numbers: equal texts give equal
+// numbers, so the pass over a large ledger matches each transaction's month
+// with a few integer comparisons. Other lengths have none.
+struct PackedKey {
+    quint64 head = 0; // characters 0-3
+    quint64 tail = 0; // characters 4-6
+    bool operator==(const PackedKey &) const = default;
+};
+constexpr qsizetype packedLength = 7;
+
+std::optional<PackedKey> packed(QStringView text)
+{
+    if (text.size() != packedLength)
+        return std::nullopt;
+    PackedKey key;
+    std::memcpy(&key.head, text.utf16(), 4 * sizeof(char16_t));
+    std::memcpy(&key.tail, text.utf16() + 4, 3 * sizeof(char16_t));
+    return key;
+}
+
 class Window {
 public:
     Window(const QString &month, const QDateTime &now) : m_keys(lastSixMonthKeys(month, now))
     {
         m_keys.resize(std::min(m_keys.size(), windowSize));
+        for (const QString &key : std::as_const(m_keys)) {
+            const std::optional<PackedKey> p = packed(key);
+            if (!p) {
+                m_packed.clear();
+                break;
+            }
+            m_packed.append(*p);
+        }
     }
 
     qsizetype size() const { return m_keys.size(); }
@@ -49,6 +82,16 @@ public:
     // The month's place in the window, or -1.
     qsizetype indexOf(QStringView month) const
     {
+        if (m_packed.size() == m_keys.size()) {
+            const std::optional<PackedKey> p = packed(month);
+            if (!p)
+                return -1;
+            for (qsizetype i = 0; i < m_packed.size(); ++i) {
+                if (m_packed[i] == *p)
+                    return i;
+            }
+            return -1;
+        }
         for (qsizetype i = 0; i < m_keys.size(); ++i) {
             if (m_keys[i] == month)
                 return i;
@@ -58,6 +101,7 @@ public:
 
 private:
     QStringList m_keys;
+    QVarLengthArray<PackedKey, windowSize> m_packed; // all the keys, or empty
 };
 
 // A record's month key: the first seven characters of its day key.
@@ -82,7 +126,8 @@ qint64 roundedPercent(double ratio)
     return static_cast<qint64>(rounded);
 }
 
-Metrics::Metrics(const AppData &data, const QString &month, const QDateTime &now, const QTimeZone &timeZone)
+Metrics::Metrics(const AppData &data, const QString &month, const QDateTime &now, const QTimeZone &timeZone,
+                 const MonthColumn *months)
 {
     const Window window(month, now);
     const qsizetype n = window.size();
@@ -112,11 +157,36 @@ Metrics::Metrics(const AppData &data, const QString &month, const QDateTime &now
     std::array<double, windowSize> spend{};
     QHash<QString, qsizetype> categoryIndex;
     double ledgerSum = 0;
-    for (const Transaction &txn : data.txns) {
+    const std::optional<PackedKey> packedMonth = packed(month);
+    // With the column, a transaction's month is a number: its place in the
+    // window and whether it is the selected month are looked up by it.
+    const bool numbered = months && months->isBuilt() && months->size() == data.txns.size();
+    std::vector<qsizetype> placeOfId;
+    qint32 selectedId = -1;
+    if (numbered) {
+        placeOfId.assign(size_t(months->idCount()), -1);
+        for (qsizetype i = 0; i < n; ++i) {
+            const qint32 id = months->idOf(window.key(i));
+            if (id >= 0 && placeOfId[size_t(id)] < 0)
+                placeOfId[size_t(id)] = i;
+        }
+        selectedId = months->idOf(month);
+    }
+    const auto placeOf = [&](qsizetype k, const Transaction &txn) {
+        return numbered ? placeOfId[size_t(months->at(k))] : window.indexOf(monthOf(txn.date));
+    };
+    const auto isSelectedMonth = [&](qsizetype k, const Transaction &txn) {
+        if (numbered)
+            return selectedId >= 0 && months->at(k) == selectedId;
+        if (packedMonth)
+            return packed(monthOf(txn.date)) == packedMonth;
+        return monthOf(txn.date) == month;
+    };
+    for (qsizetype k = 0; k < data.txns.size(); ++k) {
+        const Transaction &txn = data.txns[k];
         const double amount = txn.amount;
-        const QStringView txnMonth = monthOf(txn.date);
         if (amount != 0) {
-            const qsizetype i = window.indexOf(txnMonth);
+            const qsizetype i = placeOf(k, txn);
             if (i >= 0) {
                 if (amount > 0)
                     ledgerRev[i] += amount;
@@ -125,7 +195,7 @@ Metrics::Metrics(const AppData &data, const QString &month, const QDateTime &now
             }
         }
         if (amount < 0) {
-            if (txnMonth == month) {
+            if (isSelectedMonth(k, txn)) {
                 const auto it = categoryIndex.constFind(txn.category);
                 if (it != categoryIndex.cend()) {
                     cats[*it].value -= amount;

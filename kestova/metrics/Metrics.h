@@ -16,6 +16,7 @@
 namespace kestova {
 
 struct AppData;
+class MonthColumn;
 
 // The figures of one selected month, computed from the whole ledger in one
 // pass. Pure: it reads only its arguments, so the store may cache it until
@@ -33,9 +34,11 @@ struct Metrics {
     Metrics() = default;
     // `month` is a "yyyy-MM" key. `now` places the window when the key cannot
     // be read and, with `timeZone` (the user's day), the days until each
-    // subscription renews.
+    // subscription renews. `months`, when given and built for the ledger's
+    // transactions, saves reading each transaction's date; the figures are
+    // the same without it.
     Metrics(const AppData &data, const QString &month, const QDateTime &now,
-            const QTimeZone &timeZone = QTimeZone::systemTimeZone());
+            const QTimeZone &timeZone = QTimeZone::systemTimeZone(), const MonthColumn *months = nullptr);
 
     QList<MonthPoint> series;  // the six months ending at the selected one, oldest first
     MonthPoint cur;            // the selected month

@@ -98,6 +98,13 @@ QString DataStore::currentMonth() const
 void DataStore::dataWritten(LedgerParts parts)
 {
     ++m_ledgerRevision;
+    if (parts.testFlag(LedgerPart::transactions)) {
+        ++m_txnRevision;
+        m_lastTxnChange = std::exchange(m_writtenTxnChange, std::nullopt);
+        if (m_lastTxnChange)
+            m_lastTxnChange->revision = m_txnRevision;
+    }
+    m_writtenTxnChange.reset();
     dropMetrics();
     const std::pair<LedgerPart, void (DataStore::*)()> signalOf[] = {
         {LedgerPart::transactions, &DataStore::transactionsChanged},
@@ -140,8 +147,10 @@ bool DataStore::commitLedger(AppData next)
         return false;
     }
     m_data = std::move(next);
-    if (parts.testFlag(LedgerPart::transactions))
+    if (parts.testFlag(LedgerPart::transactions)) {
         m_txnIndex.drop();
+        m_monthColumn.drop();
+    }
     if (parts.testFlag(LedgerPart::vendors))
         m_vendorIndex.drop();
     dataWritten(parts);
@@ -195,16 +204,26 @@ bool DataStore::commitTransactionWrite(TxnWrite write, AppData next)
 
     // Dropping the copy's share of the list lets the edit happen in place.
     next.txns = QList<Transaction>();
+    TransactionChange change{0, at, std::nullopt, std::nullopt};
     if (write.kind == Kind::prepend) {
         txns.prepend(std::move(write.record));
         m_txnIndex.prepended(txns.constFirst());
+        m_monthColumn.inserted(0, txns.constFirst());
+        change.after = txns.constFirst();
     } else if (write.kind == Kind::take) {
-        const Transaction taken = txns.takeAt(at);
+        Transaction taken = txns.takeAt(at);
         m_txnIndex.removed(taken);
+        m_monthColumn.removed(at);
+        change.before = std::move(taken);
     } else if (writes) {
-        const Transaction before = std::exchange(txns[at], std::move(write.record));
+        Transaction before = std::exchange(txns[at], std::move(write.record));
         m_txnIndex.replaced(before, txns.at(at));
+        m_monthColumn.replaced(at, txns.at(at));
+        change.before = std::move(before);
+        change.after = txns.at(at);
     }
+    if (writes || removes)
+        m_writtenTxnChange = std::move(change);
     next.txns = txns;
     m_data = std::move(next);
     if (parts.testFlag(LedgerPart::vendors))
@@ -263,6 +282,7 @@ void DataStore::setData(AppData data)
 {
     m_data = std::move(data);
     m_txnIndex.drop();
+    m_monthColumn.drop();
     m_vendorIndex.drop();
     dataWritten(LedgerParts::fromInt(~0u));
 }

@@ -2,6 +2,7 @@
 
 #include "kestova/import/ReceiptReader.h"
 #include "kestova/language_model/FMFamily.h"
+#include "kestova/metrics/MonthColumn.h"
 #include "kestova/model/AppData.h"
 #include "kestova/services/Clock.h"
 #include "kestova/services/ParsedReceipt.h"
@@ -105,6 +106,22 @@ public:
 
     // ---- published state; every set notifies, also when nothing changed ----
     const AppData &data() const { return m_data; }
+    // Counts the changes of the transactions (each one is followed by
+    // transactionsChanged).
+    quint64 transactionsRevision() const { return m_txnRevision; }
+    // A change of the transactions that wrote one of them in place: an edit,
+    // an addition at `index` or a removal from it; later ones move along.
+    // Lets a list that follows the transactions move one row rather than
+    // walk the ledger again.
+    struct TransactionChange {
+        quint64 revision = 0; // the transactionsRevision it made
+        qsizetype index = 0;
+        std::optional<Transaction> before; // none for an addition
+        std::optional<Transaction> after;  // none for a removal
+    };
+    // The last change of the transactions when it was such a write; none
+    // when it was any other change.
+    const std::optional<TransactionChange> &lastTransactionChange() const { return m_lastTxnChange; }
     bool loggedIn() const { return m_loggedIn; }
     void setLoggedIn(bool value);
     Section section() const { return m_section; }
@@ -720,6 +737,10 @@ private:
     // Counts writes of m_data; a load result is applied only when no write
     // came after the load started.
     quint64 m_ledgerRevision = 0;
+    quint64 m_txnRevision = 0;
+    std::optional<TransactionChange> m_lastTxnChange;
+    // The write commitTransactionWrite made, until dataWritten publishes it.
+    std::optional<TransactionChange> m_writtenTxnChange;
     bool m_loadInFlight = false;
     std::optional<QString> m_saveError;
     std::shared_ptr<PersistenceService> m_persistence;
@@ -744,6 +765,9 @@ private:
     QSet<QString> m_ownedImports;
     std::shared_ptr<CorrectionLearning> m_learning;
     mutable TransactionIndex m_txnIndex;
+    // The transactions' months for the figures, built with them and moved
+    // along with each write of one transaction.
+    MonthColumn m_monthColumn;
     VendorIndex m_vendorIndex;
     ReceiptModelReader m_modelReader;
     bool m_refineRunning = false;

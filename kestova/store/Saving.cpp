@@ -63,7 +63,10 @@ const Metrics &DataStore::metrics()
 {
     if (!m_cachedMetrics) {
         const QDateTime now = m_clock.now();
-        m_cachedMetrics = std::make_unique<Metrics>(m_data, m_selectedMonth, now);
+        if (!m_monthColumn.isBuilt())
+            m_monthColumn.build(m_data.txns);
+        m_cachedMetrics =
+            std::make_unique<Metrics>(m_data, m_selectedMonth, now, QTimeZone::systemTimeZone(), &m_monthColumn);
         // The figures count days until each renewal: a window left open
         // overnight must not keep yesterday's countdown.
         m_metricsExpiry.cancel();

@@ -1,4 +1,5 @@
 #include "kestova/metrics/Metrics.h"
+#include "kestova/metrics/MonthColumn.h"
 #include "kestova/model/AppData.h"
 
 #include <gtest/gtest.h>
@@ -362,4 +363,66 @@ TEST(Metrics, ProductMonthOverMonthRoundsHalvesAwayFromZero)
         data.products = {product("p", 0, {{"2025-02", 1, c.previous}, {"2025-03", 1, c.current}})};
         EXPECT_EQ(Metrics(data, march, midMarch).prodMomPct, c.pct) << c.previous << " → " << c.current;
     }
+}
+
+namespace {
+
+// The month column, moved along by single writes, gives the figures the
+// dates give.
+void expectSameFigures(const AppData &data, const QString &month, const MonthColumn &months, const char *what)
+{
+    SCOPED_TRACE(what);
+    const Metrics plain(data, month, midMarch, QTimeZone::utc());
+    const Metrics numbered(data, month, midMarch, QTimeZone::utc(), &months);
+    ASSERT_EQ(plain.series.size(), numbered.series.size());
+    for (qsizetype i = 0; i < plain.series.size(); ++i) {
+        EXPECT_EQ(plain.series[i].m, numbered.series[i].m);
+        EXPECT_EQ(plain.series[i].rev, numbered.series[i].rev);
+        EXPECT_EQ(plain.series[i].spend, numbered.series[i].spend);
+    }
+    ASSERT_EQ(plain.cats.size(), numbered.cats.size());
+    for (qsizetype i = 0; i < plain.cats.size(); ++i) {
+        EXPECT_EQ(plain.cats[i].name, numbered.cats[i].name);
+        EXPECT_EQ(plain.cats[i].value, numbered.cats[i].value);
+    }
+    EXPECT_EQ(plain.totalSpend, numbered.totalSpend);
+    EXPECT_EQ(plain.deductibleYTD, numbered.deductibleYTD);
+    EXPECT_EQ(plain.qProfit, numbered.qProfit);
+    EXPECT_EQ(plain.ytdProfit, numbered.ytdProfit);
+    EXPECT_EQ(plain.cash, numbered.cash);
+}
+
+} // namespace
+
+TEST(Metrics, TheMonthColumnGivesTheFiguresTheDatesGive)
+{
+    AppData data;
+    data.txns = {txn("2025-03-02", -100), txn("2025-02-11", 900, "Revenue"), txn("2025-03", -5, "Meals"),
+                 txn("2025-3-9", -7), txn("soon", -3), txn("2024-12-31", -40, "Office", true),
+                 txn("2025-03-30", 250, "Revenue")};
+    MonthColumn months;
+    months.build(data.txns);
+    expectSameFigures(data, march, months, "built");
+    // An odd selected month only matches the same odd text.
+    expectSameFigures(data, QStringLiteral("2025-3-"), months, "odd month");
+
+    Transaction moved = data.txns[0];
+    moved.date = QStringLiteral("2025-01-15");
+    data.txns[0] = moved;
+    months.replaced(0, moved);
+    expectSameFigures(data, march, months, "an edit that changes the month");
+
+    const Transaction added = txn("2025-04-01", -60, "Travel");
+    data.txns.prepend(added);
+    months.inserted(0, added);
+    expectSameFigures(data, march, months, "an addition of a month never seen");
+    expectSameFigures(data, QStringLiteral("2025-04"), months, "the new month selected");
+
+    data.txns.removeAt(3);
+    months.removed(3);
+    expectSameFigures(data, march, months, "a removal");
+
+    // A column that no longer matches the list is not used.
+    data.txns.append(txn("2025-03-03", -1));
+    expectSameFigures(data, march, months, "a column one short");
 }

@@ -5,8 +5,66 @@
 #include <QHash>
 
 #include <algorithm>
+#include <vector>
 
 namespace kestova {
+
+namespace {
+
+using Row = TaxSummary::Row;
+using WriteOff = TaxSummary::WriteOff;
+
+bool listed(const Transaction &t)
+{
+    return t.amount < 0 && t.deductible;
+}
+
+Row rowOf(const Transaction &t, qsizetype order)
+{
+    return Row{t.id, t.date, t.merchant, t.category, t.amount, order};
+}
+
+// The list's order: newest date text first, equal dates in ledger order.
+bool listedBefore(const Row &a, const QString &date, qsizetype order)
+{
+    return date < a.date || (a.date == date && a.order < order);
+}
+
+// Equal totals keep the order the categories first appear in.
+void sortWriteOffs(QList<WriteOff> &writeOffs)
+{
+    std::stable_sort(writeOffs.begin(), writeOffs.end(),
+                     [](const WriteOff &a, const WriteOff &b) { return a.amount > b.amount; });
+}
+
+// The totals per exact category as `of` adds them up: walking the rows in
+// ledger order, so the sums come out to the same last bit.
+QList<WriteOff> writeOffsOf(const QList<Row> &rows)
+{
+    qsizetype end = 0;
+    for (const Row &r : rows)
+        end = std::max(end, r.order + 1);
+    std::vector<qsizetype> rowAt(size_t(end), -1);
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        rowAt[size_t(rows[i].order)] = i;
+    QList<WriteOff> writeOffs;
+    QHash<QString, qsizetype> groups;
+    for (const qsizetype i : rowAt) {
+        if (i < 0)
+            continue;
+        const Row &r = rows[i];
+        auto it = groups.constFind(r.category);
+        if (it == groups.cend()) {
+            it = groups.insert(r.category, writeOffs.size());
+            writeOffs.append(WriteOff{r.category, 0});
+        }
+        writeOffs[*it].amount -= r.amount;
+    }
+    sortWriteOffs(writeOffs);
+    return writeOffs;
+}
+
+} // namespace
 
 double TaxSummary::barScale() const
 {
@@ -20,10 +78,11 @@ TaxSummary TaxSummary::of(const QList<Transaction> &txns)
 {
     TaxSummary summary;
     QHash<QString, qsizetype> groups;
-    for (const Transaction &t : txns) {
-        if (!(t.amount < 0) || !t.deductible)
+    for (qsizetype i = 0; i < txns.size(); ++i) {
+        const Transaction &t = txns[i];
+        if (!listed(t))
             continue;
-        summary.rows.append(Row{t.id, t.date, t.merchant, t.category, t.amount});
+        summary.rows.append(rowOf(t, i));
         auto it = groups.constFind(t.category);
         if (it == groups.cend()) {
             it = groups.insert(t.category, summary.writeOffs.size());
@@ -33,10 +92,55 @@ TaxSummary TaxSummary::of(const QList<Transaction> &txns)
     }
     std::stable_sort(summary.rows.begin(), summary.rows.end(),
                      [](const Row &a, const Row &b) { return b.date < a.date; });
-    // Equal totals keep the order the categories first appear in.
-    std::stable_sort(summary.writeOffs.begin(), summary.writeOffs.end(),
-                     [](const WriteOff &a, const WriteOff &b) { return a.amount > b.amount; });
+    sortWriteOffs(summary.writeOffs);
     return summary;
+}
+
+bool TaxSummary::apply(const Transaction *before, const Transaction *after, qsizetype index)
+{
+    const auto place = [this](const QString &date, qsizetype order) {
+        return std::partition_point(rows.cbegin(), rows.cend(),
+                                    [&](const Row &r) { return listedBefore(r, date, order); }) -
+               rows.cbegin();
+    };
+    qsizetype removedAt = -1;
+    if (before && listed(*before)) {
+        removedAt = place(before->date, index);
+        if (removedAt == rows.size() || rows.at(removedAt).order != index ||
+            rows.at(removedAt).id != before->id || rows.at(removedAt).date != before->date)
+            return false;
+    }
+    const bool inserts = after && listed(*after);
+    if (removedAt < 0 && !inserts && before && after)
+        return true; // an edit of a transaction the list leaves out
+
+    if (removedAt >= 0 && inserts) {
+        // An edit that leaves the row where it was (its date unchanged, or
+        // still between the same neighbours) is written over it.
+        const bool fits = (removedAt == 0 || listedBefore(rows.at(removedAt - 1), after->date, index)) &&
+                          (removedAt + 1 == rows.size() ||
+                           !listedBefore(rows.at(removedAt + 1), after->date, index));
+        if (fits) {
+            rows[removedAt] = rowOf(*after, index);
+            writeOffs = writeOffsOf(rows);
+            return true;
+        }
+    }
+    if (removedAt >= 0)
+        rows.removeAt(removedAt);
+    // Later transactions move along the ledger by the one taken or put in.
+    const qsizetype shift = (after ? 1 : 0) - (before ? 1 : 0);
+    if (shift != 0) {
+        for (Row &r : rows) {
+            if (r.order >= index)
+                r.order += shift;
+        }
+    }
+    if (inserts)
+        rows.insert(place(after->date, index), rowOf(*after, index));
+    if (removedAt >= 0 || inserts)
+        writeOffs = writeOffsOf(rows);
+    return true;
 }
 
 } // namespace kestova

@@ -19,10 +19,13 @@ struct TaxSummary {
         QString merchant;
         QString category;
         double amount = 0; // as stored: below 0
+        qsizetype order = 0; // the transaction's place in the ledger
+        bool operator==(const Row &) const = default;
     };
     struct WriteOff {
         QString category;
         double amount = 0; // positive
+        bool operator==(const WriteOff &) const = default;
     };
 
     QList<Row> rows;
@@ -32,6 +35,17 @@ struct TaxSummary {
     double barScale() const;
 
     static TaxSummary of(const QList<Transaction> &txns);
+
+    // Follows one transaction written in place, giving what `of` gives for
+    // the ledger after it: `before` was taken from `index` (none for an
+    // addition), `after` put at `index` (none for a removal), every later
+    // transaction moving along. An edit costs a search and a move of the
+    // rows rather than a walk and a sort of the whole ledger. False, with
+    // the summary unchanged, when it does not hold `before` where the
+    // ledger had it: the caller builds it again with `of`.
+    bool apply(const Transaction *before, const Transaction *after, qsizetype index);
+
+    bool operator==(const TaxSummary &) const = default;
 };
 
 } // namespace kestova

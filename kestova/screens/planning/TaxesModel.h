@@ -24,17 +24,20 @@ public:
 
     explicit TaxRowsModel(QObject *parent = nullptr);
 
-    // Takes the rows of `summary` and how many of them show.
-    void setRows(QList<TaxSummary::Row> rows, qsizetype shown);
-    void setShown(qsizetype shown);
+    // Shows the first `shown` of `rows` in place of what showed before.
+    void setRows(const QList<TaxSummary::Row> &rows, qsizetype shown);
+    // The same, told to views as the rows that changed, came or went rather
+    // than as a new list: an edit, a longer list or "Show all".
+    void updateRows(const QList<TaxSummary::Row> &rows, qsizetype shown);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QHash<int, QByteArray> roleNames() const override;
 
 private:
+    // Only the rows shown: the summary's list is not shared, so an edit
+    // changes it in place.
     QList<TaxSummary::Row> m_rows;
-    qsizetype m_shown = 0;
 };
 
 // The taxes screen without its widgets: the three key figures, the list of
@@ -86,12 +89,17 @@ signals:
 
 private:
     void rebuild();
+    // Follows a change of the transactions: one transaction written in
+    // place moves one row; anything else builds the list again.
+    void follow();
+    void listChanged();
     void refreshFigures();
 
     DataStore &m_store;
     qsizetype m_previewCount;
     bool m_showAll = false;
     TaxSummary m_summary;
+    quint64 m_revision = 0; // the store's transactions the summary holds
     TaxRowsModel m_rows;
     QList<WriteOffRow> m_writeOffs;
     QString m_deductibleTotal;

@@ -4,6 +4,8 @@
 
 #include <QSignalSpy>
 
+#include <random>
+
 #include <gtest/gtest.h>
 
 namespace kestova::test {
@@ -120,6 +122,196 @@ TEST_F(TaxesModelTest, EightRowsUntilShowAllAndOnlyTheSetAsideFollowsTheMonth)
     EXPECT_EQ(model.setAside(), "$0");
     EXPECT_EQ(model.count(), "9");
     EXPECT_EQ(reset.count(), 0);
+}
+
+// Every kind of write, each followed step by step and compared with the
+// summary built from the ledger as the write left it.
+TEST(TaxSummary, FollowingOneWriteGivesWhatBuildingFromTheLedgerGives)
+{
+    auto t = [](const QString &id, const QString &date, double amount, const QString &category, bool deductible) {
+        Transaction x;
+        x.id = id;
+        x.date = date;
+        x.merchant = QStringLiteral("Shop ") + id;
+        x.amount = amount;
+        x.category = category;
+        x.deductible = deductible;
+        return x;
+    };
+    const QList<Transaction> start = {
+        t("a", "2025-03-02", -100, "Office", true), t("b", "2025-02-28", -500, "Office", true),
+        t("c", "2025-03-02", -150, "Travel", true), t("d", "2025-03-05", 900, "Revenue", true),
+        t("e", "2025-03-02", -70, "Office", false), t("f", "2025-01-10", -40, "Meals", true),
+        t("g", "2025-03-02", -150, "Meals", true),
+    };
+    enum Kind { edit, add, take };
+    struct Step {
+        const char *what;
+        Kind kind;
+        qsizetype index;
+        Transaction record;
+    };
+    auto edited = [&](qsizetype i, auto change) {
+        Transaction x = start[i];
+        change(x);
+        return x;
+    };
+    const Step steps[] = {
+        {"amount only", edit, 0, edited(0, [](Transaction &x) { x.amount = -99.5; })},
+        {"to an older date", edit, 0, edited(0, [](Transaction &x) { x.date = "2024-12-31"; })},
+        {"to a newer date", edit, 5, edited(5, [](Transaction &x) { x.date = "2025-04-01"; })},
+        {"into a group of equal dates", edit, 1, edited(1, [](Transaction &x) { x.date = "2025-03-02"; })},
+        {"flag taken off", edit, 2, edited(2, [](Transaction &x) { x.deductible = false; })},
+        {"flag put on", edit, 4, edited(4, [](Transaction &x) { x.deductible = true; })},
+        {"turned income", edit, 6, edited(6, [](Transaction &x) { x.amount = 150; })},
+        {"income turned expense", edit, 3, edited(3, [](Transaction &x) { x.amount = -900; })},
+        {"new category", edit, 5, edited(5, [](Transaction &x) { x.category = "Software"; })},
+        {"first of its category elsewhere", edit, 0, edited(0, [](Transaction &x) { x.category = "Travel"; })},
+        {"plain edit", edit, 4, edited(4, [](Transaction &x) { x.merchant = "Renamed"; })},
+        {"added deductible", add, 0, t("n", "2025-03-02", -20, "Meals", true)},
+        {"added plain", add, 0, t("p", "2025-03-02", -20, "Meals", false)},
+        {"added in the middle", add, 3, t("m", "2025-03-02", -5, "Office", true)},
+        {"removed deductible", take, 2, {}},
+        {"removed plain", take, 4, {}},
+        {"removed first", take, 0, {}},
+        {"removed last", take, 6, {}},
+    };
+    for (const Step &step : steps) {
+        QList<Transaction> after = start;
+        const Transaction *before = nullptr;
+        const Transaction *written = nullptr;
+        if (step.kind != add)
+            before = &start[step.index];
+        if (step.kind == edit)
+            after[step.index] = step.record;
+        else if (step.kind == add)
+            after.insert(step.index, step.record);
+        else
+            after.removeAt(step.index);
+        if (step.kind != take)
+            written = &step.record;
+        TaxSummary followed = TaxSummary::of(start);
+        ASSERT_TRUE(followed.apply(before, written, step.index)) << step.what;
+        EXPECT_EQ(followed, TaxSummary::of(after)) << step.what;
+    }
+
+    // A summary that does not hold the removed transaction where the ledger
+    // had it is left alone and says so.
+    TaxSummary stale = TaxSummary::of(start);
+    const TaxSummary kept = stale;
+    const Transaction moved = edited(0, [](Transaction &x) { x.date = "2020-01-01"; });
+    EXPECT_FALSE(stale.apply(&moved, &start[0], 0));
+    EXPECT_FALSE(stale.apply(&start[0], &start[0], 1));
+    EXPECT_EQ(stale, kept);
+}
+
+TEST(TaxSummary, ARunOfRandomWritesStaysTheSameAsBuildingFromTheLedger)
+{
+    std::mt19937 random(39);
+    auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    const QStringList dates = {"2025-01-05", "2025-01-05", "2025-02-11", "2025-03-02", "2024-12-31", "soon"};
+    const QStringList categories = {"Office", "Travel", "Meals", "office"};
+    int made = 0;
+    auto any = [&] {
+        Transaction x;
+        x.id = QStringLiteral("t%1").arg(made++);
+        x.date = dates[pick(dates.size())];
+        x.merchant = QStringLiteral("Shop");
+        x.category = categories[pick(categories.size())];
+        // Cents that do not add up exactly, so a sum in another order shows.
+        x.amount = (pick(5) == 0 ? 1 : -1) * (0.1 + pick(100000) / 100.0);
+        x.deductible = pick(3) != 0;
+        return x;
+    };
+    QList<Transaction> ledger;
+    for (int i = 0; i < 30; ++i)
+        ledger.append(any());
+    TaxSummary followed = TaxSummary::of(ledger);
+    for (int step = 0; step < 400; ++step) {
+        const int kind = ledger.isEmpty() ? 1 : pick(3);
+        if (kind == 0) {
+            const qsizetype i = pick(int(ledger.size()));
+            const Transaction before = ledger[i];
+            Transaction after = any();
+            after.id = before.id;
+            if (pick(2) == 0)
+                after.date = before.date;
+            ledger[i] = after;
+            ASSERT_TRUE(followed.apply(&before, &after, i)) << step;
+        } else if (kind == 1) {
+            const qsizetype i = pick(int(ledger.size()) + 1);
+            const Transaction added = any();
+            ledger.insert(i, added);
+            ASSERT_TRUE(followed.apply(nullptr, &added, i)) << step;
+        } else {
+            const qsizetype i = pick(int(ledger.size()));
+            const Transaction taken = ledger.takeAt(i);
+            ASSERT_TRUE(followed.apply(&taken, nullptr, i)) << step;
+        }
+        ASSERT_EQ(followed, TaxSummary::of(ledger)) << step;
+    }
+}
+
+TEST_F(TaxesModelTest, AnEditMovesOneRowAndTheListMatchesTheLedger)
+{
+    plant([](AppData &d) {
+        for (int i = 1; i <= 12; ++i)
+            d.txns.append(txn(QString::number(i), QStringLiteral("2025-12-%1").arg(i, 2, 10, QLatin1Char('0')),
+                              -10.0 * i, i % 2 ? "Office" : "Travel", true));
+        d.txns.append(txn("plain", "2025-12-20", -5, "Office"));
+    });
+    TaxesModel model(*store);
+    TaxRowsModel &rows = *model.rows();
+    QSignalSpy reset(&rows, &QAbstractItemModel::modelReset);
+    QSignalSpy dataChanged(&rows, &QAbstractItemModel::dataChanged);
+    QSignalSpy inserted(&rows, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&rows, &QAbstractItemModel::rowsRemoved);
+    auto matchesLedger = [&] {
+        const TaxSummary built = TaxSummary::of(store->data().txns);
+        EXPECT_EQ(model.summary(), built);
+        ASSERT_EQ(rows.rowCount(), std::min<int>(8, int(built.rows.size())));
+        for (int i = 0; i < rows.rowCount(); ++i)
+            EXPECT_EQ(rows.index(i).data(TaxRowsModel::IdRole), built.rows[i].id) << i;
+        EXPECT_EQ(model.count(), QString::number(built.rows.size()));
+    };
+    auto edit = [&](const QString &id, auto change) {
+        Transaction t = *std::find_if(store->data().txns.cbegin(), store->data().txns.cend(),
+                                      [&](const Transaction &x) { return x.id == id; });
+        change(t);
+        store->saveTransaction(t, false);
+    };
+
+    // The newest row's amount: that row alone changes.
+    edit("12", [](Transaction &t) { t.amount = -1234.5; });
+    matchesLedger();
+    ASSERT_EQ(dataChanged.count(), 1);
+    EXPECT_EQ(dataChanged[0][0].toModelIndex().row(), 0);
+    EXPECT_EQ(dataChanged[0][1].toModelIndex().row(), 0);
+    EXPECT_EQ(model.writeOffs()[0].category, "Travel");
+    EXPECT_EQ(model.writeOffs()[0].amount, "$1,535");
+    EXPECT_EQ(model.deductibleTotal(), "$1,895");
+
+    // A row of the preview moves below it, the plain one comes in, a new one
+    // goes on top; then the shown rows follow "Show all".
+    edit("11", [](Transaction &t) { t.date = "2025-11-30"; });
+    matchesLedger();
+    edit("plain", [](Transaction &t) { t.deductible = true; });
+    matchesLedger();
+    store->saveTransaction(txn("new", "2026-01-02", -3, "Meals", true), true);
+    matchesLedger();
+    model.toggleShowAll();
+    EXPECT_EQ(rows.rowCount(), 14);
+    edit("1", [](Transaction &t) { t.deductible = false; });
+    matchesLedger();
+    EXPECT_EQ(rows.rowCount(), 13);
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_GE(removed.count(), 1);
+    EXPECT_GE(inserted.count(), 1);
+
+    // A change of the whole ledger builds the list again.
+    plant([](AppData &d) { d.txns.removeFirst(); });
+    matchesLedger();
+    EXPECT_EQ(reset.count(), 1);
 }
 
 } // namespace
