@@ -1,5 +1,6 @@
 #include "kestova/store/DataStore.h"
 
+#include "kestova/learning/NelkaGraduation.h"
 #include "kestova/metrics/Metrics.h"
 #include "kestova/model/LedgerDate.h"
 #include "kestova/recognition/OCRService.h"
@@ -73,6 +74,9 @@ DataStore::~DataStore()
     m_pendingInsightRefresh.cancel();
     m_toastTask.cancel();
     m_metricsExpiry.cancel();
+    // The field graduation this store's imports observed is written before
+    // it goes.
+    NelkaGraduation::flush();
 }
 
 bool DataStore::syncEnabled()
