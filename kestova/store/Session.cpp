@@ -1,7 +1,7 @@
 // Signing out, backups, resetting the data and deleting the workspace.
-#include "kestova/learning/NelkaGraduation.h"
 #include "kestova/store/DataStore.h"
 
+#include "kestova/learning/NelkaGraduation.h"
 #include "kestova/services/AuthService.h"
 #include "kestova/services/PersistenceService.h"
 #include "kestova/store/LedgerFileAccess.h"
