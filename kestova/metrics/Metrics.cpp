@@ -5,12 +5,15 @@
 
 #include <QHash>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <QtNumeric>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <optional>
 #include <utility>
 
 namespace kestova {
@@ -36,11 +39,39 @@ double commissionFactor(const Product &product)
     return product.commissionPct / -100.0 + 1.0;
 }
 
+// A month key's seven characters as two numbers: equal texts give equal
+// numbers, so the pass over a large ledger matches each transaction's month
+// with a few integer comparisons. Other lengths have none.
+struct PackedKey {
+    quint64 head = 0; // characters 0-3
+    quint64 tail = 0; // characters 4-6
+    bool operator==(const PackedKey &) const = default;
+};
+constexpr qsizetype packedLength = 7;
+
+std::optional<PackedKey> packed(QStringView text)
+{
+    if (text.size() != packedLength)
+        return std::nullopt;
+    PackedKey key;
+    std::memcpy(&key.head, text.utf16(), 4 * sizeof(char16_t));
+    std::memcpy(&key.tail, text.utf16() + 4, 3 * sizeof(char16_t));
+    return key;
+}
+
 class Window {
 public:
     Window(const QString &month, const QDateTime &now) : m_keys(lastSixMonthKeys(month, now))
     {
         m_keys.resize(std::min(m_keys.size(), windowSize));
+        for (const QString &key : std::as_const(m_keys)) {
+            const std::optional<PackedKey> p = packed(key);
+            if (!p) {
+                m_packed.clear();
+                break;
+            }
+            m_packed.append(*p);
+        }
     }
 
     qsizetype size() const { return m_keys.size(); }
@@ -49,6 +80,16 @@ public:
     // The month's place in the window, or -1.
     qsizetype indexOf(QStringView month) const
     {
+        if (m_packed.size() == m_keys.size()) {
+            const std::optional<PackedKey> p = packed(month);
+            if (!p)
+                return -1;
+            for (qsizetype i = 0; i < m_packed.size(); ++i) {
+                if (m_packed[i] == *p)
+                    return i;
+            }
+            return -1;
+        }
         for (qsizetype i = 0; i < m_keys.size(); ++i) {
             if (m_keys[i] == month)
                 return i;
@@ -58,6 +99,7 @@ public:
 
 private:
     QStringList m_keys;
+    QVarLengthArray<PackedKey, windowSize> m_packed; // all the keys, or empty
 };
 
 // A record's month key: the first seven characters of its day key.
@@ -112,6 +154,12 @@ Metrics::Metrics(const AppData &data, const QString &month, const QDateTime &now
     std::array<double, windowSize> spend{};
     QHash<QString, qsizetype> categoryIndex;
     double ledgerSum = 0;
+    const std::optional<PackedKey> packedMonth = packed(month);
+    const auto isSelectedMonth = [&](QStringView txnMonth) {
+        if (packedMonth)
+            return packed(txnMonth) == packedMonth;
+        return txnMonth == month;
+    };
     for (const Transaction &txn : data.txns) {
         const double amount = txn.amount;
         const QStringView txnMonth = monthOf(txn.date);
@@ -125,7 +173,7 @@ Metrics::Metrics(const AppData &data, const QString &month, const QDateTime &now
             }
         }
         if (amount < 0) {
-            if (txnMonth == month) {
+            if (isSelectedMonth(txnMonth)) {
                 const auto it = categoryIndex.constFind(txn.category);
                 if (it != categoryIndex.cend()) {
                     cats[*it].value -= amount;
