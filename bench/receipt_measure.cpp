@@ -2,10 +2,15 @@
 // public scanned receipts (box/NNN.csv transcripts, img/NNN.jpg scans,
 // key/NNN.json labels): merchant, date, address and total against the keys.
 // Prints per-field coverage (a value was found) and accuracy (the value
-// matches the key), and the median parse time. The receipts measure the rules;
-// they are not a set to tune them on.
+// matches the key) of the rule parse, and the median parse time; then the
+// same for what the import writes into the transaction (the rule parse
+// settled, then the learned parser filling what the rules left missing), and
+// how often the printed merchant, date and total appear in the text at all
+// (what recognition kept, whatever the parser makes of it). The receipts
+// measure the rules; they are not a set to tune them on.
 //
 //   bench_receipt_measure [FOLDER] [--region XX] [--images] [--json] [--learning-curve]
+//                         [--misses] [--dump DIR] [--texts DIR]
 //
 // FOLDER defaults to $KESTOVA_SHARED_DIR/data/receipts-public (else the
 // compiled-in shared folder); the region to "MY". --images reads each scan
@@ -14,9 +19,15 @@
 // first k receipts through the learned parser's real learning path (user
 // corrections, confirmed labels, a retrain through its gates) for k = 0, 10,
 // 25, 50 and scores the learned parser on the receipts after the fiftieth
-// each time; it works in a scratch data folder and leaves the user's alone.
-// Exits 77 (skipped) when the folder holds no receipts.
+// each time. --misses lists every rule-parse miss with the value read and the
+// key's. --dump writes each receipt's text to DIR/NNN.txt; --texts reads the
+// texts from such a folder instead (to re-score recognised texts without
+// recognising again). Runs in a scratch data folder and leaves the user's
+// alone. Exits 77 (skipped) when the folder holds no receipts.
+#include "kestova/import/ModelAnswer.h"
+#include "kestova/import/ReceiptInterpreter.h"
 #include "kestova/learning/NelkaLearning.h"
+#include "kestova/model/LedgerDate.h"
 #include "kestova/recognition/QuickParse.h"
 #include "kestova/recognition/VisionOCRService.h"
 #include "nelka/DocumentTextSource.h"
@@ -273,6 +284,52 @@ Reading learnedReading(const QString &text)
     return out;
 }
 
+// What the import would write for the receipt when no language model
+// answers: the rule parse settled into a new transaction, then the learned
+// parser's reading filling what the rules left missing; the address as the
+// vendor card gets it.
+Reading pipelineReading(const QString &text, const QString &region)
+{
+    namespace RI = ReceiptInterpreter;
+    const std::optional<ParsedReceipt> parsed = RI::quickRuleParse(text, region);
+    if (!parsed) {
+        return {};
+    }
+    ParsedReceipt parse = *parsed;
+    const std::optional<QString> printed = RI::settleParse(parse, text, region);
+    if (parse.merchant.isEmpty()) {
+        parse.merchant = RI::unknownMerchant;
+    }
+    RI::RecordInputs in;
+    in.txId = u"measure"_s;
+    in.today = dayKey(QDate::currentDate());
+    in.rawText = text;
+    if (const auto tokens = VisionOCRService::cachedTokens(text)) {
+        in.tokens = VisionOCRService::ocrTokens(*tokens);
+    }
+    in.printedCurrency = printed;
+    Transaction txn = RI::buildRecords(parse, in).txn;
+    const nelka::NelkaResult learned = NelkaLearning::extract(text);
+    ModelAnswer::fillFromNelka(txn, learned, region);
+
+    Reading out;
+    if (!txn.merchant.isEmpty() && txn.merchant != RI::unknownMerchant) {
+        out.merchant = txn.merchant;
+    }
+    if (const QDate d = QDate::fromString(txn.date.left(10), u"yyyy-MM-dd"_s); d.isValid()) {
+        out.date = d;
+    }
+    if (parse.merchantAddress && !parse.merchantAddress->isEmpty()) {
+        out.address = parse.merchantAddress;
+    } else {
+        out.address = ModelAnswer::nelkaContactText(u"address"_s, learned);
+    }
+    if (std::abs(txn.amount) >= 0.005) {
+        out.total = std::abs(txn.amount);
+    }
+    return out;
+}
+
 // The text of one receipt: its transcript, or its scan read by the OCR path.
 QString receiptText(const QDir &folder, const QString &name, bool images, const QString &region)
 {
@@ -375,12 +432,37 @@ QList<CurvePoint> learningCurve(const QList<Receipt> &receipts)
     return out;
 }
 
+// Whether the printed key values survive in a text at all, whatever the
+// parser makes of it.
+struct Survival {
+    int merchant = 0;
+    int date = 0;
+    int total = 0;
+    void add(const QString &text, const QJsonObject &key)
+    {
+        const QString flat = normalised(text);
+        const QString company = normalised(key.value(u"company"_s).toString());
+        merchant += !company.isEmpty() && flat.contains(company) ? 1 : 0;
+        const QString d = normalised(key.value(u"date"_s).toString());
+        date += !d.isEmpty() && flat.contains(d) ? 1 : 0;
+        const QString t = key.value(u"total"_s).toString().trimmed();
+        if (!t.isEmpty()) {
+            const QRegularExpression printed(u"(?<![\\d.,])"_s + QRegularExpression::escape(t) +
+                                             u"(?![\\d])"_s);
+            total += printed.match(text).hasMatch() ? 1 : 0;
+        }
+    }
+};
+
 struct Options {
+    QString dump;
+    QString texts;
     QString folder = defaultFolder();
     QString region = u"MY"_s;
     bool images = false;
     bool json = false;
     bool curve = false;
+    bool misses = false;
 };
 
 std::optional<Options> parseOptions(const QStringList &args)
@@ -394,6 +476,12 @@ std::optional<Options> parseOptions(const QStringList &args)
             o.json = true;
         } else if (a == u"--learning-curve"_s) {
             o.curve = true;
+        } else if (a == u"--misses"_s) {
+            o.misses = true;
+        } else if (a == u"--dump"_s && i + 1 < args.size()) {
+            o.dump = args[++i];
+        } else if (a == u"--texts"_s && i + 1 < args.size()) {
+            o.texts = args[++i];
         } else if (a == u"--region"_s && i + 1 < args.size()) {
             o.region = args[++i];
         } else if (!a.startsWith(u"--"_s)) {
@@ -409,25 +497,17 @@ std::optional<Options> parseOptions(const QStringList &args)
 
 int main(int argc, char **argv)
 {
-    // The learning curve teaches and retrains: keep it out of the user's data.
+    // The learning curve teaches and retrains, and the pipeline figure reads
+    // with the learned parser as shipped: keep both out of the user's data.
     QTemporaryDir scratch;
-    const bool wantsCurve = [&] {
-        for (int i = 1; i < argc; ++i) {
-            if (qstrcmp(argv[i], "--learning-curve") == 0) {
-                return true;
-            }
-        }
-        return false;
-    }();
-    if (wantsCurve) {
-        qputenv("XDG_DATA_HOME", scratch.path().toLocal8Bit());
-    }
+    qputenv("XDG_DATA_HOME", scratch.path().toLocal8Bit());
     QCoreApplication app(argc, argv);
     const std::optional<Options> options = parseOptions(app.arguments());
     if (!options) {
         std::fprintf(
             stderr,
-            "usage: bench_receipt_measure [FOLDER] [--region XX] [--images] [--json] [--learning-curve]\n");
+            "usage: bench_receipt_measure [FOLDER] [--region XX] [--images] [--json] [--learning-curve]\n"
+            "                             [--misses] [--dump DIR] [--texts DIR]\n");
         return 2;
     }
     const QDir folder(options->folder);
@@ -436,7 +516,27 @@ int main(int argc, char **argv)
                     qPrintable(folder.path()));
         return 77;
     }
-    const QList<Receipt> receipts = loadReceipts(folder, options->images, options->region);
+    QList<Receipt> receipts =
+        loadReceipts(folder, options->images && options->texts.isEmpty(), options->region);
+    if (!options->texts.isEmpty()) {
+        for (Receipt &r : receipts) {
+            QFile f(options->texts + u"/"_s + r.name + u".txt"_s);
+            r.text = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+        }
+    }
+    if (!options->dump.isEmpty()) {
+        QDir().mkpath(options->dump);
+        for (const Receipt &r : receipts) {
+            QFile f(options->dump + u"/"_s + r.name + u".txt"_s);
+            if (f.open(QIODevice::WriteOnly)) {
+                f.write(r.text.toUtf8());
+            }
+        }
+    }
+    Survival survival;
+    for (const Receipt &r : receipts) {
+        survival.add(r.text, r.key);
+    }
 
     Scores rules;
     std::vector<double> micros;
@@ -446,6 +546,27 @@ int main(int argc, char **argv)
         const Reading r = ruleReading(receipt.text, options->region);
         micros.push_back(double(timer.nsecsElapsed()) / 1000.0);
         rules.add(r, receipt.key);
+        if (options->misses) {
+            Scores one;
+            one.add(r, receipt.key);
+            auto show = [&](const char *field, const Tally &t, const QString &got, const QString &want) {
+                if (t.keyed && !t.correct)
+                    std::printf("MISS %s %-8s got [%s] want [%s]\n", qPrintable(receipt.name), field,
+                                qPrintable(got), qPrintable(want));
+            };
+            show("merchant", one.merchant, r.merchant.value_or(QString()),
+                 receipt.key.value(u"company"_s).toString());
+            show("date", one.date, r.date ? r.date->toString(Qt::ISODate) : QString(),
+                 receipt.key.value(u"date"_s).toString());
+            show("address", one.address, r.address.value_or(QString()),
+                 receipt.key.value(u"address"_s).toString());
+            show("total", one.total, r.total ? QString::number(*r.total) : QString(),
+                 receipt.key.value(u"total"_s).toString());
+        }
+    }
+    Scores pipeline;
+    for (const Receipt &receipt : receipts) {
+        pipeline.add(pipelineReading(receipt.text, options->region), receipt.key);
     }
     std::sort(micros.begin(), micros.end());
     const double median = micros.empty() ? 0.0 : micros[micros.size() / 2];
@@ -457,11 +578,17 @@ int main(int argc, char **argv)
     }
 
     if (options->json) {
-        QJsonObject out{
-            {u"folder"_s, folder.path()},   {u"source"_s, options->images ? u"images"_s : u"transcripts"_s},
-            {u"region"_s, options->region}, {u"receipts"_s, int(receipts.size())},
-            {u"rules"_s, rules.toJson()},   {u"medianParseMicros"_s, median},
-            {u"maxParseMicros"_s, slowest}};
+        QJsonObject out{{u"folder"_s, folder.path()},
+                        {u"source"_s, options->images ? u"images"_s : u"transcripts"_s},
+                        {u"region"_s, options->region},
+                        {u"receipts"_s, int(receipts.size())},
+                        {u"rules"_s, rules.toJson()},
+                        {u"pipeline"_s, pipeline.toJson()},
+                        {u"printed"_s, QJsonObject{{u"merchant"_s, survival.merchant},
+                                                   {u"date"_s, survival.date},
+                                                   {u"total"_s, survival.total}}},
+                        {u"medianParseMicros"_s, median},
+                        {u"maxParseMicros"_s, slowest}};
         if (options->curve) {
             QJsonArray points;
             for (const CurvePoint &p : curve) {
@@ -486,6 +613,14 @@ int main(int argc, char **argv)
     if (options->images) {
         std::printf("source: images through the OCR path\n");
     }
+    std::printf(
+        "what the import writes (rule parse, then the learned parser where the rules found nothing)\n");
+    print("merchant", pipeline.merchant);
+    print("date", pipeline.date);
+    print("address", pipeline.address);
+    print("total", pipeline.total);
+    std::printf("printed in the text: merchant %d, date %d, total %d of %lld\n", survival.merchant,
+                survival.date, survival.total, static_cast<long long>(receipts.size()));
     if (options->curve) {
         std::printf("learning curve of the learned parser (scored on the receipts after the fiftieth)\n");
         for (const CurvePoint &p : curve) {

@@ -1,4 +1,4 @@
-// A refine run over 100 and 1,000 receipts under review: each stored copy
+// A refine run over 100, 1,000 and 10,000 receipts under review: each stored copy
 // recognised again (recognition faked), read by the model (faked) and
 // applied to its transaction, with the queue row, the vendor card, the
 // duplicate search, the change record and the one save at the end. The
@@ -29,7 +29,8 @@ public:
 QCoro::Task<std::optional<ParsedReceipt>> readText(QString text)
 {
     ParsedReceipt p;
-    p.merchant = QStringLiteral("Market ") + text.section(QLatin1Char('-'), 1, 1).section(QLatin1Char('.'), 0, 0);
+    p.merchant =
+        QStringLiteral("Market ") + text.section(QLatin1Char('-'), 1, 1).section(QLatin1Char('.'), 0, 0);
     p.amount = 12.34;
     p.subtotal = 11.40;
     p.taxAmount = 0.94;
@@ -67,7 +68,8 @@ AppData ledgerOf(int receipts, const QString &folder)
 void refineReceipts(benchmark::State &state)
 {
     const int receipts = int(state.range(0));
-    DataStore store(std::make_shared<NoPersistence>(), std::make_shared<NoAuth>(), std::make_shared<NameOCR>());
+    DataStore store(std::make_shared<NoPersistence>(), std::make_shared<NoAuth>(),
+                    std::make_shared<NameOCR>());
     while (!store.loadResolved())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     store.setReceiptModelReader(&readText);
@@ -77,7 +79,11 @@ void refineReceipts(benchmark::State &state)
     qsizetype changed = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        DataStoreTestAccess::setData(store, ledger);
+        // The store's own copy, as a load gives it (no list shared with the bench).
+        AppData own = ledger;
+        own.txns.detach();
+        own.imports.detach();
+        DataStoreTestAccess::setData(store, std::move(own));
         state.ResumeTiming();
         bool done = false;
         auto run = [&]() -> QCoro::Task<> {
@@ -92,13 +98,13 @@ void refineReceipts(benchmark::State &state)
     }
     if (changed != receipts)
         state.SkipWithError("not every receipt was refined");
-    state.counters["per_receipt"] =
-        benchmark::Counter(double(receipts), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_receipt"] = benchmark::Counter(
+        double(receipts), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 } // namespace
 
-BENCHMARK(refineReceipts)->Arg(100)->Arg(1'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(refineReceipts)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

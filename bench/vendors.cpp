@@ -108,7 +108,11 @@ template <class Op> void foldAll(benchmark::State &state, Op op)
     int removed = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        DataStoreTestAccess::setData(*store, ledger);
+        // The store's own copy, as a load gives it (no list shared with the bench).
+        AppData own = ledger;
+        own.txns.detach();
+        own.vendors.detach();
+        DataStoreTestAccess::setData(*store, std::move(own));
         state.ResumeTiming();
         op(*store);
         state.PauseTiming();

@@ -5,6 +5,7 @@
 #include "kestova/app/RootView.h"
 #include "kestova/app/UpdateManager.h"
 #include "kestova/app/WindowPlacement.h"
+#include "kestova/learning/NelkaGraduation.h"
 #include "kestova/recognition/VisionOCRService.h"
 #include "kestova/services/EncryptedFilePersistence.h"
 #include "kestova/services/FprintdAuthenticator.h"
@@ -248,6 +249,7 @@ void KestovaApp::flushAndWait(DataStore &store)
     store.flushPendingCommit();
     if (auto *files = dynamic_cast<LedgerFileAccess *>(&store.persistence()))
         files->waitForQueuedSaves();
+    NelkaGraduation::flush();
 }
 
 } // namespace kestova

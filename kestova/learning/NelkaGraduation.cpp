@@ -5,10 +5,13 @@
 
 #include "nelka/NelkaFiles.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QThreadPool>
+#include <QWaitCondition>
 
 #include <algorithm>
 #include <charconv>
@@ -30,6 +33,134 @@ QMutex &graduationLock()
     static QMutex lock;
     return lock;
 }
+
+// The records as last read or changed; none until first used. Guarded by
+// graduationLock().
+std::optional<NelkaGraduation::Store> &kept()
+{
+    static std::optional<NelkaGraduation::Store> store;
+    return store;
+}
+
+// Writes one state to the file; an error text, empty on success.
+QString writeFile(const NelkaGraduation::Store &store)
+{
+    const QByteArray bytes = QJsonDocument(store.toJson()).toJson(QJsonDocument::Compact);
+    // A file that does not decode is kept aside rather than overwritten.
+    return nelka::NelkaFiles::replace(NelkaGraduation::filePath(), bytes, [](const QByteArray &old) {
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(old, &error);
+        return error.error == QJsonParseError::NoError && doc.isObject() &&
+               NelkaGraduation::Store::fromJson(doc.object()).has_value();
+    });
+}
+
+// The one writer of the graduation file. A state handed over waits until the
+// worker takes it; a newer one replaces it, so a burst of changes costs one
+// or two writes. One task at a time on a pool of one thread of its own (a
+// long retrain on the shared pool must not hold up a flush), so two writes
+// never overlap and the newest state is the last one written.
+class GraduationWriter {
+public:
+    GraduationWriter()
+    {
+        m_pool.setMaxThreadCount(1);
+        // The application object's end is the last moment a worker may
+        // still write; whatever is queued then is written first.
+        if (QCoreApplication::instance())
+            qAddPostRoutine([] { GraduationWriter::shared().flush(); });
+    }
+
+    // Never destroyed: a write may still be running while statics go.
+    static GraduationWriter &shared()
+    {
+        static GraduationWriter *writer = new GraduationWriter;
+        return *writer;
+    }
+
+    void hand(NelkaGraduation::Store store)
+    {
+        QMutexLocker l(&m_lock);
+        m_pending = std::move(store);
+        m_unwritten.reset();
+        startLocked();
+    }
+
+    // Waits until nothing is pending or being written; a state whose write
+    // failed is tried once more first. Whether the newest write succeeded.
+    bool flush()
+    {
+        QMutexLocker l(&m_lock);
+        drainLocked();
+        return !m_unwritten;
+    }
+
+    // Writes `store` on the caller's thread once everything queued before it
+    // is written; an error text, empty on success. The caller holds
+    // graduationLock(), so nothing can be handed over meanwhile.
+    QString writeNow(const NelkaGraduation::Store &store)
+    {
+        QMutexLocker l(&m_lock);
+        drainLocked();
+        const QString failure = writeFile(store);
+        if (failure.isEmpty())
+            m_unwritten.reset();
+        return failure;
+    }
+
+private:
+    void drainLocked()
+    {
+        if (!m_pending && m_unwritten) {
+            m_pending = std::move(m_unwritten);
+            m_unwritten.reset();
+            startLocked();
+        }
+        while (m_running)
+            m_idle.wait(&m_lock);
+    }
+
+    void startLocked()
+    {
+        if (m_running || !m_pending)
+            return;
+        m_running = true;
+        m_pool.start([this] { run(); });
+    }
+
+    void run()
+    {
+        while (true) {
+            NelkaGraduation::Store next;
+            {
+                QMutexLocker l(&m_lock);
+                if (!m_pending) {
+                    m_running = false;
+                    m_idle.wakeAll();
+                    return;
+                }
+                next = std::move(*m_pending);
+                m_pending.reset();
+            }
+            const QString failure = writeFile(next);
+            if (!failure.isEmpty())
+                qWarning().noquote() << "Field graduation not saved:" << failure;
+            QMutexLocker l(&m_lock);
+            // A newer state already waiting makes this one moot.
+            if (failure.isEmpty() || m_pending)
+                m_unwritten.reset();
+            else
+                m_unwritten = std::move(next);
+        }
+    }
+
+    QThreadPool m_pool;
+    QMutex m_lock;
+    QWaitCondition m_idle;
+    std::optional<NelkaGraduation::Store> m_pending;
+    std::optional<NelkaGraduation::Store> m_unwritten;
+    bool m_running = false;
+};
 
 std::function<nelka::NelkaSchema()> &schemaSource()
 {
@@ -86,6 +217,16 @@ NelkaGraduation::Store load()
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return {};
     return NelkaGraduation::Store::fromJson(doc.object()).value_or(NelkaGraduation::Store{});
+}
+
+// The kept records, read from the file on first use; the caller holds
+// graduationLock().
+NelkaGraduation::Store &keptStore()
+{
+    std::optional<NelkaGraduation::Store> &store = kept();
+    if (!store)
+        store = load();
+    return *store;
 }
 
 QSet<QString> graduatedIn(const NelkaGraduation::Store &store)
@@ -306,7 +447,7 @@ bool NelkaGraduation::agrees(const QString &rawA, const QString &rawB, NelkaFiel
 NelkaGraduation::ObserveResult NelkaGraduation::observe(const QList<Observation> &observations)
 {
     QMutexLocker l(&graduationLock());
-    Store store = load();
+    Store &store = keptStore();
     ObserveResult result;
     for (const Observation &o : observations) {
         const QString fm = trimmed(o.fmValue.value_or(QString()));
@@ -326,7 +467,7 @@ NelkaGraduation::ObserveResult NelkaGraduation::observe(const QList<Observation>
             result.transitions.append({o.key, before, field.state});
     }
     if (!observations.isEmpty())
-        save(store);
+        GraduationWriter::shared().hand(store);
     result.graduated = graduatedIn(store);
     return result;
 }
@@ -334,12 +475,12 @@ NelkaGraduation::ObserveResult NelkaGraduation::observe(const QList<Observation>
 std::optional<NelkaGradTransition> NelkaGraduation::recordUserFeedback(const QString &key, bool confirmed)
 {
     QMutexLocker l(&graduationLock());
-    Store store = load();
+    Store &store = keptStore();
     NelkaGradField field = store.fields.value(key);
     const NelkaGradState before = field.state;
     field.applyUser(confirmed, policy, 5, Clock::shared().now());
     store.fields.insert(key, field);
-    save(store);
+    GraduationWriter::shared().hand(store);
     if (field.state == before)
         return std::nullopt;
     return NelkaGradTransition{key, before, field.state};
@@ -348,7 +489,7 @@ std::optional<NelkaGradTransition> NelkaGraduation::recordUserFeedback(const QSt
 QSet<QString> NelkaGraduation::graduatedKeys()
 {
     QMutexLocker l(&graduationLock());
-    return graduatedIn(load());
+    return graduatedIn(keptStore());
 }
 
 QList<NelkaGraduation::Report> NelkaGraduation::reports()
@@ -356,7 +497,7 @@ QList<NelkaGraduation::Report> NelkaGraduation::reports()
     Store store;
     {
         QMutexLocker l(&graduationLock());
-        store = load();
+        store = keptStore();
     }
     QList<Report> out;
     for (const Descriptor &d : allDescriptors()) {
@@ -377,21 +518,29 @@ QList<NelkaGraduation::Report> NelkaGraduation::reports()
 
 bool NelkaGraduation::reset()
 {
-    QMutexLocker l(&graduationLock());
     return save(Store{});
 }
 
 bool NelkaGraduation::save(const Store &store)
 {
-    const QByteArray bytes = QJsonDocument(store.toJson()).toJson(QJsonDocument::Compact);
-    // A file that does not decode is kept aside rather than overwritten.
-    const QString failure = nelka::NelkaFiles::replace(filePath(), bytes, [](const QByteArray &old) {
-        QJsonParseError error{};
-        const QJsonDocument doc = QJsonDocument::fromJson(old, &error);
-        return error.error == QJsonParseError::NoError && doc.isObject() &&
-               NelkaGraduation::Store::fromJson(doc.object()).has_value();
-    });
-    return failure.isEmpty();
+    QMutexLocker l(&graduationLock());
+    if (!GraduationWriter::shared().writeNow(store).isEmpty())
+        return false;
+    kept() = store;
+    return true;
+}
+
+bool NelkaGraduation::flush()
+{
+    return GraduationWriter::shared().flush();
+}
+
+bool NelkaGraduation::close()
+{
+    QMutexLocker l(&graduationLock());
+    const bool written = GraduationWriter::shared().flush();
+    kept().reset();
+    return written;
 }
 
 } // namespace kestova

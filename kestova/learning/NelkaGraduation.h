@@ -20,6 +20,13 @@ namespace kestova {
 // graduation record of every field key, the rule for when the learned parser
 // agrees with the language model, and the fixed policy. Callable from any
 // thread; every operation is serialised by one process-wide lock.
+//
+// The records are read from the file once and then kept in memory. Changes
+// are written by one background writer, so a reading of a receipt never waits
+// for the disk: while a write runs, newer states replace each other and only
+// the newest is written next. `flush` waits for that writer; the store calls
+// it when it signs out or closes, and it runs once more when the application
+// object goes, so nothing observed is lost.
 class NelkaGraduation {
 public:
     enum class Scope { receipt, vendor };
@@ -83,11 +90,20 @@ public:
     static QSet<QString> graduatedKeys();
     static QList<Report> reports();
     // Empties the store; false when the file could not be written (the old
-    // one is left as it was).
+    // records are left as they were, on disk and in memory).
     static bool reset();
-    // Writes the file; the caller holds the lock. False when it could not be
-    // written.
+    // Replaces the records and writes the file at once, after any change
+    // still being written. False when it could not be written (nothing
+    // changes then).
     static bool save(const Store &store);
+
+    // Waits until every change handed to the writer is on disk. False when
+    // the newest write failed: the old file stays, the records stay in
+    // memory, and the next change or flush tries again.
+    static bool flush();
+    // Flushes, then forgets the records kept in memory: the next use reads
+    // the file again, as at a new start. What `flush` returns.
+    static bool close();
 };
 
 // The characters of `text` that are numbers (digits, other numerals,

@@ -177,8 +177,8 @@ public:
 
     // Seed rows to use instead of the shipped ones; none restores them.
     static void setSeedRowsForTesting(std::optional<QList<nelka::NelkaExample>> rows);
-    // Forgets every cache, counter and the engine, as at a new start; the
-    // files stay.
+    // Forgets every cache (field graduation's too, once written), counter
+    // and the engine, as at a new start; the files stay.
     static void resetForTesting();
 
 private:

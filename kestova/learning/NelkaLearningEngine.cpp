@@ -325,8 +325,11 @@ void NelkaLearning::resetForTesting()
         QMutexLocker lock(&s.vendorLock);
         s.vendorMemory.reset();
     }
-    QMutexLocker lock(&engineHolder().lock);
-    engineHolder().engine.reset();
+    {
+        QMutexLocker lock(&engineHolder().lock);
+        engineHolder().engine.reset();
+    }
+    NelkaGraduation::close();
 }
 
 } // namespace kestova

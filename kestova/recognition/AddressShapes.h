@@ -19,7 +19,8 @@ bool hasStreetWord(const QString &line);
 // The line a street address starts with: a house or unit number, "No.", "Lot".
 bool isAddressStart(const QString &line);
 
-// Lines an address block never holds: labelled values ("TEL:", "GST ID:"),
+// Lines an address block never holds: labelled values ("TEL: 03-1234",
+// "GST ID: 0012"; a colon recognition left at the end of a line is no label),
 // phone and web lines, company names with their legal form, registration
 // numbers that are mostly digits.
 bool isOutsideAddress(const QString &line);

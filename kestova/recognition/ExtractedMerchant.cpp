@@ -28,6 +28,7 @@ constexpr double kBrandScore = 2.0;
 constexpr double kClosingPhraseCap = 3.0;
 constexpr double kMinimumScore = 1.0;
 constexpr double kLegalFormScore = 1.0;
+constexpr int kIdentifierLinesSkipped = 3;
 
 // A registered business name: its legal form as printed in the supported
 // regions ("SDN BHD", "S/B", "Ltd", "GmbH", "Pte Ltd", "S.A.", "B.V.").
@@ -49,6 +50,85 @@ QString withoutRegistrationNumber(const QString &name)
         RegexPattern::Case::Insensitive);
     const QString stripped = registration.replaced(name, QString());
     return stripped.isEmpty() ? name : stripped;
+}
+
+// A registration, tax or company number on a line of its own, labelled
+// ("GST REG NO : 0000 6771 0976", "Company No: 1174703-K", "USt-IdNr.: DE
+// 123456789") or bare ("(65351-M)", "822737-X"). Registered businesses print
+// such lines between their name and their address.
+bool isIdentifierLine(const QString &line)
+{
+    if (std::count_if(line.begin(), line.end(), [](QChar c) { return c.isDigit(); }) < 4)
+        return false;
+    static const RegexPattern labelled(
+        uR"re(^\s*\(?\s*\p{L}[\p{L}\s./\-]{0,30}?[:#]\s*\p{L}{0,3}\s*\d[\d\s\-/.]{3,}\p{L}?\s*\)?\s*$)re"_s,
+        RegexPattern::Case::Insensitive);
+    static const RegexPattern bare(uR"re(^\s*\(?\s*\d[\d\s\-]{3,}\p{L}?\s*\)?\s*$)re"_s,
+                                   RegexPattern::Case::Insensitive);
+    return labelled.matches(line) || bare.matches(line);
+}
+
+// The company's own registration number below its name: an identifier line
+// that is bare or labelled as a company or registration number, not a tax
+// number.
+bool isRegistrationLine(const QString &line)
+{
+    static const RegexPattern company(
+        uR"re(\b(?:co|company|comp|reg|regn|registration|roc|brn|uen|crn|hrb|hra|abn|acn|kvk|siren|siret)\b)re"_s,
+        RegexPattern::Case::Insensitive);
+    static const RegexPattern tax(uR"re(\b(?:gst|vat|tax|sst|ust|mwst|tva|iva|btw|tin|ein)\b)re"_s,
+                                  RegexPattern::Case::Insensitive);
+    if (!isIdentifierLine(line))
+        return false;
+    const qsizetype firstDigit =
+        std::find_if(line.begin(), line.end(), [](QChar c) { return c.isDigit(); }) - line.begin();
+    const QString label = line.left(firstDigit);
+    if (tax.matches(label))
+        return false;
+    return company.matches(label) ||
+           !std::any_of(label.begin(), label.end(), [](QChar c) { return c.isLetter(); });
+}
+
+// A labelled phone or fax number in any national shape ("TEL: 03-6258 0869",
+// "Tel. 030 1234567", "HP 012-345 6789").
+bool isLabelledPhoneLine(const QString &line)
+{
+    static const RegexPattern labelled(
+        uR"re(^\s*\(?\s*(?:tel|telephone|phone|ph|fax|hp|mobile|mob|tlf|telefon|t\x{e9}l|t\x{e9}l\x{e9}phone)\b\.?)re"
+        uR"re(\s*(?:no\.?|nr\.?)?\s*[:.]?\s*\+?\(?\d[\d\s\-()/.]{5,})re"_s,
+        RegexPattern::Case::Insensitive);
+    return labelled.matches(line);
+}
+
+// A line that only says when: a date in any of the usual shapes, with a time
+// or a weekday beside it ("05 MAR 2018 18:24", "Sat, 12.10.2024", "2024-03-05
+// 09:15:00", "10:02 AM 03/15/2024").
+bool isDateTimeLine(const QString &line)
+{
+    if (line.size() > 48 || std::count_if(line.begin(), line.end(), [](QChar c) { return c.isDigit(); }) < 4)
+        return false;
+    static const RegexPattern dateTime(
+        uR"re(^\s*(?:(?:mon|tue|wed|thu|fri|sat|sun|mo|di|mi|do|fr|sa|so|lun|mar|mer|jeu|ven|sam|dim)\w*\.?,?\s+)?)re"
+        uR"re((?:\d{1,2}[:.]\d{2}(?:[:.]\d{2})?\s*(?:[ap]\.?m\.?)?\s+)?)re"
+        uR"re((?:\d{1,2}[/.\-]\d{1,2}[/.\-]\d{2,4}|\d{4}[/.\-]\d{1,2}[/.\-]\d{1,2}|)re"
+        uR"re(\d{1,2}[\s\-/.]*(?:jan|feb|f\x{e9}v|mar|m\x{e4}r|apr|avr|may|mai|jun|jui|jul|aug|ao\x{fb}|sep|oct|okt|nov|dec|d\x{e9}c|dez)\p{L}*\.?[\s\-/.,]*\d{2,4}|)re"
+        uR"re((?:jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec)\p{L}*\.?\s*\d{1,2},?\s*\d{2,4}))re"
+        uR"re((?:\s+\d{1,2}[:.]\d{2}(?:[:.]\d{2})?\s*(?:[ap]\.?m\.?)?)?\s*$)re"_s,
+        RegexPattern::Case::Insensitive);
+    return dateTime.matches(line);
+}
+
+// A line that closes a bracket it did not open ("ALAM) SDN BHD") continues
+// the line above.
+bool closesUnopenedBracket(const QString &line)
+{
+    const qsizetype close = line.indexOf(u')');
+    return close >= 0 && !QStringView(line).left(close).contains(u'(');
+}
+
+bool leavesBracketOpen(const QString &line)
+{
+    return line.lastIndexOf(u'(') > line.lastIndexOf(u')');
 }
 
 // Lines that are boilerplate rather than a name.
@@ -260,10 +340,33 @@ ExtractedMerchant extractMerchant(const QStringList &lines)
     auto isPhone = [&](qsizetype k) {
         signed char &known = phone[static_cast<size_t>(k)];
         if (known < 0)
-            known = phoneShapeRegex().matches(lines.at(k)) ? 1 : 0;
+            known = phoneShapeRegex().matches(lines.at(k)) || isLabelledPhoneLine(lines.at(k)) ? 1 : 0;
         return known == 1;
     };
     auto isAddressOrPhone = [&](qsizetype k) { return isAddress(k) || isPhone(k); };
+    std::vector<signed char> identifier(static_cast<size_t>(count), -1);
+    auto isIdentifier = [&](qsizetype k) {
+        signed char &known = identifier[static_cast<size_t>(k)];
+        if (known < 0)
+            known = !isPhone(k) && isIdentifierLine(lines.at(k)) ? 1 : 0;
+        return known == 1;
+    };
+    // An address or phone on one of the next two lines; registration and tax
+    // number lines printed between the name and its address do not count.
+    auto addressFollows = [&](qsizetype i) {
+        int looked = 0;
+        int skipped = 0;
+        for (qsizetype k = i + 1; k < count && looked < 2; ++k) {
+            if (isAddressOrPhone(k))
+                return true;
+            if (skipped < kIdentifierLinesSkipped && isIdentifier(k)) {
+                ++skipped;
+                continue;
+            }
+            ++looked;
+        }
+        return false;
+    };
     std::optional<QString> name;
     double bestScore = 0;
     qsizetype bestIndex = -1;
@@ -291,8 +394,11 @@ ExtractedMerchant extractMerchant(const QStringList &lines)
         if (itemLines.contains(i) || labelHashNumberRegex().matches(line))
             continue;
         const QList<QStringView> lowerPieces = QStringView(lower).split(u' ', Qt::SkipEmptyParts);
+        // A lone leading letter is a size or a code ("X Large"), unless it is
+        // an initial joined by an ampersand ("B & Q").
+        const bool initials = lowerPieces.size() > 2 && lowerPieces.at(1) == u"&";
         if (!lowerPieces.isEmpty() &&
-            (isSingleLetter(lowerPieces.last()) || isSingleLetter(lowerPieces.first()) ||
+            (isSingleLetter(lowerPieces.last()) || (isSingleLetter(lowerPieces.first()) && !initials) ||
              isSingleNumber(lowerPieces.first())))
             continue;
         if (isNumericPunctuation(line))
@@ -302,13 +408,18 @@ ExtractedMerchant extractMerchant(const QStringList &lines)
             continue;
         if (mixedCodeRegex().matches(line) || leadingDateRegex().matches(line) ||
             dateOnlyLineRegex().matches(line) || isAddress(i) || isPhone(i) ||
-            (length <= 14 && !moneyMatches(line).isEmpty()) || webDomainRegex().matches(line))
+            (length <= 14 && !moneyMatches(line).isEmpty()) || webDomainRegex().matches(line) ||
+            isIdentifier(i) || isDateTimeLine(line))
             continue;
 
         double score = i < kPositionLines ? 2.0 - 0.15 * static_cast<double>(i) : 0.0;
+        // A registered business: its legal form, or its registration number
+        // printed on the line below.
         if (i < kPositionLines && hasLegalForm(line))
             score += kLegalFormScore;
-        if ((i + 1 < count && isAddressOrPhone(i + 1)) || (i + 2 < count && isAddressOrPhone(i + 2)))
+        if (i < kPositionLines && i + 1 < count && isIdentifier(i + 1) && isRegistrationLine(lines.at(i + 1)))
+            score += kLegalFormScore;
+        if (addressFollows(i))
             score += 2.0;
         if (score > bestScore) {
             name = line;
@@ -329,6 +440,11 @@ ExtractedMerchant extractMerchant(const QStringList &lines)
             name = *name + u' ' + lines.at(b + 1);
         }
     }
+
+    // A name broken inside brackets ("ENTERPRISE (SETIA" / "ALAM) SDN BHD").
+    if (name && bestIndex >= 1 && closesUnopenedBracket(*name) &&
+        leavesBracketOpen(lines.at(bestIndex - 1)) && looksLikeNameLine(lines.at(bestIndex - 1)))
+        name = lines.at(bestIndex - 1) + u' ' + *name;
 
     // A one-word name completed by the word that follows it elsewhere on the receipt.
     if (name && !name->contains(u' ')) {

@@ -58,7 +58,8 @@ const TermSet &termSetOf(const TermWeights &terms)
 
 const TermSet &roundingWords()
 {
-    static const TermSet words({u"rounding"_s, u"round adj"_s, u"round off"_s, u"round. adj"_s, u"rnd adj"_s});
+    static const TermSet words(
+        {u"rounding"_s, u"round adj"_s, u"round off"_s, u"round. adj"_s, u"rnd adj"_s});
     return words;
 }
 
@@ -68,9 +69,9 @@ const TermSet &roundingWords()
 // rounded total ("Total after rounding").
 bool isSettlementLine(const QString &lower, const TermWeights &totalTerms, const TermSet &totalSet)
 {
-    static const TermSet payWords({u"cash"_s, u"tender"_s, u"change"_s, u"paid"_s, u"payment"_s, u"received"_s,
-                                   u"card"_s, u"visa"_s, u"master"_s, u"amex"_s, u"debit"_s, u"credit"_s,
-                                   u"e-wallet"_s, u"ewallet"_s});
+    static const TermSet payWords({u"cash"_s, u"tender"_s, u"change"_s, u"paid"_s, u"payment"_s,
+                                   u"received"_s, u"card"_s, u"visa"_s, u"master"_s, u"amex"_s, u"debit"_s,
+                                   u"credit"_s, u"e-wallet"_s, u"ewallet"_s});
 
     double totalWeight = 0;
     if (totalSet.foundIn(lower)) {
@@ -152,8 +153,14 @@ public:
                (m_line.at(m_labelStart) == u' ' || m_line.at(m_labelStart) == u'\t' ||
                 m_line.at(m_labelStart).category() == QChar::Separator_Space))
             ++m_labelStart;
+        // "Total incl. GST 42.90" labels the total that includes the tax, not
+        // the tax ("Total includes GST 2.43" still is the tax).
+        static const RegexPattern taxIncluded(
+            uR"re(\btotal\b\D*\b(?:incl|inkl|inc|inclusive|including|ttc)\b)re"_s);
         for (size_t field = 0; field < 3; ++field) {
             vetoed[field] = vetoes[field].foundIn(m_lower);
+            if (field == Tax && !vetoed[field] && m_lower.contains(u"total") && taxIncluded.matches(m_lower))
+                vetoed[field] = true;
             if (m_aligned) {
                 // Most lines hold none of a field's terms.
                 const bool any = termSets[field]->foundIn(m_lower);

@@ -9,6 +9,7 @@
 #include <tesseract/resultiterator.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace kestova {
@@ -69,6 +70,26 @@ QImage toGrey(const QImage &image)
         painter.drawImage(0, 0, image);
     }
     return flat.convertToFormat(QImage::Format_Grayscale8);
+}
+
+// Till receipts are printed small. Measured on scanned receipts, the engine
+// keeps more of them (totals, dates, names) when their characters are half as
+// large again as a 200 dpi scan gives them, and when a page scanned at a high
+// resolution is drawn no wider than about 2000 pixels, a till roll's width at
+// more than 600 dpi.
+constexpr double enlargement = 1.5;
+constexpr int maxRecognitionWidth = 2000;
+
+QImage sizedForRecognition(const QImage &grey)
+{
+    double factor = enlargement;
+    if (double(grey.width()) * factor > maxRecognitionWidth)
+        factor = double(maxRecognitionWidth) / double(grey.width());
+    const int width = std::max(1, int(std::lround(grey.width() * factor)));
+    const int height = std::max(1, int(std::lround(grey.height() * factor)));
+    if (width == grey.width() && height == grey.height())
+        return grey;
+    return grey.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 nelka::NelkaBox normalised(const QRect &r, int width, int height)
@@ -310,7 +331,7 @@ nelka::RecognizedDocument TesseractRecognizer::recognize(const QImage &image, co
 {
     if (image.isNull() || image.width() < 1 || image.height() < 1)
         throw Failed("the image cannot be decoded");
-    const QImage grey = toGrey(image);
+    const QImage grey = sizedForRecognition(toGrey(image));
     if (grey.isNull())
         throw Failed("the image cannot be converted");
     if (cancel.load())

@@ -694,6 +694,7 @@ QStringList VisionOCRService::recognitionLanguages(const QString &region)
         t.insert(QStringLiteral("TR"), l({"tr-TR", "en-US"}));
         t.insert(QStringLiteral("ZA"), l({"en-ZA"}));
         t.insert(QStringLiteral("ID"), l({"id-ID", "en-US"}));
+        t.insert(QStringLiteral("MY"), l({"ms-MY", "en-US"}));
         t.insert(QStringLiteral("IN"), l({"en-IN", "hi-IN"}));
         return t;
     }();

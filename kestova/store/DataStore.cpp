@@ -1,5 +1,6 @@
 #include "kestova/store/DataStore.h"
 
+#include "kestova/learning/NelkaGraduation.h"
 #include "kestova/metrics/Metrics.h"
 #include "kestova/model/LedgerDate.h"
 #include "kestova/recognition/OCRService.h"
@@ -73,6 +74,9 @@ DataStore::~DataStore()
     m_pendingInsightRefresh.cancel();
     m_toastTask.cancel();
     m_metricsExpiry.cancel();
+    // The field graduation this store's imports observed is written before
+    // it goes.
+    NelkaGraduation::flush();
 }
 
 bool DataStore::syncEnabled()
@@ -164,72 +168,187 @@ const TransactionIndex &DataStore::txnIndex() const
     return m_txnIndex;
 }
 
-bool DataStore::commitTransactionWrite(TxnWrite write, AppData next)
+const TransactionIndex &DataStore::txnKeyIndex() const
+{
+    const TransactionIndex &index = txnIndex();
+    if (!index.keysBuilt())
+        m_txnIndex.buildKeys(m_data.txns);
+    return m_txnIndex;
+}
+
+std::optional<qsizetype> DataStore::txnPosition(const QString &id) const
+{
+    const qsizetype at = txnIndex().firstPositionOf(id);
+    if (at >= 0)
+        return at;
+    if (at == -1)
+        return std::nullopt;
+    const auto found = std::find_if(m_data.txns.cbegin(), m_data.txns.cend(),
+                                    [&](const Transaction &t) { return t.id == id; });
+    if (found == m_data.txns.cend())
+        return std::nullopt;
+    return found - m_data.txns.cbegin();
+}
+
+bool DataStore::commitInPlace(InPlaceWrites writes, AppData next)
 {
     using Kind = TxnWrite::Kind;
     QList<Transaction> &txns = m_data.txns;
-    const qsizetype at = write.kind == Kind::prepend ? 0 : write.index;
-    if (write.kind != Kind::prepend && (at < 0 || at >= txns.size())) {
-        Q_ASSERT(false);
+    QList<ImportRecord> &rows = m_data.imports;
+    // The lists written in place must be the ones the rest of the change left.
+    Q_ASSERT(writes.txns.isEmpty() || next.txns.constData() == txns.constData());
+    Q_ASSERT(writes.rows.isEmpty() || next.imports.constData() == rows.constData());
+    const auto refuse = [this](const QString &why) {
+        showToast(QStringLiteral("Not saved \u2014 ") + why);
         return false;
-    }
-    const Transaction *current = write.kind == Kind::prepend ? nullptr : &txns.at(at);
-    const bool writes = write.kind != Kind::take && !(current && *current == write.record);
-    const bool removes = write.kind != Kind::prepend && (write.kind == Kind::take || writes);
-    const TransactionIndex &index = txnIndex();
+    };
 
-    if (writes) {
-        const int others =
-            index.idCount(write.record.id) - (removes && current->id == write.record.id ? 1 : 0);
-        if (const std::optional<QString> refused = validateTransactionWrite(write.record, at, others > 0)) {
-            showToast(QStringLiteral("Not saved \u2014 ") + *refused);
+    // What each transaction write does, and how the ids' counts move.
+    struct TxnEffect {
+        bool writes = false;
+        bool removes = false;
+    };
+    QList<TxnEffect> txnEffects;
+    txnEffects.reserve(writes.txns.size());
+    QHash<QString, int> idDelta;
+    QSet<qsizetype> replacedAt;
+    for (const TxnWrite &write : std::as_const(writes.txns)) {
+        // Many writes are replacements at distinct places; the others come alone.
+        const bool batchable = write.kind == Kind::replace && !replacedAt.contains(write.index);
+        if (writes.txns.size() > 1 && !batchable) {
+            Q_ASSERT(false);
             return false;
         }
+        if (write.kind != Kind::prepend && (write.index < 0 || write.index >= txns.size())) {
+            Q_ASSERT(false);
+            return false;
+        }
+        const Transaction *current = write.kind == Kind::prepend ? nullptr : &txns.at(write.index);
+        TxnEffect effect;
+        effect.writes = write.kind != Kind::take && !(current && *current == write.record);
+        effect.removes = write.kind != Kind::prepend && (write.kind == Kind::take || effect.writes);
+        if (effect.removes)
+            idDelta[current->id] -= 1;
+        if (effect.writes)
+            idDelta[write.record.id] += 1;
+        if (write.kind == Kind::replace)
+            replacedAt.insert(write.index);
+        txnEffects.append(effect);
     }
-    // The rest of the change, judged against the transactions as the write
-    // leaves them.
-    const QString addedId = writes ? write.record.id : QString();
-    const QString removedId = removes ? current->id : QString();
-    const TxnIdLookup inLedger = [&](const QString &id) {
-        const int count =
-            index.idCount(id) + (writes && id == addedId ? 1 : 0) - (removes && id == removedId ? 1 : 0);
-        return count > 0;
-    };
+    const TransactionIndex *index = writes.txns.isEmpty() ? nullptr : &txnIndex();
+    const auto countAfter = [&](const QString &id) { return index->idCount(id) + idDelta.value(id); };
+    for (qsizetype i = 0; i < writes.txns.size(); ++i) {
+        const TxnWrite &write = writes.txns.at(i);
+        if (!txnEffects.at(i).writes)
+            continue;
+        const qsizetype at = write.kind == Kind::prepend ? 0 : write.index;
+        if (std::optional<QString> refused =
+                validateTransactionWrite(write.record, at, countAfter(write.record.id) > 1))
+            return refuse(*refused);
+    }
+    // The rest of the change, and the rows, judged against the transactions
+    // as the writes leave them.
+    TxnIdLookup inLedger;
+    if (index)
+        inLedger = [&](const QString &id) { return countAfter(id) > 0; };
     LedgerParts parts = changedLedgerParts(m_data, next);
-    parts.setFlag(LedgerPart::transactions, false);
-    if (const std::optional<QString> refused = validateLedgerChange(m_data, next, parts, inLedger)) {
-        showToast(QStringLiteral("Not saved \u2014 ") + *refused);
-        return false;
-    }
+    if (index)
+        parts.setFlag(LedgerPart::transactions, false);
 
-    // Dropping the copy's share of the list lets the edit happen in place.
-    next.txns = QList<Transaction>();
-    TransactionChange change{0, at, std::nullopt, std::nullopt};
-    if (write.kind == Kind::prepend) {
-        txns.prepend(std::move(write.record));
-        m_txnIndex.prepended(txns.constFirst());
-        m_monthColumn.inserted(0, txns.constFirst());
-        change.after = txns.constFirst();
-    } else if (write.kind == Kind::take) {
-        Transaction taken = txns.takeAt(at);
-        m_txnIndex.removed(taken);
-        m_monthColumn.removed(at);
-        change.before = std::move(taken);
-    } else if (writes) {
-        Transaction before = std::exchange(txns[at], std::move(write.record));
-        m_txnIndex.replaced(before, txns.at(at));
-        m_monthColumn.replaced(at, txns.at(at));
-        change.before = std::move(before);
-        change.after = txns.at(at);
+    QList<bool> rowWrites;
+    rowWrites.reserve(writes.rows.size());
+    std::optional<QHash<QString, int>> rowIdsAfter; // counted only when a row takes another id
+    QSet<qsizetype> rowsAt;
+    for (const RowWrite &write : std::as_const(writes.rows)) {
+        if (write.index < 0 || write.index >= rows.size() || rowsAt.contains(write.index)) {
+            Q_ASSERT(false);
+            return false;
+        }
+        rowsAt.insert(write.index);
+        rowWrites.append(rows.at(write.index) != write.record);
     }
-    if (writes || removes)
-        m_writtenTxnChange = std::move(change);
-    next.txns = txns;
+    for (qsizetype i = 0; i < writes.rows.size(); ++i) {
+        if (!rowWrites.at(i))
+            continue;
+        const RowWrite &write = writes.rows.at(i);
+        const ImportRecord &earlier = rows.at(write.index);
+        bool idTaken = false;
+        if (write.record.id != earlier.id && !write.record.id.isEmpty()) {
+            if (!rowIdsAfter) {
+                rowIdsAfter.emplace();
+                QHash<qsizetype, const ImportRecord *> written;
+                for (const RowWrite &w : std::as_const(writes.rows))
+                    written.insert(w.index, &w.record);
+                for (qsizetype r = 0; r < rows.size(); ++r)
+                    (*rowIdsAfter)[written.value(r, &rows.at(r))->id] += 1;
+            }
+            idTaken = rowIdsAfter->value(write.record.id) > 1;
+        }
+        if (std::optional<QString> refused =
+                validateRowWrite(write.record, earlier, write.index, idTaken, next, inLedger))
+            return refuse(*refused);
+    }
+    if (std::optional<QString> refused = validateLedgerChange(m_data, next, parts, inLedger))
+        return refuse(*refused);
+
+    // Dropping the copy's share of a list lets the edit happen in place.
+    bool txnsWritten = false;
+    if (index) {
+        next.txns = QList<Transaction>();
+        // Followers of the list may move one row for a change of one
+        // transaction; a batch tells them nothing and they build again.
+        qsizetype changes = 0;
+        std::optional<TransactionChange> change;
+        for (qsizetype i = 0; i < writes.txns.size(); ++i) {
+            TxnWrite &write = writes.txns[i];
+            const TxnEffect effect = txnEffects.at(i);
+            if (!effect.writes && !effect.removes)
+                continue;
+            ++changes;
+            if (write.kind == Kind::prepend) {
+                txns.prepend(std::move(write.record));
+                m_txnIndex.prepended(txns.constFirst());
+                m_monthColumn.inserted(0, txns.constFirst());
+                change = TransactionChange{0, 0, std::nullopt, txns.constFirst()};
+            } else if (write.kind == Kind::take) {
+                Transaction taken = txns.takeAt(write.index);
+                m_txnIndex.removed(write.index, taken);
+                m_monthColumn.removed(write.index);
+                change = TransactionChange{0, write.index, std::move(taken), std::nullopt};
+            } else {
+                Transaction before = std::exchange(txns[write.index], std::move(write.record));
+                m_txnIndex.replaced(write.index, before, txns.at(write.index));
+                m_monthColumn.replaced(write.index, txns.at(write.index));
+                change = TransactionChange{0, write.index, std::move(before), txns.at(write.index)};
+            }
+        }
+        txnsWritten = changes > 0;
+        if (changes == 1)
+            m_writtenTxnChange = std::move(change);
+        next.txns = txns;
+    }
+    bool rowsWritten = false;
+    if (!writes.rows.isEmpty()) {
+        next.imports = QList<ImportRecord>();
+        for (qsizetype i = 0; i < writes.rows.size(); ++i) {
+            if (!rowWrites.at(i))
+                continue;
+            rows[writes.rows[i].index] = std::move(writes.rows[i].record);
+            rowsWritten = true;
+        }
+        next.imports = rows;
+    }
     m_data = std::move(next);
+    if (parts.testFlag(LedgerPart::transactions)) {
+        m_txnIndex.drop();
+        m_monthColumn.drop();
+    }
     if (parts.testFlag(LedgerPart::vendors))
         m_vendorIndex.drop();
-    if (writes || removes)
+    if (txnsWritten)
         parts |= LedgerPart::transactions;
+    if (rowsWritten)
+        parts |= LedgerPart::queue;
     dataWritten(parts);
     return true;
 }

@@ -254,6 +254,7 @@ public:
         QString path;
         QString storedText;
         std::optional<QList<OCRToken>> storedTokens;
+        qsizetype rowAt = -1; // where the queue row stood when the run began
     };
     struct RefineRawResult {
         std::optional<ParsedReceipt> parsed;
@@ -649,24 +650,52 @@ private:
         qsizetype index = 0;
         Transaction record;
     };
-    // mutateData for a change that writes one transaction beside edits of
-    // the other lists: the transaction list is edited in place rather than
-    // copied, and only the written transaction is validated (with the rest
-    // of the change as mutateData validates it). `fn` must leave the
-    // transactions alone.
-    template <class Fn> bool writeTransaction(TxnWrite write, Fn &&fn)
+    // One queue row a change puts over the one at `index`, in place.
+    struct RowWrite {
+        qsizetype index = 0;
+        ImportRecord record;
+    };
+    // The records a change writes where they stand: one transaction put
+    // first or taken out, or any number put over distinct places; queue rows
+    // put over distinct places.
+    struct InPlaceWrites {
+        QList<TxnWrite> txns;
+        QList<RowWrite> rows;
+    };
+    // mutateData for a change that writes records in place beside edits of
+    // the other lists: the transaction list and the queue rows are edited
+    // where they stand rather than copied, and of them only the written
+    // records are validated (with the rest of the change as mutateData
+    // validates it); a refusal leaves both as they were. `fn` must leave a
+    // list with in-place writes alone.
+    template <class Fn> bool writeInPlace(InPlaceWrites writes, Fn &&fn)
     {
         if (!acceptsEdits())
             return false;
         AppData next = m_data;
         fn(next);
-        return commitTransactionWrite(std::move(write), std::move(next));
+        return commitInPlace(std::move(writes), std::move(next));
+    }
+    // writeInPlace of one transaction.
+    template <class Fn> bool writeTransaction(TxnWrite write, Fn &&fn)
+    {
+        InPlaceWrites writes;
+        writes.txns.append(std::move(write));
+        return writeInPlace(std::move(writes), std::forward<Fn>(fn));
     }
     bool acceptsEdits();
     bool commitLedger(AppData next);
-    bool commitTransactionWrite(TxnWrite write, AppData next);
-    // The transaction index, built when a change dropped it.
+    bool commitInPlace(InPlaceWrites writes, AppData next);
+    // The transactions at the map's places, each with its new merchant (and
+    // with `clearAttention`, no longer asking for attention), as in-place
+    // writes in ledger order.
+    InPlaceWrites movedMerchantWrites(const QMap<qsizetype, QString> &moves, bool clearAttention) const;
+    // The transaction index, built when a change dropped it; the second
+    // with its lists by name key.
     const TransactionIndex &txnIndex() const;
+    const TransactionIndex &txnKeyIndex() const;
+    // The place of the first transaction holding the id, found by the index.
+    std::optional<qsizetype> txnPosition(const QString &id) const;
     // The vendor index, built when a change dropped it, moved out so that a
     // vendor operation can follow its own writes and put it back.
     VendorIndex takeVendorIndex();
@@ -739,7 +768,7 @@ private:
     quint64 m_ledgerRevision = 0;
     quint64 m_txnRevision = 0;
     std::optional<TransactionChange> m_lastTxnChange;
-    // The write commitTransactionWrite made, until dataWritten publishes it.
+    // The one transaction commitInPlace wrote, until dataWritten publishes it.
     std::optional<TransactionChange> m_writtenTxnChange;
     bool m_loadInFlight = false;
     std::optional<QString> m_saveError;

@@ -426,7 +426,7 @@ void DataStore::teachIdentityFields(const QString &txId, const ParsedReceipt &an
         const QString v = MA::trimBlanks(*value);
         if (v.isEmpty())
             return;
-        teachConfirmedValue(field, v, std::nullopt, text);
+        m_learning->teachCorrection(field, v, std::nullopt, text);
     };
     QString merchant = canonicalMerchant(text).value_or(MA::trimBlanks(answer.merchant));
     if (!merchant.isEmpty() && merchant != RI::unknownMerchant)
@@ -466,7 +466,7 @@ void DataStore::teachConsistentMoney(const QString &txId)
           std::tuple{QStringLiteral("tax"), QStringLiteral("taxAmount"), *tax}}) {
         if (pinned.contains(pinKey))
             continue;
-        teachConfirmedValue(field, QString::asprintf("%.2f", value), value, text);
+        m_learning->teachCorrection(field, QString::asprintf("%.2f", value), value, text);
     }
 }
 

@@ -294,6 +294,21 @@ std::optional<QString> validateTransactionWrite(const Transaction &txn, qsizetyp
     return std::nullopt;
 }
 
+std::optional<QString> validateRowWrite(const ImportRecord &row, const ImportRecord &earlier, qsizetype index,
+                                        bool idTaken, const AppData &after, const TxnIdLookup &txnIdInLedger)
+{
+    const QString path = QStringLiteral("imports[") + QString::number(index) + QLatin1Char(']');
+    if (Refusal r = checkNumbers(row, path))
+        return r;
+    if (!row.id.isEmpty() && idTaken)
+        return QStringLiteral("\u201C") + row.id + QStringLiteral("\u201D is used twice in imports");
+    const Ledger ledger{after, txnIdInLedger, 0, std::nullopt};
+    // The row it replaces is its earlier self only when it holds the same
+    // id, as a check of the whole list would find it.
+    const bool sameRow = !row.id.isEmpty() && earlier.id == row.id;
+    return checkReferences(row, sameRow ? &earlier : nullptr, ledger, path);
+}
+
 std::optional<QString> validateLedgerChange(const AppData &before, const AppData &afterData,
                                             LedgerParts parts, const TxnIdLookup &txnIdInLedger)
 {

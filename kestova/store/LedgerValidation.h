@@ -34,4 +34,12 @@ std::optional<QString> validateLedgerChange(const AppData &before, const AppData
 // another transaction already holds.
 std::optional<QString> validateTransactionWrite(const Transaction &txn, qsizetype index, bool idTaken);
 
+// Checks one queue row a change puts in place over `earlier` at `index`, the
+// rest of the list untouched: its numbers, its id (which `idTaken` says
+// another row already holds), and the references it changed, which must
+// resolve in `after` (its transactions found by `txnIdInLedger` when given).
+std::optional<QString> validateRowWrite(const ImportRecord &row, const ImportRecord &earlier, qsizetype index,
+                                        bool idTaken, const AppData &after,
+                                        const TxnIdLookup &txnIdInLedger = {});
+
 } // namespace kestova

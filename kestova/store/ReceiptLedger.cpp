@@ -160,7 +160,7 @@ std::optional<QString> DataStore::findPossibleDuplicate(const Transaction &t) co
         return std::nullopt;
     // Only the transactions of the merchant's name key can match; the
     // index keeps them in ledger order, so the first match is the ledger's.
-    const QList<TransactionIndex::Entry> *candidates = txnIndex().withNameKey(key);
+    const QList<TransactionIndex::Entry> *candidates = txnKeyIndex().withNameKey(key);
     if (!candidates)
         return std::nullopt;
     const TransactionIndex::Entry self = TransactionIndex::entryOf(t);
@@ -181,12 +181,11 @@ std::optional<QString> DataStore::findPossibleDuplicate(const Transaction &t) co
 
 void DataStore::parkPossibleDuplicate(const QString &txId, const QString &rid)
 {
-    const auto txn = std::find_if(m_data.txns.cbegin(), m_data.txns.cend(),
-                                  [&](const Transaction &t) { return t.id == txId; });
-    if (txn == m_data.txns.cend() || !txn->potentialDuplicateOf)
+    const std::optional<qsizetype> at = txnPosition(txId);
+    if (!at || !m_data.txns.at(*at).potentialDuplicateOf)
         return;
-    const qsizetype index = txn - m_data.txns.cbegin();
-    const Transaction parked = *txn;
+    const qsizetype index = *at;
+    const Transaction parked = m_data.txns.at(index);
     writeTransaction({TxnWrite::Kind::take, index, {}}, [&](AppData &data) {
         PendingDuplicate pending;
         pending.importId = rid;

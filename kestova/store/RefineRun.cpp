@@ -67,7 +67,8 @@ struct ReadingAwaiter {
 QCoro::Task<> readForRefine(std::shared_ptr<DataStore::RefineReading> reading, QString path,
                             QString storedText, std::optional<QList<OCRToken>> storedTokens,
                             std::shared_ptr<OCRService> ocr, QString region,
-                            DataStore::ReceiptModelReader modelReader, std::shared_ptr<std::atomic<bool>> cancel)
+                            DataStore::ReceiptModelReader modelReader,
+                            std::shared_ptr<std::atomic<bool>> cancel)
 {
     DataStore::RefineRawResult out;
     if (DataStore::isInsideReceiptsFolder(path)) {
@@ -142,7 +143,8 @@ QList<DataStore::RefineWorkItem> DataStore::refineCandidates() const
     for (qsizetype i = m_data.txns.size() - 1; i >= 0; --i)
         byId.insert(m_data.txns[i].id, i);
     QList<RefineWorkItem> items;
-    for (const ImportRecord &row : m_data.imports) {
+    for (qsizetype at = 0; at < m_data.imports.size(); ++at) {
+        const ImportRecord &row = m_data.imports.at(at);
         if (!row.storedPath || !row.linkedTxnId)
             continue;
         const auto found = byId.constFind(*row.linkedTxnId);
@@ -152,7 +154,7 @@ QList<DataStore::RefineWorkItem> DataStore::refineCandidates() const
         if (t.status != Transaction::Status::Review)
             continue;
         items.append(RefineWorkItem{row.id, t.id, *row.storedPath, t.rawOCRText.value_or(QString()),
-                                    t.rawOCRTokens});
+                                    t.rawOCRTokens, at});
     }
     return items;
 }
@@ -188,7 +190,8 @@ QCoro::Task<QList<ReceiptChange>> DataStore::runRefine(bool whenIdle)
         markRefining(item.txnId, true);
         auto reading = std::make_shared<RefineReading>();
         m_refineReading = reading;
-        readForRefine(reading, item.path, item.storedText, item.storedTokens, ocr, region, modelReader, cancel);
+        readForRefine(reading, item.path, item.storedText, item.storedTokens, ocr, region, modelReader,
+                      cancel);
         co_await ReadingAwaiter{*reading};
         if (!self)
             co_return changes;
@@ -225,33 +228,32 @@ void DataStore::applyRefineResult(const RefineWorkItem &item, const RefineRawRes
 {
     if (!result.parsed)
         return;
-    const auto findTxn = [this](const QString &id) -> std::optional<qsizetype> {
-        for (qsizetype i = 0; i < m_data.txns.size(); ++i) {
-            if (m_data.txns[i].id == id)
-                return i;
-        }
-        return std::nullopt;
-    };
+    const auto findTxn = [this](const QString &id) { return txnPosition(id); };
     const std::optional<qsizetype> index = findTxn(item.txnId);
-    const bool rowFound = std::any_of(m_data.imports.cbegin(), m_data.imports.cend(),
-                                      [&](const ImportRecord &r) { return r.id == item.impId; });
-    if (!index || !rowFound)
+    // The row where it stood when the run began, unless an import moved it.
+    const QList<ImportRecord> &rows = m_data.imports;
+    auto row = rows.cend();
+    if (item.rowAt >= 0 && item.rowAt < rows.size() && rows.at(item.rowAt).id == item.impId)
+        row = rows.cbegin() + item.rowAt;
+    else
+        row = std::find_if(rows.cbegin(), rows.cend(),
+                           [&](const ImportRecord &r) { return r.id == item.impId; });
+    if (!index || row == rows.cend())
         return;
 
     const ParsedReceipt &reading = *result.parsed;
     const Transaction before = m_data.txns[*index];
     RR::Applied applied = RR::apply(before, reading, result.rawText, result.tokens, &Ids::uuid);
-    const bool written = writeTransaction({TxnWrite::Kind::replace, *index, applied.txn}, [&](AppData &data) {
-        for (ImportRecord &row : data.imports) {
-            if (row.id != item.impId)
-                continue;
-            if (applied.rowMerchant)
-                row.merchant = *applied.rowMerchant;
-            if (applied.rowAmount)
-                row.amount = *applied.rowAmount;
-            break;
-        }
-    });
+    // The transaction and its row are written where they stand.
+    InPlaceWrites writes;
+    writes.txns.append({TxnWrite::Kind::replace, *index, applied.txn});
+    RowWrite rowWrite{row - rows.cbegin(), *row};
+    if (applied.rowMerchant)
+        rowWrite.record.merchant = *applied.rowMerchant;
+    if (applied.rowAmount)
+        rowWrite.record.amount = *applied.rowAmount;
+    writes.rows.append(std::move(rowWrite));
+    const bool written = writeInPlace(std::move(writes), [](AppData &) {});
     if (!written)
         return;
 

@@ -1,6 +1,7 @@
 // Signing out, backups, resetting the data and deleting the workspace.
 #include "kestova/store/DataStore.h"
 
+#include "kestova/learning/NelkaGraduation.h"
 #include "kestova/services/AuthService.h"
 #include "kestova/services/PersistenceService.h"
 #include "kestova/store/LedgerFileAccess.h"
@@ -53,6 +54,8 @@ void DataStore::signOut()
     // A refine stops and saves what it applied, before the pending commit.
     cancelRefine();
     flushPendingCommit();
+    // What the learned parser observed reaches its file before the session ends.
+    NelkaGraduation::flush();
     m_idleAnalysisTask.cancel();
     m_idleAnalysisTask = {};
     m_importWatchdogTask.cancel();

@@ -2,6 +2,7 @@
 
 #include "kestova/model/VendorNames.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kestova {
@@ -19,35 +20,71 @@ QString trimBlanks(const QString &text)
     return start == 0 && end == text.size() ? text : text.mid(start, end - start);
 }
 
-// The one entry of `bucket` with `id`, or -1 when there is none or more than one.
-qsizetype onlyEntryWithId(const QList<TransactionIndex::Entry> &bucket, const QString &id)
+void insertOrdered(QList<qint64> &orders, qint64 order)
 {
-    qsizetype found = -1;
-    for (qsizetype i = 0; i < bucket.size(); ++i) {
-        if (bucket[i].id != id)
-            continue;
-        if (found >= 0)
-            return -1;
-        found = i;
-    }
-    return found;
+    orders.insert(std::lower_bound(orders.cbegin(), orders.cend(), order) - orders.cbegin(), order);
 }
 
-void countOut(QHash<QString, int> &ids, const QString &id)
+// False when the number was not in the list.
+bool removeOrdered(QHash<QString, QList<qint64>> &lists, const QString &name, qint64 order)
 {
-    const auto it = ids.find(id);
-    if (it != ids.end() && --*it <= 0)
-        ids.erase(it);
-}
-
-QString merchantForm(const QString &merchant)
-{
-    return merchant.toLower().normalized(QString::NormalizationForm_C);
+    const auto list = lists.find(name);
+    if (list == lists.end())
+        return false;
+    const auto at = std::lower_bound(list->cbegin(), list->cend(), order);
+    if (at == list->cend() || *at != order)
+        return false;
+    list->removeAt(at - list->cbegin());
+    if (list->isEmpty())
+        lists.erase(list);
+    return true;
 }
 
 } // namespace
 
-TransactionIndex::Entry TransactionIndex::entryOf(const Transaction &txn)
+void TransactionIndex::countIn(const QString &id, qint64 order)
+{
+    IdUse &use = m_ids[id];
+    if (use.count == 0)
+        use.first = order;
+    else if (use.first != unknownFirst)
+        use.first = std::min(use.first, order);
+    use.count += 1;
+}
+
+void TransactionIndex::countOut(const QString &id, qint64 order)
+{
+    const auto it = m_ids.find(id);
+    if (it == m_ids.end())
+        return;
+    if (--it->count <= 0) {
+        m_ids.erase(it);
+        return;
+    }
+    // The next of the others is not known without a walk.
+    if (it->first == order)
+        it->first = unknownFirst;
+}
+
+qsizetype TransactionIndex::firstPositionOf(const QString &id) const
+{
+    const auto it = m_ids.constFind(id);
+    if (it == m_ids.cend())
+        return -1;
+    if (it->first == unknownFirst)
+        return unknownPosition;
+    const auto at = std::lower_bound(m_order.cbegin(), m_order.cend(), it->first);
+    if (at == m_order.cend() || *at != it->first)
+        return unknownPosition;
+    return at - m_order.cbegin();
+}
+
+QString TransactionIndex::merchantForm(const QString &merchant)
+{
+    return merchant.toLower().normalized(QString::NormalizationForm_C);
+}
+
+TransactionIndex::Entry TransactionIndex::entryOf(const Transaction &txn, qint64 order)
 {
     Entry entry;
     entry.id = txn.id;
@@ -55,98 +92,164 @@ TransactionIndex::Entry TransactionIndex::entryOf(const Transaction &txn)
         entry.receiptNumber = trimBlanks(*txn.receiptNumber);
     entry.date = txn.date;
     entry.magnitude = std::abs(txn.amount);
+    entry.order = order;
     return entry;
 }
 
 void TransactionIndex::build(const QList<Transaction> &txns)
 {
-    m_ids.clear();
-    m_byNameKey.clear();
-    m_merchants.clear();
+    drop();
+    m_order.resize(txns.size());
     m_ids.reserve(txns.size());
-    for (const Transaction &txn : txns) {
-        m_ids[txn.id] += 1;
-        m_merchants[merchantForm(txn.merchant)] += 1;
-        const QString key = vendorNameKey(txn.merchant);
-        if (!key.isEmpty())
-            m_byNameKey[key].append(entryOf(txn));
+    for (qsizetype i = 0; i < txns.size(); ++i) {
+        const Transaction &txn = txns.at(i);
+        m_order[i] = i;
+        countIn(txn.id, i);
+        m_merchants[merchantForm(txn.merchant)].append(i);
     }
     m_built = true;
+}
+
+void TransactionIndex::buildKeys(const QList<Transaction> &txns)
+{
+    Q_ASSERT(m_built && txns.size() == m_order.size());
+    m_byNameKey.clear();
+    for (qsizetype i = 0; i < txns.size(); ++i)
+        addKeyEntry(txns.at(i), m_order.at(i));
+    m_keysBuilt = true;
 }
 
 void TransactionIndex::drop()
 {
     m_built = false;
+    m_keysBuilt = false;
+    m_order.clear();
+    m_nextFirst = -1;
     m_ids.clear();
-    m_byNameKey.clear();
     m_merchants.clear();
+    m_byNameKey.clear();
 }
 
 int TransactionIndex::merchantCount(const QString &merchant) const
 {
-    return m_merchants.value(merchantForm(merchant));
+    const auto it = m_merchants.constFind(merchantForm(merchant));
+    return it == m_merchants.cend() ? 0 : int(it->size());
+}
+
+QList<qsizetype> TransactionIndex::positionsOfMerchantForm(const QString &form) const
+{
+    QList<qsizetype> positions;
+    const auto it = m_merchants.constFind(form);
+    if (it == m_merchants.cend())
+        return positions;
+    positions.reserve(it->size());
+    for (qint64 order : *it)
+        positions.append(std::lower_bound(m_order.cbegin(), m_order.cend(), order) - m_order.cbegin());
+    return positions;
 }
 
 const QList<TransactionIndex::Entry> *TransactionIndex::withNameKey(const QString &key) const
 {
+    Q_ASSERT(m_keysBuilt);
     const auto it = m_byNameKey.constFind(key);
     return it == m_byNameKey.cend() ? nullptr : &*it;
+}
+
+void TransactionIndex::addKeyEntry(const Transaction &txn, qint64 order)
+{
+    const QString key = vendorNameKey(txn.merchant);
+    if (key.isEmpty())
+        return;
+    QList<Entry> &bucket = m_byNameKey[key];
+    const auto at = std::lower_bound(bucket.cbegin(), bucket.cend(), order,
+                                     [](const Entry &e, qint64 o) { return e.order < o; });
+    bucket.insert(at - bucket.cbegin(), entryOf(txn, order));
+}
+
+bool TransactionIndex::removeKeyEntry(const QString &key, qint64 order)
+{
+    if (key.isEmpty())
+        return true;
+    const auto bucket = m_byNameKey.find(key);
+    if (bucket == m_byNameKey.end())
+        return false;
+    const auto at = std::lower_bound(bucket->cbegin(), bucket->cend(), order,
+                                     [](const Entry &e, qint64 o) { return e.order < o; });
+    if (at == bucket->cend() || at->order != order)
+        return false;
+    bucket->removeAt(at - bucket->cbegin());
+    if (bucket->isEmpty())
+        m_byNameKey.erase(bucket);
+    return true;
 }
 
 void TransactionIndex::prepended(const Transaction &txn)
 {
     if (!m_built)
         return;
-    m_ids[txn.id] += 1;
-    m_merchants[merchantForm(txn.merchant)] += 1;
-    const QString key = vendorNameKey(txn.merchant);
-    if (!key.isEmpty())
-        m_byNameKey[key].prepend(entryOf(txn));
+    const qint64 order = m_nextFirst--;
+    m_order.prepend(order);
+    countIn(txn.id, order);
+    m_ids[txn.id].first = order; // the first of the list is the first of its id
+    m_merchants[merchantForm(txn.merchant)].prepend(order);
+    if (m_keysBuilt)
+        addKeyEntry(txn, order);
 }
 
-void TransactionIndex::removed(const Transaction &txn)
+void TransactionIndex::removed(qsizetype position, const Transaction &txn)
 {
     if (!m_built)
         return;
-    countOut(m_ids, txn.id);
-    countOut(m_merchants, merchantForm(txn.merchant));
-    const QString key = vendorNameKey(txn.merchant);
-    if (key.isEmpty())
-        return;
-    auto bucket = m_byNameKey.find(key);
-    const qsizetype at = bucket == m_byNameKey.end() ? -1 : onlyEntryWithId(*bucket, txn.id);
-    // Two transactions sharing an id in one bucket: which one went is unknown.
-    if (at < 0)
+    if (position < 0 || position >= m_order.size())
         return drop();
-    bucket->removeAt(at);
-    if (bucket->isEmpty())
-        m_byNameKey.erase(bucket);
+    const qint64 order = m_order.takeAt(position);
+    countOut(txn.id, order);
+    // An entry missing where it belongs: the index lost track, build again.
+    if (!removeOrdered(m_merchants, merchantForm(txn.merchant), order))
+        return drop();
+    if (m_keysBuilt && !removeKeyEntry(vendorNameKey(txn.merchant), order))
+        return drop();
 }
 
-void TransactionIndex::replaced(const Transaction &before, const Transaction &after)
+void TransactionIndex::replaced(qsizetype position, const Transaction &before, const Transaction &after)
 {
     if (!m_built)
         return;
-    const QString key = vendorNameKey(before.merchant);
-    // A transaction moving to another bucket would need its place among
-    // that bucket's transactions: build again instead.
-    if (key != vendorNameKey(after.merchant))
+    if (position < 0 || position >= m_order.size())
         return drop();
+    const qint64 order = m_order.at(position);
     if (before.id != after.id) {
-        countOut(m_ids, before.id);
-        m_ids[after.id] += 1;
+        countOut(before.id, order);
+        countIn(after.id, order);
     }
     if (before.merchant != after.merchant) {
-        countOut(m_merchants, merchantForm(before.merchant));
-        m_merchants[merchantForm(after.merchant)] += 1;
+        const QString from = merchantForm(before.merchant);
+        const QString to = merchantForm(after.merchant);
+        if (from != to) {
+            if (!removeOrdered(m_merchants, from, order))
+                return drop();
+            insertOrdered(m_merchants[to], order);
+        }
     }
-    if (key.isEmpty())
+    if (!m_keysBuilt)
         return;
-    auto bucket = m_byNameKey.find(key);
-    const qsizetype at = bucket == m_byNameKey.end() ? -1 : onlyEntryWithId(*bucket, before.id);
-    if (at < 0)
+    const QString fromKey = vendorNameKey(before.merchant);
+    const QString toKey = before.merchant == after.merchant ? fromKey : vendorNameKey(after.merchant);
+    if (fromKey == toKey && !fromKey.isEmpty()) {
+        // Same bucket: the entry is put over where it stands.
+        const auto bucket = m_byNameKey.find(fromKey);
+        if (bucket == m_byNameKey.end())
+            return drop();
+        const auto at = std::lower_bound(bucket->begin(), bucket->end(), order,
+                                         [](const Entry &e, qint64 o) { return e.order < o; });
+        if (at == bucket->end() || at->order != order)
+            return drop();
+        *at = entryOf(after, order);
+        return;
+    }
+    if (!removeKeyEntry(fromKey, order))
         return drop();
-    (*bucket)[at] = entryOf(after);
+    addKeyEntry(after, order);
 }
 
 } // namespace kestova

@@ -6,13 +6,21 @@
 #include <QList>
 #include <QString>
 
+#include <limits>
+
 namespace kestova {
 
 // Lookups over the ledger's transactions, kept beside the list so that an
-// import's writes and its duplicate search do not walk the whole ledger: how
-// many transactions hold each id, and the transactions of each vendor name
-// key in ledger order. Built on first use; a write it cannot follow cheaply
-// drops it and the next use builds it again.
+// import's writes, its duplicate search and the vendor merges do not walk
+// the whole ledger: how many transactions hold each id, the transactions of
+// each merchant name (ignoring case) and of each vendor name key, in ledger
+// order. Built on first use (the name keys on their first use); the store
+// follows each write of the list with prepended(), removed() or replaced().
+//
+// Every transaction gets an order number when it enters the index: the
+// numbers rise along the list and a transaction keeps its number while it
+// stays, so the lists by merchant and by key stay in ledger order through
+// writes, and a number finds its transaction's place by a binary search.
 class TransactionIndex {
 public:
     // What the duplicate search compares of a transaction.
@@ -21,31 +29,73 @@ public:
         std::optional<QString> receiptNumber; // spaces and tabs trimmed
         QString date;
         double magnitude = 0; // |amount|
+        qint64 order = 0;     // the transaction's order number
     };
 
     bool isBuilt() const { return m_built; }
     void build(const QList<Transaction> &txns);
     void drop();
+    // The lists by name key, built from the same list `build` was given (as
+    // the writes since have left it).
+    bool keysBuilt() const { return m_keysBuilt; }
+    void buildKeys(const QList<Transaction> &txns);
 
     // How many transactions hold `id`.
-    int idCount(const QString &id) const { return m_ids.value(id); }
-    // The transactions whose merchant has `key`, first in the ledger first.
+    int idCount(const QString &id) const
+    {
+        const auto it = m_ids.constFind(id);
+        return it == m_ids.cend() ? 0 : it->count;
+    }
+    // The place of the first transaction holding `id`: -1 when none holds
+    // it, unknownPosition when the index lost track (the first of several
+    // went); the caller walks the list then.
+    static constexpr qsizetype unknownPosition = -2;
+    qsizetype firstPositionOf(const QString &id) const;
+    // The transactions whose merchant has `key`, first in the ledger first
+    // (needs buildKeys).
     const QList<Entry> *withNameKey(const QString &key) const;
     // How many transactions carry the merchant, compared ignoring case.
     int merchantCount(const QString &merchant) const;
+    // The places of the transactions carrying the merchant (ignoring case),
+    // ascending.
+    QList<qsizetype> merchantPositions(const QString &merchant) const
+    {
+        return positionsOfMerchantForm(merchantForm(merchant));
+    }
+    // The same for a name already in merchantForm.
+    QList<qsizetype> positionsOfMerchantForm(const QString &form) const;
 
-    // Follows one write of the list (no-ops while the index is not built).
+    // Follows one write of the list at `position` (no-ops while the index is
+    // not built).
     void prepended(const Transaction &txn);
-    void removed(const Transaction &txn);
-    void replaced(const Transaction &before, const Transaction &after);
+    void removed(qsizetype position, const Transaction &txn);
+    void replaced(qsizetype position, const Transaction &before, const Transaction &after);
 
-    static Entry entryOf(const Transaction &txn);
+    static Entry entryOf(const Transaction &txn, qint64 order = 0);
+    // The merchant form the lists by merchant use: lower-cased, composed.
+    static QString merchantForm(const QString &merchant);
 
 private:
+    void addKeyEntry(const Transaction &txn, qint64 order);
+    // False when the entry was not where the index has it.
+    bool removeKeyEntry(const QString &key, qint64 order);
+
     bool m_built = false;
-    QHash<QString, int> m_ids;
-    QHash<QString, QList<Entry>> m_byNameKey;
-    QHash<QString, int> m_merchants; // lower-cased merchant -> transactions
+    bool m_keysBuilt = false;
+    QList<qint64> m_order; // place in the list -> order number, ascending
+    qint64 m_nextFirst = -1;
+    // Transactions per id, and the order number of the first of them (or
+    // unknownFirst).
+    struct IdUse {
+        int count = 0;
+        qint64 first = 0;
+    };
+    static constexpr qint64 unknownFirst = std::numeric_limits<qint64>::min();
+    void countIn(const QString &id, qint64 order);
+    void countOut(const QString &id, qint64 order);
+    QHash<QString, IdUse> m_ids;
+    QHash<QString, QList<qint64>> m_merchants; // merchant form -> order numbers, ascending
+    QHash<QString, QList<Entry>> m_byNameKey;  // entries by ascending order number
 };
 
 } // namespace kestova

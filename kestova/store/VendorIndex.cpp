@@ -71,6 +71,7 @@ QString VendorIndex::lowerForm(const QString &text)
 VendorIndex::Facts VendorIndex::factsOf(const Vendor &vendor)
 {
     Facts facts;
+    facts.id = vendor.id;
     facts.lowerName = lowerForm(vendor.name);
     facts.normalName = composed(normalizedVendorText(vendor.name));
     if (vendor.originalParsedFields) {
@@ -112,7 +113,7 @@ void VendorIndex::drop()
     m_order.clear();
     for (QHash<QString, Bucket> *buckets :
          {&m_byLowerName, &m_byLowerOriginal, &m_byNormalName, &m_byNormalOriginal, &m_byKey, &m_byFirstWord,
-          &m_byAddress, &m_byPhone})
+          &m_byAddress, &m_byPhone, &m_byId})
         buckets->clear();
     m_byKeyScalars.clear();
 }
@@ -136,6 +137,8 @@ template <class Fn> void VendorIndex::forEachBucket(const Facts &f, Fn &&fn)
         fn(m_byAddress, f.address);
     if (!f.phoneDigits.isEmpty())
         fn(m_byPhone, f.phoneDigits);
+    if (!f.id.isEmpty())
+        fn(m_byId, f.id);
 }
 
 void VendorIndex::addToBuckets(int slot)
@@ -148,6 +151,12 @@ void VendorIndex::removeFromBuckets(int slot)
 {
     forEachBucket(m_slots[size_t(slot)],
                   [slot](auto &buckets, const auto &key) { removeFrom(buckets, key, slot); });
+}
+
+int VendorIndex::idCount(const QString &id) const
+{
+    const auto it = m_byId.constFind(id);
+    return it == m_byId.cend() ? 0 : int(it->size());
 }
 
 qsizetype VendorIndex::positionOf(int slot) const

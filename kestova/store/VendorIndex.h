@@ -24,6 +24,7 @@ class VendorIndex {
 public:
     // What the matching reads of one card, computed once.
     struct Facts {
+        QString id;
         QString lowerName;                    // lower-cased, composed, not trimmed
         QString normalName;                   // lower-cased and trimmed, composed
         std::optional<QString> lowerOriginal; // the first receipt's name, lower-cased
@@ -60,6 +61,8 @@ public:
     // digits, ascending.
     QList<qsizetype> withAddress(const QString &normalAddress) const;
     QList<qsizetype> withPhoneDigits(const QString &digits) const;
+    // How many cards hold the id.
+    int idCount(const QString &id) const;
 
     // Follows one write of the list (no-ops while the index is not built).
     void appended(const Vendor &vendor);
@@ -87,6 +90,7 @@ private:
     QHash<qsizetype, Bucket> m_byKeyScalars; // keys of 8 characters or more
     QHash<QString, Bucket> m_byAddress;
     QHash<QString, Bucket> m_byPhone;
+    QHash<QString, Bucket> m_byId;
 };
 
 } // namespace kestova

@@ -139,16 +139,58 @@ bool keyFilesUnder(const VendorIndex::Facts &card, const VendorIndex::Facts &oth
     return card.keyCharacters >= 8 && !other.key.isEmpty() && boundedEditDistance(card.key, other.key) < 3;
 }
 
-// Transactions of each merchant name (lower-cased), in ledger order.
-QHash<QString, QList<qsizetype>> transactionsByMerchant(const QList<Transaction> &txns)
+// The transactions of each merchant name (lower-cased), in ledger order, as
+// a fold moves them: taken from the store's index on first use of a name,
+// then kept here; and the new merchant of each moved transaction.
+class MerchantMoves {
+public:
+    explicit MerchantMoves(const TransactionIndex &index) : m_index(index) {}
+
+    QList<qsizetype> &of(const QString &lower)
+    {
+        auto it = m_of.find(lower);
+        if (it == m_of.end())
+            it = m_of.insert(lower, m_index.positionsOfMerchantForm(lower));
+        return *it;
+    }
+    int count(const QString &lower) { return int(of(lower).size()); }
+    QList<qsizetype> take(const QString &lower) { return std::exchange(of(lower), {}); }
+    void moveTo(qsizetype position, const QString &merchant) { m_merchantAt.insert(position, merchant); }
+
+    // Each moved transaction's place and new merchant.
+    const QMap<qsizetype, QString> &moves() const { return m_merchantAt; }
+
+private:
+    const TransactionIndex &m_index;
+    QHash<QString, QList<qsizetype>> m_of;
+    QMap<qsizetype, QString> m_merchantAt;
+};
+
+// Rows of the folded name (ignoring case) take the kept name.
+void renameRows(QList<ImportRecord> &rows, const QString &lowerFrom, const QString &to)
 {
-    QHash<QString, QList<qsizetype>> byMerchant;
-    for (qsizetype i = 0; i < txns.size(); ++i)
-        byMerchant[lowerForm(txns.at(i).merchant)].append(i);
-    return byMerchant;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (lowerForm(rows.at(i).merchant) == lowerFrom)
+            rows[i].merchant = to;
+    }
 }
 
 } // namespace
+
+DataStore::InPlaceWrites DataStore::movedMerchantWrites(const QMap<qsizetype, QString> &moves,
+                                                        bool clearAttention) const
+{
+    InPlaceWrites writes;
+    writes.txns.reserve(moves.size());
+    for (auto it = moves.cbegin(); it != moves.cend(); ++it) {
+        Transaction t = m_data.txns.at(it.key());
+        t.merchant = it.value();
+        if (clearAttention)
+            t.fmNeedsAttention = false;
+        writes.txns.append({TxnWrite::Kind::replace, it.key(), std::move(t)});
+    }
+    return writes;
+}
 
 VendorIndex DataStore::takeVendorIndex()
 {
@@ -177,11 +219,7 @@ void DataStore::findOrCreateVendor(const QString &merchant, const std::optional<
         if (!acceptsEdits())
             return;
         if (at < 0) {
-            const auto taken = [&] {
-                return std::any_of(m_data.vendors.cbegin(), m_data.vendors.cend(),
-                                   [&](const Vendor &v) { return v.id == card.id; });
-            };
-            while (taken())
+            while (index.idCount(card.id) > 0)
                 card.id = Ids::vendorId();
             m_data.vendors.append(std::move(card));
             index.appended(m_data.vendors.constLast());
@@ -434,25 +472,36 @@ QList<ReceiptChange> DataStore::mergeNearDuplicateVendors()
         return changes;
     }
 
-    // Transactions and queue rows per merchant name, kept current as they move.
-    QHash<QString, QList<qsizetype>> txnsOf = transactionsByMerchant(m_data.txns);
+    // Transactions per merchant name, kept current as they move.
+    MerchantMoves txnsOf(txnIndex());
     QHash<QString, int> pinnedOf;
-    for (const Transaction &t : std::as_const(m_data.txns)) {
-        if (t.pinnedFields.contains(merchantField))
-            pinnedOf[lowerForm(t.merchant)] += 1;
-    }
+    const auto pinnedCount = [&](const QString &lower) {
+        const auto known = pinnedOf.constFind(lower);
+        if (known != pinnedOf.cend())
+            return *known;
+        // Pinned transactions never move, so the ledger's own count holds.
+        int pinned = 0;
+        for (qsizetype i : txnIndex().positionsOfMerchantForm(lower))
+            pinned += m_data.txns.at(i).pinnedFields.contains(merchantField) ? 1 : 0;
+        pinnedOf.insert(lower, pinned);
+        return pinned;
+    };
     // The survivor and the weaker card of a pair; none when the weaker
     // name has transactions the user pinned, which would lose their card.
     const auto settle = [&](const Pair &pair) -> std::optional<Pair> {
         const QString &lowerP = index.factsAt(pair.first).lowerName;
         const QString &lowerQ = index.factsAt(pair.second).lowerName;
-        const bool laterWins = txnsOf.value(lowerQ).size() > txnsOf.value(lowerP).size();
+        const bool laterWins = txnsOf.count(lowerQ) > txnsOf.count(lowerP);
         const Pair settled = laterWins ? Pair{pair.second, pair.first} : pair;
-        if (pinnedOf.value(index.factsAt(settled.second).lowerName) > 0)
+        if (pinnedCount(index.factsAt(settled.second).lowerName) > 0)
             return std::nullopt;
         return settled;
     };
     if (std::none_of(pairs.cbegin(), pairs.cend(), [&](const Pair &p) { return settle(p).has_value(); })) {
+        m_vendorIndex = std::move(index);
+        return changes;
+    }
+    if (!acceptsEdits()) {
         m_vendorIndex = std::move(index);
         return changes;
     }
@@ -462,65 +511,67 @@ QList<ReceiptChange> DataStore::mergeNearDuplicateVendors()
         QString ocrText;
     };
     QList<Lesson> lessons;
-    const bool kept = mutateData([&](AppData &data) {
-        for (int sweep = 1; data.vendors.size() >= 2; ++sweep) {
-            const qsizetype cardsAtStart = data.vendors.size();
-            std::optional<Pair> merge;
-            for (const Pair &pair : pairs) {
-                if ((merge = settle(pair)))
-                    break;
-            }
-            if (!merge)
-                return;
-            const QString oldName = data.vendors.at(merge->second).name;
-            const QString newName = data.vendors.at(merge->first).name;
-            const QString lowerOld = lowerForm(oldName);
-            const QString lowerNew = lowerForm(newName);
-
-            // The weaker name's transactions (none pinned) and rows move.
-            const QList<qsizetype> moved = txnsOf.take(lowerOld);
-            for (qsizetype i : moved) {
-                Transaction &t = data.txns[i];
-                t.merchant = newName;
-                t.fmNeedsAttention = false;
-                changes.append({t.id, newName, {{merchantField, oldName, newName}}});
-            }
-            if (!moved.isEmpty()) {
-                txnsOf[lowerNew] += moved;
-                const Transaction &first = data.txns.at(moved.constFirst());
-                if (first.rawOCRText && !first.rawOCRText->isEmpty() && !newName.isEmpty())
-                    lessons.append({newName, *first.rawOCRText});
-            }
-            for (ImportRecord &row : data.imports) {
-                if (lowerForm(row.merchant) == lowerOld)
-                    row.merchant = newName;
-            }
-
-            const RelinkPlan plan = planRelink(data, index, oldName, newName, [&](const QString &name) {
-                return int(txnsOf.value(lowerForm(name)).size());
-            });
-            if (plan.kind != RelinkPlan::Kind::fold) {
-                applyRelink(data, index, plan);
-                return; // no card went: the pass ends
-            }
-            applyRelink(data, index, plan);
-            const qsizetype removed = plan.source;
-            const qsizetype changed = plan.target > removed ? plan.target - 1 : plan.target;
-            std::set<Pair> next;
-            for (const Pair &pair : pairs) {
-                if (pair.first == removed || pair.second == removed || pair.first == plan.target ||
-                    pair.second == plan.target)
-                    continue;
-                next.insert({pair.first > removed ? pair.first - 1 : pair.first,
-                             pair.second > removed ? pair.second - 1 : pair.second});
-            }
-            pairs = std::move(next);
-            for (qsizetype other : partnersOf(changed))
-                consider(changed, other);
-
-            if (data.vendors.size() >= cardsAtStart || sweep >= maxSweeps)
-                return;
+    // The folds are worked out on a copy of the cards and rows; the moved
+    // transactions are written in place afterwards (the copy lets go of the
+    // transaction list, so that the write does not copy it).
+    AppData data = m_data;
+    data.txns = QList<Transaction>();
+    for (int sweep = 1; data.vendors.size() >= 2; ++sweep) {
+        const qsizetype cardsAtStart = data.vendors.size();
+        std::optional<Pair> merge;
+        for (const Pair &pair : pairs) {
+            if ((merge = settle(pair)))
+                break;
         }
+        if (!merge)
+            break;
+        const QString oldName = data.vendors.at(merge->second).name;
+        const QString newName = data.vendors.at(merge->first).name;
+        const QString lowerOld = lowerForm(oldName);
+        const QString lowerNew = lowerForm(newName);
+
+        // The weaker name's transactions (none pinned) and rows move.
+        const QList<qsizetype> moved = txnsOf.take(lowerOld);
+        for (qsizetype i : moved) {
+            txnsOf.moveTo(i, newName);
+            changes.append({m_data.txns.at(i).id, newName, {{merchantField, oldName, newName}}});
+        }
+        if (!moved.isEmpty()) {
+            txnsOf.of(lowerNew) += moved;
+            const Transaction &first = m_data.txns.at(moved.constFirst());
+            if (first.rawOCRText && !first.rawOCRText->isEmpty() && !newName.isEmpty())
+                lessons.append({newName, *first.rawOCRText});
+        }
+        renameRows(data.imports, lowerOld, newName);
+
+        const RelinkPlan plan = planRelink(data, index, oldName, newName, [&](const QString &name) {
+            return txnsOf.count(lowerForm(name));
+        });
+        if (plan.kind != RelinkPlan::Kind::fold) {
+            applyRelink(data, index, plan);
+            break; // no card went: the pass ends
+        }
+        applyRelink(data, index, plan);
+        const qsizetype removed = plan.source;
+        const qsizetype changed = plan.target > removed ? plan.target - 1 : plan.target;
+        std::set<Pair> next;
+        for (const Pair &pair : pairs) {
+            if (pair.first == removed || pair.second == removed || pair.first == plan.target ||
+                pair.second == plan.target)
+                continue;
+            next.insert({pair.first > removed ? pair.first - 1 : pair.first,
+                         pair.second > removed ? pair.second - 1 : pair.second});
+        }
+        pairs = std::move(next);
+        for (qsizetype other : partnersOf(changed))
+            consider(changed, other);
+
+        if (data.vendors.size() >= cardsAtStart || sweep >= maxSweeps)
+            break;
+    }
+    const bool kept = writeInPlace(movedMerchantWrites(txnsOf.moves(), true), [&](AppData &next) {
+        next.vendors = data.vendors;
+        next.imports = data.imports;
     });
     if (!kept)
         return {};
@@ -577,43 +628,51 @@ int DataStore::mergeSameAddressVendors()
         return 0;
     }
 
+    if (!acceptsEdits()) {
+        m_vendorIndex = std::move(index);
+        return 0;
+    }
+
+    // The folds are worked out on a copy of the cards; the moved
+    // transactions are written in place afterwards.
     int removed = 0;
-    const bool kept = mutateData([&](AppData &data) {
-        QHash<QString, QList<qsizetype>> txnsOf = transactionsByMerchant(data.txns);
-        qsizetype i = firstWithDuplicates;
-        while (i < data.vendors.size()) {
-            const QList<qsizetype> found = duplicates(data.vendors, index, i);
-            if (found.isEmpty()) {
-                ++i;
-                continue;
-            }
-            Vendor k = data.vendors.at(i);
-            const QString lowerKept = lowerForm(k.name);
-            for (qsizetype at : found) {
-                const Vendor &d = data.vendors.at(at);
-                foldVendorInto(k, d, false);
-                // Transactions are the card's by name ignoring case, so they
-                // follow ignoring case.
-                const QString lowerFolded = lowerForm(d.name);
-                if (lowerFolded == lowerKept)
-                    continue;
-                const QList<qsizetype> moved = txnsOf.take(lowerFolded);
-                for (qsizetype t : moved)
-                    data.txns[t].merchant = k.name;
-                txnsOf[lowerKept] += moved;
-            }
-            data.vendors[i] = k;
-            index.replaced(i, k);
-            for (auto at = found.crbegin(); at != found.crend(); ++at) {
-                data.vendors.removeAt(*at);
-                index.removed(*at);
-            }
-            removed += int(found.size());
-            // Look at K again where it now stands: it may have gained a phone
-            // or e-mail that makes further cards its duplicates.
-            i -= std::count_if(found.cbegin(), found.cend(), [&](qsizetype at) { return at < i; });
+    QList<Vendor> cards = m_data.vendors;
+    MerchantMoves txnsOf(txnIndex());
+    qsizetype i = firstWithDuplicates;
+    while (i < cards.size()) {
+        const QList<qsizetype> found = duplicates(cards, index, i);
+        if (found.isEmpty()) {
+            ++i;
+            continue;
         }
-    });
+        Vendor k = cards.at(i);
+        const QString lowerKept = lowerForm(k.name);
+        for (qsizetype at : found) {
+            const Vendor &d = cards.at(at);
+            foldVendorInto(k, d, false);
+            // Transactions are the card's by name ignoring case, so they
+            // follow ignoring case.
+            const QString lowerFolded = lowerForm(d.name);
+            if (lowerFolded == lowerKept)
+                continue;
+            const QList<qsizetype> moved = txnsOf.take(lowerFolded);
+            for (qsizetype t : moved)
+                txnsOf.moveTo(t, k.name);
+            txnsOf.of(lowerKept) += moved;
+        }
+        cards[i] = k;
+        index.replaced(i, k);
+        for (auto at = found.crbegin(); at != found.crend(); ++at) {
+            cards.removeAt(*at);
+            index.removed(*at);
+        }
+        removed += int(found.size());
+        // Look at K again where it now stands: it may have gained a phone
+        // or e-mail that makes further cards its duplicates.
+        i -= std::count_if(found.cbegin(), found.cend(), [&](qsizetype at) { return at < i; });
+    }
+    const bool kept = writeInPlace(movedMerchantWrites(txnsOf.moves(), false),
+                                   [&](AppData &next) { next.vendors = cards; });
     if (!kept)
         return 0;
     m_vendorIndex = std::move(index);

@@ -2,6 +2,7 @@
 
 #include "kestova/store/DataStore.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace kestova {
@@ -16,6 +17,21 @@ public:
         return store.mutateData(std::forward<Fn>(fn));
     }
     static void setData(DataStore &store, AppData data) { store.setData(std::move(data)); }
+    // One change written in place: transactions put over the given places
+    // (or one put first, at place -1) and queue rows put over theirs.
+    static bool writeInPlace(DataStore &store, const QList<std::pair<qsizetype, Transaction>> &txns,
+                             const QList<std::pair<qsizetype, ImportRecord>> &rows = {})
+    {
+        DataStore::InPlaceWrites writes;
+        for (const auto &[at, record] : txns) {
+            writes.txns.append(
+                {at < 0 ? DataStore::TxnWrite::Kind::prepend : DataStore::TxnWrite::Kind::replace,
+                 std::max<qsizetype>(at, 0), record});
+        }
+        for (const auto &[at, record] : rows)
+            writes.rows.append({at, record});
+        return store.writeInPlace(std::move(writes), [](AppData &) {});
+    }
 };
 
 } // namespace kestova

@@ -7,13 +7,22 @@
 #include "kestova/learning/NelkaGraduation.h"
 #include "kestova/learning/NelkaLearning.h"
 #include "kestova/learning/NelkaTraceStore.h"
+#include "kestova/services/BoundedFile.h"
+#include "kestova/store/GraduationLearning.h"
+
+#include "nelka/NelkaFiles.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QThread>
 
 #include "kestova/metrics/MoneyFormat.h"
 
+#include <atomic>
 #include <limits>
+#include <thread>
 
 using namespace kestova;
 using namespace Qt::StringLiterals;
@@ -423,6 +432,163 @@ TEST_F(LanguageModelStageTest, ConsistentMoneyIsTaughtOnlyWhenItAddsUp)
         QStringList keys = NelkaLearning::realLabelStrings(cafeText).keys();
         keys.sort();
         EXPECT_EQ(keys, c.taught) << c.name;
+    }
+}
+
+// Teaching as the application does, except on receipts whose text holds
+// `marker`: there the learning file "cannot be written" and the step throws.
+class LearningThatFailsOnOneReceipt final : public GraduationLearning {
+public:
+    explicit LearningThatFailsOnOneReceipt(QString marker) : m_marker(std::move(marker)) {}
+
+    void teachCorrection(const QString &field, const QString &text, std::optional<double> number,
+                         const QString &ocrText) override
+    {
+        if (ocrText.contains(m_marker)) {
+            ++failures;
+            throw std::runtime_error("the learning file cannot be written");
+        }
+        GraduationLearning::teachCorrection(field, text, number, ocrText);
+    }
+
+    int failures = 0;
+
+private:
+    QString m_marker;
+};
+
+TEST_F(LanguageModelStageTest, ALearningStepThatThrowsEndsItsJobAloneAndTheRunFinishes)
+{
+    struct Receipt {
+        QString file, text, receiptNumber;
+        double total, subtotal, tax;
+    };
+    const QList<Receipt> receipts = {
+        {u"a.pdf"_s, cafeText, u"R-77"_s, 10.8, 10, 0.8},
+        {u"b.pdf"_s,
+         u"HARBOR DELI\n4 Pier Road\nDate: 2026-02-03\nReceipt No: 5512\nSUBTOTAL 20.00\nTAX 1.60\n"
+         "TOTAL 21.60\nVISA\n"_s,
+         u"R-5512"_s, 21.6, 20, 1.6},
+        {u"c.pdf"_s,
+         u"MILL BAKERY\n9 Oak Lane\nDate: 2026-02-05\nReceipt No: 77\nSUBTOTAL 7.00\nTAX 0.50\n"
+         "TOTAL 7.50\nCASH\n"_s,
+         u"R-0077"_s, 7.5, 7, 0.5},
+    };
+    useServer();
+    // Each receipt gets its own answer, so none is parked as another's twin.
+    server.setChatHandler([receipts](const StubModelServer::Request &request) {
+        const QString body = QString::fromUtf8(request.body);
+        for (const Receipt &r : receipts) {
+            if (body.contains(r.text.section(u'\n', 0, 0))) {
+                QJsonObject a = QJsonDocument::fromJson(modelAnswer).object();
+                a[u"merchant"_s] = r.text.section(u'\n', 0, 0) + u" Co"_s;
+                a[u"receiptNumber"_s] = r.receiptNumber;
+                a[u"amount"_s] = r.total;
+                a[u"subtotal"_s] = r.subtotal;
+                a[u"taxAmount"_s] = r.tax;
+                a[u"merchantAddress"_s] = QJsonValue::Null;
+                a[u"merchantPhone"_s] = QJsonValue::Null;
+                // A field no recall guards: its teaching is reached.
+                a[u"merchantWebsite"_s] = r.receiptNumber.toLower() + u".example"_s;
+                return StubModelServer::answer(QJsonDocument(a).toJson(QJsonDocument::Compact));
+            }
+        }
+        return StubModelServer::answer(modelAnswer);
+    });
+    openStore(ocr);
+    const auto learning = std::make_shared<LearningThatFailsOnOneReceipt>(u"HARBOR DELI"_s);
+    store->setCorrectionLearning(learning);
+    QSignalSpy sweep(store.get(), &DataStore::isAutoRetryingChanged);
+    QStringList paths;
+    for (const Receipt &r : receipts) {
+        ocr->texts.insert(r.file, r.text);
+        paths.append(writeFile(r.file, receiptBytes(qPrintable(r.file))));
+    }
+    importPaths(paths);
+    ASSERT_TRUE(spinUntil(
+        [&] { return noneParsing() && sweep.count() >= 2 && store->hasPendingInsightRefresh(); }, 30000))
+        << "the run went on to the retry sweep and its end";
+
+    EXPECT_EQ(learning->failures, 2) << "the model's fields' teaching, then the amounts'";
+    for (const Receipt &r : receipts) {
+        SCOPED_TRACE(r.file.toStdString());
+        const ImportRecord *queued = row(r.file);
+        ASSERT_TRUE(queued);
+        EXPECT_EQ(queued->status, u"Parsed"_s);
+        const Transaction *t = txn(queued->linkedTxnId);
+        ASSERT_TRUE(t);
+        // The model's answer was applied (the failing receipt's before its
+        // teaching threw).
+        EXPECT_EQ(t->date, u"2026-03-14"_s);
+        EXPECT_EQ(t->receiptNumber, r.receiptNumber);
+        EXPECT_DOUBLE_EQ(t->amount, -r.total);
+        const bool failing = r.text.contains(u"HARBOR DELI"_s);
+        EXPECT_EQ(NelkaLearning::realLabels(r.text).isEmpty(), failing)
+            << "the other receipts' teaching went ahead";
+    }
+    EXPECT_TRUE(store->refiningTxIds().isEmpty());
+    EXPECT_EQ(store->refineTotal(), 0);
+    EXPECT_EQ(store->refineDone(), 0);
+    EXPECT_FALSE(store->isAutoRetrying());
+}
+
+// Holds the graduation file's writer inside its next write until released:
+// every write first reads the old file through the learned parser's reader.
+class HeldGraduationWrite {
+public:
+    HeldGraduationWrite()
+    {
+        nelka::NelkaFiles::setReader([this](const QString &path) {
+            if (path == NelkaGraduation::filePath() && !m_held.exchange(true))
+                m_release.tryAcquire(1, 30000);
+            return BoundedFile::readOrLog(path, BoundedFile::Kind::Model);
+        });
+    }
+    ~HeldGraduationWrite()
+    {
+        m_release.release();
+        NelkaGraduation::flush();
+        nelka::NelkaFiles::setReader(
+            [](const QString &path) { return BoundedFile::readOrLog(path, BoundedFile::Kind::Model); });
+    }
+    bool held() const { return m_held; }
+    // Lets the write go on after a moment, from another thread.
+    std::thread releaseSoon()
+    {
+        return std::thread([this] {
+            QThread::msleep(100);
+            m_release.release();
+        });
+    }
+
+private:
+    QSemaphore m_release;
+    std::atomic<bool> m_held{false};
+};
+
+TEST_F(LanguageModelStageTest, SigningOutOrClosingTheStoreWritesWhatWasObserved)
+{
+    for (const bool signOut : {true, false}) {
+        SCOPED_TRACE(signOut ? "sign-out" : "store closes");
+        openStore(ocr);
+        ASSERT_TRUE(NelkaGraduation::reset());
+        HeldGraduationWrite hold;
+        ParsedReceipt agreeing;
+        agreeing.amount = 10.8;
+        store->runLearnedParserPass(agreeing, {}, cafeText, all);
+        ASSERT_TRUE(spinUntil([&] { return hold.held(); }, 30000));
+        store->runLearnedParserPass(agreeing, {}, cafeText, all);
+        std::thread releaser = hold.releaseSoon();
+        if (signOut)
+            store->signOut();
+        else
+            store.reset();
+        releaser.join();
+        QFile file(NelkaGraduation::filePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QJsonObject total =
+            QJsonDocument::fromJson(file.readAll()).object()[u"fields"_s].toObject()[u"total"_s].toObject();
+        EXPECT_EQ(total[u"applicable"_s].toInt(), 2) << "both readings are on disk";
     }
 }
 

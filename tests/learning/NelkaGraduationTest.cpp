@@ -1,10 +1,21 @@
 #include "kestova/learning/NelkaGraduation.h"
+#include "kestova/services/BoundedFile.h"
 #include "kestova/services/Clock.h"
+
+#include "common/TestSupport.h"
+#include "common/WriteFailures.h"
+
+#include "nelka/NelkaFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QSemaphore>
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace kestova;
 using nelka::NelkaFieldType;
@@ -17,9 +28,14 @@ protected:
     void SetUp() override
     {
         Clock::setShared(&clock);
+        NelkaGraduation::close();
         QFile::remove(NelkaGraduation::filePath());
     }
-    void TearDown() override { Clock::setShared(nullptr); }
+    void TearDown() override
+    {
+        NelkaGraduation::close();
+        Clock::setShared(nullptr);
+    }
 
     ManualClock clock;
 };
@@ -69,6 +85,7 @@ TEST_F(NelkaGraduationTest, ObservationsGraduateOnThirtiethAndSkipBlankPairs)
     EXPECT_FALSE(QFile::exists(NelkaGraduation::filePath()));
 
     r = NelkaGraduation::observe({obs("tip", std::nullopt, QStringLiteral("  "))});
+    EXPECT_TRUE(NelkaGraduation::flush());
     EXPECT_TRUE(QFile::exists(NelkaGraduation::filePath())); // saved even when all were skipped
     for (const auto &rep : NelkaGraduation::reports())
         EXPECT_EQ(rep.applicable, 0);
@@ -144,6 +161,7 @@ TEST_F(NelkaGraduationTest, UndecodableFileReadsEmptyAndIsReplacedAndResetEmptie
     f.close();
     EXPECT_TRUE(NelkaGraduation::graduatedKeys().isEmpty());
     NelkaGraduation::observe({obs("tax", "1.00", "1.00")});
+    ASSERT_TRUE(NelkaGraduation::flush());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QJsonObject fields = QJsonDocument::fromJson(f.readAll()).object().value("fields").toObject();
     f.close();
@@ -156,4 +174,147 @@ TEST_F(NelkaGraduationTest, UndecodableFileReadsEmptyAndIsReplacedAndResetEmptie
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray(R"({"fields":{}})"));
     EXPECT_TRUE(NelkaGraduation::graduatedKeys().isEmpty());
+}
+
+namespace {
+
+// Holds the graduation writer inside its first write: every write first
+// reads the old file through the learned parser's reader, which this
+// replaces for as long as it lives. Counts those reads and how many ran at
+// once.
+class HeldWriter {
+public:
+    HeldWriter()
+    {
+        nelka::NelkaFiles::setReader([this](const QString &path) {
+            if (path == NelkaGraduation::filePath()) {
+                const int inFlight = ++m_inFlight;
+                m_mostAtOnce = std::max(m_mostAtOnce.load(), inFlight);
+                if (++m_writes == 1)
+                    m_release.tryAcquire(1, 30000);
+                --m_inFlight;
+            }
+            return BoundedFile::readOrLog(path, BoundedFile::Kind::Model);
+        });
+    }
+    ~HeldWriter()
+    {
+        release();
+        NelkaGraduation::flush();
+        nelka::NelkaFiles::setReader(
+            [](const QString &path) { return BoundedFile::readOrLog(path, BoundedFile::Kind::Model); });
+    }
+
+    bool waitUntilHeld()
+    {
+        return kestova::test::spinUntil([this] { return m_writes >= 1; }, 30000);
+    }
+    void release()
+    {
+        if (!m_released.exchange(true))
+            m_release.release();
+    }
+    int writes() const { return m_writes; }
+    int mostAtOnce() const { return m_mostAtOnce; }
+
+private:
+    QSemaphore m_release;
+    std::atomic<bool> m_released{false};
+    std::atomic<int> m_writes{0};
+    std::atomic<int> m_inFlight{0};
+    std::atomic<int> m_mostAtOnce{0};
+};
+
+QJsonObject fieldsOnDisk()
+{
+    QFile f(NelkaGraduation::filePath());
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(f.readAll()).object().value("fields").toObject();
+}
+
+qint64 applicable(const QString &key)
+{
+    for (const NelkaGraduation::Report &r : NelkaGraduation::reports())
+        if (r.descriptor.key == key)
+            return r.applicable;
+    return -1;
+}
+
+} // namespace
+
+TEST_F(NelkaGraduationTest, StateSurvivesAFlushAndAReload)
+{
+    for (int i = 0; i < 30; ++i)
+        NelkaGraduation::observe({obs("total", "12.00", "12"), obs("tax", "1.00", "2.00")});
+    NelkaGraduation::recordUserFeedback("vendor.phone", false);
+    const QList<NelkaGraduation::Report> before = NelkaGraduation::reports();
+    ASSERT_TRUE(NelkaGraduation::flush());
+    EXPECT_EQ(fieldsOnDisk().keys(), (QStringList{"tax", "total", "vendor.phone"}));
+
+    ASSERT_TRUE(NelkaGraduation::close());
+    EXPECT_EQ(NelkaGraduation::graduatedKeys(), QSet<QString>{"total"});
+    const QList<NelkaGraduation::Report> after = NelkaGraduation::reports();
+    ASSERT_EQ(after.size(), before.size());
+    for (qsizetype i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(after[i].descriptor.key, before[i].descriptor.key);
+        EXPECT_EQ(after[i].state, before[i].state) << before[i].descriptor.key.toStdString();
+        EXPECT_EQ(after[i].applicable, before[i].applicable) << before[i].descriptor.key.toStdString();
+        EXPECT_EQ(after[i].agreement, before[i].agreement) << before[i].descriptor.key.toStdString();
+        EXPECT_EQ(after[i].userCorrections, before[i].userCorrections);
+        EXPECT_EQ(after[i].graduatedAt, before[i].graduatedAt);
+    }
+}
+
+TEST_F(NelkaGraduationTest, ObservationsDuringAWriteCoalesceIntoOneWriteOfTheNewest)
+{
+    ASSERT_TRUE(NelkaGraduation::reset());
+    HeldWriter held;
+    NelkaGraduation::observe({obs("total", "12.00", "12")});
+    ASSERT_TRUE(held.waitUntilHeld());
+    // The caller never waits for the held write.
+    for (int i = 1; i < 100; ++i)
+        NelkaGraduation::observe({obs("total", "12.00", "12")});
+    EXPECT_EQ(applicable("total"), 100);
+    held.release();
+    ASSERT_TRUE(NelkaGraduation::flush());
+    EXPECT_EQ(held.writes(), 2) << "the held write, then one of the newest state";
+    EXPECT_EQ(held.mostAtOnce(), 1);
+    EXPECT_EQ(fieldsOnDisk().value("total").toObject().value("applicable").toInt(), 100);
+}
+
+TEST_F(NelkaGraduationTest, ClosingWaitsForTheQueuedWrite)
+{
+    ASSERT_TRUE(NelkaGraduation::reset());
+    HeldWriter held;
+    NelkaGraduation::observe({obs("tax", "1.00", "1.00")});
+    ASSERT_TRUE(held.waitUntilHeld());
+    NelkaGraduation::observe({obs("tax", "1.00", "1.00")});
+    // Released from another thread while close() waits.
+    std::thread releaser([&] {
+        QThread::msleep(100);
+        held.release();
+    });
+    EXPECT_TRUE(NelkaGraduation::close());
+    releaser.join();
+    EXPECT_EQ(fieldsOnDisk().value("tax").toObject().value("applicable").toInt(), 2);
+    EXPECT_EQ(applicable("tax"), 2) << "read again from the file";
+}
+
+TEST_F(NelkaGraduationTest, AFailedWriteKeepsTheStateAndIsTriedAgain)
+{
+    ASSERT_TRUE(NelkaGraduation::reset());
+    {
+        kestova::test::ReadOnlyFolder readOnly(NelkaGraduation::folderPath());
+        if (!readOnly.active())
+            GTEST_SKIP() << "the folder cannot be made read-only here";
+        NelkaGraduation::observe({obs("total", "12.00", "12")});
+        EXPECT_FALSE(NelkaGraduation::flush()) << "the failure is reported";
+        EXPECT_EQ(applicable("total"), 1) << "kept in memory";
+        EXPECT_TRUE(fieldsOnDisk().isEmpty()) << "the old file stays";
+        EXPECT_FALSE(NelkaGraduation::reset()) << "a reset that cannot be written changes nothing";
+        EXPECT_EQ(applicable("total"), 1);
+    }
+    EXPECT_TRUE(NelkaGraduation::flush()) << "the unwritten state is tried again";
+    EXPECT_EQ(fieldsOnDisk().value("total").toObject().value("applicable").toInt(), 1);
 }

@@ -426,3 +426,25 @@ TEST(Metrics, TheMonthColumnGivesTheFiguresTheDatesGive)
     data.txns.append(txn("2025-03-03", -1));
     expectSameFigures(data, march, months, "a column one short");
 }
+
+// A transaction belongs to a month when its date text starts with the
+// month's seven characters, whatever the rest: a bare "yyyy-MM" counts, a
+// short or unpadded date does not.
+TEST(Metrics, MonthsAreMatchedOnTheDatesFirstSevenCharacters)
+{
+    AppData data;
+    data.txns = {txn("2025-03", -5, "Meals"),       txn("2025-03-31T23:00", -7, "Meals"),
+                 txn("2025-3-9", -100, "Meals"),    txn("2025-0", -100, "Meals"),
+                 txn("soon", -100, "Meals"),        txn("", -100, "Meals"),
+                 txn("2025-02-28", 40, "Revenue"), txn("2025-01x", -100, "Meals")};
+    const Metrics m(data, march, midMarch, QTimeZone::utc());
+    EXPECT_DOUBLE_EQ(m.cur.spend, 12);
+    ASSERT_EQ(m.cats.size(), 1);
+    EXPECT_DOUBLE_EQ(m.cats[0].value, 12);
+    EXPECT_DOUBLE_EQ(m.prev.rev, 40);
+    EXPECT_DOUBLE_EQ(m.series[3].spend, 100); // "2025-01" and an eighth character
+    // A selected month of another length is matched as text.
+    const Metrics odd(data, QStringLiteral("2025-3-"), midMarch, QTimeZone::utc());
+    ASSERT_EQ(odd.cats.size(), 1);
+    EXPECT_DOUBLE_EQ(odd.cats[0].value, 100);
+}

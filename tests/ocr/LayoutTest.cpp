@@ -121,6 +121,7 @@ TEST(OCRLanguages, RegionTablePicksLanguagesAndFallsBackToEnglish)
     EXPECT_EQ(VisionOCRService::recognitionLanguages("AT"), (QStringList{"de-DE", "en-US"}));
     EXPECT_EQ(VisionOCRService::recognitionLanguages("IN"), (QStringList{"en-IN", "hi-IN"}));
     EXPECT_EQ(VisionOCRService::recognitionLanguages("AE"), (QStringList{"ar-SA", "en-US"}));
+    EXPECT_EQ(VisionOCRService::recognitionLanguages("MY"), (QStringList{"ms-MY", "en-US"}));
     EXPECT_EQ(VisionOCRService::recognitionLanguages("CH"),
               (QStringList{"de-CH", "fr-CH", "it-CH", "en-US"}));
 }

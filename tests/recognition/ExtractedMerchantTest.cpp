@@ -81,7 +81,14 @@ TEST(ExtractMerchant, NonNameLinesAreNeverReturned)
                                u"Date: today"_s,
                                u"shop.example.com"_s,
                                u"Springfield, IL 62701"_s,
-                               u"ab"_s};
+                               u"ab"_s,
+                               u"05 MAR 2018 18:24"_s,
+                               u"Sat, 12.10.2024 14:02"_s,
+                               u"2024-03-05 09:15:00"_s,
+                               u"COMPANY NO : 1174703-K"_s,
+                               u"GST REG NO : 0000 6771 0976"_s,
+                               u"USt-IdNr.: DE 123456789"_s,
+                               u"(65351-M)"_s};
     for (const QString &line : rejected) {
         const ExtractedMerchant got = extractMerchant({line});
         EXPECT_FALSE(got.name.has_value()) << line.toStdString();
@@ -153,7 +160,9 @@ TEST(ExtractMerchant, GreetingNameIsJoinedWithoutTheGreeting)
 // Receipts of the day-first regions name the registered business, with its
 // legal form, above the address; a person's name or a brand line above it and
 // the address lines below it are not the merchant, and the registration number
-// printed in brackets after the name is not part of it.
+// printed in brackets after the name is not part of it. Registration and tax
+// number lines may stand between the name and the address; a registration
+// number directly below a line marks it as the registered name.
 TEST(ExtractMerchant, RegisteredNamesAndRegionalAddresses)
 {
     struct Case {
@@ -178,6 +187,29 @@ TEST(ExtractMerchant, RegisteredNamesAndRegionalAddresses)
         {"German legal form",
          {u"Filiale 12"_s, u"Backhaus Klein GmbH"_s, u"Hauptstr. 12"_s, u"10115 Berlin"_s},
          u"Backhaus Klein GmbH"_s},
+        {"registration and tax number lines between the name and its address",
+         {u"PAK ALI"_s, u"RESTORAN SRI MAJU"_s, u"CO. NO : 123456-A"_s, u"GST REG NO : 0012 3456 7890"_s,
+          u"LOT 7, JALAN MAWAR 3,"_s, u"43000 KAJANG"_s},
+         u"RESTORAN SRI MAJU"_s},
+        {"a date and time line is not the name",
+         {u"TOKO MAJU SDN BHD"_s, u"05 MAR 2024 18:24"_s, u"(123456-A)"_s, u"NO. 5, JALAN MAWAR,"_s,
+          u"43000 KAJANG"_s},
+         u"TOKO MAJU SDN BHD"_s},
+        {"the registered name under a brand line",
+         {u"FRESH BAKES"_s, u"KEDAI ROTI MAJU"_s, u"(654321-K)"_s, u"NO. 5, JALAN MAWAR,"_s,
+          u"43000 KAJANG"_s},
+         u"KEDAI ROTI MAJU"_s},
+        {"a labelled phone in a national shape",
+         {u"Mini Mart"_s, u"Receipt"_s, u"Corner Deli"_s, u"TEL: 03-6258 0869"_s},
+         u"Corner Deli"_s},
+        {"initials joined by an ampersand", {u"B & Q CAFE"_s, u"NO. 5, JALAN MAWAR,"_s}, u"B & Q CAFE"_s},
+        {"a stray colon recognised at the end of an address line",
+         {u"UNI MART SDN BHD"_s, u"04 Jun 2018 18:28"_s, u"(123456-A)"_s,
+          u"12, Jalan Mawar 7/4,Kawasan Perindustrian:"_s, u"Tampoi,81200 Johor Bahru"_s},
+         u"UNI MART SDN BHD"_s},
+        {"a name broken inside brackets",
+         {u"HARDWARE MAJU (TAMAN"_s, u"JAYA) SDN BHD"_s, u"(123456-A)"_s, u"NO. 5, JALAN MAWAR,"_s},
+         u"HARDWARE MAJU (TAMAN JAYA) SDN BHD"_s},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(extractMerchant(c.lines).name, c.name) << c.what;

@@ -185,3 +185,35 @@ TEST(MapFinancials, SettlementLinesDoNotCompeteWithALabelledTotal)
         expectValue(got.total, c.total, c.what);
     }
 }
+
+// "Total incl. GST" labels the total that includes the tax; "Total includes
+// GST" states the tax.
+TEST(MapFinancials, TotalIncludingTaxIsTheTotal)
+{
+    struct Case {
+        const char *what;
+        QStringList lines;
+        double total;
+        std::optional<double> tax;
+    };
+    const QList<Case> cases = {
+        {"incl. with a rate",
+         {u"Shop"_s, u"Pen 42.90"_s, u"Total Incl. GST@6%   RM 42.90"_s, u"CASH   RM 50.00"_s},
+         42.90,
+         std::nullopt},
+        {"inclusive in brackets",
+         {u"Shop"_s, u"Tea 12.00"_s, u"TOTAL (INCLUSIVE OF VAT) 12.00"_s},
+         12.00,
+         std::nullopt},
+        {"German", {u"Laden"_s, u"Brot 3.20"_s, u"Total inkl. MwSt 3.20"_s}, 3.20, std::nullopt},
+        {"includes states the tax",
+         {u"Shop"_s, u"Meal 18.90"_s, u"TOTAL 18.90"_s, u"TOTAL INCLUDES 6% GST 1.07"_s},
+         18.90,
+         1.07},
+    };
+    for (const Case &c : cases) {
+        const MappedFinancials got = mapFinancials(c.lines, u"US"_s);
+        expectValue(got.total, c.total, c.what);
+        expectValue(got.tax, c.tax, c.what);
+    }
+}

@@ -5,6 +5,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace kestova {
@@ -64,6 +65,59 @@ QList<WriteOff> writeOffsOf(const QList<Row> &rows)
     return writeOffs;
 }
 
+// A date text's first twelve UTF-16 units as three numbers, zero-padded:
+// comparing the numbers compares the texts, so sorting thousands of rows
+// does not read each date's text at every comparison. Texts alike in their
+// first twelve units are told apart by length when both fit, and by their
+// text otherwise.
+struct DateKey {
+    std::array<quint64, 3> units{};
+    qsizetype length = 0;
+    const QString *date = nullptr;
+    qsizetype row = 0;
+};
+
+constexpr qsizetype keyUnits = 12;
+
+DateKey dateKey(const QString &date, qsizetype row)
+{
+    DateKey key;
+    key.length = date.size();
+    key.date = &date;
+    key.row = row;
+    const qsizetype n = std::min(date.size(), keyUnits);
+    for (qsizetype i = 0; i < n; ++i) {
+        const quint64 unit = date.at(i).unicode();
+        key.units[size_t(i / 4)] |= unit << (16 * (3 - i % 4));
+    }
+    return key;
+}
+
+// Whether `a`'s date text sorts after `b`'s.
+bool later(const DateKey &a, const DateKey &b)
+{
+    if (a.units != b.units)
+        return a.units > b.units;
+    if (a.length <= keyUnits && b.length <= keyUnits)
+        return a.length > b.length;
+    return *b.date < *a.date;
+}
+
+// The rows newest date text first, equal dates keeping their order.
+QList<TaxSummary::Row> newestFirst(QList<TaxSummary::Row> rows)
+{
+    std::vector<DateKey> keys;
+    keys.reserve(size_t(rows.size()));
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        keys.push_back(dateKey(rows.at(i).date, i));
+    std::stable_sort(keys.begin(), keys.end(), later);
+    QList<TaxSummary::Row> sorted;
+    sorted.reserve(rows.size());
+    for (const DateKey &key : keys)
+        sorted.append(std::move(rows[key.row]));
+    return sorted;
+}
+
 } // namespace
 
 double TaxSummary::barScale() const
@@ -90,8 +144,7 @@ TaxSummary TaxSummary::of(const QList<Transaction> &txns)
         }
         summary.writeOffs[*it].amount -= t.amount;
     }
-    std::stable_sort(summary.rows.begin(), summary.rows.end(),
-                     [](const Row &a, const Row &b) { return b.date < a.date; });
+    summary.rows = newestFirst(std::move(summary.rows));
     sortWriteOffs(summary.writeOffs);
     return summary;
 }

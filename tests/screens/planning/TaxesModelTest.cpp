@@ -4,6 +4,7 @@
 
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -59,6 +60,40 @@ TEST(TaxSummary, ListsDeductibleExpensesNewestFirstAndTotalsThemByExactCategory)
     // The bar scale never drops below 1.
     EXPECT_DOUBLE_EQ(TaxSummary::of({t("x", "2025-01-01", -0.5, "Office", true)}).barScale(), 1);
     EXPECT_DOUBLE_EQ(TaxSummary::of({}).barScale(), 1);
+}
+
+// The list's order is the date texts' order, whatever the texts: short,
+// long, alike in their first characters, with a NUL or units above 0x7FFF.
+TEST(TaxSummary, SortsAnyDateTextsAsTextNewestFirstKeepingLedgerOrderForEqualDates)
+{
+    const QString nul(QChar(u'\0'));
+    const QStringList shapes = {
+        "2025-03-02",          "2025-03-02",          "2025-03-1",           "2025-03-10",
+        "2025-03-02T10:00:00", "2025-03-02T09:00:00", "2025-03-02T10:00:00Z", "2025-03-02T1",
+        "2025-03-02T",         "2025-03-02" + nul,    "2025-03-02" + nul + nul,
+        "",                    "soon",                QStringLiteral("2025-\u00e903"), QStringLiteral("2025-\uffff"),
+        QStringLiteral("2025-\U0001F600"),            "202",                 "2025-03-02T10:00:00.5",
+    };
+    std::mt19937 random(17);
+    QList<Transaction> txns;
+    for (int i = 0; i < 400; ++i) {
+        Transaction t;
+        t.id = QString::number(i);
+        t.date = shapes[qsizetype(random() % unsigned(shapes.size()))];
+        t.amount = -1;
+        t.deductible = true;
+        txns.append(t);
+    }
+    QList<Transaction> expected = txns;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const Transaction &a, const Transaction &b) { return b.date < a.date; });
+    QStringList want;
+    for (const Transaction &t : expected)
+        want.append(t.id);
+    QStringList got;
+    for (const TaxSummary::Row &r : TaxSummary::of(txns).rows)
+        got.append(r.id);
+    EXPECT_EQ(got, want);
 }
 
 TEST(TaxesSetAside, AQuarterOfTheProfitToWholeDollarsNeverBelowZero)

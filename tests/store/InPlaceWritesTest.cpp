@@ -1,0 +1,286 @@
+// Writes that edit the ledger's lists where they stand: the transaction
+// index follows every write as a fresh build would see the list, and a
+// refused in-place change leaves the lists, their lookups and the signals
+// as they were.
+#include "StoreFakes.h"
+#include "common/DataStoreTestAccess.h"
+
+#include "kestova/model/VendorNames.h"
+#include "kestova/store/TransactionIndex.h"
+
+#include <gtest/gtest.h>
+
+#include <QRandomGenerator>
+#include <QSignalSpy>
+
+using namespace kestova;
+using namespace kestova::test;
+
+namespace {
+
+Transaction txn(const QString &id, const QString &merchant, double amount = -5)
+{
+    Transaction t;
+    t.id = id;
+    t.date = QStringLiteral("2026-03-14");
+    t.merchant = merchant;
+    t.amount = amount;
+    return t;
+}
+
+ImportRecord row(const QString &id, const QString &linkedTxn)
+{
+    ImportRecord r;
+    r.id = id;
+    r.status = QStringLiteral("Parsed");
+    r.linkedTxnId = linkedTxn;
+    return r;
+}
+
+QStringList entryIds(const QList<TransactionIndex::Entry> *entries)
+{
+    QStringList ids;
+    if (entries) {
+        for (const TransactionIndex::Entry &e : *entries)
+            ids.append(e.id + QLatin1Char('|') + e.date);
+    }
+    return ids;
+}
+
+// Every answer of `index` equals that of an index built afresh from `txns`.
+void expectSameAnswers(const TransactionIndex &index, const QList<Transaction> &txns,
+                       const QStringList &merchants, const QString &step)
+{
+    TransactionIndex fresh;
+    fresh.build(txns);
+    fresh.buildKeys(txns);
+    for (const Transaction &t : txns) {
+        ASSERT_EQ(index.idCount(t.id), fresh.idCount(t.id)) << step.toStdString();
+        // The first place of an id, unless the index lost track of it.
+        const qsizetype first = index.firstPositionOf(t.id);
+        if (first != TransactionIndex::unknownPosition) {
+            ASSERT_EQ(first, fresh.firstPositionOf(t.id)) << step.toStdString() << " " << t.id.toStdString();
+        }
+    }
+    for (const QString &m : merchants) {
+        ASSERT_EQ(index.merchantCount(m), fresh.merchantCount(m)) << step.toStdString();
+        ASSERT_EQ(index.merchantPositions(m), fresh.merchantPositions(m)) << step.toStdString();
+        if (index.keysBuilt()) {
+            const QString key = vendorNameKey(m);
+            ASSERT_EQ(entryIds(index.withNameKey(key)), entryIds(fresh.withNameKey(key)))
+                << step.toStdString() << " key " << key.toStdString();
+        }
+    }
+}
+
+} // namespace
+
+TEST(TransactionIndexWrites, FollowsPrependsReplacementsAndRemovalsLikeAFreshBuild)
+{
+    // Names that differ only in case share a merchant list; several share a
+    // name key; ids repeat now and then (a stored oddity the index counts).
+    const QStringList merchants = {QStringLiteral("Acme Hardware"),
+                                   QStringLiteral("ACME hardware"),
+                                   QStringLiteral("Acme Hardware Inc"),
+                                   QStringLiteral("Blue Bottle"),
+                                   QStringLiteral("Caf\u00E9 Nord"),
+                                   QStringLiteral("Cafe\u0301 nord"),
+                                   QString(),
+                                   QStringLiteral("Zed")};
+    QRandomGenerator random(20261213);
+    const auto pick = [&] { return merchants.at(random.bounded(int(merchants.size()))); };
+    const auto anId = [&] { return QStringLiteral("t-%1").arg(random.bounded(60)); };
+
+    for (const bool keysFirst : {false, true}) {
+        QList<Transaction> txns;
+        for (int i = 0; i < 40; ++i)
+            txns.append(txn(anId(), pick()));
+        TransactionIndex index;
+        index.build(txns);
+        if (keysFirst)
+            index.buildKeys(txns);
+        for (int step = 0; step < 400; ++step) {
+            const int op = txns.isEmpty() ? 0 : random.bounded(4);
+            Transaction t = txn(anId(), pick());
+            t.date = QStringLiteral("2026-01-%1").arg(1 + random.bounded(28), 2, 10, QLatin1Char('0'));
+            const qsizetype at = txns.isEmpty() ? 0 : random.bounded(int(txns.size()));
+            if (op == 0) {
+                txns.prepend(t);
+                index.prepended(txns.constFirst());
+            } else if (op == 1) {
+                const Transaction taken = txns.takeAt(at);
+                index.removed(at, taken);
+            } else {
+                // A replacement keeps its id half of the time.
+                if (op == 2)
+                    t.id = txns.at(at).id;
+                const Transaction before = std::exchange(txns[at], t);
+                index.replaced(at, before, txns.at(at));
+            }
+            // The index never gives up on these writes.
+            ASSERT_TRUE(index.isBuilt()) << step;
+            if (!keysFirst && step == 200)
+                index.buildKeys(txns);
+            expectSameAnswers(index, txns, merchants, QStringLiteral("step %1").arg(step));
+        }
+    }
+}
+
+namespace {
+
+class InPlaceWrites : public StoreTest {
+protected:
+    DataStore &loaded(const AppData &ledger)
+    {
+        DataStore &s = startStore();
+        settle();
+        DataStoreTestAccess::setData(s, ledger);
+        return s;
+    }
+
+    static AppData ledger()
+    {
+        AppData data = AppData::empty();
+        data.txns = {txn(QStringLiteral("t-1"), QStringLiteral("Acme")),
+                     txn(QStringLiteral("t-2"), QStringLiteral("Bolt")),
+                     txn(QStringLiteral("t-3"), QStringLiteral("acme"))};
+        data.imports = {row(QStringLiteral("r-1"), QStringLiteral("t-1")),
+                        row(QStringLiteral("r-2"), QStringLiteral("t-2"))};
+        return data;
+    }
+};
+
+} // namespace
+
+TEST_F(InPlaceWrites, ARefusedChangeLeavesListsLookupsAndSignalsAsTheyWere)
+{
+    DataStore &s = loaded(ledger());
+    // The lookups are in use before the refusals.
+    ASSERT_EQ(s.transactionCount(QStringLiteral("ACME")), 2);
+    Transaction probe = txn(QStringLiteral("t-probe"), QStringLiteral("Acme"));
+    ASSERT_EQ(s.findPossibleDuplicate(probe), QStringLiteral("t-1"));
+    const AppData before = s.data();
+
+    Transaction renamed = before.txns.at(0);
+    renamed.merchant = QStringLiteral("Bolt");
+    Transaction huge = before.txns.at(2);
+    huge.amount = 1e14;
+    ImportRecord dangling = before.imports.at(1);
+    dangling.linkedTxnId = QStringLiteral("t-missing");
+    ImportRecord relinked = before.imports.at(1);
+    relinked.linkedTxnId = QStringLiteral("t-new");
+
+    struct Case {
+        const char *what;
+        QList<std::pair<qsizetype, Transaction>> txns;
+        QList<std::pair<qsizetype, ImportRecord>> rows;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"a batch with one number out of range",
+         {{0, renamed}, {2, huge}},
+         {},
+         "txns[2].amount is out of range"},
+        {"two transactions given one id",
+         {{0, renamed}, {1, txn(QStringLiteral("t-3"), QStringLiteral("Bolt"))}},
+         {},
+         "\u201Ct-3\u201D is used twice in txns"},
+        {"a new transaction taking a held id",
+         {{-1, txn(QStringLiteral("t-2"), QStringLiteral("Zed"))}},
+         {},
+         "\u201Ct-2\u201D is used twice in txns"},
+        {"a row linked to no transaction, beside a good write",
+         {{0, renamed}},
+         {{1, dangling}},
+         "imports[1].linkedTxnId refers to a record that does not exist"},
+        {"a row taking another row's id",
+         {},
+         {{1, row(QStringLiteral("r-1"), QStringLiteral("t-2"))}},
+         "\u201Cr-1\u201D is used twice in imports"},
+    };
+    for (const Case &c : cases) {
+        QSignalSpy all(&s, &DataStore::dataChanged);
+        EXPECT_FALSE(DataStoreTestAccess::writeInPlace(s, c.txns, c.rows)) << c.what;
+        EXPECT_EQ(all.count(), 0) << c.what;
+        EXPECT_EQ(s.data(), before) << c.what;
+        ASSERT_TRUE(s.toast()) << c.what;
+        EXPECT_TRUE(s.toast()->contains(QString::fromUtf8(c.reason)))
+            << c.what << ": " << s.toast()->toStdString();
+        EXPECT_EQ(s.transactionCount(QStringLiteral("acme")), 2) << c.what;
+        EXPECT_EQ(s.transactionCount(QStringLiteral("bolt")), 1) << c.what;
+        EXPECT_EQ(s.findPossibleDuplicate(probe), QStringLiteral("t-1")) << c.what;
+    }
+
+    // A row may link to the transaction the same change puts first; the
+    // change signals each part it wrote once.
+    QSignalSpy all(&s, &DataStore::dataChanged);
+    QSignalSpy txnSignal(&s, &DataStore::transactionsChanged);
+    QSignalSpy queueSignal(&s, &DataStore::queueChanged);
+    QSignalSpy vendorSignal(&s, &DataStore::vendorsChanged);
+    EXPECT_TRUE(DataStoreTestAccess::writeInPlace(
+        s, {{-1, txn(QStringLiteral("t-new"), QStringLiteral("Bolt"))}}, {{1, relinked}}));
+    EXPECT_EQ(all.count(), 1);
+    EXPECT_EQ(txnSignal.count(), 1);
+    EXPECT_EQ(queueSignal.count(), 1);
+    EXPECT_EQ(vendorSignal.count(), 0);
+    EXPECT_EQ(s.data().txns.constFirst().id, QStringLiteral("t-new"));
+    EXPECT_EQ(s.data().imports.at(1).linkedTxnId, QStringLiteral("t-new"));
+    EXPECT_EQ(s.transactionCount(QStringLiteral("BOLT")), 2);
+
+    // A batch of renames is followed by the lookups; writing records as
+    // they are changes nothing and signals nothing.
+    const AppData now = s.data();
+    Transaction a = now.txns.at(1);
+    a.merchant = QStringLiteral("Bolt");
+    Transaction b = now.txns.at(3);
+    b.merchant = QStringLiteral("BOLT");
+    EXPECT_TRUE(DataStoreTestAccess::writeInPlace(s, {{1, a}, {3, b}}));
+    EXPECT_EQ(s.transactionCount(QStringLiteral("acme")), 0);
+    EXPECT_EQ(s.transactionCount(QStringLiteral("bolt")), 4);
+    EXPECT_EQ(s.findPossibleDuplicate(probe), std::nullopt);
+    QSignalSpy none(&s, &DataStore::dataChanged);
+    QSignalSpy noTxns(&s, &DataStore::transactionsChanged);
+    EXPECT_TRUE(DataStoreTestAccess::writeInPlace(s, {{1, a}}, {{0, s.data().imports.at(0)}}));
+    EXPECT_EQ(noTxns.count(), 0);
+    EXPECT_EQ(none.count(), 1) << "dataChanged follows every kept change";
+}
+
+TEST_F(InPlaceWrites, AFoldRefusedForOneMovedTransactionChangesNothing)
+{
+    // A stored oddity on a transaction the fold would move: the whole fold
+    // is refused, cards and transactions stay, and the next fold after the
+    // oddity is mended goes through.
+    AppData data = AppData::empty();
+    Vendor first;
+    first.id = QStringLiteral("v-1");
+    first.name = QStringLiteral("Acme Hardware");
+    first.phone = QStringLiteral("555-0100");
+    first.address = QStringLiteral("12 Main St");
+    Vendor second = first;
+    second.id = QStringLiteral("v-2");
+    second.name = QStringLiteral("ACME HW");
+    data.vendors = {first, second};
+    data.txns = {txn(QStringLiteral("t-1"), QStringLiteral("acme hw")),
+                 txn(QStringLiteral("t-2"), QStringLiteral("Acme Hardware")),
+                 txn(QStringLiteral("t-3"), QStringLiteral("ACME HW"), 1e14)};
+    DataStore &s = loaded(data);
+    const AppData before = s.data();
+    QSignalSpy all(&s, &DataStore::dataChanged);
+
+    EXPECT_EQ(s.mergeSameAddressVendors(), 0);
+    EXPECT_EQ(all.count(), 0);
+    EXPECT_EQ(s.data(), before);
+    ASSERT_TRUE(s.toast());
+    EXPECT_TRUE(s.toast()->contains(QStringLiteral("out of range"))) << s.toast()->toStdString();
+    EXPECT_EQ(s.transactionCount(QStringLiteral("acme hw")), 2);
+
+    Transaction mended = s.data().txns.at(2);
+    mended.amount = -3;
+    ASSERT_TRUE(DataStoreTestAccess::writeInPlace(s, {{2, mended}}));
+    EXPECT_EQ(s.mergeSameAddressVendors(), 1);
+    EXPECT_EQ(s.data().vendors.size(), 1);
+    EXPECT_EQ(s.transactionCount(QStringLiteral("acme hardware")), 3);
+    EXPECT_EQ(s.transactionCount(QStringLiteral("acme hw")), 0);
+    for (const Transaction &t : s.data().txns)
+        EXPECT_EQ(t.merchant, QStringLiteral("Acme Hardware"));
+}
