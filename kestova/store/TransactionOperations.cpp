@@ -43,12 +43,10 @@ void DataStore::saveTransaction(const Transaction &txn, bool isNew)
     if (isNew) {
         written = writeTransaction({TxnWrite::Kind::prepend, 0, std::move(copy)}, leaveOthers);
     } else {
-        const QList<Transaction> &txns = m_data.txns;
-        const auto existing =
-            std::find_if(txns.cbegin(), txns.cend(), [&](const Transaction &t) { return t.id == copy.id; });
-        if (existing != txns.cend()) {
-            written = writeTransaction({TxnWrite::Kind::replace, existing - txns.cbegin(), std::move(copy)},
-                                       leaveOthers);
+        // Found through the id lookup: a walk comparing 100,000 ids costs more
+        // than the rest of the edit.
+        if (const std::optional<qsizetype> existing = txnPosition(copy.id)) {
+            written = writeTransaction({TxnWrite::Kind::replace, *existing, std::move(copy)}, leaveOthers);
         } else {
             // Deleted meanwhile: nothing to write, as any other empty change.
             written = mutateData(leaveOthers);

@@ -1,5 +1,6 @@
 #include "PlanningTestSupport.h"
 
+#include "kestova/metrics/Metrics.h"
 #include "kestova/screens/planning/TaxesModel.h"
 
 #include <QSignalSpy>
@@ -301,10 +302,11 @@ TEST_F(TaxesModelTest, AnEditMovesOneRowAndTheListMatchesTheLedger)
     QSignalSpy dataChanged(&rows, &QAbstractItemModel::dataChanged);
     QSignalSpy inserted(&rows, &QAbstractItemModel::rowsInserted);
     QSignalSpy removed(&rows, &QAbstractItemModel::rowsRemoved);
+    bool showAll = false;
     auto matchesLedger = [&] {
         const TaxSummary built = TaxSummary::of(store->data().txns);
         EXPECT_EQ(model.summary(), built);
-        ASSERT_EQ(rows.rowCount(), std::min<int>(8, int(built.rows.size())));
+        ASSERT_EQ(rows.rowCount(), showAll ? int(built.rows.size()) : std::min<int>(8, int(built.rows.size())));
         for (int i = 0; i < rows.rowCount(); ++i)
             EXPECT_EQ(rows.index(i).data(TaxRowsModel::IdRole), built.rows[i].id) << i;
         EXPECT_EQ(model.count(), QString::number(built.rows.size()));
@@ -335,6 +337,7 @@ TEST_F(TaxesModelTest, AnEditMovesOneRowAndTheListMatchesTheLedger)
     store->saveTransaction(txn("new", "2026-01-02", -3, "Meals", true), true);
     matchesLedger();
     model.toggleShowAll();
+    showAll = true;
     EXPECT_EQ(rows.rowCount(), 14);
     edit("1", [](Transaction &t) { t.deductible = false; });
     matchesLedger();
@@ -347,6 +350,198 @@ TEST_F(TaxesModelTest, AnEditMovesOneRowAndTheListMatchesTheLedger)
     plant([](AppData &d) { d.txns.removeFirst(); });
     matchesLedger();
     EXPECT_EQ(reset.count(), 1);
+}
+
+// The figures as a fresh pass over the ledger gives them, against the
+// store's cached ones (read through the month column it keeps).
+void expectFreshFigures(DataStore &store, const QDateTime &now, int step)
+{
+    const Metrics fresh(store.data(), store.selectedMonth(), now);
+    const Metrics &kept = store.metrics();
+    ASSERT_EQ(kept.series.size(), fresh.series.size()) << step;
+    for (qsizetype i = 0; i < fresh.series.size(); ++i) {
+        EXPECT_EQ(kept.series[i].m, fresh.series[i].m) << step;
+        EXPECT_EQ(kept.series[i].rev, fresh.series[i].rev) << step;
+        EXPECT_EQ(kept.series[i].spend, fresh.series[i].spend) << step;
+    }
+    ASSERT_EQ(kept.cats.size(), fresh.cats.size()) << step;
+    for (qsizetype i = 0; i < fresh.cats.size(); ++i) {
+        EXPECT_EQ(kept.cats[i].name, fresh.cats[i].name) << step;
+        EXPECT_EQ(kept.cats[i].value, fresh.cats[i].value) << step;
+    }
+    EXPECT_EQ(kept.totalSpend, fresh.totalSpend) << step;
+    EXPECT_EQ(kept.deductibleYTD, fresh.deductibleYTD) << step;
+    EXPECT_EQ(kept.qProfit, fresh.qProfit) << step;
+    EXPECT_EQ(kept.ytdProfit, fresh.ytdProfit) << step;
+    EXPECT_EQ(kept.cash, fresh.cash) << step;
+}
+
+// Random runs of everything that writes transactions, through the store:
+// single edits (dates across months, the deductible flag, expense and income
+// swapped), an edit taken back, additions, removals, and the batch and
+// whole-ledger writes (in-place batches, vendor merges and renames,
+// re-filing by merchant, a category's expenses removed, an import's batch,
+// a load). After each, the list, its write-offs and the figures match a
+// build from the ledger; only a write of one transaction offers a change to
+// follow.
+TEST_F(TaxesModelTest, ARunOfStoreWritesKeepsTheListAndFiguresAsABuildGivesThem)
+{
+    std::mt19937 random(3939);
+    auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    const QStringList dates = {"2026-01-15", "2026-01-15", "2026-01-02", "2025-12-31", "2025-12-01",
+                               "2025-11-20", "2025-08-15", "2024-06-30", "2026-02-01", "soon"};
+    const QStringList categories = {"Office", "Travel", "Meals", "office", "Revenue"};
+    int made = 0;
+    auto merchants = [&] {
+        QStringList names;
+        for (const Vendor &v : store->data().vendors)
+            names.append(v.name);
+        return names.isEmpty() ? QStringList{"Shop"} : names;
+    };
+    auto any = [&] {
+        Transaction x = txn(QStringLiteral("t%1").arg(made++), dates[pick(int(dates.size()))],
+                            (pick(4) == 0 ? 1 : -1) * (0.1 + pick(100000) / 100.0),
+                            categories[pick(int(categories.size()))], pick(3) != 0);
+        x.merchant = merchants()[pick(int(merchants().size()))];
+        return x;
+    };
+    auto changed = [&](Transaction x) {
+        switch (pick(7)) {
+        case 0: x.amount = -(0.1 + pick(100000) / 100.0); break;
+        case 1: x.date = dates[pick(int(dates.size()))]; break;
+        case 2: x.deductible = !x.deductible; break;
+        case 3: x.amount = -x.amount; break;
+        case 4: x.category = categories[pick(int(categories.size()))]; break;
+        case 5: x.merchant = merchants()[pick(int(merchants().size()))]; break;
+        default: {
+            const QString id = x.id;
+            x = any();
+            x.id = id;
+            break;
+        }
+        }
+        return x;
+    };
+    int cardsMade = 0;
+    auto cards = [&] {
+        QList<Vendor> out;
+        for (const char *name : {"Shop A", "Shop B", "Shop C", "Shop D"}) {
+            Vendor v;
+            v.id = QStringLiteral("v-%1").arg(cardsMade++);
+            v.name = QLatin1String(name);
+            out.append(v);
+        }
+        return out;
+    };
+    plant([&](AppData &d) { d.vendors = cards(); });
+    QList<Transaction> start;
+    for (int i = 0; i < 40; ++i)
+        start.append(any());
+    plant([&](AppData &d) { d.txns = start; });
+
+    TaxesModel model(*store);
+    std::optional<Transaction> undo; // the record as it was before the last edit
+    bool showAll = false;
+    QSignalSpy reset(model.rows(), &QAbstractItemModel::modelReset);
+    int followed = 0;
+    for (int step = 0; step < 300; ++step) {
+        const QList<Transaction> &txns = store->data().txns;
+        const quint64 revision = store->transactionsRevision();
+        // Whether the store offers the change as one transaction written: a
+        // single write does, a whole-ledger write never; an in-place batch
+        // does when only one of its transactions changed.
+        enum { none, one, either } offered = none;
+        const int kind = txns.isEmpty() ? 2 : pick(12);
+        if (kind <= 1) {
+            const Transaction before = txns[pick(int(txns.size()))];
+            store->saveTransaction(changed(before), false);
+            undo = before;
+            offered = one;
+        } else if (kind == 2) {
+            store->saveTransaction(any(), true);
+            offered = one;
+        } else if (kind == 3) {
+            if (undo && std::any_of(txns.cbegin(), txns.cend(),
+                                    [&](const Transaction &t) { return t.id == undo->id; }))
+                store->saveTransaction(*undo, false);
+            undo.reset();
+            offered = one;
+        } else if (kind == 4) {
+            store->deleteTransaction(txns[pick(int(txns.size()))].id);
+        } else if (kind == 5 && txns.size() > 1) {
+            // A batch written in place, as a refine or a vendor fold writes it.
+            const qsizetype a = pick(int(txns.size()));
+            const qsizetype b = (a + 1 + pick(int(txns.size()) - 1)) % txns.size();
+            ASSERT_TRUE(DataStoreTestAccess::writeInPlace(*store, {{a, changed(txns[a])}, {b, changed(txns[b])}}));
+            offered = either;
+        } else if (kind == 6) {
+            const qsizetype a = pick(int(txns.size()));
+            ASSERT_TRUE(DataStoreTestAccess::writeInPlace(*store, {{a, changed(txns[a])}}));
+            offered = one;
+        } else if (kind == 7) {
+            offered = either;
+            const QList<Vendor> &vendors = store->data().vendors;
+            if (vendors.size() > 1 && pick(2) == 0) {
+                store->mergeVendors(vendors[0].id, {vendors[1].id}, vendors[0].name);
+            } else if (!vendors.isEmpty()) {
+                store->mergeVendors(vendors[pick(int(vendors.size()))].id, {},
+                                    QStringLiteral("Shop %1").arg(made++));
+            }
+            if (store->data().vendors.size() < 2)
+                plant([&](AppData &d) { d.vendors += cards(); });
+        } else if (kind == 8) {
+            store->learnMerchantCategory(merchants()[pick(int(merchants().size()))],
+                                         categories[pick(int(categories.size()))]);
+        } else if (kind == 9) {
+            store->removeBudgetAndExpenses(categories[pick(int(categories.size()))]);
+        } else if (kind == 10) {
+            // An import's batch, put first in one change.
+            plant([&](AppData &d) {
+                for (int i = 0; i < 3; ++i)
+                    d.txns.prepend(any());
+            });
+        } else if (kind == 11) {
+            AppData loaded = store->data();
+            std::shuffle(loaded.txns.begin(), loaded.txns.end(), random);
+            DataStoreTestAccess::setData(*store, loaded);
+        }
+        if (step % 50 == 25) {
+            model.toggleShowAll();
+            showAll = !showAll;
+        }
+
+        if (store->transactionsRevision() != revision) {
+            ASSERT_EQ(store->transactionsRevision(), revision + 1) << step;
+            const std::optional<DataStore::TransactionChange> &change = store->lastTransactionChange();
+            if (offered != either) {
+                EXPECT_EQ(change.has_value(), offered == one) << step;
+            }
+            // A change offered is followed, not built again.
+            if (change) {
+                EXPECT_EQ(reset.count(), 0) << step;
+                ++followed;
+            }
+            reset.clear();
+            if (change) {
+                EXPECT_EQ(change->revision, store->transactionsRevision()) << step;
+            }
+        }
+        const TaxSummary built = TaxSummary::of(store->data().txns);
+        ASSERT_EQ(model.summary(), built) << step;
+        const TaxRowsModel &rows = *model.rows();
+        ASSERT_EQ(rows.rowCount(), showAll ? built.rows.size() : std::min<qsizetype>(8, built.rows.size()))
+            << step;
+        for (int i = 0; i < rows.rowCount(); ++i)
+            ASSERT_EQ(rows.index(i).data(TaxRowsModel::IdRole), built.rows[i].id) << step << " row " << i;
+        const double scale = built.barScale();
+        ASSERT_EQ(model.writeOffs().size(), built.writeOffs.size()) << step;
+        for (qsizetype i = 0; i < built.writeOffs.size(); ++i) {
+            EXPECT_EQ(model.writeOffs()[i].category, built.writeOffs[i].category) << step;
+            EXPECT_EQ(model.writeOffs()[i].fraction, built.writeOffs[i].amount / scale) << step;
+        }
+        expectFreshFigures(*store, manualClock.now(), step);
+    }
+    EXPECT_GT(followed, 100);
 }
 
 } // namespace
