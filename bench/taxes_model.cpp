@@ -61,8 +61,12 @@ void afterOneChange(benchmark::State &state)
     }
     TaxesModel model(store);
     Transaction edited = data.txns.at(firstDeductible(data));
-    // The first edit builds the store's transaction index; the screen pays
-    // that once per load, not per edit.
+    // The first edit builds the store's transaction index and takes the
+    // store's own copy of the loaded list (shared with the loader until
+    // something is written); the screen pays that once per load, not per
+    // edit. It must change the transaction: an edit that writes nothing
+    // leaves both for the first timed one.
+    edited.amount -= 1;
     store.saveTransaction(edited, false);
     int turn = 0;
     for (auto _ : state) {
