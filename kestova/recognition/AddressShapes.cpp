@@ -81,8 +81,9 @@ bool looksLikeAddressLine(const QString &line)
     }
     // A numbered premises and a comma open an address even when recognition
     // has garbled the street word after it ("No. 12, Jl. n ...").
-    static const RegexPattern premises(uR"re(^(no|lot|unit|blk|block)\s*\.?\s*\d+[a-z]?(-\d+[a-z]?)?\s*,)re"_s,
-                                       RegexPattern::Case::Insensitive);
+    static const RegexPattern premises(
+        uR"re(^(no|lot|unit|blk|block)\s*\.?\s*\d+[a-z]?(-\d+[a-z]?)?\s*,)re"_s,
+        RegexPattern::Case::Insensitive);
     return (hasStreetWord(trimmed) && (isAddressStart(trimmed) || trimmed.endsWith(u','))) ||
            premises.matches(trimmed);
 }

@@ -134,7 +134,7 @@ QImage flooded(const QImage &grey)
         if (y + 1 < height)
             reach(x, y + 1);
     }
-    if (reached == 0 || 2 * reached >= pixels)
+    if (reached == 0 || 10 * reached >= 9 * pixels)
         return grey;
     // Painted in the paper's own grey (the middle grey of the rest, which is
     // mostly paper): a surround whiter than the paper would be binarised

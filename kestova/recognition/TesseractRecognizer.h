@@ -40,9 +40,10 @@ public:
     // sits in a dark surround; binarising the whole picture then splits the
     // surround from the paper and loses faint print with the surround. The
     // dark area reached from the picture's edges (grey below `darkLevel`) is
-    // painted in the paper's grey, unless it covers half the picture or more (then it
-    // is no surround but a dark picture, left as it is). Takes and gives
-    // 8-bit grey; the picture itself when nothing is painted.
+    // painted in the paper's grey, unless it covers nine tenths of the
+    // picture or more (then it is no surround but a dark picture, left as it
+    // is). Takes and gives 8-bit grey; the picture itself when nothing is
+    // painted.
     static constexpr int darkLevel = 80;
     static QImage withoutDarkSurround(const QImage &grey);
     // A reading with fewer words or a lower mean word confidence (0 to 100)

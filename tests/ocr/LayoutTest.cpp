@@ -176,7 +176,7 @@ TEST(OCRDarkSurround, PaintsOnlyTheSurroundReachedFromTheEdges)
     EXPECT_EQ(grey(photo, 0, 0), 10) << "the caller's picture is not touched";
 
     QImage dark(40, 30, QImage::Format_Grayscale8);
-    dark.fill(30);
+    dark.fill(30); // an underexposed picture: little of it is paper
     for (int y = 10; y < 20; ++y)
         for (int x = 15; x < 25; ++x)
             dark.scanLine(y)[x] = 200;
