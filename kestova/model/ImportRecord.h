@@ -30,6 +30,10 @@ struct ImportRecord {
     // without progress.
     std::optional<double> progress;
 
+    // Status texts the pipeline writes and the start-up and retry sweeps look for.
+    static inline const QString parsingStatus = QStringLiteral("Parsing\u2026");
+    static inline const QString scanFailedStatus = QStringLiteral("Scan Failed");
+
     static ImportRecord fromJson(const QJsonObject &object, const JsonPath &path = {});
     static const JsonFields<ImportRecord> &jsonFields();
     QJsonObject toJson() const;

@@ -79,7 +79,13 @@ bool looksLikeAddressLine(const QString &line)
     if (isPostcodeLine(trimmed)) {
         return true;
     }
-    return hasStreetWord(trimmed) && (isAddressStart(trimmed) || trimmed.endsWith(u','));
+    // A numbered premises and a comma open an address even when recognition
+    // has garbled the street word after it ("No. 12, Jl. n ...").
+    static const RegexPattern premises(
+        uR"re(^(no|lot|unit|blk|block)\s*\.?\s*\d+[a-z]?(-\d+[a-z]?)?\s*,)re"_s,
+        RegexPattern::Case::Insensitive);
+    return (hasStreetWord(trimmed) && (isAddressStart(trimmed) || trimmed.endsWith(u','))) ||
+           premises.matches(trimmed);
 }
 
 } // namespace kestova::ReceiptFieldMapper

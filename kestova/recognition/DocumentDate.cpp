@@ -136,6 +136,38 @@ std::optional<QDate> parseDate(Shape shape, const RegexPattern::Match &m, DateOr
     return std::nullopt;
 }
 
+// Recognition damages the separators of numeric dates printed small: a
+// stray space beside one ("17. 03-18", "28 04- 18"), a dot read for a dash,
+// or the separators lost to spaces altogether ("09 06 2018"). Such a reading
+// is taken only where the line vouches for a date, by a date label or a time
+// of day right after it, and a bare dot beside another separator is a
+// decimal point ("1 2.50"), so that quantities, amounts and phone numbers
+// never become dates. Only asked when the receipt holds no clean date.
+std::optional<QDate> damagedNumericDate(const QString &line, DateOrder order, bool labelled)
+{
+    static const RegexPattern damaged(
+        uR"re((?<![\d.,:/\-])(\d{1,2})( *[/.\-] *| +)(\d{1,2})( *[/.\-] *| +)(\d{4}|\d{2})(?![\d]|[.,]\d))re"_s);
+    static const RegexPattern timeAfter(uR"re(^ +\d{1,2} ?: ?\d{2}(?!\d))re"_s);
+    for (qsizetype from = 0; from < line.size();) {
+        const auto m = damaged.firstMatch(line, from);
+        if (!m) {
+            return std::nullopt;
+        }
+        // A bare dot beside another separator is a decimal point: "1 2.50".
+        const QString first = m->captured(2);
+        const QString second = m->captured(4);
+        const bool amountShaped = first != second && (first == u"."_s || second == u"."_s);
+        if (!amountShaped && (labelled || timeAfter.matches(line.mid(m->end(0))))) {
+            const QString canonical = m->captured(1) + u'-' + m->captured(3) + u'-' + m->captured(5);
+            if (auto date = numericDate(canonical, order)) {
+                return date;
+            }
+        }
+        from = m->start(0) + 1;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 DateOrder numericDateOrder(const QString &region)
@@ -192,6 +224,19 @@ TextResult mapDate(const QStringList &lines, const QString &region)
         hasDigit[static_cast<size_t>(i)] =
             std::any_of(lines[i].cbegin(), lines[i].cend(), [](QChar c) { return c.isDigit(); });
     }
+    const auto vetoed = [&](const QString &lower) {
+        return std::any_of(spec->vetoes.cbegin(), spec->vetoes.cend(),
+                           [&](const QString &veto) { return lower.contains(veto); });
+    };
+    const auto labelWeight = [&](const QString &lower) {
+        double label = 0;
+        for (const TermWeight &t : spec->lexicon) {
+            if (lower.contains(t.term)) {
+                label = std::max(label, t.weight);
+            }
+        }
+        return label;
+    };
     QList<TextCandidate> candidates;
     for (size_t r = 0; r < rows.size(); ++r) {
         if (!patterns[r].isValid()) {
@@ -206,23 +251,32 @@ TextResult mapDate(const QStringList &lines, const QString &region)
                 continue;
             }
             const QString lower = lowercased(lines[i]);
-            const bool vetoed = std::any_of(spec->vetoes.cbegin(), spec->vetoes.cend(),
-                                            [&](const QString &veto) { return lower.contains(veto); });
-            if (vetoed) {
+            if (vetoed(lower)) {
                 continue;
             }
             const std::optional<QDate> date = parseDate(rows[r].shape, *m, order);
             if (!date) {
                 continue;
             }
-            double label = 0;
-            for (const TermWeight &t : spec->lexicon) {
-                if (lower.contains(t.term)) {
-                    label = std::max(label, t.weight);
-                }
-            }
+            const double label = labelWeight(lower);
             candidates.append(
                 {date->toString(u"yyyy-MM-dd"_s), label + zonePrior(spec->zonePriors, zones, i), i});
+        }
+    }
+    if (candidates.isEmpty()) {
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (!hasDigit[static_cast<size_t>(i)]) {
+                continue;
+            }
+            const QString lower = lowercased(lines[i]);
+            if (vetoed(lower)) {
+                continue;
+            }
+            const double label = labelWeight(lower);
+            if (const auto date = damagedNumericDate(lines[i], order, label > 0)) {
+                candidates.append(
+                    {date->toString(u"yyyy-MM-dd"_s), label + zonePrior(spec->zonePriors, zones, i), i});
+            }
         }
     }
     return bestTextResult(candidates);

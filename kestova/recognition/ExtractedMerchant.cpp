@@ -178,11 +178,6 @@ const TermSet &moneyTerms()
     return set;
 }
 
-bool startsWithAny(const QString &lower, const QStringList &words)
-{
-    return std::any_of(words.begin(), words.end(), [&](const QString &w) { return lower.startsWith(w); });
-}
-
 bool isSingleLetter(QStringView piece)
 {
     return graphemeCount(piece) == 1 && isLetterCharacter(piece);

@@ -129,11 +129,6 @@ bool followedByAddress(const QStringList &lines, qsizetype j)
            (cityCommaStateZipRegex().matches(lines[j + 1]) || cityStateCodeZipRegex().matches(lines[j + 1]));
 }
 
-bool startsWithAny(const QString &lower, const QStringList &words)
-{
-    return std::any_of(words.cbegin(), words.cend(), [&](const QString &w) { return lower.startsWith(w); });
-}
-
 // A totals, fee, payment or card line. Each of them holds one of these words;
 // in plain ASCII text, where the pattern's caseless matching is ASCII case
 // folding, a line holding none of them is no such line and the pattern (long,

@@ -141,6 +141,11 @@ ReaderProcess::Outcome ReaderProcess::run(const Message &job, std::chrono::milli
     // Each malloc arena reserves address space; a few keep the limit for data.
     environment.insert(QStringLiteral("MALLOC_ARENA_MAX"), QStringLiteral("2"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // The engine's worker threads spin while they wait for each other; on a
+    // busy computer that made a receipt take many times as long as reading it
+    // on one thread. Kept as the user set it, when they did.
+    if (!environment.contains(QStringLiteral("OMP_THREAD_LIMIT")))
+        environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.setStandardErrorFile(QProcess::nullDevice());

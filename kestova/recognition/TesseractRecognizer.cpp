@@ -9,8 +9,10 @@
 #include <tesseract/resultiterator.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace kestova {
 
@@ -90,6 +92,80 @@ QImage sizedForRecognition(const QImage &grey)
     if (width == grey.width() && height == grey.height())
         return grey;
     return grey.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// The surround is flooded from the edges; a stack of pixel offsets keeps
+// the flood flat however winding the dark area is.
+QImage flooded(const QImage &grey)
+{
+    const int width = grey.width();
+    const int height = grey.height();
+    const qsizetype pixels = qsizetype(width) * height;
+    std::vector<bool> dark(size_t(pixels), false);
+    std::vector<qsizetype> pending;
+    const auto reach = [&](int x, int y) {
+        const qsizetype at = qsizetype(y) * width + x;
+        if (!dark[size_t(at)] && grey.constScanLine(y)[x] < TesseractRecognizer::darkLevel) {
+            dark[size_t(at)] = true;
+            pending.push_back(at);
+        }
+    };
+    for (int x = 0; x < width; ++x) {
+        reach(x, 0);
+        reach(x, height - 1);
+    }
+    for (int y = 0; y < height; ++y) {
+        reach(0, y);
+        reach(width - 1, y);
+    }
+    qsizetype reached = 0;
+    while (!pending.empty()) {
+        const qsizetype at = pending.back();
+        pending.pop_back();
+        ++reached;
+        const int x = int(at % width);
+        const int y = int(at / width);
+        if (x > 0)
+            reach(x - 1, y);
+        if (x + 1 < width)
+            reach(x + 1, y);
+        if (y > 0)
+            reach(x, y - 1);
+        if (y + 1 < height)
+            reach(x, y + 1);
+    }
+    if (reached == 0 || 10 * reached >= 9 * pixels)
+        return grey;
+    // Painted in the paper's own grey (the middle grey of the rest, which is
+    // mostly paper): a surround whiter than the paper would be binarised
+    // apart from it instead of the print.
+    std::array<qsizetype, 256> histogram{};
+    for (int y = 0; y < height; ++y) {
+        const uchar *row = grey.constScanLine(y);
+        for (int x = 0; x < width; ++x) {
+            if (!dark[size_t(qsizetype(y) * width + x)])
+                ++histogram[row[x]];
+        }
+    }
+    const qsizetype rest = pixels - reached;
+    int paper = 255;
+    qsizetype counted = 0;
+    for (int level = 0; level < 256; ++level) {
+        counted += histogram[size_t(level)];
+        if (2 * counted >= rest) {
+            paper = level;
+            break;
+        }
+    }
+    QImage out = grey.copy();
+    for (int y = 0; y < height; ++y) {
+        uchar *row = out.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            if (dark[size_t(qsizetype(y) * width + x)])
+                row[x] = uchar(paper);
+        }
+    }
+    return out;
 }
 
 nelka::NelkaBox normalised(const QRect &r, int width, int height)
@@ -249,6 +325,13 @@ TesseractRecognizer::~TesseractRecognizer()
         api->End();
 }
 
+QImage TesseractRecognizer::withoutDarkSurround(const QImage &grey)
+{
+    if (grey.isNull() || grey.format() != QImage::Format_Grayscale8)
+        return grey;
+    return flooded(grey);
+}
+
 std::optional<QString> TesseractRecognizer::tessdataLanguage(const QString &identifier)
 {
     const auto &names = tessdataNames();
@@ -342,7 +425,6 @@ nelka::RecognizedDocument TesseractRecognizer::recognize(const QImage &image, co
     // Receipts are one column of lines; full page analysis tends to cut the
     // amount column off as a block of its own and misread it.
     api->SetPageSegMode(pass == Pass::Document ? tesseract::PSM_SINGLE_COLUMN : tesseract::PSM_SPARSE_TEXT);
-    api->SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
 
     WordHook hook;
     {
@@ -353,18 +435,43 @@ nelka::RecognizedDocument TesseractRecognizer::recognize(const QImage &image, co
     tesseract::ETEXT_DESC monitor;
     monitor.cancel = &cancelRequested;
     monitor.cancel_this = &check;
-    const int status = api->Recognize(&monitor);
-    if (cancel.load()) {
-        returnEngine(spec, std::move(api));
-        throw Cancelled();
+
+    struct Reading {
+        QList<Line> lines;
+        qsizetype words = 0;
+        int confidence = 0; // mean word confidence, 0 to 100
+        // How much text was read with how much certainty.
+        double weight() const { return double(words) * confidence; }
+    };
+    const auto read = [&](const QImage &picture) {
+        api->SetImage(picture.constBits(), picture.width(), picture.height(), 1, int(picture.bytesPerLine()));
+        const int status = api->Recognize(&monitor);
+        if (cancel.load()) {
+            returnEngine(spec, std::move(api));
+            throw Cancelled();
+        }
+        if (status != 0) {
+            returnEngine(spec, std::move(api));
+            throw Failed("the recognition engine failed on the image");
+        }
+        Reading reading{readLines(*api), 0, api->MeanTextConf()};
+        for (const Line &line : reading.lines)
+            reading.words += line.words.size();
+        return reading;
+    };
+    Reading reading = read(grey);
+    // A picture that reads almost nothing is read again without its dark
+    // surround, if it has one; the reading with more confident text is kept.
+    if (reading.words < poorReadingWords || reading.confidence < poorReadingConfidence) {
+        const QImage cleared = withoutDarkSurround(grey);
+        if (cleared.constBits() != grey.constBits()) {
+            Reading second = read(cleared);
+            if (second.weight() > reading.weight())
+                reading = std::move(second);
+        }
     }
-    if (status != 0) {
-        returnEngine(spec, std::move(api));
-        throw Failed("the recognition engine failed on the image");
-    }
-    const QList<Line> lines = readLines(*api);
     returnEngine(spec, std::move(api));
-    return toDocument(lines, grey.width(), grey.height());
+    return toDocument(reading.lines, grey.width(), grey.height());
 }
 
 } // namespace kestova

@@ -36,6 +36,21 @@ public:
     // installed ones and never repeating one; "eng" when none is installed.
     QString languageSpec(const QStringList &languages);
 
+    // A receipt photographed on a dark table or scanned under an open lid
+    // sits in a dark surround; binarising the whole picture then splits the
+    // surround from the paper and loses faint print with the surround. The
+    // dark area reached from the picture's edges (grey below `darkLevel`) is
+    // painted in the paper's grey, unless it covers nine tenths of the
+    // picture or more (then it is no surround but a dark picture, left as it
+    // is). Takes and gives 8-bit grey; the picture itself when nothing is
+    // painted.
+    static constexpr int darkLevel = 80;
+    static QImage withoutDarkSurround(const QImage &grey);
+    // A reading with fewer words or a lower mean word confidence (0 to 100)
+    // reads almost nothing: the picture is read again without its surround.
+    static constexpr int poorReadingWords = 20;
+    static constexpr int poorReadingConfidence = 50;
+
     // The installed tessdata languages.
     QStringList installedLanguages();
 

@@ -5,6 +5,7 @@
 #include <QChar>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -281,6 +282,11 @@ bool containsClosingPhrase(const QString &text)
             return true;
     }
     return false;
+}
+
+bool startsWithAny(const QString &text, const QStringList &words)
+{
+    return std::any_of(words.cbegin(), words.cend(), [&](const QString &w) { return text.startsWith(w); });
 }
 
 } // namespace kestova

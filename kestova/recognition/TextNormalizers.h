@@ -54,5 +54,7 @@ bool isNumericPunctuation(QStringView text);
 bool isAllDigits(QStringView text);
 // The lower-cased text contains one of the receipt closing phrases.
 bool containsClosingPhrase(const QString &text);
+// The text starts with one of the words (compared as they stand).
+bool startsWithAny(const QString &text, const QStringList &words);
 
 } // namespace kestova

@@ -9,8 +9,6 @@ namespace kestova {
 
 namespace {
 
-const QString parsingStatus = QStringLiteral("Parsing\u2026");
-const QString scanFailedStatus = QStringLiteral("Scan Failed");
 constexpr Clock::Duration idlePeriod = std::chrono::seconds(30);
 constexpr Clock::Duration watchdogPeriod = std::chrono::seconds(20);
 constexpr qint64 idleAfterMs = 120'000;
@@ -97,7 +95,7 @@ void DataStore::markStalledImports()
     for (qsizetype i = 0; i < m_data.imports.size(); ++i) {
         // A row a live run or re-scan holds is still being read, however long
         // that takes; failing it would let the retry sweep read it twice.
-        if (m_data.imports[i].status == parsingStatus && !m_ownedImports.contains(m_data.imports[i].id))
+        if (m_data.imports[i].status == ImportRecord::parsingStatus && !m_ownedImports.contains(m_data.imports[i].id))
             stalled.append(i);
     }
     if (stalled.isEmpty())
@@ -108,7 +106,7 @@ void DataStore::markStalledImports()
         return;
     if (!mutateData([&](AppData &data) {
             for (qsizetype i : std::as_const(stalled)) {
-                data.imports[i].status = scanFailedStatus;
+                data.imports[i].status = ImportRecord::scanFailedStatus;
                 data.imports[i].retryCount += 1;
             }
         }))

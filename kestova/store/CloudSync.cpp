@@ -13,12 +13,10 @@ namespace kestova {
 
 namespace {
 
-const QString parsingStatus = QStringLiteral("Parsing\u2026");
-
 bool anyReading(const AppData &data)
 {
     for (const ImportRecord &row : data.imports) {
-        if (row.status == parsingStatus)
+        if (row.status == ImportRecord::parsingStatus)
             return true;
     }
     return false;

@@ -389,9 +389,8 @@ bool DataStore::isImporting() const
 {
     if (isRefining() || m_isAutoRetrying)
         return true;
-    static const QString parsing = QStringLiteral("Parsing\u2026");
     for (const ImportRecord &row : m_data.imports) {
-        if (row.status == parsing)
+        if (row.status == ImportRecord::parsingStatus)
             return true;
     }
     return false;

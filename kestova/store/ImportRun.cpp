@@ -23,7 +23,6 @@ namespace {
 namespace RI = ReceiptInterpreter;
 using ReceiptReader::OCRStageResult;
 
-const QString parsingStatus = QStringLiteral("Parsing\u2026");
 
 // Whichever ends first, the reading or the timer, settles the race; the
 // waiting coroutine resumes once.
@@ -98,7 +97,7 @@ DataStore::ImportItem DataStore::makeImportItem(const ReceiptSource &source)
         source.kind == ReceiptSource::Kind::file ? QFileInfo(source.url.path()).fileName() : source.name;
     row.merchant = QStringLiteral("Reading\u2026");
     row.amount = QStringLiteral("\u2014");
-    row.status = parsingStatus;
+    row.status = ImportRecord::parsingStatus;
     row.time = QStringLiteral("just now");
     row.progress = 0.0;
     mutateData([&](AppData &data) { data.imports.prepend(row); });
@@ -134,7 +133,7 @@ DataStore::readReceiptWithTimeout(QString storedPath, QImage capture, QString re
         const double value = 0.4 + 0.5 * std::clamp(double(pagesRead) / pageCount, 0.0, 1.0);
         const auto row = std::find_if(self->m_data.imports.cbegin(), self->m_data.imports.cend(),
                                       [&](const ImportRecord &r) { return r.id == rid; });
-        if (row == self->m_data.imports.cend() || row->status != parsingStatus ||
+        if (row == self->m_data.imports.cend() || row->status != ImportRecord::parsingStatus ||
             row->progress.value_or(0) >= value)
             return;
         self->mutateData([&](AppData &data) {
@@ -212,7 +211,7 @@ QCoro::Task<> DataStore::runImport(QList<ImportItem> items, QString region)
         } else {
             mutateData([&](AppData &data) {
                 for (ImportRecord &row : data.imports) {
-                    if (row.id == item.rid && row.status == parsingStatus)
+                    if (row.id == item.rid && row.status == ImportRecord::parsingStatus)
                         row.progress = 0.4;
                 }
             });
@@ -278,7 +277,7 @@ QCoro::Task<> DataStore::rerunImport(QString rid)
     QPointer<DataStore> self(this);
     const auto found = std::find_if(m_data.imports.cbegin(), m_data.imports.cend(),
                                     [&](const ImportRecord &r) { return r.id == rid; });
-    if (found == m_data.imports.cend() || found->status == parsingStatus || m_ownedImports.contains(rid))
+    if (found == m_data.imports.cend() || found->status == ImportRecord::parsingStatus || m_ownedImports.contains(rid))
         co_return;
     std::optional<QString> storedPath = found->storedPath;
     if (!storedPath && !m_pendingSources.contains(rid))
@@ -292,7 +291,7 @@ QCoro::Task<> DataStore::rerunImport(QString rid)
     const qsizetype index = found - m_data.imports.cbegin();
     mutateData([&](AppData &data) {
         ImportRecord &row = data.imports[index];
-        row.status = parsingStatus;
+        row.status = ImportRecord::parsingStatus;
         row.time = QStringLiteral("just now");
         row.retryCount += 1;
         row.progress = 0.0;

@@ -17,7 +17,7 @@ struct Candidate {
     int retryCount = 0;
 };
 
-const ImportRecord *findRow(const AppData &data, const QString &id)
+const ImportRecord *queueRow(const AppData &data, const QString &id)
 {
     for (const ImportRecord &row : data.imports) {
         if (row.id == id)
@@ -55,7 +55,7 @@ QCoro::Task<> DataStore::retryFailedScans()
             co_await rerunImport(candidate.id);
             if (!self)
                 co_return;
-            const ImportRecord *row = findRow(m_data, candidate.id);
+            const ImportRecord *row = queueRow(m_data, candidate.id);
             if (!row)
                 continue;
             if (row->retryCount > candidate.retryCount)

@@ -18,13 +18,6 @@ namespace kestova {
 
 namespace {
 
-const QString parsingStatus = QStringLiteral("Parsing\u2026");
-const QString scanFailedStatus = QStringLiteral("Scan Failed");
-
-} // namespace
-
-namespace {
-
 // Kept out of the coroutines: the worker gets its own reference to the
 // service, so a store released meanwhile does not take it along.
 QFuture<std::optional<AppData>> readOnWorker(std::shared_ptr<PersistenceService> persistence)
@@ -117,15 +110,15 @@ void DataStore::applyLoadedLedger(AppData loaded)
     // A reading that was running when the application ended is never resumed.
     bool repaired = false;
     for (const ImportRecord &row : std::as_const(m_data.imports)) {
-        if (row.status == parsingStatus) {
+        if (row.status == ImportRecord::parsingStatus) {
             repaired = true;
             break;
         }
     }
     if (repaired && mutateData([](AppData &data) {
             for (ImportRecord &row : data.imports) {
-                if (row.status == parsingStatus)
-                    row.status = scanFailedStatus;
+                if (row.status == ImportRecord::parsingStatus)
+                    row.status = ImportRecord::scanFailedStatus;
             }
         }))
         saveNow();

@@ -204,6 +204,10 @@ TEST(NelkaRealEvalTest, PerFieldWorstFirst)
 
 TEST(NelkaFilesTest, DecodableFileStaysAndMissingFileIsFine)
 {
+    // The application's bounded reader refuses names like "f.json"; it is
+    // installed whenever the learning layer is linked in, which a batched
+    // build of this program does. These checks are about the plain reader.
+    NelkaFiles::setReader({});
     QTemporaryDir temp;
     const QString path = temp.filePath(QStringLiteral("f.json"));
     const auto decodes = [](const QByteArray &b) { return b == "ok"; };

@@ -269,6 +269,27 @@ TEST(TesseractCancel, EngineStopsWhenTheFlagTurns)
     EXPECT_FALSE(doc.lines.isEmpty());
 }
 
+// Faint print photographed on a dark table: binarised whole, the picture
+// splits into table and paper and the print is lost; read again without the
+// surround, the receipt comes back.
+TEST(TesseractSurround, FaintReceiptOnADarkTableIsRead)
+{
+    const QImage printed = paintReceipt(sampleReceipt()).convertToFormat(QImage::Format_Grayscale8);
+    QImage photo(printed.width() * 2, printed.height() + 80, QImage::Format_Grayscale8);
+    photo.fill(12);
+    const int left = printed.width() / 2;
+    for (int y = 0; y < printed.height(); ++y) {
+        const uchar *from = printed.constScanLine(y);
+        uchar *to = photo.scanLine(y + 40) + left;
+        // Black on white becomes mid grey on light grey paper.
+        for (int x = 0; x < printed.width(); ++x)
+            to[x] = uchar(150 + (235 - 150) * from[x] / 255);
+    }
+    const std::atomic<bool> cancel{false};
+    const auto doc = sharedEngine().recognize(photo, {"en-US"}, TextRecognizer::Pass::Document, cancel);
+    EXPECT_TRUE(doc.transcript.contains(QStringLiteral("7.00"))) << doc.transcript.toStdString();
+}
+
 TEST(TesseractLanguages, TableLanguagesMapToInstalledDataWithEnglishFallback)
 {
     TesseractRecognizer &engine = sharedEngine();

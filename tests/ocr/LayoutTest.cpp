@@ -1,3 +1,4 @@
+#include "kestova/recognition/TesseractRecognizer.h"
 #include "kestova/recognition/VisionOCRService.h"
 
 #include <gtest/gtest.h>
@@ -150,4 +151,40 @@ TEST(OCRTokenCache, KeepsTheNewest32ByExactText)
     EXPECT_FALSE(VisionOCRService::cachedTokens(QString()).has_value());
     EXPECT_FALSE(VisionOCRService::cachedTokens(prefix.arg(1) + "\n").has_value());
     EXPECT_FALSE(VisionOCRService::cachedTokens(prefix.arg(1).toUpper()).has_value());
+}
+
+// The dark surround of a photographed receipt is painted in the paper's grey;
+// print inside the paper, dark or faint, stays; a picture that is mostly dark
+// or has no dark edge is left as it is.
+TEST(OCRDarkSurround, PaintsOnlyTheSurroundReachedFromTheEdges)
+{
+    QImage photo(40, 30, QImage::Format_Grayscale8);
+    photo.fill(10);
+    for (int y = 2; y < 28; ++y)
+        for (int x = 10; x < 30; ++x)
+            photo.scanLine(y)[x] = 220;
+    photo.scanLine(10)[15] = 20;  // dark print inside the paper
+    photo.scanLine(12)[16] = 140; // faint print
+    const auto grey = [](const QImage &image, int x, int y) { return int(image.constScanLine(y)[x]); };
+    const QImage cleared = TesseractRecognizer::withoutDarkSurround(photo);
+    EXPECT_EQ(grey(cleared, 0, 0), 220);
+    EXPECT_EQ(grey(cleared, 39, 29), 220);
+    EXPECT_EQ(grey(cleared, 5, 15), 220);
+    EXPECT_EQ(grey(cleared, 15, 10), 20);
+    EXPECT_EQ(grey(cleared, 16, 12), 140);
+    EXPECT_EQ(grey(cleared, 20, 20), 220);
+    EXPECT_EQ(grey(photo, 0, 0), 10) << "the caller's picture is not touched";
+
+    QImage dark(40, 30, QImage::Format_Grayscale8);
+    dark.fill(30); // an underexposed picture: little of it is paper
+    for (int y = 10; y < 20; ++y)
+        for (int x = 15; x < 25; ++x)
+            dark.scanLine(y)[x] = 200;
+    QImage page(40, 30, QImage::Format_Grayscale8);
+    page.fill(230);
+    page.scanLine(15)[20] = 0;
+    for (const QImage &unchanged : {dark, page}) {
+        const QImage out = TesseractRecognizer::withoutDarkSurround(unchanged);
+        EXPECT_EQ(out.constBits(), unchanged.constBits());
+    }
 }

@@ -167,3 +167,35 @@ TEST(MapDate, NumericDatesFollowTheRegion)
     EXPECT_EQ(numericDateOrder(u"MY"_s), DateOrder::dayFirst);
     EXPECT_EQ(shownDateOrder({u"Thank you"_s}), std::nullopt);
 }
+
+// Recognition breaks the separators of small printed dates; a broken date is
+// read where a date label or a time of day vouches for it, and never out of
+// amounts, quantities or phone numbers.
+TEST(MapDate, DamagedSeparators)
+{
+    struct Case {
+        const char *what;
+        QStringList lines;
+        QString region;
+        std::optional<QString> date;
+    };
+    const QList<Case> cases = {
+        {"a stray space after a dot, then a dash", {u"11. 07-19 09:12 POS1"_s}, u"GB"_s, u"2019-07-11"_s},
+        {"a space for the first separator", {u"23 08- 19 18:05 T2"_s}, u"MY"_s, u"2019-08-23"_s},
+        {"spaces only, labelled", {u"Date  : 04 10 2019"_s}, u"MY"_s, u"2019-10-04"_s},
+        {"spaces before the separators", {u"Date 21 .11 .2019"_s}, u"DE"_s, u"2019-11-21"_s},
+        {"a time with a broken colon vouches too", {u"07 09 2019 16: 00:43"_s}, u"GB"_s, u"2019-09-07"_s},
+        {"month first in the US", {u"10 04 2019 08:30"_s}, u"US"_s, u"2019-10-04"_s},
+        {"a clean date elsewhere wins", {u"Date 05 03 2019"_s, u"06/03/2019"_s}, u"GB"_s, u"2019-03-06"_s},
+        {"neither label nor time", {u"11. 07-19"_s}, u"GB"_s, std::nullopt},
+        {"a quantity and an amount before a time", {u"1 2.50 12:00"_s}, u"GB"_s, std::nullopt},
+        {"amounts on a dated line", {u"Date 2 1.00 2.00"_s}, u"GB"_s, std::nullopt},
+        {"a phone number", {u"Tel: 03 12 20 1234"_s}, u"MY"_s, std::nullopt},
+        {"a phone number before a time", {u"03 6057 1377 10:30"_s}, u"MY"_s, std::nullopt},
+        {"no real day", {u"Date 31 02 2019"_s}, u"GB"_s, std::nullopt},
+        {"a due date stays vetoed", {u"Due date 11 07 2019"_s}, u"GB"_s, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(mapDate(c.lines, c.region).value, c.date) << c.what;
+    }
+}
