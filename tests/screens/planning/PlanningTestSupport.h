@@ -26,6 +26,8 @@ protected:
         settle();
     }
 
+public:
+    // Also for the tests that need no started store.
     static Transaction txn(const QString &id, const QString &date, double amount,
                            const QString &category = QStringLiteral("Office"), bool deductible = false)
     {
@@ -39,6 +41,7 @@ protected:
         return t;
     }
 
+protected:
     static Budget budget(const QString &category, double limit) { return Budget{category, limit}; }
 
     template <class Fn> void plant(Fn &&fn) { ASSERT_TRUE(DataStoreTestAccess::mutate(*store, fn)); }

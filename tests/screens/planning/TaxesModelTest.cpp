@@ -164,16 +164,7 @@ TEST_F(TaxesModelTest, EightRowsUntilShowAllAndOnlyTheSetAsideFollowsTheMonth)
 // summary built from the ledger as the write left it.
 TEST(TaxSummary, FollowingOneWriteGivesWhatBuildingFromTheLedgerGives)
 {
-    auto t = [](const QString &id, const QString &date, double amount, const QString &category, bool deductible) {
-        Transaction x;
-        x.id = id;
-        x.date = date;
-        x.merchant = QStringLiteral("Shop ") + id;
-        x.amount = amount;
-        x.category = category;
-        x.deductible = deductible;
-        return x;
-    };
+    const auto t = &PlanningTest::txn;
     const QList<Transaction> start = {
         t("a", "2025-03-02", -100, "Office", true), t("b", "2025-02-28", -500, "Office", true),
         t("c", "2025-03-02", -150, "Travel", true), t("d", "2025-03-05", 900, "Revenue", true),
