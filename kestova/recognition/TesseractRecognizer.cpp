@@ -434,7 +434,8 @@ QImage TesseractRecognizer::straightened(const QImage &grey, double *degrees)
     // Turned about its middle within its own size: what leaves the frame is
     // the corners' margin, and the edges stay where a dark surround, if any,
     // can be found from them.
-    PixPtr turned(pixRotate(pix.get(), angle * float(M_PI / 180.0), L_ROTATE_AREA_MAP, L_BRING_IN_WHITE, 0, 0));
+    PixPtr turned(
+        pixRotate(pix.get(), angle * float(M_PI / 180.0), L_ROTATE_AREA_MAP, L_BRING_IN_WHITE, 0, 0));
     if (!turned)
         return grey;
     QImage out = fromPix(turned.get());
