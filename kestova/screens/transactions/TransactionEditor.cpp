@@ -8,7 +8,9 @@
 #include "kestova/components/MenuField.h"
 #include "kestova/components/ReceiptSidePanel.h"
 #include "kestova/components/StyledButton.h"
+#include "kestova/components/TextInput.h"
 #include "kestova/screens/common/ScreenContext.h"
+#include "kestova/screens/transactions/TxStyle.h"
 #include "kestova/store/DataStore.h"
 #include "kestova/ui/theme/Fonts.h"
 #include "kestova/ui/theme/IconRegistry.h"
@@ -28,12 +30,6 @@ namespace kestova {
 
 namespace {
 
-const QColor &amber()
-{
-    static const QColor color(QStringLiteral("#f59e0b"));
-    return color;
-}
-
 // The amber frame of a field the scanner was unsure about; plain when unmarked.
 class ReviewFrame : public QWidget {
 public:
@@ -47,22 +43,15 @@ protected:
             return;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        QColor fill = amber();
+        QColor fill = TxStyle::amber();
         fill.setAlphaF(0.10);
-        QColor line = amber();
+        QColor line = TxStyle::amber();
         line.setAlphaF(0.35);
         p.setPen(QPen(line, 1));
         p.setBrush(fill);
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 9.5, 9.5);
     }
 };
-
-QLineEdit *textInput(const QString &placeholder, QWidget *parent)
-{
-    auto *input = new QLineEdit(parent);
-    input->setPlaceholderText(placeholder);
-    return input;
-}
 
 QHBoxLayout *row(int spacing = 12)
 {
@@ -144,13 +133,13 @@ void TransactionEditor::build()
     m_heading->setFont(Fonts::text(20, QFont::Black));
     column->addWidget(m_heading);
 
-    m_merchant = textInput(QStringLiteral("e.g. Adobe"), content);
+    m_merchant = textInput(QString(), QStringLiteral("e.g. Adobe"), content);
     m_merchant->setText(form.merchant);
     column->addWidget(reviewable(QStringLiteral("merchant"),
                                  new LabeledField(QStringLiteral("Merchant / source"), m_merchant)));
 
     auto *amountRow = row();
-    m_amount = textInput(QStringLiteral("0.00"), content);
+    m_amount = textInput(QString(), QStringLiteral("0.00"), content);
     m_amount->setText(form.amount);
     amountRow->addWidget(
         reviewable(QStringLiteral("amount"), new LabeledField(QStringLiteral("Amount"), m_amount)), 1,
@@ -175,14 +164,14 @@ void TransactionEditor::build()
         [](const Transaction::Status &s) { return rawValue(s); }, content);
     column->addWidget(m_status);
 
-    m_note = textInput(QStringLiteral("Optional"), content);
+    m_note = textInput(QString(), QStringLiteral("Optional"), content);
     m_note->setText(form.note);
     column->addWidget(new LabeledField(QStringLiteral("Note"), m_note));
 
     auto *numberRow = row();
-    m_receipt = textInput(QStringLiteral("Optional"), content);
+    m_receipt = textInput(QString(), QStringLiteral("Optional"), content);
     m_receipt->setText(form.receiptNumber);
-    m_invoice = textInput(QStringLiteral("Optional"), content);
+    m_invoice = textInput(QString(), QStringLiteral("Optional"), content);
     m_invoice->setText(form.invoiceNumber);
     numberRow->addWidget(
         reviewable(QStringLiteral("receiptNumber"), new LabeledField(QStringLiteral("Receipt #"), m_receipt)),
@@ -193,9 +182,9 @@ void TransactionEditor::build()
     column->addLayout(numberRow);
 
     auto *taxRow = row();
-    m_subtotal = textInput(QStringLiteral("0.00"), content);
+    m_subtotal = textInput(QString(), QStringLiteral("0.00"), content);
     m_subtotal->setText(form.subtotal);
-    m_tax = textInput(QStringLiteral("0.00"), content);
+    m_tax = textInput(QString(), QStringLiteral("0.00"), content);
     m_tax->setText(form.taxAmount);
     m_taxField = new LabeledField(form.taxLabel, m_tax);
     taxRow->addWidget(
@@ -205,14 +194,14 @@ void TransactionEditor::build()
     column->addLayout(taxRow);
 
     auto *localRow = row();
-    m_city = textInput(QStringLiteral("0.00"), content);
+    m_city = textInput(QString(), QStringLiteral("0.00"), content);
     m_city->setText(form.cityTax);
-    m_state = textInput(QStringLiteral("0.00"), content);
+    m_state = textInput(QString(), QStringLiteral("0.00"), content);
     m_state->setText(form.stateTax);
     localRow->addWidget(new LabeledField(QStringLiteral("City Tax"), m_city), 1);
     localRow->addWidget(new LabeledField(QStringLiteral("State Tax"), m_state), 1);
     column->addLayout(localRow);
-    m_federal = textInput(QStringLiteral("0.00"), content);
+    m_federal = textInput(QString(), QStringLiteral("0.00"), content);
     m_federal->setText(form.federalTax);
     column->addWidget(new LabeledField(QStringLiteral("Federal Tax"), m_federal));
 
