@@ -1,5 +1,6 @@
 #include "documents/DocumentTestSupport.h"
 
+#include <QBuffer>
 #include <QPainter>
 
 namespace kestova::test {
@@ -27,6 +28,17 @@ DocumentLayout labelledRows(int count, qreal height, qreal width, qreal inset)
         layout.rows.append(row);
     }
     return layout;
+}
+
+QByteArray pngLogo(QSize size, const QColor &fill, QImage::Format format)
+{
+    QImage image(size, format);
+    image.fill(fill);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 } // namespace kestova::test

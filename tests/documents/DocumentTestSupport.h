@@ -2,8 +2,12 @@
 
 #include "kestova/documents/DocumentLayout.h"
 
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
 #include <QPdfDocument>
 #include <QRegularExpression>
+#include <QSize>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -37,5 +41,8 @@ struct ReadBackPdf {
 // A document of `count` labelled rows of `height` points, `width` wide; row i
 // shows "Row i" on the left and "Value i" on the right.
 DocumentLayout labelledRows(int count, qreal height, qreal width = 720, qreal inset = 0);
+
+// A logo file: a PNG of `size` in one colour.
+QByteArray pngLogo(QSize size, const QColor &fill, QImage::Format format);
 
 } // namespace kestova::test

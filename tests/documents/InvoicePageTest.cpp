@@ -4,7 +4,6 @@
 #include "kestova/documents/OnePagePdf.h"
 #include "kestova/model/AppSettings.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -46,17 +45,6 @@ QStringList allTexts(const DocumentLayout &page)
     for (const DocumentRow &row : page.rows)
         texts += row.texts;
     return texts;
-}
-
-QByteArray pngLogo()
-{
-    QImage image(120, 60, QImage::Format_RGB32);
-    image.fill(Qt::darkBlue);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 } // namespace
@@ -141,7 +129,7 @@ TEST(InvoicePage, BrandHeaderCases)
     EXPECT_TRUE(texts.contains(QStringLiteral("Kestova")));
 
     settings.company = QStringLiteral("Linden Works");
-    settings.logoData = pngLogo();
+    settings.logoData = pngLogo({120, 60}, Qt::darkBlue, QImage::Format_RGB32);
     settings.logoName = QStringLiteral("Studio");
     texts = allTexts(InvoicePage::layout(inv, brandOf(settings)));
     EXPECT_TRUE(texts.contains(QStringLiteral("Studio")));

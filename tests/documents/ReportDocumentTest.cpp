@@ -5,7 +5,6 @@
 #include "kestova/documents/ReportDocument.h"
 #include "kestova/model/AppData.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -52,17 +51,6 @@ ReportFigures figures(double revenue, double expenses)
     for (const char *month : {"Oct", "Nov", "Dec", "Jan", "Feb", "Mar"})
         f.cashFlowRows.append({QString::fromLatin1(month), 0, 0});
     return f;
-}
-
-QByteArray pngLogo(QSize size)
-{
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 // A small constructed ledger on 14 August 2025.
@@ -173,7 +161,7 @@ TEST(ReportDocumentTest, CashFlowBarsScaleToThePeak)
 
 TEST(ReportDocumentTest, HeaderBrandLines)
 {
-    const QByteArray logo = pngLogo({120, 60});
+    const QByteArray logo = pngLogo({120, 60}, Qt::darkCyan, QImage::Format_ARGB32);
     const struct {
         const char *name;
         const char *company;
@@ -214,7 +202,8 @@ TEST(ReportDocumentTest, HeaderBrandLines)
     broken.company = QStringLiteral("Hollis");
     EXPECT_TRUE(ReportBrand::fromSettings(broken, Qt::black).logo.isNull());
     // A huge logo is read at a bounded size.
-    EXPECT_LE(ReportBrand::decodeLogo(pngLogo({4000, 500})).width(), 1024);
+    EXPECT_LE(ReportBrand::decodeLogo(pngLogo({4000, 500}, Qt::darkCyan, QImage::Format_ARGB32)).width(),
+              1024);
 }
 
 TEST(ReportDocumentTest, PdfOfALedgerReadsBack)

@@ -31,8 +31,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+constexpr double infinity = std::numeric_limits<double>::infinity();
 
 const QString cafeText = u"CORNER CAFE\n12 Main Street\nDate: 2026-01-10\nReceipt No: 1001\n"
                          "SUBTOTAL   10.00\nTAX   0.80\nTOTAL   10.80\nVISA\n"_s;
@@ -183,8 +183,8 @@ TEST_F(LanguageModelStageTest, AnswerFillsUnguardedFieldsAndGuardedOnesKeepTheir
                   cafe,
                   -12,
                   dayBefore},
-             Case{"NaN total", 0, {}, {}, answer(nan, nan, nan), greenleaf, 0, dayAfter},
-             Case{"infinite total", 0, {}, {}, answer(inf, {}, {}), greenleaf, 0, dayAfter},
+             Case{"NaN total", 0, {}, {}, answer(notANumber, notANumber, notANumber), greenleaf, 0, dayAfter},
+             Case{"infinite total", 0, {}, {}, answer(infinity, {}, {}), greenleaf, 0, dayAfter},
              Case{"negative parts", -10, {}, {}, answer(9, 10, -1), greenleaf, -10, dayAfter},
              Case{"impossible date",
                   -10,
@@ -415,7 +415,7 @@ TEST_F(LanguageModelStageTest, ConsistentMoneyIsTaughtOnlyWhenItAddsUp)
              Case{"a cent off", 9.79, 1.04, {}, {}},
              Case{"amount pinned", 9.79, 1.01, {u"amount"_s}, {u"subtotal"_s, u"tax"_s}},
              Case{"negative subtotal", -1, 11.8, {}, {}},
-             Case{"NaN tax", 9.79, nan, {}, {}},
+             Case{"NaN tax", 9.79, notANumber, {}, {}},
          }) {
         QDir(NelkaLearning::folderPath()).removeRecursively();
         NelkaLearning::resetForTesting();

@@ -53,7 +53,7 @@ void expectCard(const Insight &got, const Card &want)
     EXPECT_EQ(got.action, want.action);
 }
 
-const QString minus = QStringLiteral("\u2212");
+const QString minusSign = QStringLiteral("\u2212");
 
 } // namespace
 
@@ -66,7 +66,7 @@ TEST(InsightCards, EmptyLedgerGivesFourDefaultCards)
                           "$0 this month \u2014 0% of total spend. Worth a quick review.", "0% of spend",
                           "See breakdown"});
     expectCard(cards[1], {Tag::Opportunity, "Spend fell 0% vs last month", "Total spend went from $0 to $0.",
-                          minus + "$0 MoM", "View trend"});
+                          minusSign + "$0 MoM", "View trend"});
     expectCard(cards[2], {Tag::HeadsUp, "Set aside $0 for estimated taxes",
                           "Based on $0 net profit this month. Reserving now keeps your runway honest.",
                           "$0 est.", "Open taxes"});
@@ -99,7 +99,7 @@ TEST(InsightCards, TextsForTheEdgesOfEachCard)
          large,
          1,
          {Tag::Opportunity, "Spend fell 0% vs last month", "Total spend went from $1,234,567 to $1,234,567.",
-          minus + "$0 MoM", "View trend"}},
+          minusSign + "$0 MoM", "View trend"}},
         {"set-aside of a large profit",
          large,
          2,
@@ -115,7 +115,7 @@ TEST(InsightCards, TextsForTheEdgesOfEachCard)
          spend(200, 150),
          1,
          {Tag::Opportunity, "Spend fell 25% vs last month", "Total spend went from $200 to $150.",
-          minus + "$50 MoM", "View trend"}},
+          minusSign + "$50 MoM", "View trend"}},
         {"0.5 % rounds up",
          spend(200, 201),
          1,

@@ -7,8 +7,8 @@ using namespace kestova;
 
 namespace {
 
-Transaction txn(const QString &date, double amount, const QString &category = QStringLiteral("Office"),
-                bool deductible = false)
+Transaction reportTxn(const QString &date, double amount, const QString &category = QStringLiteral("Office"),
+                      bool deductible = false)
 {
     Transaction t;
     t.id = QStringLiteral("t-") + date + QString::number(amount);
@@ -20,7 +20,7 @@ Transaction txn(const QString &date, double amount, const QString &category = QS
     return t;
 }
 
-Invoice invoice(const QString &issued, Invoice::Status status, double amount, double taxRate = 0)
+Invoice issuedInvoice(const QString &issued, Invoice::Status status, double amount, double taxRate = 0)
 {
     Invoice inv;
     inv.id = QStringLiteral("inv-") + issued;
@@ -86,13 +86,13 @@ TEST(ReportFiguresTest, PeriodMembershipByDateText)
 {
     AppData data;
     data.txns = {
-        txn("2025-08-02", 100),  // this month
-        txn("2025-09-20", 200),  // next month: quarter and year, not month
-        txn("2025-07-01", 400),  // quarter and year
-        txn("2025-02-11", 800),  // year only
-        txn("2025-3-05", 1600),  // not zero-padded: year only
-        txn("2024-08-02", 3200), // last year: nothing
-        txn("2025-08-03", 0),    // zero counts in neither total
+        reportTxn("2025-08-02", 100),  // this month
+        reportTxn("2025-09-20", 200),  // next month: quarter and year, not month
+        reportTxn("2025-07-01", 400),  // quarter and year
+        reportTxn("2025-02-11", 800),  // year only
+        reportTxn("2025-3-05", 1600),  // not zero-padded: year only
+        reportTxn("2024-08-02", 3200), // last year: nothing
+        reportTxn("2025-08-03", 0),    // zero counts in neither total
     };
     const struct {
         ReportPeriod period;
@@ -112,11 +112,12 @@ TEST(ReportFiguresTest, PeriodMembershipByDateText)
 TEST(ReportFiguresTest, CategoriesAreExactLargestFirstAndAtMostEight)
 {
     AppData data;
-    data.txns = {
-        txn("2025-08-01", -50, QStringLiteral("Travel")), txn("2025-08-02", -70, QStringLiteral("travel")),
-        txn("2025-08-03", -25, QStringLiteral("Travel")), txn("2025-08-04", 500, QStringLiteral("Travel"))};
+    data.txns = {reportTxn("2025-08-01", -50, QStringLiteral("Travel")),
+                 reportTxn("2025-08-02", -70, QStringLiteral("travel")),
+                 reportTxn("2025-08-03", -25, QStringLiteral("Travel")),
+                 reportTxn("2025-08-04", 500, QStringLiteral("Travel"))};
     for (int i = 1; i <= 7; ++i)
-        data.txns.append(txn("2025-08-05", -double(i), QStringLiteral("C%1").arg(i)));
+        data.txns.append(reportTxn("2025-08-05", -double(i), QStringLiteral("C%1").arg(i)));
 
     const ReportFigures f = ReportFigures::compute(data, ReportPeriod::month, midAugust);
     ASSERT_EQ(f.categoryTotals.size(), ReportFigures::maxCategories);
@@ -166,18 +167,18 @@ TEST(ReportFiguresTest, DeductiblesInvoicesAndCashFlow)
 {
     AppData data;
     data.txns = {
-        txn("2025-08-01", -120, QStringLiteral("Office"), true),
-        txn("2025-08-02", 500, QStringLiteral("Revenue"), true), // deductible income: not counted
-        txn("2025-08-03", -30, QStringLiteral("Office"), false),
-        txn("2025-03-09", -40, QStringLiteral("Office"), false),  // March: first cash-flow month
-        txn("2025-02-09", 999, QStringLiteral("Revenue"), false), // outside the six months
+        reportTxn("2025-08-01", -120, QStringLiteral("Office"), true),
+        reportTxn("2025-08-02", 500, QStringLiteral("Revenue"), true), // deductible income: not counted
+        reportTxn("2025-08-03", -30, QStringLiteral("Office"), false),
+        reportTxn("2025-03-09", -40, QStringLiteral("Office"), false),  // March: first cash-flow month
+        reportTxn("2025-02-09", 999, QStringLiteral("Revenue"), false), // outside the six months
     };
     data.invoices = {
-        invoice("2025-08-01", Invoice::Status::Overdue, 100, 10),
-        invoice("2025-08-02", Invoice::Status::Sent, 50),
-        invoice("2025-08-03", Invoice::Status::Paid, 200),
-        invoice("2025-08-04", Invoice::Status::Draft, 1000),
-        invoice("2025-07-04", Invoice::Status::Paid, 1000), // another month
+        issuedInvoice("2025-08-01", Invoice::Status::Overdue, 100, 10),
+        issuedInvoice("2025-08-02", Invoice::Status::Sent, 50),
+        issuedInvoice("2025-08-03", Invoice::Status::Paid, 200),
+        issuedInvoice("2025-08-04", Invoice::Status::Draft, 1000),
+        issuedInvoice("2025-07-04", Invoice::Status::Paid, 1000), // another month
     };
     const ReportFigures f = ReportFigures::compute(data, ReportPeriod::month, midAugust);
     EXPECT_EQ(f.deductibleTotal, 120);

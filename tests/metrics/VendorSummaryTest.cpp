@@ -10,7 +10,7 @@ using namespace kestova;
 
 namespace {
 
-Transaction txn(const QString &merchant, double amount)
+Transaction merchantTxn(const QString &merchant, double amount)
 {
     Transaction t;
     t.merchant = merchant;
@@ -18,7 +18,8 @@ Transaction txn(const QString &merchant, double amount)
     return t;
 }
 
-Invoice invoice(const QString &client, Invoice::Status status, double qty, double rate, double taxRate = 0)
+Invoice clientInvoice(const QString &client, Invoice::Status status, double qty, double rate,
+                      double taxRate = 0)
 {
     Invoice inv;
     inv.client = client;
@@ -85,17 +86,17 @@ TEST(VendorSummary, AttributionRuleTable)
 TEST(VendorSummary, FiguresFromTransactionsAndInvoices)
 {
     const QList<Transaction> txns = {
-        txn(QStringLiteral("Acme"), -100), txn(QStringLiteral("Acme Corp"), -20.5),
-        txn(QStringLiteral("ACME"), 300), // income: counted, no figure
-        txn(QStringLiteral("Acme"), 0),    txn(QString(), -999),
-        txn(QStringLiteral("Beta"), -7),
+        merchantTxn(QStringLiteral("Acme"), -100), merchantTxn(QStringLiteral("Acme Corp"), -20.5),
+        merchantTxn(QStringLiteral("ACME"), 300), // income: counted, no figure
+        merchantTxn(QStringLiteral("Acme"), 0),    merchantTxn(QString(), -999),
+        merchantTxn(QStringLiteral("Beta"), -7),
     };
     const QList<Invoice> invoices = {
-        invoice(QStringLiteral("acme"), Invoice::Status::Paid, 2, 50, 10),    // 110
-        invoice(QStringLiteral("Acme"), Invoice::Status::Sent, 1, 40),        // owed
-        invoice(QStringLiteral("Acme Corp"), Invoice::Status::Overdue, 1, 5), // owed
-        invoice(QStringLiteral("Acme"), Invoice::Status::Draft, 1, 1000),
-        invoice(QString(), Invoice::Status::Paid, 1, 1000),
+        clientInvoice(QStringLiteral("acme"), Invoice::Status::Paid, 2, 50, 10),    // 110
+        clientInvoice(QStringLiteral("Acme"), Invoice::Status::Sent, 1, 40),        // owed
+        clientInvoice(QStringLiteral("Acme Corp"), Invoice::Status::Overdue, 1, 5), // owed
+        clientInvoice(QStringLiteral("Acme"), Invoice::Status::Draft, 1, 1000),
+        clientInvoice(QString(), Invoice::Status::Paid, 1, 1000),
     };
     const VendorAttribution attribution(txns, invoices);
 
@@ -143,9 +144,9 @@ TEST(VendorSummary, GroupedLookupsEqualTheWalkPerVendor)
         const QString stem = stems.at(qsizetype(random() % stems.size()));
         const int tail = int(random() % 120);
         const QString name = tail < 40 ? stem : stem + QStringLiteral(" ") + QString::number(tail);
-        txns.append(txn(name, double(int(random() % 2000) - 1500) / 4.0));
+        txns.append(merchantTxn(name, double(int(random() % 2000) - 1500) / 4.0));
         if (i % 3 == 0)
-            invoices.append(invoice(name, Invoice::Status(random() % 4), 1, double(random() % 500)));
+            invoices.append(clientInvoice(name, Invoice::Status(random() % 4), 1, double(random() % 500)));
         if (i % 4 == 0)
             vendors.append(vendor(i % 8 == 0 ? stem : name));
     }

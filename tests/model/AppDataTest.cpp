@@ -12,7 +12,7 @@ using namespace kestova;
 
 namespace {
 
-JsonError decodeError(const QByteArray &json)
+JsonError decodeFailure(const QByteArray &json)
 {
     try {
         AppData::decode(json);
@@ -100,13 +100,14 @@ TEST(AppData, FourRequiredKeysAndEmptyDefaultsForTheRest)
     EXPECT_EQ(AppData::decode(withKey(minimal, "vendors", QJsonValue::Null)), AppData::empty());
 
     for (const char *key : {"txns", "subs", "budgets", "settings"})
-        EXPECT_EQ(decodeError(withKey(minimal, key, QJsonValue::Undefined)).kind(),
+        EXPECT_EQ(decodeFailure(withKey(minimal, key, QJsonValue::Undefined)).kind(),
                   JsonError::Kind::KeyNotFound)
             << key;
-    EXPECT_EQ(decodeError("{}").kind(), JsonError::Kind::KeyNotFound);
-    EXPECT_EQ(decodeError("not json").kind(), JsonError::Kind::DataCorrupted);
-    EXPECT_EQ(decodeError("[]").kind(), JsonError::Kind::TypeMismatch);
-    EXPECT_EQ(decodeError(withKey(minimal, "imports", QJsonObject())).kind(), JsonError::Kind::TypeMismatch);
+    EXPECT_EQ(decodeFailure("{}").kind(), JsonError::Kind::KeyNotFound);
+    EXPECT_EQ(decodeFailure("not json").kind(), JsonError::Kind::DataCorrupted);
+    EXPECT_EQ(decodeFailure("[]").kind(), JsonError::Kind::TypeMismatch);
+    EXPECT_EQ(decodeFailure(withKey(minimal, "imports", QJsonObject())).kind(),
+              JsonError::Kind::TypeMismatch);
     EXPECT_FALSE(QJsonDocument::fromJson(minimal).object().contains("lastAnalysisDate"));
 }
 
@@ -119,7 +120,7 @@ TEST(AppData, OneBadRecordFailsTheWholeLedgerNamingIt)
     t.insert("status", "posted");
     txns.replace(7, t);
     o.insert("txns", txns);
-    const JsonError e = decodeError(QJsonDocument(o).toJson());
+    const JsonError e = decodeFailure(QJsonDocument(o).toJson());
     EXPECT_EQ(e.kind(), JsonError::Kind::DataCorrupted);
     EXPECT_EQ(e.path(), QStringLiteral("txns[7].status"));
 }

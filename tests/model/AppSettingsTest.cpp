@@ -1,6 +1,8 @@
 #include "kestova/model/AppSettings.h"
 #include "kestova/model/JsonReader.h"
 
+#include "ModelTestSupport.h"
+
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 
@@ -11,16 +13,11 @@ namespace {
 const QByteArray requiredOnly = R"({"name":"Avery","company":"Quinn Studio","email":"a@example.com",
     "currency":"EUR","twoFA":false,"biometric":true,"autoLock":"custom:2:30","startBalance":1500.5,"accounts":[]})";
 
-QJsonObject object(const QByteArray &json)
-{
-    return QJsonDocument::fromJson(json).object();
-}
-
 } // namespace
 
 TEST(AppSettings, RequiredKeysOnlyGiveTheDocumentedDefaults)
 {
-    const AppSettings s = AppSettings::fromJson(object(requiredOnly));
+    const AppSettings s = AppSettings::fromJson(test::jsonObject(requiredOnly));
     AppSettings expected;
     expected.name = QStringLiteral("Avery");
     expected.company = QStringLiteral("Quinn Studio");
@@ -38,12 +35,12 @@ TEST(AppSettings, RequiredKeysOnlyGiveTheDocumentedDefaults)
     EXPECT_FALSE(s.logoData || s.avatarData || s.appStoreLastSync);
 
     // Null defaults like absence; a present empty text stays empty.
-    QJsonObject nulls = object(requiredOnly);
+    QJsonObject nulls = test::jsonObject(requiredOnly);
     nulls.insert("address", QJsonValue::Null);
     nulls.insert("logoNameFontSize", QJsonValue::Null);
     nulls.insert("defaultTaxRegion", QJsonValue::Null);
     EXPECT_EQ(AppSettings::fromJson(nulls), s);
-    QJsonObject empties = object(requiredOnly);
+    QJsonObject empties = test::jsonObject(requiredOnly);
     empties.insert("logoNameFont", "");
     empties.insert("defaultTaxRegion", "");
     const AppSettings kept = AppSettings::fromJson(empties);
@@ -71,7 +68,7 @@ TEST(AppSettings, FailsOnMissingRequiredKeysAndWrongTypes)
          JsonError::Kind::KeyNotFound},
     };
     for (const auto &c : cases) {
-        QJsonObject o = object(requiredOnly);
+        QJsonObject o = test::jsonObject(requiredOnly);
         if (c.value.isUndefined())
             o.remove(QLatin1String(c.key));
         else
@@ -88,7 +85,7 @@ TEST(AppSettings, FailsOnMissingRequiredKeysAndWrongTypes)
 
 TEST(AppSettings, RoundTripsWithAndWithoutOptionalBytes)
 {
-    AppSettings s = AppSettings::fromJson(object(requiredOnly));
+    AppSettings s = AppSettings::fromJson(test::jsonObject(requiredOnly));
     QJsonObject written = s.toJson();
     EXPECT_FALSE(written.contains("logoData") || written.contains("avatarData") ||
                  written.contains("appStoreLastSync"));
@@ -102,7 +99,7 @@ TEST(AppSettings, RoundTripsWithAndWithoutOptionalBytes)
                   ConnectedAccount{QStringLiteral("Gmail"), QString(), false, ConnectedAccount::Kind::Mail}};
     written = s.toJson();
     EXPECT_EQ(written.value("logoData").toString(), QString::fromLatin1(s.logoData->toBase64()));
-    EXPECT_EQ(AppSettings::fromJson(object(QJsonDocument(written).toJson())), s);
+    EXPECT_EQ(AppSettings::fromJson(test::jsonObject(QJsonDocument(written).toJson())), s);
 
     AppSettings other = s;
     (*other.avatarData)[0] = 'J';

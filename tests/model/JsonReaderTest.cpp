@@ -2,6 +2,8 @@
 #include "kestova/model/JsonWriter.h"
 #include "kestova/model/Transaction.h"
 
+#include "ModelTestSupport.h"
+
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 
@@ -10,11 +12,6 @@
 using namespace kestova;
 
 namespace {
-
-QJsonObject parse(const char *json)
-{
-    return QJsonDocument::fromJson(QByteArray(json)).object();
-}
 
 template <class F> JsonError errorOf(F &&f)
 {
@@ -31,7 +28,7 @@ template <class F> JsonError errorOf(F &&f)
 
 TEST(JsonReader, TellsAbsentNullAndWrongTypeApart)
 {
-    const QJsonObject o = parse(R"({"s":"x","n":null,"d":1.5,"i":3,"b":true,"f":3.5})");
+    const QJsonObject o = test::jsonObject(R"({"s":"x","n":null,"d":1.5,"i":3,"b":true,"f":3.5})");
     const JsonReader in(o);
     EXPECT_EQ(in.require<QString>(u"s"), QStringLiteral("x"));
     EXPECT_EQ(in.require<qint64>(u"i"), 3);
@@ -54,7 +51,7 @@ TEST(JsonReader, TellsAbsentNullAndWrongTypeApart)
 TEST(JsonReader, NamesTheFailingKeyPath)
 {
     const QJsonObject o =
-        parse(R"({"id":"a","date":"2024-01-01","merchant":"m","category":"c","method":"Card",
+        test::jsonObject(R"({"id":"a","date":"2024-01-01","merchant":"m","category":"c","method":"Card",
         "amount":-1,"status":"Posted","deductible":false,"payments":[{"method":"Cash"},{"id":"p","method":7}]})");
     const JsonError e = errorOf([&] { Transaction::fromJson(o); });
     EXPECT_EQ(e.kind(), JsonError::Kind::TypeMismatch);
@@ -64,7 +61,7 @@ TEST(JsonReader, NamesTheFailingKeyPath)
 
 TEST(JsonReader, NullInsideAnArrayIsAMissingValue)
 {
-    const QJsonObject o = parse(R"({"a":["x",null]})");
+    const QJsonObject o = test::jsonObject(R"({"a":["x",null]})");
     const JsonError e = errorOf([&] { JsonReader(o).require<QList<QString>>(u"a"); });
     EXPECT_EQ(e.kind(), JsonError::Kind::ValueNotFound);
     EXPECT_EQ(e.path(), QStringLiteral("a[1]"));
@@ -72,7 +69,7 @@ TEST(JsonReader, NullInsideAnArrayIsAMissingValue)
 
 TEST(JsonReader, Base64IsStrict)
 {
-    const QJsonObject o = parse(R"({"ok":"AAEC","bad":"**not base64**"})");
+    const QJsonObject o = test::jsonObject(R"({"ok":"AAEC","bad":"**not base64**"})");
     const JsonReader in(o);
     EXPECT_EQ(in.require<QByteArray>(u"ok"), QByteArray("\x00\x01\x02", 3));
     EXPECT_EQ(errorOf([&] { in.require<QByteArray>(u"bad"); }).kind(), JsonError::Kind::DataCorrupted);
@@ -123,7 +120,8 @@ TEST(JsonReader, ParseObjectTellsBadTextFromOtherDocuments)
 
 TEST(JsonWriter, TextAndObjectFormsAgree)
 {
-    const Transaction t = Transaction::fromJson(parse(R"({"id":"a","date":"2024-01-01","merchant":"M \"Q\"",
+    const Transaction t =
+        Transaction::fromJson(test::jsonObject(R"({"id":"a","date":"2024-01-01","merchant":"M \"Q\"",
         "category":"c","method":"Card","amount":-0.1,"status":"Review","deductible":false,"pinnedFields":["x"],
         "parsedConfidence":{"amount":0.25}})"));
     EXPECT_EQ(JsonReader::parseObject(JsonWriter::toText(t)), t.toJson());

@@ -1,21 +1,16 @@
 #include "kestova/model/LedgerDate.h"
 
+#include "ModelTestSupport.h"
+
 #include <gtest/gtest.h>
 
 using namespace kestova;
 
-namespace {
-QDateTime utc(int y, int m, int d, int h = 0, int min = 0)
-{
-    return QDateTime(QDate(y, m, d), QTime(h, min), QTimeZone::utc());
-}
-} // namespace
-
 TEST(LedgerDate, ParsesDayKeysOrFallsBackToNow)
 {
-    const QDateTime now = utc(2025, 6, 1, 12, 30);
-    EXPECT_EQ(parseLedgerDate(u"2024-03-05", now), utc(2024, 3, 5));
-    EXPECT_EQ(parseLedgerDate(u"2024-02-29", now), utc(2024, 2, 29));
+    const QDateTime now = test::utc(2025, 6, 1, 12, 30);
+    EXPECT_EQ(parseLedgerDate(u"2024-03-05", now), test::utc(2024, 3, 5));
+    EXPECT_EQ(parseLedgerDate(u"2024-02-29", now), test::utc(2024, 2, 29));
     for (const char *bad :
          {"", "2024-13-01", "2023-02-29", "2024-03-05x", "24-03-05", "2024/03/05", "2024-03-"})
         EXPECT_EQ(parseLedgerDate(QString::fromLatin1(bad), now), now) << bad;
@@ -32,7 +27,7 @@ TEST(LedgerDate, KeysAreUtcDaysWhateverTheLocalZone)
 
 TEST(LedgerDate, SixMonthWindowAndShiftCrossYearBoundaries)
 {
-    const QDateTime now = utc(2025, 1, 31, 10);
+    const QDateTime now = test::utc(2025, 1, 31, 10);
     EXPECT_EQ(lastSixMonthKeys(u"2024-02", now),
               (QStringList{"2023-09", "2023-10", "2023-11", "2023-12", "2024-01", "2024-02"}));
     // A key that does not parse ends at the current UTC month; day 31 of
@@ -71,8 +66,8 @@ TEST(LedgerDate, Labels)
 
 TEST(LedgerDate, TimeStampsCountFrom2001)
 {
-    EXPECT_EQ(toTimeStamp(utc(2001, 1, 1)), 0.0);
-    EXPECT_EQ(toTimeStamp(utc(2001, 1, 2)), 86400.0);
-    EXPECT_EQ(fromTimeStamp(86400.5), utc(2001, 1, 2).addMSecs(500));
+    EXPECT_EQ(toTimeStamp(test::utc(2001, 1, 1)), 0.0);
+    EXPECT_EQ(toTimeStamp(test::utc(2001, 1, 2)), 86400.0);
+    EXPECT_EQ(fromTimeStamp(86400.5), test::utc(2001, 1, 2).addMSecs(500));
     EXPECT_EQ(toTimeStamp(fromTimeStamp(755000000.25)), 755000000.25);
 }

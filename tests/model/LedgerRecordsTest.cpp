@@ -10,6 +10,8 @@
 
 #include "common/LedgerFixtures.h"
 
+#include "ModelTestSupport.h"
+
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 
@@ -18,14 +20,6 @@
 using namespace kestova;
 
 namespace {
-
-QJsonObject object(const char *json)
-{
-    QJsonParseError error;
-    const QJsonObject o = QJsonDocument::fromJson(QByteArray(json), &error).object();
-    EXPECT_EQ(error.error, QJsonParseError::NoError) << json;
-    return o;
-}
 
 template <class T> T roundTrip(const T &value)
 {
@@ -36,7 +30,7 @@ template <class T> T roundTrip(const T &value)
 
 TEST(ImportRecord, ProgressIsWrittenButNeverRead)
 {
-    ImportRecord r = ImportRecord::fromJson(object(
+    ImportRecord r = ImportRecord::fromJson(test::jsonObject(
         R"({"id":"r-1","name":"a.pdf","merchant":"Reading…","amount":"—","status":"Parsing…","time":"just now",
             "progress":"garbage"})"));
     EXPECT_EQ(r.retryCount, 0);
@@ -50,9 +44,9 @@ TEST(ImportRecord, ProgressIsWrittenButNeverRead)
     EXPECT_NE(back, r);
     r.progress.reset();
     EXPECT_EQ(back, r);
-    EXPECT_THROW(
-        ImportRecord::fromJson(object(R"({"id":"r","name":"a","merchant":"m","amount":"1","status":"s"})")),
-        JsonError);
+    EXPECT_THROW(ImportRecord::fromJson(
+                     test::jsonObject(R"({"id":"r","name":"a","merchant":"m","amount":"1","status":"s"})")),
+                 JsonError);
 }
 
 TEST(PendingDuplicate, NestedRecordsFollowTheirOwnRules)
@@ -79,7 +73,7 @@ TEST(PendingDuplicate, NestedRecordsFollowTheirOwnRules)
 TEST(Product, EveryKeyIsRequiredAndSeriesKeepsItsOrder)
 {
     const QJsonObject p =
-        object(R"({"id":"p1","name":"App","sku":"A1","platform":"Store","kind":"In-app purchase",
+        test::jsonObject(R"({"id":"p1","name":"App","sku":"A1","platform":"Store","kind":"In-app purchase",
         "price":4.99,"commissionPct":15,"color":"#3f6ea3",
         "series":[{"ym":"2024-05","units":3,"gross":14.97},{"ym":"2024-01","units":1,"gross":4.99}]})");
     const Product product = Product::fromJson(p);
@@ -110,8 +104,8 @@ TEST(Product, EveryKeyIsRequiredAndSeriesKeepsItsOrder)
 
 TEST(Invoice, DefaultsTotalsAndLineIdentity)
 {
-    const Invoice inv = Invoice::fromJson(
-        object(R"({"id":"inv-1","number":"1001","client":"Acme","issueDate":"2024-03-01","status":"Sent"})"));
+    const Invoice inv = Invoice::fromJson(test::jsonObject(
+        R"({"id":"inv-1","number":"1001","client":"Acme","issueDate":"2024-03-01","status":"Sent"})"));
     EXPECT_TRUE(inv.email.isEmpty());
     EXPECT_EQ(inv.dueDate, QStringLiteral("2024-03-01"));
     EXPECT_FALSE(inv.paidDate);
@@ -124,9 +118,10 @@ TEST(Invoice, DefaultsTotalsAndLineIdentity)
         o.insert("status", QLatin1String(status));
         EXPECT_THROW(Invoice::fromJson(o), JsonError) << status;
     }
-    EXPECT_THROW(Invoice::fromJson(object(R"({"id":"i","number":"1","client":"c","issueDate":"2024-01-01",
+    EXPECT_THROW(
+        Invoice::fromJson(test::jsonObject(R"({"id":"i","number":"1","client":"c","issueDate":"2024-01-01",
         "status":"Draft","items":[{"desc":"x","qty":1}]})")),
-                 JsonError);
+        JsonError);
 
     Invoice priced = inv;
     priced.items = {Invoice::LineItem{QStringLiteral("a"), QStringLiteral("Design"), 2, 50},
@@ -177,7 +172,9 @@ TEST(Invoice, ComputesInWholeCents)
         EXPECT_DOUBLE_EQ(InvoiceAmounts::tax(inv), c.tax) << c.name;
         EXPECT_DOUBLE_EQ(inv.total(), c.total) << c.name;
         // Whole cents, and the total is exactly subtotal + tax.
-        EXPECT_EQ(InvoiceAmounts::totalCents(inv), InvoiceAmounts::subtotalCents(inv) + InvoiceAmounts::taxCents(inv)) << c.name;
+        EXPECT_EQ(InvoiceAmounts::totalCents(inv),
+                  InvoiceAmounts::subtotalCents(inv) + InvoiceAmounts::taxCents(inv))
+            << c.name;
         EXPECT_EQ(InvoiceAmounts::totalCents(inv), std::round(InvoiceAmounts::totalCents(inv))) << c.name;
         EXPECT_FALSE(std::signbit(inv.total()) && inv.total() == 0) << c.name;
         double lines = 0;
@@ -189,17 +186,17 @@ TEST(Invoice, ComputesInWholeCents)
 
 TEST(Vendor, TolerantCardStrictSnapshot)
 {
-    const Vendor v = Vendor::fromJson(object(R"({"id":"v-1","name":"Shop"})"));
+    const Vendor v = Vendor::fromJson(test::jsonObject(R"({"id":"v-1","name":"Shop"})"));
     EXPECT_EQ(v.type, Vendor::VendorType::Vendor);
     EXPECT_TRUE(v.internalId.isEmpty() && v.email.isEmpty() && v.notes.isEmpty());
     EXPECT_FALSE(v.originalParsedFields || v.sourceTxId);
     const QJsonObject written = v.toJson();
     EXPECT_FALSE(written.contains("originalParsedFields") || written.contains("sourceTxId"));
 
-    EXPECT_THROW(Vendor::fromJson(object(R"({"id":"v","name":"S","originalParsedFields":
+    EXPECT_THROW(Vendor::fromJson(test::jsonObject(R"({"id":"v","name":"S","originalParsedFields":
         {"name":"S","email":"","phone":"","address":""}})")),
                  JsonError);
-    EXPECT_THROW(Vendor::fromJson(object(R"({"id":"v","name":"S","type":"vendor"})")), JsonError);
+    EXPECT_THROW(Vendor::fromJson(test::jsonObject(R"({"id":"v","name":"S","type":"vendor"})")), JsonError);
 
     Vendor full = v;
     full.type = Vendor::VendorType::Contractor;
@@ -211,7 +208,7 @@ TEST(Vendor, TolerantCardStrictSnapshot)
     EXPECT_NE(other, full);
 
     const VendorCorrection c =
-        VendorCorrection::fromJson(object(R"({"id":"vc-1","vendorId":"v-1","createdAt":7.5e8,
+        VendorCorrection::fromJson(test::jsonObject(R"({"id":"vc-1","vendorId":"v-1","createdAt":7.5e8,
         "original":{"name":"S","email":"","phone":"","address":"","website":""},
         "corrected":{"name":"Shop","email":"","phone":"","address":"","website":""}})"));
     EXPECT_TRUE(c.sourceTxId.isEmpty());
@@ -230,7 +227,8 @@ TEST(AnalysisRun, DamagedChangeListCostsOnlyTheList)
     const char *base = R"({"id":"A","date":7.6e8,"receiptsEnriched":2,
         "insights":[{"tag":"Heads-up","title":"t","body":"b","impact":"i","action":"Open taxes"}]%1})";
     const auto run = [&](const char *tail) {
-        return AnalysisRun::fromJson(object(QString::fromLatin1(base).arg(QLatin1String(tail)).toLatin1()));
+        return AnalysisRun::fromJson(
+            test::jsonObject(QString::fromLatin1(base).arg(QLatin1String(tail)).toLatin1()));
     };
     EXPECT_TRUE(run("").receiptChanges.isEmpty());
     EXPECT_TRUE(run(R"(,"receiptChanges":"oops")").receiptChanges.isEmpty());
@@ -242,13 +240,13 @@ TEST(AnalysisRun, DamagedChangeListCostsOnlyTheList)
     EXPECT_EQ(good.insights[0].tag, Insight::Tag::HeadsUp);
 
     // The cards themselves are strict.
-    EXPECT_THROW(AnalysisRun::fromJson(object(R"({"id":"A","date":1,"receiptsEnriched":0,
+    EXPECT_THROW(AnalysisRun::fromJson(test::jsonObject(R"({"id":"A","date":1,"receiptsEnriched":0,
         "insights":[{"tag":"Watch","title":"t","body":"b","action":"a"}]})")),
                  JsonError);
-    EXPECT_THROW(AnalysisRun::fromJson(object(R"({"id":"A","date":1,"insights":[]})")), JsonError);
-    EXPECT_THROW(
-        Insight::fromJson(object(R"({"tag":"Info","title":"t","body":"b","impact":"i","action":"a"})")),
-        JsonError);
+    EXPECT_THROW(AnalysisRun::fromJson(test::jsonObject(R"({"id":"A","date":1,"insights":[]})")), JsonError);
+    EXPECT_THROW(Insight::fromJson(
+                     test::jsonObject(R"({"tag":"Info","title":"t","body":"b","impact":"i","action":"a"})")),
+                 JsonError);
 
     AnalysisRun empty = good;
     empty.receiptChanges.clear();
@@ -256,7 +254,8 @@ TEST(AnalysisRun, DamagedChangeListCostsOnlyTheList)
     EXPECT_FALSE(empty.insights[0].toJson().contains("id"));
     EXPECT_NE(Insight::fromJson(good.insights[0].toJson()).id, good.insights[0].id);
 
-    EXPECT_THROW(ParserAccuracySample::fromJson(object(R"({"date":1,"fieldsPresented":8})")), JsonError);
+    EXPECT_THROW(ParserAccuracySample::fromJson(test::jsonObject(R"({"date":1,"fieldsPresented":8})")),
+                 JsonError);
     const ParserAccuracySample s{760000000.5, 8, 2};
     EXPECT_EQ(roundTrip(s), s);
 }

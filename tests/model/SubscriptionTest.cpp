@@ -3,17 +3,14 @@
 #include "kestova/model/JsonReader.h"
 #include "kestova/model/LedgerDate.h"
 
+#include "ModelTestSupport.h"
+
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 
 using namespace kestova;
 
 namespace {
-
-QDateTime utc(int y, int m, int d, int h = 0, int min = 0)
-{
-    return QDateTime(QDate(y, m, d), QTime(h, min), QTimeZone::utc());
-}
 
 Subscription sub(const char *start, RenewalFrequency frequency, std::optional<qint64> custom = std::nullopt)
 {
@@ -36,22 +33,22 @@ TEST(Subscription, NextDueDateInUtc)
         QDateTime due;
     } cases[] = {
         // Month-end clamping: stepping continues from 28 February.
-        {sub("2025-01-31", F::Monthly), utc(2025, 2, 15, 12), utc(2025, 2, 28)},
-        {sub("2025-01-31", F::Monthly), utc(2025, 3, 1, 12), utc(2025, 3, 28)},
+        {sub("2025-01-31", F::Monthly), test::utc(2025, 2, 15, 12), test::utc(2025, 2, 28)},
+        {sub("2025-01-31", F::Monthly), test::utc(2025, 3, 1, 12), test::utc(2025, 3, 28)},
         // A candidate equal to now is stepped past.
-        {sub("2025-01-06", F::Weekly), utc(2025, 1, 20), utc(2025, 1, 27)},
-        {sub("2025-01-06", F::Weekly), utc(2025, 1, 19, 23, 59), utc(2025, 1, 20)},
-        {sub("2024-11-15", F::Quarterly), utc(2025, 6, 1), utc(2025, 8, 15)},
-        {sub("2020-03-01", F::Every2Years), utc(2025, 6, 1), utc(2026, 3, 1)},
-        {sub("2023-12-15", F::Yearly), utc(2024, 12, 20), utc(2025, 12, 15)},
-        {sub("2020-02-29", F::Yearly), utc(2021, 3, 1), utc(2022, 2, 28)},
-        {sub("2024-01-10", F::Custom), utc(2024, 3, 20), utc(2024, 4, 10)},
-        {sub("2024-01-10", F::Custom, 6), utc(2024, 3, 20), utc(2024, 7, 10)},
+        {sub("2025-01-06", F::Weekly), test::utc(2025, 1, 20), test::utc(2025, 1, 27)},
+        {sub("2025-01-06", F::Weekly), test::utc(2025, 1, 19, 23, 59), test::utc(2025, 1, 20)},
+        {sub("2024-11-15", F::Quarterly), test::utc(2025, 6, 1), test::utc(2025, 8, 15)},
+        {sub("2020-03-01", F::Every2Years), test::utc(2025, 6, 1), test::utc(2026, 3, 1)},
+        {sub("2023-12-15", F::Yearly), test::utc(2024, 12, 20), test::utc(2025, 12, 15)},
+        {sub("2020-02-29", F::Yearly), test::utc(2021, 3, 1), test::utc(2022, 2, 28)},
+        {sub("2024-01-10", F::Custom), test::utc(2024, 3, 20), test::utc(2024, 4, 10)},
+        {sub("2024-01-10", F::Custom, 6), test::utc(2024, 3, 20), test::utc(2024, 7, 10)},
         // The future start is itself the next due date; start == now is one renewal later.
-        {sub("2030-05-05", F::Monthly), utc(2025, 1, 1), utc(2030, 5, 5)},
-        {sub("2025-01-01", F::Monthly), utc(2025, 1, 1), utc(2025, 2, 1)},
+        {sub("2030-05-05", F::Monthly), test::utc(2025, 1, 1), test::utc(2030, 5, 5)},
+        {sub("2025-01-01", F::Monthly), test::utc(2025, 1, 1), test::utc(2025, 2, 1)},
         // An unparsable start counts from now.
-        {sub("soon", F::Monthly), utc(2025, 1, 31, 9), utc(2025, 2, 28, 9)},
+        {sub("soon", F::Monthly), test::utc(2025, 1, 31, 9), test::utc(2025, 2, 28, 9)},
     };
     for (const auto &c : cases)
         EXPECT_EQ(c.s.nextDueDate(QTimeZone::utc(), c.now), c.due)
@@ -64,7 +61,7 @@ TEST(Subscription, MonthsAreAddedToTheLocalDateOfTheStart)
     const Subscription s = sub("2025-01-31", RenewalFrequency::Monthly);
     const QDateTime now(QDate(2025, 2, 15), QTime(12, 0), minus5);
     // The start is 30 January 19:00 local; a month later is 28 February 19:00 local.
-    EXPECT_EQ(s.nextDueDate(minus5, now), utc(2025, 3, 1));
+    EXPECT_EQ(s.nextDueDate(minus5, now), test::utc(2025, 3, 1));
     EXPECT_EQ(s.daysUntilDue(minus5, now), 13);
 }
 
@@ -73,18 +70,18 @@ TEST(Subscription, CustomIntervalBelowOneCountsAsOneAndEnds)
     for (const qint64 interval : {qint64(0), qint64(-3), std::numeric_limits<qint64>::min()}) {
         const Subscription s = sub("2024-01-10", RenewalFrequency::Custom, interval);
         EXPECT_EQ(s.monthsPerRenewal(), 1);
-        EXPECT_EQ(s.nextDueDate(QTimeZone::utc(), utc(2024, 3, 20)), utc(2024, 4, 10));
+        EXPECT_EQ(s.nextDueDate(QTimeZone::utc(), test::utc(2024, 3, 20)), test::utc(2024, 4, 10));
     }
     // Decades of missed renewals still take a bounded number of steps.
     const Subscription weekly = sub("1900-01-01", RenewalFrequency::Weekly);
-    const QDateTime due = weekly.nextDueDate(QTimeZone::utc(), utc(2025, 6, 1));
-    EXPECT_GT(due, utc(2025, 6, 1));
-    EXPECT_LE(due, utc(2025, 6, 8));
+    const QDateTime due = weekly.nextDueDate(QTimeZone::utc(), test::utc(2025, 6, 1));
+    EXPECT_GT(due, test::utc(2025, 6, 1));
+    EXPECT_LE(due, test::utc(2025, 6, 8));
 }
 
 TEST(Subscription, DaysUntilDue)
 {
-    const QDateTime now = utc(2025, 2, 15, 12);
+    const QDateTime now = test::utc(2025, 2, 15, 12);
     EXPECT_EQ(sub("2025-01-15", RenewalFrequency::Monthly).daysUntilDue(QTimeZone::utc(), now), 28);
     EXPECT_EQ(sub("2025-02-20", RenewalFrequency::Monthly).daysUntilDue(QTimeZone::utc(), now), 5);
     // Due later today (local) counts as 0 days.

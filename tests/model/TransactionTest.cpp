@@ -3,20 +3,14 @@
 
 #include "common/LedgerFixtures.h"
 
+#include "ModelTestSupport.h"
+
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 
 using namespace kestova;
 
 namespace {
-
-QJsonObject parse(const QByteArray &json)
-{
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
-    EXPECT_EQ(error.error, QJsonParseError::NoError) << json.toStdString();
-    return doc.object();
-}
 
 const QByteArray minimalTransaction = R"({"id":"A","date":"2024-03-05","merchant":"Shop","category":"Office",
     "method":"Visa 4242","amount":-12.5,"status":"Posted","deductible":true})";
@@ -41,7 +35,7 @@ JsonError::Kind failureOf(const QJsonObject &o)
 
 TEST(Transaction, RequiredKeysOnlyGiveDefaultsAndGainDefaultedKeysWhenWritten)
 {
-    const Transaction t = Transaction::fromJson(parse(minimalTransaction));
+    const Transaction t = Transaction::fromJson(test::jsonObject(minimalTransaction));
     EXPECT_EQ(t.id, QStringLiteral("A"));
     EXPECT_EQ(t.amount, -12.5);
     EXPECT_EQ(t.status, Transaction::Status::Posted);
@@ -68,7 +62,7 @@ TEST(Transaction, RequiredKeysOnlyGiveDefaultsAndGainDefaultedKeysWhenWritten)
 
 TEST(Transaction, EachRequiredKeyFailsWhenAbsentOrNull)
 {
-    const QJsonObject base = parse(minimalTransaction);
+    const QJsonObject base = test::jsonObject(minimalTransaction);
     for (const char *key :
          {"id", "date", "merchant", "category", "method", "amount", "status", "deductible"}) {
         QJsonObject absent = base;
@@ -81,7 +75,7 @@ TEST(Transaction, EachRequiredKeyFailsWhenAbsentOrNull)
 
 TEST(Transaction, DefaultsCoverNullButNotWrongTypes)
 {
-    const QJsonObject base = parse(minimalTransaction);
+    const QJsonObject base = test::jsonObject(minimalTransaction);
     EXPECT_TRUE(Transaction::fromJson(with(base, "note", QJsonValue::Null)).note.isEmpty());
     EXPECT_FALSE(Transaction::fromJson(with(base, "receiptNumber", QJsonValue::Null)).receiptNumber);
 
@@ -112,7 +106,7 @@ TEST(Transaction, EveryStatusReadsFromItsExactText)
 {
     for (const auto status : allCases<Transaction::Status>()) {
         EXPECT_EQ(fromRawValue<Transaction::Status>(rawValue(status)), status);
-        const QJsonObject o = with(parse(minimalTransaction), "status", rawValue(status));
+        const QJsonObject o = with(test::jsonObject(minimalTransaction), "status", rawValue(status));
         EXPECT_EQ(Transaction::fromJson(o).status, status);
     }
     EXPECT_EQ(allCases<Transaction::Status>().size(), 5);
@@ -121,7 +115,7 @@ TEST(Transaction, EveryStatusReadsFromItsExactText)
 
 TEST(Transaction, TokensAbsentDifferFromTokensEmpty)
 {
-    const QJsonObject base = parse(minimalTransaction);
+    const QJsonObject base = test::jsonObject(minimalTransaction);
     const Transaction none = Transaction::fromJson(base);
     EXPECT_FALSE(none.toJson().contains("rawOCRTokens"));
 
@@ -134,26 +128,27 @@ TEST(Transaction, TokensAbsentDifferFromTokensEmpty)
 
 TEST(Transaction, CompanionRecordsApplyTheirDefaults)
 {
-    const PaymentTender tender = PaymentTender::fromJson(parse(R"({"method":"Cash"})"));
+    const PaymentTender tender = PaymentTender::fromJson(test::jsonObject(R"({"method":"Cash"})"));
     EXPECT_EQ(tender.id.size(), 36);
     EXPECT_FALSE(tender.amount);
     EXPECT_EQ(tender.toJson().keys(), (QStringList{"id", "method"}));
     // The generated id is not stable between reads of the same old data.
-    EXPECT_NE(PaymentTender::fromJson(parse(R"({"method":"Cash"})")).id, tender.id);
+    EXPECT_NE(PaymentTender::fromJson(test::jsonObject(R"({"method":"Cash"})")).id, tender.id);
 
     const TransactionLineItem item = TransactionLineItem::fromJson(
-        parse(R"({"description":"Pen","quantity":2,"unitPrice":1.5,"amount":3})"));
+        test::jsonObject(R"({"description":"Pen","quantity":2,"unitPrice":1.5,"amount":3})"));
     EXPECT_EQ(item.id.size(), 36);
     EXPECT_TRUE(item.sku.isEmpty());
     EXPECT_FALSE(item.isNote);
 
-    const OCRToken token = OCRToken::fromJson(parse(R"({"text":"12.50","kind":"amount","lineID":4})"));
+    const OCRToken token =
+        OCRToken::fromJson(test::jsonObject(R"({"text":"12.50","kind":"amount","lineID":4})"));
     EXPECT_EQ(token.lineID, 4);
     EXPECT_FALSE(token.value);
     EXPECT_FALSE(token.box);
 
-    EXPECT_THROW(TaxLine::fromJson(parse(R"({"label":"VAT"})")), JsonError);
-    EXPECT_THROW(OCRBox::fromJson(parse(R"({"x":0,"y":0,"w":1})")), JsonError);
+    EXPECT_THROW(TaxLine::fromJson(test::jsonObject(R"({"label":"VAT"})")), JsonError);
+    EXPECT_THROW(OCRBox::fromJson(test::jsonObject(R"({"x":0,"y":0,"w":1})")), JsonError);
 
     const ParsedFieldSnapshot snapshot = ParsedFieldSnapshot::fromJson(QJsonObject());
     EXPECT_EQ(snapshot, ParsedFieldSnapshot());
@@ -164,7 +159,7 @@ TEST(Transaction, FullRecordRoundTripsThroughText)
 {
     const Transaction original = test::fullTransaction(QStringLiteral("T-1"));
     const QByteArray text = QJsonDocument(original.toJson()).toJson(QJsonDocument::Compact);
-    const Transaction back = Transaction::fromJson(parse(text));
+    const Transaction back = Transaction::fromJson(test::jsonObject(text));
     EXPECT_EQ(back, original);
 
     Transaction changed = back;

@@ -14,7 +14,7 @@ RecognizedDocument::Line line(const char *text, double x, double cy, double h = 
     return RecognizedDocument::Line{QString::fromUtf8(text), NelkaBox{x, cy - h / 2, 0.2, h}};
 }
 
-QStringList texts(const QList<NelkaToken> &tokens)
+QStringList textsAtLines(const QList<NelkaToken> &tokens)
 {
     QStringList out;
     for (const auto &t : tokens)
@@ -26,20 +26,20 @@ TEST(DocumentTextSource, GroupsLinesByAnchorTolerance)
 {
     RecognizedDocument doc;
     doc.lines = {line("c", 0.1, 0.470), line("b", 0.5, 0.495), line("a", 0.1, 0.500)};
-    EXPECT_EQ(texts(DocumentTextSource::tokens(doc)), (QStringList{"a@0", "b@0", "c@1"}));
+    EXPECT_EQ(textsAtLines(DocumentTextSource::tokens(doc)), (QStringList{"a@0", "b@0", "c@1"}));
 
     // Drift: the anchor is the first fragment of the line.
     doc.lines = {line("a", 0.1, 0.500), line("b", 0.2, 0.494), line("c", 0.3, 0.488)};
-    EXPECT_EQ(texts(DocumentTextSource::tokens(doc)), (QStringList{"a@0", "b@0", "c@1"}));
+    EXPECT_EQ(textsAtLines(DocumentTextSource::tokens(doc)), (QStringList{"a@0", "b@0", "c@1"}));
 
     // Heights 0.01..0.04: median 0.03, tolerance 0.0165.
     doc.lines = {line("a", 0.1, 0.5, 0.01), line("b", 0.2, 0.484, 0.02), line("c", 0.1, 0.4835, 0.03),
                  line("d", 0.1, 0.2, 0.04)};
-    EXPECT_EQ(texts(DocumentTextSource::tokens(doc)), (QStringList{"a@0", "b@0", "c@1", "d@2"}));
+    EXPECT_EQ(textsAtLines(DocumentTextSource::tokens(doc)), (QStringList{"a@0", "b@0", "c@1", "d@2"}));
 
     // Left to right within a line.
     doc.lines = {line("right", 0.6, 0.5), line("left", 0.1, 0.5)};
-    EXPECT_EQ(texts(DocumentTextSource::tokens(doc)), (QStringList{"left@0", "right@0"}));
+    EXPECT_EQ(textsAtLines(DocumentTextSource::tokens(doc)), (QStringList{"left@0", "right@0"}));
 }
 
 TEST(DocumentTextSource, SplitsFragmentsIntoClassifiedWords)
@@ -73,7 +73,7 @@ TEST(DocumentTextSource, FallsBackToTranscript)
     doc.characterBoxes[9] = NelkaBox{0.3, 0.2, 0.01, 0.02};
     const auto tokens = DocumentTextSource::tokens(doc);
     ASSERT_EQ(tokens.size(), 3);
-    EXPECT_EQ(texts(tokens), (QStringList{"one@0", "two@2", "two@2"}));
+    EXPECT_EQ(textsAtLines(tokens), (QStringList{"one@0", "two@2", "two@2"}));
     EXPECT_FALSE(tokens[0].box);
     ASSERT_TRUE(tokens[1].box);
     EXPECT_DOUBLE_EQ(tokens[1].box->x, 0.1);

@@ -2,6 +2,9 @@
 
 #include "nelka/Tokenizer.h"
 
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStringList>
 
 #include <optional>
@@ -27,6 +30,12 @@ inline QSet<QString> names(std::initializer_list<const char *> list)
     for (const char *n : list)
         out.insert(QString::fromUtf8(n));
     return out;
+}
+
+// The object written in `json`; empty when the text is not one.
+inline QJsonObject jsonObject(const char *json)
+{
+    return QJsonDocument::fromJson(QByteArray(json)).object();
 }
 
 } // namespace nelka::test

@@ -1,3 +1,5 @@
+#include "NelkaTestTokens.h"
+
 #include "nelka/NelkaJson.h"
 #include "nelka/NelkaToken.h"
 
@@ -10,13 +12,9 @@
 using nelka::JsonError;
 using nelka::NelkaBox;
 using nelka::NelkaToken;
+using nelka::test::jsonObject;
 
 namespace {
-
-QJsonObject parse(const char *json)
-{
-    return QJsonDocument::fromJson(QByteArray(json)).object();
-}
 
 TEST(NelkaToken, JsonRoundTripsAndOmitsAbsentParts)
 {
@@ -31,7 +29,7 @@ TEST(NelkaToken, JsonRoundTripsAndOmitsAbsentParts)
     EXPECT_EQ(NelkaToken::fromJson(full.toJson()), full);
 
     const auto nulls =
-        NelkaToken::fromJson(parse(R"({"text":"a","kind":"id","value":null,"box":null,"lineID":2})"));
+        NelkaToken::fromJson(jsonObject(R"({"text":"a","kind":"id","value":null,"box":null,"lineID":2})"));
     EXPECT_FALSE(nulls.value);
     EXPECT_FALSE(nulls.box);
     EXPECT_EQ(nulls.kind, NelkaToken::Kind::id);
@@ -41,7 +39,7 @@ TEST(NelkaToken, RefusesBadJson)
 {
     const auto kindOf = [](const char *json) {
         try {
-            NelkaToken::fromJson(parse(json));
+            NelkaToken::fromJson(jsonObject(json));
         } catch (const JsonError &e) {
             return e.kind();
         }

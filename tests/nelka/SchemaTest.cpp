@@ -1,3 +1,5 @@
+#include "NelkaTestTokens.h"
+
 #include "nelka/NelkaCandidateFamily.h"
 #include "nelka/NelkaJson.h"
 #include "nelka/NelkaSchema.h"
@@ -7,17 +9,13 @@
 #include <QJsonDocument>
 
 using namespace nelka;
+using nelka::test::jsonObject;
 
 namespace {
 
-QJsonObject parse(const char *json)
-{
-    return QJsonDocument::fromJson(QByteArray(json)).object();
-}
-
 TEST(NelkaSchema, DecodesMinimalFieldWithDefaults)
 {
-    const auto schema = NelkaSchema::fromJson(parse(R"({"fields":[{"name":"total","type":"money"}]})"));
+    const auto schema = NelkaSchema::fromJson(jsonObject(R"({"fields":[{"name":"total","type":"money"}]})"));
     ASSERT_EQ(schema.fields.size(), 1);
     const NelkaField &f = schema.fields[0];
     EXPECT_EQ(f.name, QStringLiteral("total"));
@@ -47,9 +45,9 @@ TEST(NelkaSchema, RefusesBrokenSchemasAsAWhole)
         R"({"fields":[],"stopLabels":"x"})",
     };
     for (const char *json : broken)
-        EXPECT_THROW(NelkaSchema::fromJson(parse(json)), JsonError) << json;
+        EXPECT_THROW(NelkaSchema::fromJson(jsonObject(json)), JsonError) << json;
     // Null optional keys fall back; unknown keys are ignored.
-    const auto ok = NelkaSchema::fromJson(parse(
+    const auto ok = NelkaSchema::fromJson(jsonObject(
         R"({"fields":[{"name":"a","type":"date","role":null,"hints":null,"sumOf":null,"extra":1}],"stopLabels":null})"));
     EXPECT_EQ(ok.fields[0].role, NelkaFieldRole::any);
 }

@@ -12,82 +12,81 @@ using namespace nelka;
 
 namespace {
 
-using Shape = NelkaMissLedger::Shape;
-
-Shape shape(std::initializer_list<std::pair<const char *, double>> values)
+NelkaMissLedger::Shape shapeOf(std::initializer_list<std::pair<const char *, double>> values)
 {
-    Shape s;
+    NelkaMissLedger::Shape s;
     for (const auto &[k, v] : values)
         s.insert(QString::fromUtf8(k), v);
     return s;
 }
 
-const QString total = QStringLiteral("total");
+const QString totalKey = QStringLiteral("total");
 
 TEST(NelkaMissLedger, ListsSlideAtTheCap)
 {
     NelkaMissLedger ledger;
     for (int i = 0; i < 25; ++i)
-        ledger.record(total, shape({{"i", double(i)}}), i % 2 == 0);
-    const auto &entries = ledger.entries[total];
+        ledger.record(totalKey, shapeOf({{"i", double(i)}}), i % 2 == 0);
+    const auto &entries = ledger.entries[totalKey];
     ASSERT_EQ(entries.size(), 24);
     EXPECT_EQ(entries.first().value(QStringLiteral("i")), 1.0); // the first is gone
     EXPECT_EQ(entries.last().value(QStringLiteral("i")), 24.0);
     // 13 user-sourced records, trimmed on their own list.
-    ASSERT_EQ(ledger.userShapes[total].size(), 13);
-    EXPECT_EQ(ledger.userShapes[total].first().value(QStringLiteral("i")), 0.0);
+    ASSERT_EQ(ledger.userShapes[totalKey].size(), 13);
+    EXPECT_EQ(ledger.userShapes[totalKey].first().value(QStringLiteral("i")), 0.0);
     EXPECT_EQ(ledger.totalCount(), 24);
     EXPECT_EQ(ledger.totalWrongCount(), 0);
     EXPECT_FALSE(ledger.isEmpty());
 
     NelkaMissLedger notUser;
-    notUser.record(total, shape({{"a", 1}}), false);
+    notUser.record(totalKey, shapeOf({{"a", 1}}), false);
     EXPECT_TRUE(notUser.userShapes.isEmpty());
-    notUser.recordWrongPick(total, shape({{"a", 2}}));
-    notUser.recordWrongPick(QStringLiteral("date"), shape({{"a", 2}}));
+    notUser.recordWrongPick(totalKey, shapeOf({{"a", 2}}));
+    notUser.recordWrongPick(QStringLiteral("date"), shapeOf({{"a", 2}}));
     EXPECT_EQ(notUser.totalWrongCount(), 2);
 
     for (const qint64 cap : {qint64(0), qint64(-3)}) {
         NelkaMissLedger capped;
         capped.perFieldCap = cap;
-        capped.record(total, shape({{"a", 1}}), true);
-        capped.recordWrongPick(total, shape({{"a", 1}}));
-        EXPECT_TRUE(capped.entries.contains(total));
-        EXPECT_TRUE(capped.entries[total].isEmpty());
-        EXPECT_TRUE(capped.userShapes[total].isEmpty());
-        EXPECT_TRUE(capped.wrongShapes[total].isEmpty());
+        capped.record(totalKey, shapeOf({{"a", 1}}), true);
+        capped.recordWrongPick(totalKey, shapeOf({{"a", 1}}));
+        EXPECT_TRUE(capped.entries.contains(totalKey));
+        EXPECT_TRUE(capped.entries[totalKey].isEmpty());
+        EXPECT_TRUE(capped.userShapes[totalKey].isEmpty());
+        EXPECT_TRUE(capped.wrongShapes[totalKey].isEmpty());
     }
 }
 
 TEST(NelkaMissLedger, ShapeSimilarity)
 {
     struct Case {
-        Shape a, b;
+        NelkaMissLedger::Shape a, b;
         double expected;
     };
     const QList<Case> cases{
         {{}, {}, 0.0},
-        {shape({{"x", 3}, {"y", 0.5}}), shape({{"x", 3}, {"y", 0.5}}), 1.0},
-        {shape({{"x", 1}}), shape({{"x", -1}}), -1.0},
-        {shape({{"p", 0.5}, {"q", 1}}), shape({{"p", 0.5}}), 0.5},
-        {shape({{"v", 100}}), shape({{"v", 200}}), 0.5},
-        {shape({{"v", 0.2}}), shape({{"v", 0.7}}), 0.5},
-        {shape({{"v", std::numeric_limits<double>::infinity()}}), shape({{"v", 1}}), -1.0},
+        {shapeOf({{"x", 3}, {"y", 0.5}}), shapeOf({{"x", 3}, {"y", 0.5}}), 1.0},
+        {shapeOf({{"x", 1}}), shapeOf({{"x", -1}}), -1.0},
+        {shapeOf({{"p", 0.5}, {"q", 1}}), shapeOf({{"p", 0.5}}), 0.5},
+        {shapeOf({{"v", 100}}), shapeOf({{"v", 200}}), 0.5},
+        {shapeOf({{"v", 0.2}}), shapeOf({{"v", 0.7}}), 0.5},
+        {shapeOf({{"v", std::numeric_limits<double>::infinity()}}), shapeOf({{"v", 1}}), -1.0},
     };
     for (const Case &c : cases) {
         EXPECT_DOUBLE_EQ(NelkaMissLedger::shapeSimilarity(c.a, c.b), c.expected);
         EXPECT_DOUBLE_EQ(NelkaMissLedger::shapeSimilarity(c.b, c.a), c.expected);
     }
-    EXPECT_EQ(NelkaMissLedger::bestSimilarity(shape({{"x", 1}}), {}), 0.0);
-    EXPECT_EQ(NelkaMissLedger::bestSimilarity(shape({{"x", 1}}), {shape({{"x", -1}}), shape({{"x", 0.5}})}),
-              0.5);
+    EXPECT_EQ(NelkaMissLedger::bestSimilarity(shapeOf({{"x", 1}}), {}), 0.0);
+    EXPECT_EQ(
+        NelkaMissLedger::bestSimilarity(shapeOf({{"x", 1}}), {shapeOf({{"x", -1}}), shapeOf({{"x", 0.5}})}),
+        0.5);
 }
 
 TEST(NelkaMissLedger, JsonRoundTripDefaultsAndFailures)
 {
     NelkaMissLedger ledger;
-    ledger.record(total, shape({{"a", 1.5}, {"b", -2}}), true);
-    ledger.recordWrongPick(total, shape({{"c", 0}}));
+    ledger.record(totalKey, shapeOf({{"a", 1.5}, {"b", -2}}), true);
+    ledger.recordWrongPick(totalKey, shapeOf({{"c", 0}}));
     ledger.perFieldCap = 7;
     const QJsonObject json = ledger.toJson();
     EXPECT_EQ(json.keys(), QStringList({QStringLiteral("entries"), QStringLiteral("perFieldCap"),
@@ -98,7 +97,7 @@ TEST(NelkaMissLedger, JsonRoundTripDefaultsAndFailures)
         return NelkaMissLedger::fromJson(QJsonDocument::fromJson(QByteArray(text)).object());
     };
     const NelkaMissLedger onlyEntries = read(R"({"entries":{"total":[{"a":1}]},"extra":true})");
-    EXPECT_EQ(onlyEntries.entries[total].size(), 1);
+    EXPECT_EQ(onlyEntries.entries[totalKey].size(), 1);
     EXPECT_TRUE(onlyEntries.wrongShapes.isEmpty());
     EXPECT_TRUE(onlyEntries.userShapes.isEmpty());
     EXPECT_EQ(onlyEntries.perFieldCap, 24);
@@ -110,7 +109,7 @@ TEST(NelkaMissLedger, JsonRoundTripDefaultsAndFailures)
     }
 
     NelkaMissLedger nonFinite;
-    nonFinite.record(total, shape({{"a", std::nan("")}}), false);
+    nonFinite.record(totalKey, shapeOf({{"a", std::nan("")}}), false);
     EXPECT_THROW(nonFinite.toJson(), JsonError);
 }
 

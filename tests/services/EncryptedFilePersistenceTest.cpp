@@ -2,6 +2,8 @@
 #include "kestova/services/LibsecretSecretStore.h"
 #include "kestova/services/SecretStore.h"
 
+#include "RandomFailure.h"
+#include "common/FileContents.h"
 #include "common/TestSupport.h"
 
 #include <QCoreApplication>
@@ -20,12 +22,6 @@ using namespace kestova;
 
 namespace {
 
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
@@ -36,11 +32,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
 EncryptedFilePersistence::Encoder text(const QByteArray &payload)
 {
     return [payload]() -> std::optional<QByteArray> { return payload; };
-}
-
-int failingFill(unsigned char *, int)
-{
-    return 0;
 }
 
 // A private sync folder, clean preferences and no local ledger.
@@ -96,21 +87,21 @@ TEST_F(PersistenceFixture, SavedLedgerReadsBackAndEachSaveDrawsANewNonce)
     const QByteArray payload = QByteArrayLiteral("{\"txns\":[{\"id\":\"t-1\"}]}");
     EXPECT_FALSE(persistence->ledgerFileExists());
     saveAndWait(payload);
-    const QByteArray first = readFile(localFile());
+    const QByteArray first = test::readFile(localFile());
     EXPECT_EQ(first.size(), payload.size() + 28);
     EXPECT_EQ(persistence->loadPlaintext(), payload);
     EXPECT_TRUE(persistence->ledgerFileExists());
     EXPECT_EQ(secrets->read(EncryptedFilePersistence::ledgerKeyAccount).data.size(), 32);
 
     saveAndWait(payload);
-    EXPECT_NE(readFile(localFile()), first);
+    EXPECT_NE(test::readFile(localFile()), first);
     EXPECT_EQ(persistence->loadPlaintext(), payload);
 }
 
 TEST_F(PersistenceFixture, DamagedShortOrForeignFilesGiveNoLedger)
 {
     saveAndWait("{\"a\":1}");
-    const QByteArray good = readFile(localFile());
+    const QByteArray good = test::readFile(localFile());
     const QByteArray key = secrets->read(EncryptedFilePersistence::ledgerKeyAccount).data;
     auto flip = [&](qsizetype at) {
         QByteArray b = good;
@@ -181,19 +172,19 @@ TEST_F(PersistenceFixture, NoLedgerIsWrittenUnderAKeyThatIsNotStored)
     secrets->setRefuseWrites(false);
 
     saveAndWait("{\"v\":1}");
-    const QByteArray before = readFile(localFile());
+    const QByteArray before = test::readFile(localFile());
     const QByteArray key = secrets->read(EncryptedFilePersistence::ledgerKeyAccount).data;
 
     secrets->setUnavailable(true);
     saveAndWait("{\"v\":2}");
-    EXPECT_EQ(readFile(localFile()), before);
+    EXPECT_EQ(test::readFile(localFile()), before);
     secrets->setUnavailable(false);
     EXPECT_EQ(secrets->read(EncryptedFilePersistence::ledgerKeyAccount).data, key);
 
     secrets->remove(EncryptedFilePersistence::ledgerKeyAccount);
-    LedgerCipher::setRandomFillForTesting(&failingFill);
+    LedgerCipher::setRandomFillForTesting(&test::failingRandomFill);
     saveAndWait("{\"v\":3}");
-    EXPECT_EQ(readFile(localFile()), before);
+    EXPECT_EQ(test::readFile(localFile()), before);
     EXPECT_EQ(secrets->read(EncryptedFilePersistence::ledgerKeyAccount).status,
               SecretStore::Status::NotFound);
 }
@@ -223,10 +214,10 @@ TEST_F(PersistenceFixture, SavesRunInOrderAndTheBarrierWaitsForAllQueuedBeforeIt
 TEST_F(PersistenceFixture, EncoderFailureLeavesThePreviousFile)
 {
     saveAndWait("{\"v\":1}");
-    const QByteArray before = readFile(localFile());
+    const QByteArray before = test::readFile(localFile());
     persistence->savePlaintext([]() -> std::optional<QByteArray> { return std::nullopt; }, true);
     persistence->waitForQueuedSaves();
-    EXPECT_EQ(readFile(localFile()), before);
+    EXPECT_EQ(test::readFile(localFile()), before);
 }
 
 TEST_F(PersistenceFixture, SaveTargetFollowsTheSwitchCloudReadyAndUserData)
@@ -274,7 +265,7 @@ TEST_F(PersistenceFixture, WithSyncOnLoadReadsTheSyncCopyWhileSavesStayLocalUnti
     persistence->saveToAllLocationsPlaintext(text("{\"where\":\"both\"}"));
     persistence->waitForQueuedSaves();
     // One sealing written twice: the same bytes in both places.
-    EXPECT_EQ(readFile(localFile()), readFile(cloudFile()));
+    EXPECT_EQ(test::readFile(localFile()), test::readFile(cloudFile()));
 
     useSyncFolder(true);
     saveAndWait("{\"where\":\"local again\"}");

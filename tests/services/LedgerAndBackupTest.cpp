@@ -4,6 +4,7 @@
 #include "kestova/services/LibsecretSecretStore.h"
 #include "kestova/services/SecretStore.h"
 
+#include "common/FileContents.h"
 #include "common/LedgerFixtures.h"
 #include "common/TestSupport.h"
 #include "common/WriteFailures.h"
@@ -25,12 +26,6 @@
 using namespace kestova;
 
 namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // Invoice lines get fresh ids on every read (they are not stored), so
 // ledgers are compared by their stored form.
@@ -144,10 +139,10 @@ TEST_F(LedgerFile, SealedTextThatIsNoLedgerGivesNone)
 TEST_F(LedgerFile, EmptyLedgerNeverReplacesAReadySyncCopy)
 {
     saveAndWait(smallLedger());
-    const QByteArray before = readFile(localFile());
+    const QByteArray before = test::readFile(localFile());
     persistence->setCloudReady(true);
     saveAndWait(AppData::empty());
-    EXPECT_EQ(readFile(localFile()), before);
+    EXPECT_EQ(test::readFile(localFile()), before);
     persistence->setCloudReady(false);
     saveAndWait(AppData::empty());
     EXPECT_EQ(persistence->load(), AppData::empty());
@@ -159,9 +154,9 @@ TEST_F(LedgerFile, AllLocationsGetTheSameBytesWhateverTheSwitch)
     QSettings().setValue(EncryptedFilePersistence::syncFolderKey, root.path());
     persistence->saveToAllLocations(AppData::empty());
     persistence->waitForQueuedSaves();
-    const QByteArray local = readFile(localFile());
+    const QByteArray local = test::readFile(localFile());
     EXPECT_FALSE(local.isEmpty());
-    EXPECT_EQ(readFile(root.path() + QStringLiteral("/Documents/ledger.enc")), local);
+    EXPECT_EQ(test::readFile(root.path() + QStringLiteral("/Documents/ledger.enc")), local);
 }
 
 TEST_F(LedgerFile, BackupRoundTripsWithItsAccountRecordAndOnlyUnderItsPassword)
@@ -195,7 +190,7 @@ TEST_F(LedgerFile, BackupRoundTripsWithItsAccountRecordAndOnlyUnderItsPassword)
         {"empty password", *backup, QString()},
         {"one byte changed", flipped, QStringLiteral("s3cret pass")},
         {"cut to 27 bytes", backup->left(27), QStringLiteral("s3cret pass")},
-        {"a ledger file", readFile(localFile()), QStringLiteral("s3cret pass")},
+        {"a ledger file", test::readFile(localFile()), QStringLiteral("s3cret pass")},
     };
     for (const Case &c : cases)
         EXPECT_FALSE(EncryptedFilePersistence::importBackup(c.bytes, c.password)) << c.what;
@@ -271,11 +266,11 @@ TEST_F(LedgerFile, ExportNeedsAReadableActiveLedgerAndNeverMakesAKey)
 TEST_F(LedgerFile, LedgerThatCannotBeStoredLeavesThePreviousFile)
 {
     saveAndWait(smallLedger());
-    const QByteArray before = readFile(localFile());
+    const QByteArray before = test::readFile(localFile());
     AppData broken = smallLedger();
     broken.txns[0].amount = std::numeric_limits<double>::quiet_NaN();
     saveAndWait(broken);
-    EXPECT_EQ(readFile(localFile()), before);
+    EXPECT_EQ(test::readFile(localFile()), before);
     EXPECT_TRUE(persistence->load());
 }
 
@@ -299,7 +294,7 @@ TEST_F(LedgerWrites, FailedWritesAreReportedAndLeaveTheLastGoodFileReadable)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(saveAndReport(oneTransaction(QStringLiteral("Kept"))), std::nullopt);
-        const QByteArray good = readFile(localFile());
+        const QByteArray good = test::readFile(localFile());
         {
             const std::shared_ptr<void> failing = c.fail(QFileInfo(localFile()).absolutePath());
             if (!failing) {
@@ -310,7 +305,7 @@ TEST_F(LedgerWrites, FailedWritesAreReportedAndLeaveTheLastGoodFileReadable)
             ASSERT_TRUE(failure.has_value());
             EXPECT_TRUE(failure->contains(QDir::toNativeSeparators(localFile()))) << failure->toStdString();
         }
-        EXPECT_EQ(readFile(localFile()), good);
+        EXPECT_EQ(test::readFile(localFile()), good);
         ASSERT_TRUE(persistence->load());
         EXPECT_EQ(persistence->load()->txns[0].merchant, QStringLiteral("Kept"));
 
@@ -323,20 +318,20 @@ TEST_F(LedgerWrites, FailedWritesAreReportedAndLeaveTheLastGoodFileReadable)
 TEST_F(LedgerWrites, LedgerThatCannotBeEncodedIsReportedAndTheFileKept)
 {
     ASSERT_EQ(saveAndReport(oneTransaction(QStringLiteral("Kept"))), std::nullopt);
-    const QByteArray good = readFile(localFile());
+    const QByteArray good = test::readFile(localFile());
     AppData broken = oneTransaction(QStringLiteral("Broken"));
     broken.txns[0].amount = std::numeric_limits<double>::infinity();
     const std::optional<QString> failure = saveAndReport(broken);
     ASSERT_TRUE(failure.has_value());
     EXPECT_TRUE(failure->contains(QStringLiteral("txns[0].amount"))) << failure->toStdString();
-    EXPECT_EQ(readFile(localFile()), good);
+    EXPECT_EQ(test::readFile(localFile()), good);
 }
 
 TEST_F(LedgerWrites, SyncCopyReplacesTheLocalLedgerOnlyWhenItOpensAndKeepsTheReplacedOne)
 {
     QTemporaryDir syncRoot;
     ASSERT_TRUE(saveAndReport(oneTransaction(QStringLiteral("Local"))) == std::nullopt);
-    const QByteArray local = readFile(localFile());
+    const QByteArray local = test::readFile(localFile());
     QSettings().setValue(EncryptedFilePersistence::syncFolderKey, syncRoot.path());
     const QString cloud = persistence->cloudLedgerURL();
     ASSERT_FALSE(cloud.isEmpty());
@@ -357,12 +352,12 @@ TEST_F(LedgerWrites, SyncCopyReplacesTheLocalLedgerOnlyWhenItOpensAndKeepsTheRep
     for (const Case &c : unopenable) {
         replaceFile(cloud, c.bytes);
         EXPECT_FALSE(persistence->copyCloudLedgerToLocal()) << c.what;
-        EXPECT_EQ(readFile(localFile()), local) << c.what;
+        EXPECT_EQ(test::readFile(localFile()), local) << c.what;
         EXPECT_FALSE(QFileInfo::exists(localFile() + QStringLiteral(".bak"))) << c.what;
     }
 
     replaceFile(cloud, cloudLedger);
     EXPECT_TRUE(persistence->copyCloudLedgerToLocal());
-    EXPECT_EQ(readFile(localFile()), cloudLedger);
-    EXPECT_EQ(readFile(localFile() + QStringLiteral(".bak")), local);
+    EXPECT_EQ(test::readFile(localFile()), cloudLedger);
+    EXPECT_EQ(test::readFile(localFile() + QStringLiteral(".bak")), local);
 }

@@ -1,6 +1,8 @@
 #include "kestova/services/LedgerCipher.h"
 #include "kestova/services/EncryptedFilePersistence.h"
 
+#include "RandomFailure.h"
+
 #include <QMessageAuthenticationCode>
 #include <gtest/gtest.h>
 
@@ -12,16 +14,6 @@ QByteArray key32(char fill = 'k')
 {
     return QByteArray(LedgerCipher::keyLength, fill);
 }
-
-int failingFill(unsigned char *, int)
-{
-    return 0;
-}
-
-struct RandomFailure {
-    RandomFailure() { LedgerCipher::setRandomFillForTesting(&failingFill); }
-    ~RandomFailure() { LedgerCipher::setRandomFillForTesting(nullptr); }
-};
 
 } // namespace
 
@@ -93,7 +85,7 @@ TEST(LedgerCipher, SealsWithAFreshNonceAndOpensOnlyTheUntouchedBoxUnderItsKey)
 
 TEST(LedgerCipher, FailedRandomGeneratorSealsNothing)
 {
-    RandomFailure failure;
+    test::RandomFailure failure;
     EXPECT_FALSE(LedgerCipher::randomBytes(12));
     EXPECT_FALSE(LedgerCipher::seal("ledger", key32()));
 }

@@ -2,6 +2,7 @@
 #include "kestova/services/NetworkMonitor.h"
 #include "kestova/services/SecretStore.h"
 
+#include "common/FileContents.h"
 #include "common/TestSupport.h"
 
 #include <QDir>
@@ -35,12 +36,6 @@ public:
 private:
     std::shared_ptr<FakeNetwork> m_net;
 };
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // Writes as another machine's sync tool would, with the given modification time.
 void writeFromOutside(const QString &path, const QByteArray &bytes, const QDateTime &modified)
@@ -119,7 +114,7 @@ TEST_F(SyncFolder, EmptyFolderLeadsToOneFirstUploadThatSeedsTheLocalLedger)
     clock.advance(1s);
     EXPECT_EQ(ready, 1);
     EXPECT_TRUE(persistence->cloudReady());
-    EXPECT_EQ(readFile(cloudFile()), readFile(localFile()));
+    EXPECT_EQ(test::readFile(cloudFile()), test::readFile(localFile()));
 
     // The seed's own change notice comes back and is recognised.
     ASSERT_TRUE(test::spinUntil([&] { return persistence->lastLoadedCloudModDate() == cloudModified(); }));
@@ -130,7 +125,7 @@ TEST_F(SyncFolder, EmptyFolderLeadsToOneFirstUploadThatSeedsTheLocalLedger)
     // Once ready, saves go to the sync copy.
     saveLocal("{\"txns\":[2]}");
     EXPECT_EQ(persistence->loadPlaintext(), QByteArray("{\"txns\":[2]}"));
-    EXPECT_EQ(readFile(cloudFile()).size(), QByteArray("{\"txns\":[2]}").size() + 28);
+    EXPECT_EQ(test::readFile(cloudFile()).size(), QByteArray("{\"txns\":[2]}").size() + 28);
 }
 
 TEST_F(SyncFolder, CopyArrivingBeforeTheCheckCancelsTheFirstUpload)
@@ -262,19 +257,19 @@ TEST_F(SyncFolder, CopiesBetweenTheTwoLocations)
     EXPECT_FALSE(persistence->seedCloudCopyFromLocal());
     writeFromOutside(cloudFile(), "theirs", QDateTime::currentDateTimeUtc());
     saveLocal("{\"mine\":1}");
-    const QByteArray local = readFile(localFile());
+    const QByteArray local = test::readFile(localFile());
     EXPECT_TRUE(persistence->seedCloudCopyFromLocal());
-    EXPECT_EQ(readFile(cloudFile()), QByteArray("theirs"));
+    EXPECT_EQ(test::readFile(cloudFile()), QByteArray("theirs"));
 
     // A copy that does not open is never taken back over the local file
     // (LedgerAndBackupTest takes back one that opens).
     EXPECT_FALSE(persistence->copyCloudLedgerToLocal());
-    EXPECT_EQ(readFile(localFile()), local);
+    EXPECT_EQ(test::readFile(localFile()), local);
 
     // With no copy there is nothing to take back, and the local file stays.
     QFile::remove(cloudFile());
     EXPECT_TRUE(persistence->copyCloudLedgerToLocal());
-    EXPECT_EQ(readFile(localFile()), local);
+    EXPECT_EQ(test::readFile(localFile()), local);
 
     // Without a sync folder both report failure.
     QSettings().remove(EncryptedFilePersistence::syncFolderKey);

@@ -26,7 +26,7 @@ AnalysisRun oldRun(int i)
     return run;
 }
 
-Vendor card(const QString &id, const QString &name, const QString &phone)
+Vendor vendorCard(const QString &id, const QString &name, const QString &phone)
 {
     Vendor v;
     v.id = id;
@@ -109,8 +109,8 @@ TEST_F(AnalysisRunTest, IdlePassRecordsTheVendorMergesAndWaitsWhileTheUserIsBusy
 {
     DataStore &s = loaded();
     DataStoreTestAccess::mutate(s, [&](AppData &d) {
-        d.vendors = {card(u"v-1"_s, u"Acme Hardware"_s, u"555-0100"_s),
-                     card(u"v-2"_s, u"Acme Hardwre"_s, u"555 0100"_s)};
+        d.vendors = {vendorCard(u"v-1"_s, u"Acme Hardware"_s, u"555-0100"_s),
+                     vendorCard(u"v-2"_s, u"Acme Hardwre"_s, u"555 0100"_s)};
         Transaction a;
         a.id = u"t-1"_s;
         a.merchant = u"Acme Hardware"_s;

@@ -18,7 +18,7 @@ using namespace kestova::test;
 
 namespace {
 
-Transaction txn(const QString &id, const QString &merchant, double amount = -5)
+Transaction datedTxn(const QString &id, const QString &merchant, double amount = -5)
 {
     Transaction t;
     t.id = id;
@@ -94,14 +94,14 @@ TEST(TransactionIndexWrites, FollowsPrependsReplacementsAndRemovalsLikeAFreshBui
     for (const bool keysFirst : {false, true}) {
         QList<Transaction> txns;
         for (int i = 0; i < 40; ++i)
-            txns.append(txn(anId(), pick()));
+            txns.append(datedTxn(anId(), pick()));
         TransactionIndex index;
         index.build(txns);
         if (keysFirst)
             index.buildKeys(txns);
         for (int step = 0; step < 400; ++step) {
             const int op = txns.isEmpty() ? 0 : random.bounded(4);
-            Transaction t = txn(anId(), pick());
+            Transaction t = datedTxn(anId(), pick());
             t.date = QStringLiteral("2026-01-%1").arg(1 + random.bounded(28), 2, 10, QLatin1Char('0'));
             const qsizetype at = txns.isEmpty() ? 0 : random.bounded(int(txns.size()));
             if (op == 0) {
@@ -141,9 +141,9 @@ protected:
     static AppData ledger()
     {
         AppData data = AppData::empty();
-        data.txns = {txn(QStringLiteral("t-1"), QStringLiteral("Acme")),
-                     txn(QStringLiteral("t-2"), QStringLiteral("Bolt")),
-                     txn(QStringLiteral("t-3"), QStringLiteral("acme"))};
+        data.txns = {datedTxn(QStringLiteral("t-1"), QStringLiteral("Acme")),
+                     datedTxn(QStringLiteral("t-2"), QStringLiteral("Bolt")),
+                     datedTxn(QStringLiteral("t-3"), QStringLiteral("acme"))};
         data.imports = {row(QStringLiteral("r-1"), QStringLiteral("t-1")),
                         row(QStringLiteral("r-2"), QStringLiteral("t-2"))};
         return data;
@@ -157,7 +157,7 @@ TEST_F(InPlaceWrites, ARefusedChangeLeavesListsLookupsAndSignalsAsTheyWere)
     DataStore &s = loaded(ledger());
     // The lookups are in use before the refusals.
     ASSERT_EQ(s.transactionCount(QStringLiteral("ACME")), 2);
-    Transaction probe = txn(QStringLiteral("t-probe"), QStringLiteral("Acme"));
+    Transaction probe = datedTxn(QStringLiteral("t-probe"), QStringLiteral("Acme"));
     ASSERT_EQ(s.findPossibleDuplicate(probe), QStringLiteral("t-1"));
     const AppData before = s.data();
 
@@ -182,11 +182,11 @@ TEST_F(InPlaceWrites, ARefusedChangeLeavesListsLookupsAndSignalsAsTheyWere)
          {},
          "txns[2].amount is out of range"},
         {"two transactions given one id",
-         {{0, renamed}, {1, txn(QStringLiteral("t-3"), QStringLiteral("Bolt"))}},
+         {{0, renamed}, {1, datedTxn(QStringLiteral("t-3"), QStringLiteral("Bolt"))}},
          {},
          "\u201Ct-3\u201D is used twice in txns"},
         {"a new transaction taking a held id",
-         {{-1, txn(QStringLiteral("t-2"), QStringLiteral("Zed"))}},
+         {{-1, datedTxn(QStringLiteral("t-2"), QStringLiteral("Zed"))}},
          {},
          "\u201Ct-2\u201D is used twice in txns"},
         {"a row linked to no transaction, beside a good write",
@@ -218,7 +218,7 @@ TEST_F(InPlaceWrites, ARefusedChangeLeavesListsLookupsAndSignalsAsTheyWere)
     QSignalSpy queueSignal(&s, &DataStore::queueChanged);
     QSignalSpy vendorSignal(&s, &DataStore::vendorsChanged);
     EXPECT_TRUE(DataStoreTestAccess::writeInPlace(
-        s, {{-1, txn(QStringLiteral("t-new"), QStringLiteral("Bolt"))}}, {{1, relinked}}));
+        s, {{-1, datedTxn(QStringLiteral("t-new"), QStringLiteral("Bolt"))}}, {{1, relinked}}));
     EXPECT_EQ(all.count(), 1);
     EXPECT_EQ(txnSignal.count(), 1);
     EXPECT_EQ(queueSignal.count(), 1);
@@ -260,9 +260,9 @@ TEST_F(InPlaceWrites, AFoldRefusedForOneMovedTransactionChangesNothing)
     second.id = QStringLiteral("v-2");
     second.name = QStringLiteral("ACME HW");
     data.vendors = {first, second};
-    data.txns = {txn(QStringLiteral("t-1"), QStringLiteral("acme hw")),
-                 txn(QStringLiteral("t-2"), QStringLiteral("Acme Hardware")),
-                 txn(QStringLiteral("t-3"), QStringLiteral("ACME HW"), 1e14)};
+    data.txns = {datedTxn(QStringLiteral("t-1"), QStringLiteral("acme hw")),
+                 datedTxn(QStringLiteral("t-2"), QStringLiteral("Acme Hardware")),
+                 datedTxn(QStringLiteral("t-3"), QStringLiteral("ACME HW"), 1e14)};
     DataStore &s = loaded(data);
     const AppData before = s.data();
     QSignalSpy all(&s, &DataStore::dataChanged);

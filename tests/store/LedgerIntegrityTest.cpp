@@ -17,7 +17,7 @@ namespace {
 constexpr double infinity = std::numeric_limits<double>::infinity();
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
-Transaction txn(const QString &id, double amount)
+Transaction acmeTxn(const QString &id, double amount)
 {
     Transaction t;
     t.id = id;
@@ -30,7 +30,7 @@ Transaction txn(const QString &id, double amount)
 AppData ledgerNamed(const QString &merchant)
 {
     AppData data = AppData::empty();
-    data.txns.append(txn(QStringLiteral("t-1"), -12.5));
+    data.txns.append(acmeTxn(QStringLiteral("t-1"), -12.5));
     data.txns[0].merchant = merchant;
     return data;
 }
@@ -115,7 +115,7 @@ TEST_F(LedgerIntegrity, AChangeSignalsItsOwnPartAndNoOther)
         std::function<void()> change;
     };
     const Case cases[] = {
-        {"transactions", [&] { s.saveTransaction(txn(QStringLiteral("t-9"), -4), true); }},
+        {"transactions", [&] { s.saveTransaction(acmeTxn(QStringLiteral("t-9"), -4), true); }},
         {"vendors", [&] { s.saveContact(withId<Vendor>("v-1"), true); }},
         {"subscriptions", [&] { s.saveSubscription(withId<Subscription>("s-1"), true); }},
         {"budgets", [&] { s.saveBudget(QStringLiteral("Travel"), 120); }},
@@ -141,7 +141,7 @@ TEST_F(LedgerIntegrity, AChangeSignalsItsOwnPartAndNoOther)
     // A refused change signals nothing.
     PartSpies spies(s);
     QSignalSpy all(&s, &DataStore::dataChanged);
-    s.saveTransaction(txn(QStringLiteral("t-bad"), notANumber), true);
+    s.saveTransaction(acmeTxn(QStringLiteral("t-bad"), notANumber), true);
     EXPECT_TRUE(spies.fired().isEmpty());
     EXPECT_EQ(all.count(), 0);
 }
@@ -156,7 +156,7 @@ TEST_F(LedgerIntegrity, EditsToALedgerThatCannotBeOpenedAreRefusedWithTheReason)
     s.setLoggedIn(true);
 
     QSignalSpy changes(&s, &DataStore::dataChanged);
-    s.saveTransaction(txn(QStringLiteral("t-new"), -20), true);
+    s.saveTransaction(acmeTxn(QStringLiteral("t-new"), -20), true);
     EXPECT_TRUE(s.data().txns.isEmpty());
     EXPECT_EQ(changes.count(), 0);
     ASSERT_TRUE(s.toast());
@@ -172,7 +172,7 @@ TEST_F(LedgerIntegrity, EditsToALedgerThatCannotBeOpenedAreRefusedWithTheReason)
     s.retryLoadIfUnresolved();
     ASSERT_TRUE(spinUntil([&] { return s.loadResolved(); }));
     EXPECT_FALSE(s.loadFailed());
-    s.saveTransaction(txn(QStringLiteral("t-new"), -20), true);
+    s.saveTransaction(acmeTxn(QStringLiteral("t-new"), -20), true);
     EXPECT_EQ(s.data().txns.size(), 2);
     EXPECT_EQ(s.toast(), QStringLiteral("Transaction added"));
     ASSERT_FALSE(persistence->saved.isEmpty());
@@ -235,7 +235,7 @@ TEST_F(LedgerIntegrity, NonFiniteOrOutOfRangeValuesAreRefusedAndTheLedgerKept)
     EXPECT_FALSE(s.hasPendingCommit());
 
     // An editor save with a non-finite amount: no success toast, no save.
-    s.saveTransaction(txn(QStringLiteral("t-2"), infinity), true);
+    s.saveTransaction(acmeTxn(QStringLiteral("t-2"), infinity), true);
     EXPECT_EQ(s.data(), before);
     EXPECT_NE(s.toast(), QStringLiteral("Transaction added"));
     manualClock.advance(DataStore::commitDelay);
@@ -265,7 +265,7 @@ TEST_F(LedgerIntegrity, ChangesThatBreakIdsOrReferencesAreRefused)
         const char *reason;
     };
     const Case cases[] = {
-        {"a second transaction with the same id", [](AppData &d) { d.txns.prepend(txn("t-1", -3)); },
+        {"a second transaction with the same id", [](AppData &d) { d.txns.prepend(acmeTxn("t-1", -3)); },
          "\u201Ct-1\u201D is used twice in txns"},
         {"a second budget for one category", [](AppData &d) { d.budgets.append(d.budgets[0]); },
          "used twice"},
@@ -282,7 +282,7 @@ TEST_F(LedgerIntegrity, ChangesThatBreakIdsOrReferencesAreRefused)
         {"an exact copy of a transaction among many new ones",
          [](AppData &d) {
              for (int i = 0; i < 12; ++i)
-                 d.txns.append(txn(QStringLiteral("t-new-%1").arg(i), -1 - i));
+                 d.txns.append(acmeTxn(QStringLiteral("t-new-%1").arg(i), -1 - i));
              d.txns.append(d.txns.constFirst());
          },
          "“t-1” is used twice in txns"},
@@ -318,7 +318,7 @@ TEST_F(LedgerIntegrity, ChangesThatBreakIdsOrReferencesAreRefused)
         row.linkedTxnId = QStringLiteral("t-1");
         d.imports.append(row);
     }));
-    s.saveTransaction(txn(QStringLiteral("t-1"), -30), false);
+    s.saveTransaction(acmeTxn(QStringLiteral("t-1"), -30), false);
     EXPECT_EQ(s.toast(), QStringLiteral("Transaction updated"));
 }
 
@@ -333,7 +333,7 @@ TEST_F(LedgerIntegrity, FailedSavesReachTheUserOnceAndStayUntilASaveSucceeds)
     QSignalSpy errors(&s, &DataStore::saveErrorChanged);
     QSignalSpy toasts(&s, &DataStore::toastChanged);
 
-    s.saveTransaction(txn(QStringLiteral("t-1"), -5), true);
+    s.saveTransaction(acmeTxn(QStringLiteral("t-1"), -5), true);
     persistence->saveReport(QStringLiteral("could not write /data/ledger.enc (No space left on device)"));
     ASSERT_TRUE(s.saveError());
     EXPECT_TRUE(s.toast()->contains(QStringLiteral("No space left on device"))) << s.toast()->toStdString();
@@ -347,7 +347,7 @@ TEST_F(LedgerIntegrity, FailedSavesReachTheUserOnceAndStayUntilASaveSucceeds)
     EXPECT_EQ(s.data().txns.size(), 1) << "the ledger in memory is kept";
 
     // The next save retries; its success clears the error.
-    s.saveTransaction(txn(QStringLiteral("t-2"), -6), true);
+    s.saveTransaction(acmeTxn(QStringLiteral("t-2"), -6), true);
     EXPECT_EQ(persistence->saved.last().txns.size(), 2);
     persistence->saveReport(std::nullopt);
     EXPECT_FALSE(s.saveError());
@@ -376,7 +376,7 @@ TEST_F(LedgerIntegrity, OneStartupReadAtATimeAndALaterChangeIsNeverReplaced)
 
     gate->release();
     ASSERT_TRUE(spinUntil([&] { return s.loadResolved(); }));
-    s.saveTransaction(txn(QStringLiteral("t-2"), -7), true);
+    s.saveTransaction(acmeTxn(QStringLiteral("t-2"), -7), true);
     s.retryLoadIfUnresolved();
     spinUntil([] { return false; }, 50);
     EXPECT_EQ(persistence->loads(), 1);
@@ -397,7 +397,7 @@ TEST_F(LedgerIntegrity, ReadThatFinishesAfterTheLedgerWasReplacedIsDropped)
 
     // The user restores a backup while the slow read runs.
     ASSERT_TRUE(s.importBackup(QByteArrayLiteral("pw|backup"), QStringLiteral("pw")));
-    s.saveTransaction(txn(QStringLiteral("t-2"), -7), true);
+    s.saveTransaction(acmeTxn(QStringLiteral("t-2"), -7), true);
     gate->release();
     ASSERT_TRUE(spinUntil([&] { return s.hasPendingInsightRefresh(); }));
     EXPECT_EQ(s.data().txns.size(), 2);

@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-AppData ledgerNamed(const QString &merchant)
+AppData ledgerWithMerchant(const QString &merchant)
 {
     AppData data = AppData::empty();
     Transaction t;
@@ -66,7 +66,7 @@ TEST_F(StoreTest, BackupImportWithTheWrongPasswordChangesNothing)
 {
     DataStore &s = startStore();
     settle();
-    persistence->backupContent = ledgerNamed(QStringLiteral("Restored"));
+    persistence->backupContent = ledgerWithMerchant(QStringLiteral("Restored"));
     EXPECT_FALSE(s.importBackup(QByteArrayLiteral("pw|backup"), QStringLiteral("wrong")));
     EXPECT_EQ(s.toast(), QStringLiteral("Import failed \u2014 wrong password or corrupt file."));
     EXPECT_TRUE(s.data().txns.isEmpty());
@@ -80,7 +80,7 @@ TEST_F(StoreTest, BackupImportRestoresLedgerAndAccountEvenBeforeTheLoadResolved)
     DataStore &s = makeStore();
     ASSERT_TRUE(
         spinUntil([&] { return persistence->loads() == 1 && manualClock.pendingCount() == loopSleeps + 1; }));
-    persistence->backupContent = ledgerNamed(QStringLiteral("Restored"));
+    persistence->backupContent = ledgerWithMerchant(QStringLiteral("Restored"));
     persistence->backupCredentials = QByteArrayLiteral("account");
     EXPECT_TRUE(s.importBackup(QByteArrayLiteral("pw|backup"), QStringLiteral("pw")));
     EXPECT_EQ(s.data().txns[0].merchant, QStringLiteral("Restored"));
@@ -99,7 +99,7 @@ TEST_F(StoreTest, BackupImportRestoresLedgerAndAccountEvenBeforeTheLoadResolved)
 TEST_F(StoreTest, BackupImportKeepsTheLedgerWhenTheAccountCannotBeStored)
 {
     DataStore &s = startStore();
-    persistence->backupContent = ledgerNamed(QStringLiteral("Restored"));
+    persistence->backupContent = ledgerWithMerchant(QStringLiteral("Restored"));
     persistence->backupCredentials = QByteArrayLiteral("account");
     auth->failSavingCredentials = true;
     EXPECT_TRUE(s.importBackup(QByteArrayLiteral("pw|backup"), QStringLiteral("pw")));
@@ -110,8 +110,8 @@ TEST_F(StoreTest, BackupImportReplacesNothingUnlessTheLedgerWasKeptAside)
 {
     DataStore &s = startStore();
     settle();
-    DataStoreTestAccess::setData(s, ledgerNamed(QStringLiteral("Current")));
-    persistence->backupContent = ledgerNamed(QStringLiteral("Restored"));
+    DataStoreTestAccess::setData(s, ledgerWithMerchant(QStringLiteral("Current")));
+    persistence->backupContent = ledgerWithMerchant(QStringLiteral("Restored"));
     persistence->ledgerCopyKept = false;
     EXPECT_FALSE(s.importBackup(QByteArrayLiteral("pw|backup"), QStringLiteral("pw")));
     EXPECT_EQ(s.toast(), DataStore::ledgerNotKeptToast);
@@ -136,7 +136,7 @@ TEST_F(StoreTest, SyncOnWithACopyThisComputerCannotOpenChangesNothing)
 {
     DataStore &s = startStore();
     settle();
-    DataStoreTestAccess::setData(s, ledgerNamed(QStringLiteral("Local")));
+    DataStoreTestAccess::setData(s, ledgerWithMerchant(QStringLiteral("Local")));
     persistence->accountPresent = true;
     persistence->copyExists = true;
     persistence->answerNothing();
@@ -205,7 +205,7 @@ TEST_F(StoreTest, SyncSwitch)
     // On with a synced copy: the copy replaces the ledger in memory.
     persistence->accountPresent = true;
     persistence->copyExists = true;
-    persistence->answerLedger(ledgerNamed(QStringLiteral("From the copy")));
+    persistence->answerLedger(ledgerWithMerchant(QStringLiteral("From the copy")));
     s.setCloudSync(true);
     EXPECT_TRUE(DataStore::syncEnabled());
     EXPECT_EQ(s.data().txns[0].merchant, QStringLiteral("From the copy"));
@@ -241,7 +241,7 @@ TEST_F(StoreTest, RestoreOfferAcceptedWaitsForTheCopy)
     EXPECT_TRUE(persistence->saved.isEmpty());
 
     // The copy arrives.
-    persistence->answerLedger(ledgerNamed(QStringLiteral("Synced")));
+    persistence->answerLedger(ledgerWithMerchant(QStringLiteral("Synced")));
     persistence->callbacks.cloudFileChanged();
     EXPECT_TRUE(s.loadResolved());
     EXPECT_TRUE(persistence->cloudReady);
@@ -252,7 +252,7 @@ TEST_F(StoreTest, RestoreOfferAcceptedWaitsForTheCopy)
 TEST_F(StoreTest, ChangedCopyWaitsWhileAReadingRunsOrEditsAreUnsaved)
 {
     DataStore &s = startStore();
-    persistence->answerLedger(ledgerNamed(QStringLiteral("Synced")));
+    persistence->answerLedger(ledgerWithMerchant(QStringLiteral("Synced")));
     DataStoreTestAccess::mutate(s, [](AppData &data) {
         ImportRecord row;
         row.status = QStringLiteral("Parsing\u2026");
@@ -281,7 +281,7 @@ TEST_F(StoreTest, FirstUploadSeedsOnlyALedgerWithUserData)
     s.handleReadyForFirstUpload();
     EXPECT_EQ(persistence->seeds, 0);
     EXPECT_FALSE(s.lastSyncDate().has_value());
-    DataStoreTestAccess::setData(s, ledgerNamed(QStringLiteral("Acme")));
+    DataStoreTestAccess::setData(s, ledgerWithMerchant(QStringLiteral("Acme")));
     s.handleReadyForFirstUpload();
     EXPECT_EQ(persistence->seeds, 1);
     EXPECT_TRUE(persistence->cloudReady);
@@ -294,7 +294,7 @@ TEST_F(StoreTest, ResetEmptiesRecordsAndBrandingButKeepsProfileAndHistory)
     settle();
     const QString receipt = writeFile(*DataStore::receiptsFolder() + QStringLiteral("/a.pdf"));
     DataStoreTestAccess::mutate(s, [&](AppData &data) {
-        data = ledgerNamed(QStringLiteral("Acme"));
+        data = ledgerWithMerchant(QStringLiteral("Acme"));
         data.settings.name = QStringLiteral("Ada");
         data.settings.currency = QStringLiteral("EUR");
         data.settings.logoName = QStringLiteral("Brand");
@@ -330,7 +330,7 @@ TEST_F(StoreTest, AccountDeletionLeavesNothingToWriteLater)
     const QString outside = writeFile(elsewhere.path() + QStringLiteral("/keep.pdf"));
     const QString inside = writeFile(*DataStore::receiptsFolder() + QStringLiteral("/b.pdf"));
     DataStoreTestAccess::mutate(s, [&](AppData &data) {
-        data = ledgerNamed(QStringLiteral("Acme"));
+        data = ledgerWithMerchant(QStringLiteral("Acme"));
         for (const QString &path :
              {outside, inside, *DataStore::receiptsFolder() + QStringLiteral("/../../keep.pdf")}) {
             ImportRecord row;

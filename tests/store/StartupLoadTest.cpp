@@ -12,7 +12,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-Transaction txn(const QString &id, double amount)
+Transaction storedTxn(const QString &id, double amount)
 {
     Transaction t;
     t.id = id;
@@ -36,7 +36,7 @@ ImportRecord importRow(const QString &id, const QString &status)
 AppData ledgerWithOneTransaction()
 {
     AppData data = AppData::empty();
-    data.txns.append(txn(QStringLiteral("t-1"), 12.5));
+    data.txns.append(storedTxn(QStringLiteral("t-1"), 12.5));
     return data;
 }
 

@@ -31,7 +31,7 @@ Vendor card(const char *id, const char *name, const char *phone = "", const char
     return v;
 }
 
-Transaction txn(const QString &id, const char *merchant, bool pinned = false)
+Transaction merchantTxn(const QString &id, const char *merchant, bool pinned = false)
 {
     Transaction t;
     t.id = id;
@@ -301,14 +301,15 @@ TEST_F(VendorStoreTest, RelinkKeepsACardOtherTransactionsStillCarry)
 {
     DataStore &s = loaded();
     // One receipt got a better name; an older one still reads 'Acme HW'.
-    plant({card("v-1", "Acme HW", "555-0100")}, {txn("t-1", "Acme Hardware"), txn("t-2", "ACME HW")});
+    plant({card("v-1", "Acme HW", "555-0100")},
+          {merchantTxn("t-1", "Acme Hardware"), merchantTxn("t-2", "ACME HW")});
     s.relinkVendor(u8("Acme HW"), u8("Acme Hardware"));
     EXPECT_EQ(names(s.data().vendors), QStringList({u8("Acme HW"), u8("Acme Hardware")}));
     EXPECT_EQ(s.data().vendors[1].phone, u8("555-0100"));
     EXPECT_TRUE(everyTransactionHasACard(s.data()));
 
     // The editor's rename moves every transaction first, then the card follows.
-    plant({card("v-1", "Acme HW")}, {txn("t-1", "Acme HW"), txn("t-2", "acme hw")});
+    plant({card("v-1", "Acme HW")}, {merchantTxn("t-1", "Acme HW"), merchantTxn("t-2", "acme hw")});
     ParsedFieldSnapshot parsed;
     parsed.merchant = u8("Acme HW");
     ParsedFieldSnapshot editedFields = parsed;
@@ -327,11 +328,12 @@ TEST_F(VendorStoreTest, MergeFoldsTickedCardsAndMovesTheirTransactions)
     hw.email = u8("hw@acme.test");
     hw.notes = u8("Gate code 42");
     Vendor hdwe = card("v-3", "Acme Hdwe", "555-0199");
-    Transaction read = txn("t-1", "acme hw");
+    Transaction read = merchantTxn("t-1", "acme hw");
     read.rawOCRText = u8("ACME HW\nTOTAL 10.00");
     read.fmNeedsAttention = true;
     plant({kept, hw, card("v-4", "Bolt"), hdwe},
-          {txn("t-0", "Acme HW #2"), read, txn("t-2", "ACME HDWE"), txn("t-3", "Acme Hardware")});
+          {merchantTxn("t-0", "Acme HW #2"), read, merchantTxn("t-2", "ACME HDWE"),
+           merchantTxn("t-3", "Acme Hardware")});
     DataStoreTestAccess::mutate(s, [](AppData &data) {
         ImportRecord row;
         row.id = u8("r-1");
@@ -365,7 +367,7 @@ TEST_F(VendorStoreTest, MergeFoldsTickedCardsAndMovesTheirTransactions)
 TEST_F(VendorStoreTest, MergeWithNothingTickedRenames)
 {
     DataStore &s = loaded();
-    plant({card("v-1", "Acme Hardware")}, {txn("t-1", "acme hardware")});
+    plant({card("v-1", "Acme Hardware")}, {merchantTxn("t-1", "acme hardware")});
     s.mergeVendors(u8("v-1"), {}, u8("  Acme Hardware Co "));
     EXPECT_EQ(s.data().vendors[0].name, u8("Acme Hardware Co"));
     EXPECT_EQ(s.data().txns[0].merchant, u8("Acme Hardware Co"));
@@ -378,7 +380,7 @@ TEST_F(VendorStoreTest, MergeWithNothingTickedRenames)
     EXPECT_FALSE(s.hasPendingCommit());
 
     // A change of case moves no transaction, but is saved with the next commit.
-    plant({card("v-1", "acme")}, {txn("t-1", "acme")});
+    plant({card("v-1", "acme")}, {merchantTxn("t-1", "acme")});
     s.setToast(std::nullopt);
     persistence->saved.clear();
     EXPECT_EQ(s.mergeVendors(u8("v-1"), {}, u8("Acme")), 0);
@@ -393,13 +395,13 @@ TEST_F(VendorStoreTest, MergeWithNothingTickedRenames)
 TEST_F(VendorStoreTest, IdleDeduplicationFoldsNearDuplicatesSharingAContact)
 {
     DataStore &s = loaded();
-    Transaction read = txn("t-2", "acme hardwre");
+    Transaction read = merchantTxn("t-2", "acme hardwre");
     read.rawOCRText = u8("ACME HARDWRE");
     plant({card("v-1", "Acme Hardware", "(555) 010-0100"), card("v-2", "Acme Hardwre", "555.010.0100"),
            card("v-3", "Acme", "", "1 Main St"), card("v-4", "ACME", "", "1 main st"),
            card("v-5", "Bolt Plumbing", "", "9 Side St"), card("v-6", "Bolt Plumbin", "555-7"),
            card("v-7", "Cobalt Paint", "", "9 side st")},
-          {txn("t-1", "Acme Hardwre"), read, txn("t-3", "Acme Hardware")});
+          {merchantTxn("t-1", "Acme Hardwre"), read, merchantTxn("t-3", "Acme Hardware")});
     DataStoreTestAccess::mutate(s, [](AppData &data) {
         ImportRecord row;
         row.id = u8("r-1");
@@ -426,7 +428,8 @@ TEST_F(VendorStoreTest, IdleDeduplicationFoldsNearDuplicatesSharingAContact)
     s.mergeNearDuplicateVendors();
     EXPECT_EQ(names(s.data().vendors), QStringList({u8("Acme Hardware")}));
     plant({card("v-1", "Acme Hardware", "555"), card("v-2", "Acme Hardwre", "555")},
-          {txn("t-1", "Acme Hardware"), txn("t-2", "Acme Hardware"), txn("t-3", "acme hardwre", true)});
+          {merchantTxn("t-1", "Acme Hardware"), merchantTxn("t-2", "Acme Hardware"),
+           merchantTxn("t-3", "acme hardwre", true)});
     EXPECT_TRUE(s.mergeNearDuplicateVendors().isEmpty());
     EXPECT_EQ(s.data().vendors.size(), 2);
     EXPECT_TRUE(everyTransactionHasACard(s.data()));
@@ -443,8 +446,10 @@ TEST_F(VendorStoreTest, IdleDeduplicationMergesFiftyPairsACall)
         cards.append(card(("v-a" + n).constData(), ("Harbor Goods " + n).constData(), phone.constData()));
         cards.append(card(("v-b" + n).constData(), ("Harbor Gods " + n).constData(), phone.constData()));
         // One transaction each: the earlier card survives and the later one's moves.
-        txns.append(txn(QStringLiteral("t-a") + QString::fromLatin1(n), ("Harbor Goods " + n).constData()));
-        Transaction t = txn(QStringLiteral("t-b") + QString::fromLatin1(n), ("harbor gods " + n).constData());
+        txns.append(
+            merchantTxn(QStringLiteral("t-a") + QString::fromLatin1(n), ("Harbor Goods " + n).constData()));
+        Transaction t =
+            merchantTxn(QStringLiteral("t-b") + QString::fromLatin1(n), ("harbor gods " + n).constData());
         t.rawOCRText = QStringLiteral("receipt ") + QString::fromLatin1(n);
         txns.append(t);
     }
@@ -469,7 +474,7 @@ TEST_F(VendorStoreTest, SameAddressCardsFoldIntoTheFirst)
     second.notes = u8("Side door");
     second.email = u8("hw@acme.test");
     plant({first, second, card("v-3", "Bolt", "", "12 Main St")},
-          {txn("t-1", "ACME HW"), txn("t-2", "acme hw"), txn("t-3", "Bolt")});
+          {merchantTxn("t-1", "ACME HW"), merchantTxn("t-2", "acme hw"), merchantTxn("t-3", "Bolt")});
     EXPECT_EQ(s.mergeSameAddressVendors(), 1);
     EXPECT_EQ(names(s.data().vendors), QStringList({u8("Acme Hardware"), u8("Bolt")}));
     EXPECT_EQ(s.data().vendors[0].website, u8("acme.test"));
@@ -515,10 +520,10 @@ TEST_F(VendorStoreTest, SameAddressCardsFoldIntoTheFirst)
 TEST_F(VendorStoreTest, MerchantCategoriesRefileUnpinnedTransactions)
 {
     DataStore &s = loaded();
-    Transaction pinned = txn("t-3", "blue bottle coffee");
+    Transaction pinned = merchantTxn("t-3", "blue bottle coffee");
     pinned.category = u8("Travel");
     pinned.pinnedFields.insert(u8("category"));
-    plant({}, {txn("t-1", "Blue  Bottle   Coffee"), txn("t-2", "Blue Bottle"), pinned});
+    plant({}, {merchantTxn("t-1", "Blue  Bottle   Coffee"), merchantTxn("t-2", "Blue Bottle"), pinned});
     s.learnMerchantCategory(u8("blue bottle\u00a0coffee"), u8(" Meals "));
     EXPECT_EQ(s.data().merchantCategories.value(u8("blue bottle coffee")), u8("Meals"));
     EXPECT_EQ(s.data().txns[0].category, u8("Meals"));
@@ -590,7 +595,7 @@ TEST_F(VendorStoreTest, CorrectionValidationStampsWhatTheReceiptBearsOut)
             row.id = u8("r-1");
             row.linkedTxnId = u8("t-1");
             row.storedPath = c.path;
-            data.txns = {txn(u8("t-1"), "Acme")};
+            data.txns = {merchantTxn(u8("t-1"), "Acme")};
             data.imports = {row};
             VendorCorrection stored = correction;
             if (!c.model)

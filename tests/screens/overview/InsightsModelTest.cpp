@@ -13,8 +13,6 @@ using namespace kestova::test;
 
 namespace {
 
-const QLocale english(QLocale::English, QLocale::UnitedStates);
-
 AnalysisRun run(const QString &id, QDateTime when, QList<ReceiptChange> changes = {},
                 QList<Insight> insights = {})
 {

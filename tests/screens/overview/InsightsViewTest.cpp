@@ -22,8 +22,6 @@ using namespace kestova::test;
 
 namespace {
 
-const QLocale english(QLocale::English, QLocale::UnitedStates);
-
 AnalysisRun storedRun(const QString &id, const QDateTime &when, bool withChanges)
 {
     AnalysisRun r;

@@ -7,6 +7,7 @@
 #include "kestova/model/AppData.h"
 
 #include <QHBoxLayout>
+#include <QLocale>
 #include <QScrollArea>
 #include <QTimeZone>
 #include <QVBoxLayout>
@@ -50,6 +51,7 @@ protected:
     template <class Fn> void plant(Fn &&fn) { ASSERT_TRUE(DataStoreTestAccess::mutate(*store, fn)); }
 
     const QTimeZone utc = QTimeZone::utc();
+    const QLocale english{QLocale::English, QLocale::UnitedStates};
 };
 
 } // namespace kestova::test

@@ -22,8 +22,8 @@
 namespace kestova::test {
 namespace {
 
-Subscription sub(const QString &id, const QString &name, const QString &plan, double amount,
-                 RenewalFrequency frequency, const QString &color, const QString &start)
+Subscription cardSub(const QString &id, const QString &name, const QString &plan, double amount,
+                     RenewalFrequency frequency, const QString &color, const QString &start)
 {
     Subscription s;
     s.id = id;
@@ -44,14 +44,14 @@ protected:
     {
         plant([](AppData &d) {
             d.subs = {
-                sub("s-1", "Figma", "Organization \u00b7 6 seats", 45, RenewalFrequency::Monthly, "#3f6ea3",
-                    "2024-03-04"),
-                sub("s-2", "GitHub", "Team", 120, RenewalFrequency::Yearly, "#1b1f27", "2023-11-18"),
-                sub("s-3", "Amazon Web Services with a name far too long for one card line",
-                    "Pay as you go across every region we run in", 1234.5, RenewalFrequency::Monthly,
-                    "#b27049", "2022-06-01"),
-                sub("s-4", "Notion", "Plus", 10, RenewalFrequency::Weekly, "#7d6f9e", "2025-01-31"),
-                sub("s-5", "Domain", "", 60, RenewalFrequency::Custom, "#c2a14d", "2021-09-09"),
+                cardSub("s-1", "Figma", "Organization \u00b7 6 seats", 45, RenewalFrequency::Monthly,
+                        "#3f6ea3", "2024-03-04"),
+                cardSub("s-2", "GitHub", "Team", 120, RenewalFrequency::Yearly, "#1b1f27", "2023-11-18"),
+                cardSub("s-3", "Amazon Web Services with a name far too long for one card line",
+                        "Pay as you go across every region we run in", 1234.5, RenewalFrequency::Monthly,
+                        "#b27049", "2022-06-01"),
+                cardSub("s-4", "Notion", "Plus", 10, RenewalFrequency::Weekly, "#7d6f9e", "2025-01-31"),
+                cardSub("s-5", "Domain", "", 60, RenewalFrequency::Custom, "#c2a14d", "2021-09-09"),
             };
         });
     }

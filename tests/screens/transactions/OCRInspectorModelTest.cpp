@@ -11,7 +11,6 @@
 namespace kestova::test {
 namespace {
 
-using Source = OCRInspectorModel::Source;
 using Tone = OCRInspectorModel::Tone;
 using Agreement = OCRInspectorModel::Agreement;
 

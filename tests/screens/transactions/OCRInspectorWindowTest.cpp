@@ -29,9 +29,7 @@
 namespace kestova::test {
 namespace {
 
-using Source = OCRInspectorModel::Source;
-
-const QString deliText =
+const QString deliReceiptText =
     QStringLiteral("CORNER DELI\n12 Main St, Springfield\nTel 555-0101\nReceipt 4471\n"
                    "Turkey club      9.95\nLemonade         1.99\nSUBTOTAL        11.94\n"
                    "TAX              0.46\nTOTAL           12.40\nVISA ****4192\n03/05/2024\n");
@@ -42,20 +40,10 @@ const QByteArray deliAnswer = R"({"merchant":"Corner Deli","amount":12.4,"date":
 "merchantEmail":null,"merchantWebsite":null,"documentNotes":null,"billedTo":null,
 "subtotal":11.94,"taxAmount":0.46,"cityTax":null,"stateTax":null,"federalTax":null})";
 
-QString paintReceipt(const QString &path)
+// The receipt the deli text was read from.
+QString paintDeliReceipt(const QString &path)
 {
-    QImage image(360, 520, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter p(&image);
-    p.setPen(Qt::black);
-    int y = 40;
-    for (const QString &line : deliText.split(QLatin1Char('\n'))) {
-        p.drawText(24, y, line);
-        y += 28;
-    }
-    p.end();
-    image.save(path, "PNG");
-    return path;
+    return paintReceiptPng(path, QSize(360, 520), deliReceiptText.split(QLatin1Char('\n')), 24, 28);
 }
 
 class OCRInspectorWindowTest : public TransactionsScreenTest {
@@ -95,7 +83,7 @@ protected:
     DataStore &deliStore(bool withReceipt)
     {
         Transaction t = tx("a", "2024-03-05", "Corner Deli", -12.4, QStringLiteral("Other"));
-        t.rawOCRText = deliText;
+        t.rawOCRText = deliReceiptText;
         DataStore &s = storeWith({t, tx("b", "2024-03-04", "No Text", -3)});
         windows = std::make_unique<InspectorWindows>(s);
         ImportRecord r;
@@ -104,7 +92,7 @@ protected:
         r.status = QStringLiteral("Parsed");
         r.linkedTxnId = QStringLiteral("a");
         if (withReceipt)
-            r.storedPath = paintReceipt(*DataStore::receiptsFolder() + QStringLiteral("/deli.png"));
+            r.storedPath = paintDeliReceipt(*DataStore::receiptsFolder() + QStringLiteral("/deli.png"));
         DataStoreTestAccess::mutate(s, [&](AppData &d) { d.imports.prepend(r); });
         return s;
     }
@@ -165,9 +153,9 @@ TEST_F(OCRInspectorWindowTest, OpensFromARowByKeyboardAndShowsTheModelsAnswer)
     ASSERT_TRUE(window->receiptPreview());
     EXPECT_EQ(window->receiptPreview()->kind(), QLEngineView::Kind::image);
     EXPECT_FALSE(window->receiptPlaceholder()->isVisible());
-    EXPECT_EQ(window->rawText()->toPlainText(), deliText);
+    EXPECT_EQ(window->rawText()->toPlainText(), deliReceiptText);
     EXPECT_TRUE(window->rawText()->isReadOnly());
-    EXPECT_EQ(window->characterCount()->text(), QStringLiteral("%1 chars").arg(deliText.size()));
+    EXPECT_EQ(window->characterCount()->text(), QStringLiteral("%1 chars").arg(deliReceiptText.size()));
 
     // The truth picker recolours the columns at once.
     window->truthButton(Source::regex)->click();

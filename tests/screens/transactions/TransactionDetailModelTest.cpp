@@ -14,19 +14,18 @@
 namespace kestova::test {
 namespace {
 
-using Status = Transaction::Status;
-using Model = TransactionDetailModel;
+using DetailModel = TransactionDetailModel;
 
 // The rows as one line: "Label=value" joined by "|", "•" after a label with
 // the amber dot, split tenders in brackets.
-QString rowsText(const Model &model)
+QString rowsText(const DetailModel &model)
 {
     QStringList parts;
-    for (const Model::FieldRow &row : model.fieldRows()) {
+    for (const DetailModel::FieldRow &row : model.fieldRows()) {
         QString value = row.value;
-        if (row.kind == Model::RowKind::splitMethod) {
+        if (row.kind == DetailModel::RowKind::splitMethod) {
             QStringList tenders;
-            for (const Model::TenderLine &t : row.tenders)
+            for (const DetailModel::TenderLine &t : row.tenders)
                 tenders.append(t.amount.isEmpty() ? t.method : t.method + QLatin1Char(' ') + t.amount);
             value = QLatin1Char('[') + tenders.join(QStringLiteral("; ")) + QLatin1Char(']');
         }
@@ -97,7 +96,7 @@ TEST_F(TransactionDetailModelTest, FieldRowsFollowTheStoredValues)
     for (const Case &c : cases) {
         Transaction t = tx("a", "2025-03-05", "Acme", -5);
         c.set(t);
-        const Model model(s, t);
+        const DetailModel model(s, t);
         EXPECT_EQ(rowsText(model), c.expected) << c.name;
     }
 }
@@ -105,14 +104,14 @@ TEST_F(TransactionDetailModelTest, FieldRowsFollowTheStoredValues)
 TEST_F(TransactionDetailModelTest, HeaderShowsTheLedgerCopyWithSignAndConversion)
 {
     DataStore &s = storeWith({tx("a", "2025-03-05", "Acme", -12.5)});
-    Model model(s, tx("a", "2025-03-05", "Old name", -1));
+    DetailModel model(s, tx("a", "2025-03-05", "Old name", -1));
     EXPECT_EQ(model.merchant(), "Acme");
     EXPECT_EQ(model.amountText(), QStringLiteral("\u2212$12.50"));
     EXPECT_FALSE(model.amountIsIncome());
     EXPECT_FALSE(model.conversionLine());
 
     // A change made while the sheet is open shows at once.
-    QSignalSpy changed(&model, &Model::changed);
+    QSignalSpy changed(&model, &DetailModel::changed);
     DataStoreTestAccess::mutate(s, [](AppData &d) { d.txns[0].amount = 0; });
     EXPECT_GE(changed.count(), 1);
     EXPECT_EQ(model.amountText(), QStringLiteral("+$0.00"));
@@ -122,7 +121,7 @@ TEST_F(TransactionDetailModelTest, HeaderShowsTheLedgerCopyWithSignAndConversion
     EXPECT_TRUE(model.amountIsIncome());
 
     // Gone from the ledger: shown as opened, and nothing may change it.
-    Model gone(s, tx("zz", "2025-03-05", "Vanished", -3));
+    DetailModel gone(s, tx("zz", "2025-03-05", "Vanished", -3));
     EXPECT_EQ(gone.merchant(), "Vanished");
     EXPECT_TRUE(gone.isDeleted());
     EXPECT_FALSE(gone.actionsEnabled());
@@ -154,23 +153,23 @@ TEST_F(TransactionDetailModelTest, ReceiptCardStatesAndClicks)
         std::optional<QString> toast; // none: the preview opens
     };
     const Case cases[] = {
-        {"no stored path", std::nullopt, "photo.fill", false, Model::noPathToast},
-        {"file gone", folder + QStringLiteral("/gone.png"), "photo.fill", false, Model::elsewhereToast},
-        {"file outside the receipts folder", foreign, "photo.fill", false, Model::elsewhereToast},
+        {"no stored path", std::nullopt, "photo.fill", false, DetailModel::noPathToast},
+        {"file gone", folder + QStringLiteral("/gone.png"), "photo.fill", false, DetailModel::elsewhereToast},
+        {"file outside the receipts folder", foreign, "photo.fill", false, DetailModel::elsewhereToast},
         {"climbs out of the folder", folder + QStringLiteral("/../../") + QFileInfo(foreign).fileName(),
-         "photo.fill", false, Model::elsewhereToast},
+         "photo.fill", false, DetailModel::elsewhereToast},
         {"present image", present, "photo.fill", true, std::nullopt},
         {"present PDF in capitals", pdf, "doc.richtext.fill", true, std::nullopt},
     };
     DataStore &s = storeWith({tx("a", "2025-03-05", "Acme", -5)});
-    EXPECT_FALSE(Model(s, s.data().txns[0]).receiptCard()) << "no import, no card";
+    EXPECT_FALSE(DetailModel(s, s.data().txns[0]).receiptCard()) << "no import, no card";
     for (const Case &c : cases) {
         DataStoreTestAccess::mutate(s, [&](AppData &d) {
             d.imports = {linkedRow("a", c.path), linkedRow("a", present, "second.png")};
         });
         s.setToast(std::nullopt);
-        Model model(s, s.data().txns[0]);
-        const std::optional<Model::ReceiptCard> card = model.receiptCard();
+        DetailModel model(s, s.data().txns[0]);
+        const std::optional<DetailModel::ReceiptCard> card = model.receiptCard();
         ASSERT_TRUE(card) << c.name;
         EXPECT_EQ(card->name, "scan.png") << c.name << ": the first linked row counts";
         EXPECT_EQ(card->fileSymbol, c.fileSymbol) << c.name;
@@ -180,7 +179,7 @@ TEST_F(TransactionDetailModelTest, ReceiptCardStatesAndClicks)
                   c.present ? "Click to view receipt" : "Not available on this device")
             << c.name;
 
-        QSignalSpy preview(&model, &Model::previewRequested);
+        QSignalSpy preview(&model, &DetailModel::previewRequested);
         model.openReceipt();
         EXPECT_EQ(s.toast(), c.toast) << c.name;
         EXPECT_EQ(preview.count(), c.toast ? 0 : 1) << c.name;
@@ -206,10 +205,10 @@ TEST_F(TransactionDetailModelTest, ItemsCountQuantitiesAndNote)
     };
     t.lineItems = {item("", 1), item("N", 0, true), item("B-2", 2.5)};
     DataStore &s = storeWith({t});
-    Model model(s, t);
+    DetailModel model(s, t);
     EXPECT_TRUE(model.itemsShown());
     EXPECT_EQ(model.itemCountText(), "2 items");
-    const QList<Model::ItemLine> lines = model.itemLines();
+    const QList<DetailModel::ItemLine> lines = model.itemLines();
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines[0].sku, QStringLiteral("\u2014"));
     EXPECT_EQ(lines[0].unitPrice, "$4.50");
@@ -224,7 +223,7 @@ TEST_F(TransactionDetailModelTest, ItemsCountQuantitiesAndNote)
     const std::pair<double, const char *> quantities[] = {
         {1, "1"}, {3, "3"}, {0.5, "0.5"}, {1000000, "1e+06"}};
     for (const auto &[q, text] : quantities)
-        EXPECT_EQ(Model::quantityText(q), text) << q;
+        EXPECT_EQ(DetailModel::quantityText(q), text) << q;
 
     DataStoreTestAccess::mutate(s, [](AppData &d) { d.txns[0].lineItems = {d.txns[0].lineItems[1]}; });
     EXPECT_EQ(model.itemCountText(), "0 items");
@@ -243,7 +242,7 @@ TEST_F(TransactionDetailModelTest, StatusChangeSavesAndADeletedTransactionStaysD
     Transaction t = tx("a", "2025-03-05", "Acme", -5);
     t.fmNeedsAttention = true;
     DataStore &s = storeWith({t});
-    Model model(s, t);
+    DetailModel model(s, t);
     EXPECT_EQ(model.statusPillText(), "Needs Attention");
     model.setStatus(Status::Posted);
     EXPECT_EQ(s.data().txns[0].status, Status::Posted);
@@ -274,7 +273,7 @@ TEST_F(TransactionDetailModelTest, EditEmptiesTheSlotThenOpensTheEditorOnTheStor
     QList<std::optional<AppSheet>> seen;
     QObject::connect(&s, &DataStore::sheetChanged, &s, [&] { seen.append(s.sheet()); });
     {
-        Model model(s, opened);
+        DetailModel model(s, opened);
         model.edit();
         EXPECT_EQ(seen.size(), 1);
         EXPECT_FALSE(s.sheet());
@@ -285,7 +284,7 @@ TEST_F(TransactionDetailModelTest, EditEmptiesTheSlotThenOpensTheEditorOnTheStor
     EXPECT_EQ(s.sheet()->kind(), AppSheet::Kind::txnEdit);
     EXPECT_EQ(s.sheet()->transaction()->merchant, "Acme Ltd");
 
-    Model model(s, s.data().txns[0]);
+    DetailModel model(s, s.data().txns[0]);
     EXPECT_EQ(model.deleteMessage(), "Remove \"Acme Ltd\" from your ledger? This cannot be undone.");
     s.setSheet(AppSheet::detail(s.data().txns[0]));
     model.deleteTransaction();
@@ -299,7 +298,7 @@ TEST_F(TransactionDetailModelTest, RateMustBeOneFiniteNumberAboveZero)
     Transaction t = tx("a", "2025-03-05", "Acme", -42.5);
     t.originalCurrency = QStringLiteral("EUR");
     DataStore &s = storeWith({t});
-    Model model(s, t);
+    DetailModel model(s, t);
     const std::pair<const char *, bool> rates[] = {
         {"1.08", true},   {"1,08", true}, {"+1.08", true},  {"", false},      {" 1.08", false},
         {"1.08 ", false}, {"abc", false}, {"0", false},     {"-1", false},    {"1,000.5", false},
@@ -326,7 +325,7 @@ TEST_F(TransactionDetailModelTest, ConvertAndKeepSettleTheForeignReceipt)
     DataStore &s = storeWith({eur, half, kept});
     s.setToast(std::nullopt);
 
-    Model model(s, eur);
+    DetailModel model(s, eur);
     ASSERT_TRUE(model.foreignCardShown());
     EXPECT_EQ(model.foreignExplanation(),
               QStringLiteral("This looks like a EUR receipt (") +
@@ -347,12 +346,12 @@ TEST_F(TransactionDetailModelTest, ConvertAndKeepSettleTheForeignReceipt)
                                           formatSignedMoney(-42.5, QStringLiteral("EUR")) +
                                           QStringLiteral(" @ 1.08"));
 
-    Model halfModel(s, half);
+    DetailModel halfModel(s, half);
     halfModel.setRateText(QStringLiteral("1"));
     halfModel.convert();
     EXPECT_DOUBLE_EQ(s.data().txns[1].amount, -10.13);
 
-    Model keptModel(s, kept);
+    DetailModel keptModel(s, kept);
     keptModel.keepAsIs();
     const Transaction &c = s.data().txns[2];
     EXPECT_EQ(c.amount, -42.5);

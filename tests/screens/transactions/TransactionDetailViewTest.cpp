@@ -22,19 +22,10 @@
 namespace kestova::test {
 namespace {
 
-using Status = Transaction::Status;
-
 QString paintPng(const QString &path)
 {
-    QImage image(300, 420, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter p(&image);
-    p.setPen(Qt::black);
-    p.drawText(24, 40, QStringLiteral("BLUE BOTTLE COFFEE"));
-    p.drawText(24, 80, QStringLiteral("TOTAL 8.99"));
-    p.end();
-    image.save(path, "PNG");
-    return path;
+    return paintReceiptPng(path, QSize(300, 420),
+                           {QStringLiteral("BLUE BOTTLE COFFEE"), QStringLiteral("TOTAL 8.99")}, 24, 40);
 }
 
 Transaction fullTxn()

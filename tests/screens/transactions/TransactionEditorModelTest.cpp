@@ -12,8 +12,7 @@
 namespace kestova::test {
 namespace {
 
-using Status = Transaction::Status;
-using Model = TransactionEditorModel;
+using EditorModel = TransactionEditorModel;
 
 class TransactionEditorModelTest : public TransactionsScreenTest {
 protected:
@@ -33,7 +32,7 @@ TEST_F(TransactionEditorModelTest, ANewTransactionOpensWithDefaultsAndSavesSigne
     DataStore &s = storeWith({tx("a", "2024-01-01", "Acme", -5)});
     DataStoreTestAccess::mutate(s, [](AppData &d) { d.settings.defaultTaxRegion = QStringLiteral("DE"); });
     s.setSheet(AppSheet::txnNew());
-    Model model(s, std::nullopt);
+    EditorModel model(s, std::nullopt);
     EXPECT_EQ(model.title(), "Add transaction");
     EXPECT_EQ(model.saveLabel(), "Add");
     EXPECT_FALSE(model.deleteLabel());
@@ -59,7 +58,7 @@ TEST_F(TransactionEditorModelTest, ANewTransactionOpensWithDefaultsAndSavesSigne
     EXPECT_EQ(s.toast(), QStringLiteral("Transaction added"));
     EXPECT_FALSE(s.sheet());
 
-    Model revenue(s, std::nullopt);
+    EditorModel revenue(s, std::nullopt);
     revenue.setCategory(QStringLiteral("Revenue"));
     EXPECT_EQ(revenue.heading(), "Revenue");
     revenue.setAmount(QStringLiteral("-40"));
@@ -73,7 +72,7 @@ TEST_F(TransactionEditorModelTest, UnreadableMoneyIsRefusedAndTheSheetStaysOpen)
     DataStore &s = storeWith({});
     for (const char *text : {"abc", "inf", "nan", "0x10", "1e12", "12 USD"}) {
         s.setSheet(AppSheet::txnNew());
-        Model model(s, std::nullopt);
+        EditorModel model(s, std::nullopt);
         model.setMerchant(QStringLiteral("Shop"));
         model.setAmount(QString::fromLatin1(text));
         EXPECT_FALSE(model.saveAndClose()) << text;
@@ -81,7 +80,7 @@ TEST_F(TransactionEditorModelTest, UnreadableMoneyIsRefusedAndTheSheetStaysOpen)
         EXPECT_TRUE(s.sheet());
         EXPECT_TRUE(s.data().txns.isEmpty());
     }
-    Model model(s, std::nullopt);
+    EditorModel model(s, std::nullopt);
     model.setAmount(QStringLiteral("5"));
     model.setSubtotal(QStringLiteral("five"));
     EXPECT_FALSE(model.saveAndClose());
@@ -116,8 +115,8 @@ TEST_F(TransactionEditorModelTest, LoadingFillsTheFormRepairsSwappedTaxAndReadsT
         {with(-1, {}, {}, {}, QStringLiteral("Invoice # 12")), "1.00", "Office", "", "", "", "", " 12"},
     };
     for (const auto &c : cases) {
-        Model model(s, c.txn);
-        const Model::Form &f = model.form();
+        EditorModel model(s, c.txn);
+        const EditorModel::Form &f = model.form();
         EXPECT_EQ(f.amount, c.amount);
         EXPECT_EQ(f.category, c.category) << c.amount.toStdString();
         EXPECT_EQ(f.subtotal, c.subtotal) << c.amount.toStdString();
@@ -141,19 +140,19 @@ TEST_F(TransactionEditorModelTest, SavedRecordPinsChangedKeysAtTheHalfCentEdges)
     DataStore &s = storeWith({small, zero, sub});
     const struct {
         Transaction txn;
-        std::function<void(Model &)> edit;
+        std::function<void(EditorModel &)> edit;
         QSet<QString> pinned;
     } cases[] = {
-        {small, [](Model &) {}, {}},
+        {small, [](EditorModel &) {}, {}},
         {zero,
-         [](Model &m) {
+         [](EditorModel &m) {
              m.setAmount(QStringLiteral("0.005"));
              m.setSubtotal(QStringLiteral("0.005"));
          },
          {QStringLiteral("subtotal")}},
-        {sub, [](Model &m) { m.setSubtotal(QString()); }, {QStringLiteral("subtotal")}},
+        {sub, [](EditorModel &m) { m.setSubtotal(QString()); }, {QStringLiteral("subtotal")}},
         {sub,
-         [](Model &m) {
+         [](EditorModel &m) {
              m.setMerchant(QStringLiteral("Shop Ltd"));
              m.setNote(QStringLiteral("lunch"));
          },
@@ -161,7 +160,7 @@ TEST_F(TransactionEditorModelTest, SavedRecordPinsChangedKeysAtTheHalfCentEdges)
     };
     for (const auto &c : cases) {
         s.setSheet(AppSheet::txnEdit(c.txn));
-        Model model(s, stored(c.txn.id));
+        EditorModel model(s, stored(c.txn.id));
         c.edit(model);
         ASSERT_TRUE(model.saveAndClose());
         EXPECT_EQ(stored(c.txn.id).pinnedFields, c.pinned) << c.txn.id.toStdString();
@@ -193,7 +192,7 @@ TEST_F(TransactionEditorModelTest, SavingTeachesCorrectionsOrConfirmsAndKeepsLoo
     };
 
     {
-        Model model(s, read);
+        EditorModel model(s, read);
         EXPECT_TRUE(model.reviewMarked(QStringLiteral("merchant")));
         EXPECT_FALSE(model.reviewMarked(QStringLiteral("amount")));
         EXPECT_TRUE(model.reviewMarked(QStringLiteral("date")));
@@ -204,7 +203,7 @@ TEST_F(TransactionEditorModelTest, SavingTeachesCorrectionsOrConfirmsAndKeepsLoo
     }
     {
         // Unchanged and moved out of review: one confirmation.
-        Model model(s, stored("r"));
+        EditorModel model(s, stored("r"));
         model.confirmLooksRight(QStringLiteral("date"));
         EXPECT_FALSE(model.reviewMarked(QStringLiteral("date")));
         const qsizetype samples = s.data().parserAccuracy.size();
@@ -218,7 +217,7 @@ TEST_F(TransactionEditorModelTest, SavingTeachesCorrectionsOrConfirmsAndKeepsLoo
         EXPECT_EQ(stored("r").parsedConfidence->value("merchant"), 0.69);
     }
     {
-        Model model(s, stored("r"));
+        EditorModel model(s, stored("r"));
         EXPECT_FALSE(model.reviewMarked(QStringLiteral("date")));
         model.setMerchant(QStringLiteral("Acme Corp"));
         ASSERT_TRUE(model.saveAndClose());
@@ -231,7 +230,7 @@ TEST_F(TransactionEditorModelTest, SavingTeachesCorrectionsOrConfirmsAndKeepsLoo
 TEST_F(TransactionEditorModelTest, SaveUsesTheLedgerAsItIsNowAndSaysWhenTheTransactionIsGone)
 {
     DataStore &s = storeWith({tx("a", "2024-01-01", "Acme", -5), tx("b", "2024-01-02", "Beta", -6)});
-    Model model(s, stored("a"));
+    EditorModel model(s, stored("a"));
     DataStoreTestAccess::mutate(s, [](AppData &d) { d.txns[0].tip = 2.5; });
     model.setNote(QStringLiteral("team lunch"));
     ASSERT_TRUE(model.saveAndClose());
@@ -239,11 +238,11 @@ TEST_F(TransactionEditorModelTest, SaveUsesTheLedgerAsItIsNowAndSaysWhenTheTrans
     EXPECT_EQ(stored("a").note, "team lunch");
 
     s.setSheet(AppSheet::txnEdit(stored("b")));
-    Model gone(s, stored("b"));
+    EditorModel gone(s, stored("b"));
     s.deleteTransaction(QStringLiteral("b"));
     gone.setNote(QStringLiteral("x"));
     EXPECT_FALSE(gone.saveAndClose());
-    EXPECT_EQ(gone.message(), Model::deletedMeanwhile);
+    EXPECT_EQ(gone.message(), EditorModel::deletedMeanwhile);
     EXPECT_EQ(s.toast(), QStringLiteral("Transaction deleted"));
     EXPECT_EQ(s.data().txns.size(), 1);
     EXPECT_TRUE(s.sheet());
@@ -253,15 +252,15 @@ TEST_F(TransactionEditorModelTest, CancelAsksOnlyWhenSomethingWasTypedAndDeleteR
 {
     DataStore &s = storeWith({tx("a", "2024-01-01", "Acme", -5)});
     s.setSheet(AppSheet::txnEdit(stored("a")));
-    Model model(s, stored("a"));
-    QSignalSpy asked(&model, &Model::discardConfirmationRequested);
+    EditorModel model(s, stored("a"));
+    QSignalSpy asked(&model, &EditorModel::discardConfirmationRequested);
     model.requestCancel();
     EXPECT_EQ(asked.count(), 0);
     EXPECT_FALSE(s.sheet());
 
     s.setSheet(AppSheet::txnEdit(stored("a")));
-    Model typed(s, stored("a"));
-    QSignalSpy typedAsked(&typed, &Model::discardConfirmationRequested);
+    EditorModel typed(s, stored("a"));
+    QSignalSpy typedAsked(&typed, &EditorModel::discardConfirmationRequested);
     typed.setMerchant(QStringLiteral("Acme Inc"));
     typed.requestCancel();
     EXPECT_EQ(typedAsked.count(), 1);
@@ -270,7 +269,7 @@ TEST_F(TransactionEditorModelTest, CancelAsksOnlyWhenSomethingWasTypedAndDeleteR
     EXPECT_FALSE(s.sheet());
     EXPECT_EQ(stored("a").merchant, "Acme");
 
-    Model deleting(s, stored("a"));
+    EditorModel deleting(s, stored("a"));
     deleting.deleteAndClose();
     EXPECT_TRUE(s.data().txns.isEmpty());
 }
@@ -286,7 +285,7 @@ TEST_F(TransactionEditorModelTest, ANewIdIsDrawnAgainWhileItIsTaken)
     int calls = 0;
     Ids::ScopedRandomSource source(
         [&calls] { return calls++ < 2 ? quint64(0x1234567890ABCDEFull) : quint64(calls); });
-    Model model(s, std::nullopt);
+    EditorModel model(s, std::nullopt);
     model.setAmount(QStringLiteral("3"));
     ASSERT_TRUE(model.saveAndClose());
     EXPECT_NE(s.data().txns.first().id, taken);
@@ -297,7 +296,7 @@ TEST_F(TransactionEditorModelTest, ListsAndTheReceiptFollowTheLedger)
 {
     Transaction t = tx("a", "2024-01-01", "Acme", -5, "Travel", Status::Posted, "Corporate card");
     DataStore &s = storeWith({t, tx("b", "2024-01-01", "B", -1, "Office", Status::Posted, "Cash")});
-    Model model(s, t);
+    EditorModel model(s, t);
     EXPECT_EQ(model.methodList().mid(5), QStringList{"Corporate card"});
     model.setCategoryList(model.categoryList() + QStringList{"Snacks"});
     model.setCategory(QStringLiteral("Office"));

@@ -21,37 +21,25 @@
 namespace kestova::test {
 namespace {
 
-using Status = Transaction::Status;
-
 // A small painted receipt.
-QString paintReceipt(const QString &path)
+QString paintBlueBottleReceipt(const QString &path)
 {
-    QImage image(360, 560, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter p(&image);
-    p.setPen(Qt::black);
     QFont font(QStringLiteral("DejaVu Sans Mono"));
     font.setPixelSize(16);
-    p.setFont(font);
-    const char *lines[] = {"BLUE BOTTLE COFFEE",
-                           "123 Market St",
-                           "",
-                           "Latte          4.50",
-                           "Croissant      3.75",
-                           "",
-                           "Subtotal       8.25",
-                           "Tax            0.74",
-                           "TOTAL          8.99",
-                           "",
-                           "VISA ****4192"};
-    int y = 40;
-    for (const char *line : lines) {
-        p.drawText(28, y, QString::fromLatin1(line));
-        y += 30;
-    }
-    p.end();
-    image.save(path, "PNG");
-    return path;
+    const QStringList lines = {
+        "BLUE BOTTLE COFFEE",
+        "123 Market St",
+        "",
+        "Latte          4.50",
+        "Croissant      3.75",
+        "",
+        "Subtotal       8.25",
+        "Tax            0.74",
+        "TOTAL          8.99",
+        "",
+        "VISA ****4192",
+    };
+    return paintReceiptPng(path, QSize(360, 560), lines, 28, 30, font);
 }
 
 class TransactionEditorTest : public TransactionsScreenTest {};
@@ -180,7 +168,8 @@ TEST_F(TransactionEditorTest, ReviewPicturesOfTheEditorWithAndWithoutItsReceipt)
     t.receiptNumber = QStringLiteral("R-2231");
     t.parsedConfidence = QMap<QString, double>{{"merchant", 0.55}, {"taxAmount", 0.4}, {"amount", 0.95}};
     DataStore &s = storeWith({t});
-    const QString path = paintReceipt(*DataStore::receiptsFolder() + QStringLiteral("/blue-bottle.png"));
+    const QString path =
+        paintBlueBottleReceipt(*DataStore::receiptsFolder() + QStringLiteral("/blue-bottle.png"));
     DataStoreTestAccess::mutate(s, [&](AppData &d) {
         ImportRecord row;
         row.id = Ids::importId();

@@ -10,8 +10,6 @@
 namespace kestova::test {
 namespace {
 
-using Status = Transaction::Status;
-
 QStringList listedIds(const TransactionsModel &model)
 {
     QStringList ids;

@@ -5,11 +5,21 @@
 #include "store/StoreFakes.h"
 
 #include "kestova/model/Transaction.h"
+#include "kestova/screens/transactions/OCRInspectorModel.h"
 #include "kestova/store/DataStore.h"
 
+#include <QFont>
+#include <QImage>
 #include <QObject>
+#include <QPainter>
+#include <QStringList>
+
+#include <optional>
 
 namespace kestova::test {
+
+using Status = Transaction::Status;
+using Source = OCRInspectorModel::Source;
 
 inline Transaction tx(const QString &id, const QString &date, const QString &merchant, double amount,
                       const QString &category = QStringLiteral("Office"),
@@ -25,6 +35,27 @@ inline Transaction tx(const QString &id, const QString &date, const QString &mer
     t.amount = amount;
     t.status = status;
     return t;
+}
+
+// Paints a receipt of text lines, black on white, saves it as a PNG at `path`
+// and returns the path. The first line stands 40 px from the top.
+inline QString paintReceiptPng(const QString &path, QSize size, const QStringList &lines, int left,
+                               int lineStep, const std::optional<QFont> &font = std::nullopt)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setPen(Qt::black);
+    if (font)
+        p.setFont(*font);
+    int y = 40;
+    for (const QString &line : lines) {
+        p.drawText(left, y, line);
+        y += lineStep;
+    }
+    p.end();
+    image.save(path, "PNG");
+    return path;
 }
 
 // A store on the manual clock with a planted list of transactions.

@@ -19,8 +19,6 @@
 namespace kestova::test {
 namespace {
 
-using Status = Transaction::Status;
-
 QList<Transaction> sampleLedger(int count)
 {
     const char *merchants[] = {"Figma",

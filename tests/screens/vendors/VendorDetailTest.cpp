@@ -13,8 +13,6 @@
 namespace kestova::test {
 namespace {
 
-using Type = Vendor::VendorType;
-
 class VendorDetailTest : public VendorsTest {
 protected:
     void plantPine()

@@ -18,8 +18,6 @@
 namespace kestova::test {
 namespace {
 
-using Type = Vendor::VendorType;
-
 class VendorEditorTest : public VendorsTest {
 protected:
     // A card read from a receipt: what was read, and the transaction.

@@ -7,8 +7,6 @@
 namespace kestova::test {
 namespace {
 
-using Type = Vendor::VendorType;
-
 class VendorsModelTest : public VendorsTest {
 protected:
     QStringList shownNames(const VendorsModel &model) const

@@ -17,6 +17,8 @@ namespace kestova::test {
 // transactions and invoices.
 class VendorsTest : public StoreTest {
 protected:
+    using Type = Vendor::VendorType;
+
     void SetUp() override
     {
         StoreTest::SetUp();

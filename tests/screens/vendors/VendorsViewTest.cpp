@@ -13,8 +13,6 @@
 namespace kestova::test {
 namespace {
 
-using Type = Vendor::VendorType;
-
 class VendorsViewTest : public VendorsTest {
 protected:
     void plantSample()
