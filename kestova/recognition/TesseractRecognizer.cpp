@@ -8,6 +8,8 @@
 #include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
+#include <leptonica/allheaders.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -92,6 +94,82 @@ QImage sizedForRecognition(const QImage &grey)
     if (width == grey.width() && height == grey.height())
         return grey;
     return grey.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// The grey level that splits a picture's histogram into two classes with the
+// largest spread between their means.
+int otsuLevel(const QImage &grey)
+{
+    std::array<double, 256> histogram{};
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar *row = grey.constScanLine(y);
+        for (int x = 0; x < grey.width(); ++x)
+            ++histogram[row[x]];
+    }
+    double total = 0;
+    double sum = 0;
+    for (int level = 0; level < 256; ++level) {
+        total += histogram[size_t(level)];
+        sum += level * histogram[size_t(level)];
+    }
+    double below = 0;
+    double belowSum = 0;
+    double best = -1;
+    int level = 0;
+    for (int t = 0; t < 255; ++t) {
+        below += histogram[size_t(t)];
+        belowSum += t * histogram[size_t(t)];
+        const double above = total - below;
+        if (below == 0 || above == 0)
+            continue;
+        const double spread = below * above * std::pow(belowSum / below - (sum - belowSum) / above, 2);
+        if (spread > best) {
+            best = spread;
+            level = t;
+        }
+    }
+    return level;
+}
+
+// Leptonica's 8-bit picture of a grey QImage and back; rows are copied, as
+// the two keep their bytes in a different order.
+struct PixDeleter {
+    void operator()(PIX *pix) const { pixDestroy(&pix); }
+};
+using PixPtr = std::unique_ptr<PIX, PixDeleter>;
+
+PixPtr toPix(const QImage &grey)
+{
+    PixPtr pix(pixCreate(grey.width(), grey.height(), 8));
+    if (!pix)
+        return pix;
+    l_uint32 *data = pixGetData(pix.get());
+    const l_int32 wpl = pixGetWpl(pix.get());
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar *row = grey.constScanLine(y);
+        l_uint32 *line = data + qsizetype(y) * wpl;
+        for (int x = 0; x < grey.width(); ++x)
+            SET_DATA_BYTE(line, x, row[x]);
+    }
+    return pix;
+}
+
+QImage fromPix(PIX *pix)
+{
+    const int width = int(pixGetWidth(pix));
+    const int height = int(pixGetHeight(pix));
+    QImage grey(width, height, QImage::Format_Grayscale8);
+    if (grey.isNull())
+        return grey;
+    const l_uint32 *data = pixGetData(pix);
+    const l_int32 wpl = pixGetWpl(pix);
+    for (int y = 0; y < height; ++y) {
+        uchar *row = grey.scanLine(y);
+        const l_uint32 *line = data + qsizetype(y) * wpl;
+        for (int x = 0; x < width; ++x)
+            row[x] = uchar(GET_DATA_BYTE(line, x));
+    }
+    return grey;
 }
 
 // The surround is flooded from the edges; a stack of pixel offsets keeps
@@ -332,6 +410,42 @@ QImage TesseractRecognizer::withoutDarkSurround(const QImage &grey)
     return flooded(grey);
 }
 
+QImage TesseractRecognizer::straightened(const QImage &grey, double *degrees)
+{
+    if (degrees)
+        *degrees = 0;
+    if (grey.isNull() || grey.format() != QImage::Format_Grayscale8)
+        return grey;
+    const PixPtr pix = toPix(grey);
+    if (!pix)
+        return grey;
+    // The search runs on the picture binarised at its Otsu level and
+    // reduced; the angle comes with its confidence (how much sharper the
+    // text lines' row profile is at it than at the worst angle tried).
+    PixPtr binary(pixConvertTo1(pix.get(), otsuLevel(grey) + 1));
+    if (!binary)
+        return grey;
+    l_float32 angle = 0;
+    l_float32 confidence = 0;
+    if (pixFindSkewSweepAndSearch(binary.get(), &angle, &confidence, 4, 2, maxSkewDegrees, 1.0f, 0.01f) != 0)
+        return grey;
+    if (confidence < minSkewConfidence || std::abs(angle) < minSkewDegrees)
+        return grey;
+    // Turned about its middle within its own size: what leaves the frame is
+    // the corners' margin, and the edges stay where a dark surround, if any,
+    // can be found from them.
+    PixPtr turned(
+        pixRotate(pix.get(), angle * float(M_PI / 180.0), L_ROTATE_AREA_MAP, L_BRING_IN_WHITE, 0, 0));
+    if (!turned)
+        return grey;
+    QImage out = fromPix(turned.get());
+    if (out.isNull())
+        return grey;
+    if (degrees)
+        *degrees = angle;
+    return out;
+}
+
 std::optional<QString> TesseractRecognizer::tessdataLanguage(const QString &identifier)
 {
     const auto &names = tessdataNames();
@@ -414,7 +528,7 @@ nelka::RecognizedDocument TesseractRecognizer::recognize(const QImage &image, co
 {
     if (image.isNull() || image.width() < 1 || image.height() < 1)
         throw Failed("the image cannot be decoded");
-    const QImage grey = sizedForRecognition(toGrey(image));
+    const QImage grey = straightened(sizedForRecognition(toGrey(image)));
     if (grey.isNull())
         throw Failed("the image cannot be converted");
     if (cancel.load())

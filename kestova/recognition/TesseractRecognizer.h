@@ -51,6 +51,18 @@ public:
     static constexpr int poorReadingWords = 20;
     static constexpr int poorReadingConfidence = 50;
 
+    // A photographed receipt often lies a few degrees askew; its text lines
+    // are found by the sharpness of their row profile over a sweep of angles
+    // within `maxSkewDegrees`, and the picture turned level (the corners
+    // brought in white). An angle below `minSkewDegrees` or found with a
+    // confidence below `minSkewConfidence` leaves the picture as it is.
+    // Takes and gives 8-bit grey; writes the angle turned, in degrees, to
+    // `degrees` when given.
+    static constexpr float maxSkewDegrees = 10.0f;
+    static constexpr float minSkewDegrees = 0.3f;
+    static constexpr float minSkewConfidence = 3.0f;
+    static QImage straightened(const QImage &grey, double *degrees = nullptr);
+
     // The installed tessdata languages.
     QStringList installedLanguages();
 

@@ -1,6 +1,10 @@
 #include "kestova/recognition/TesseractRecognizer.h"
 #include "kestova/recognition/VisionOCRService.h"
 
+#include <QPainter>
+
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 using namespace kestova;
@@ -187,4 +191,52 @@ TEST(OCRDarkSurround, PaintsOnlyTheSurroundReachedFromTheEdges)
         const QImage out = TesseractRecognizer::withoutDarkSurround(unchanged);
         EXPECT_EQ(out.constBits(), unchanged.constBits());
     }
+}
+
+namespace {
+
+// Lines of word-like dark bars on light paper, turned by `degrees` about the
+// middle of the page.
+QImage linedPage(double degrees)
+{
+    QImage page(600, 800, QImage::Format_RGB32);
+    page.fill(QColor(225, 225, 225));
+    QPainter painter(&page);
+    painter.translate(300, 400);
+    painter.rotate(degrees);
+    painter.translate(-300, -400);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(30, 30, 30));
+    for (int line = 0; line < 28; ++line) {
+        int x = 60 + (line * 17) % 40;
+        while (x < 520) {
+            const int width = 30 + (line * 7 + x * 13) % 50;
+            painter.drawRect(x, 60 + line * 24, width, 10);
+            x += width + 8;
+        }
+    }
+    painter.end();
+    return page.convertToFormat(QImage::Format_Grayscale8);
+}
+
+} // namespace
+
+TEST(OCRStraighten, TurnsAskewLinesLevelAndLeavesLevelOnesAlone)
+{
+    for (const double askew : {-4.0, 2.5, 7.0}) {
+        double turned = 0;
+        const QImage level = TesseractRecognizer::straightened(linedPage(askew), &turned);
+        EXPECT_NEAR(std::abs(turned), std::abs(askew), 0.3) << askew;
+        // Once turned, the lines are level: a second look finds nothing to do.
+        double again = 1;
+        TesseractRecognizer::straightened(level, &again);
+        EXPECT_EQ(again, 0) << askew;
+    }
+    const QImage page = linedPage(0);
+    double turned = 1;
+    EXPECT_EQ(TesseractRecognizer::straightened(page, &turned).constBits(), page.constBits());
+    EXPECT_EQ(turned, 0);
+    QImage blank(300, 400, QImage::Format_Grayscale8);
+    blank.fill(230);
+    EXPECT_EQ(TesseractRecognizer::straightened(blank).constBits(), blank.constBits());
 }
