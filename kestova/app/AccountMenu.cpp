@@ -79,7 +79,7 @@ private:
     QColor m_tint;
 };
 
-QLabel *text(qreal size, QFont::Weight weight, const QColor &color, QWidget *parent)
+QLabel *menuLabel(qreal size, QFont::Weight weight, const QColor &color, QWidget *parent)
 {
     auto *l = new QLabel(parent);
     l->setFont(Fonts::text(size, weight));
@@ -109,9 +109,9 @@ AccountMenu::AccountMenu(DataStore &store, int avatarSize, QWidget *host) : QWid
     header->addWidget(m_avatar);
     auto *lines = new QVBoxLayout;
     lines->setSpacing(2);
-    m_name = text(14, QFont::DemiBold, Palette::ink(), m_panel);
+    m_name = menuLabel(14, QFont::DemiBold, Palette::ink(), m_panel);
     m_name->setObjectName(QStringLiteral("accountName"));
-    m_company = text(12, QFont::Normal, Palette::inkMuted(), m_panel);
+    m_company = menuLabel(12, QFont::Normal, Palette::inkMuted(), m_panel);
     m_company->setObjectName(QStringLiteral("accountCompany"));
     lines->addWidget(m_name);
     lines->addWidget(m_company);

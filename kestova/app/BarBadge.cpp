@@ -9,16 +9,6 @@
 
 namespace kestova {
 
-namespace {
-
-QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(float(alpha));
-    return color;
-}
-
-} // namespace
-
 QColor BarBadge::systemOrange()
 {
     return colorFromHex(QStringLiteral("#ff9500"));

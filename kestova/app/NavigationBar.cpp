@@ -19,18 +19,13 @@ namespace kestova {
 
 namespace {
 
-QColor hex(const char *text)
-{
-    return colorFromHex(QString::fromLatin1(text));
-}
-
 QLabel *makeMonthLabel(QWidget *parent)
 {
     auto *l = new QLabel(parent);
     l->setObjectName(QStringLiteral("monthName"));
     l->setFont(Fonts::text(12.5, QFont::DemiBold));
     QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, hex("#1b1f27"));
+    p.setColor(QPalette::WindowText, colorFromHex("#1b1f27"));
     l->setPalette(p);
     return l;
 }
@@ -40,7 +35,7 @@ BarButton *chevron(const char *symbol, QWidget *parent)
     auto *b = new BarButton(QString(), parent);
     b->setSymbol(QString::fromLatin1(symbol), 10.5);
     b->setPadding(6, 6);
-    b->setForeground(hex("#6a6f7a"));
+    b->setForeground(colorFromHex("#6a6f7a"));
     return b;
 }
 
@@ -114,7 +109,7 @@ NavigationBar::NavigationBar(DataStore &store, QWidget *parent) : QWidget(parent
     rule->setFixedSize(1, 20);
     rule->setAutoFillBackground(true);
     QPalette rp = rule->palette();
-    rp.setColor(QPalette::Window, hex("#e4e7ee"));
+    rp.setColor(QPalette::Window, colorFromHex("#e4e7ee"));
     rule->setPalette(rp);
     row->addSpacing(10);
     row->addWidget(rule);
@@ -140,7 +135,7 @@ NavigationBar::NavigationBar(DataStore &store, QWidget *parent) : QWidget(parent
     m_year = new BarButton(QString(), this);
     m_year->setObjectName(QStringLiteral("yearMenu"));
     m_year->setLabelFont(Fonts::text(12.5, QFont::DemiBold));
-    m_year->setForeground(hex("#6a6f7a"));
+    m_year->setForeground(colorFromHex("#6a6f7a"));
     m_year->setPadding(6, 6);
     m_yearMenu = new QMenu(this);
     stepper->addWidget(m_back);
@@ -187,7 +182,7 @@ void NavigationBar::refresh()
         BarButton *tab = m_tabs[i];
         const bool selected = m_store.section() == tabSections()[i];
         tab->setLabelFont(Fonts::text(13, selected ? QFont::DemiBold : QFont::Medium));
-        tab->setForeground(selected ? accentText : hex("#5a5f6a"));
+        tab->setForeground(selected ? accentText : colorFromHex("#5a5f6a"));
         tab->setFill(selected ? tint : QColor());
     }
 
@@ -199,7 +194,7 @@ void NavigationBar::refresh()
     m_today->setVisible(!atCurrent);
     m_todayGap->setVisible(!atCurrent);
     m_forward->setEnabled(!atCurrent);
-    m_forward->setForeground(atCurrent ? hex("#939aa6") : hex("#6a6f7a"));
+    m_forward->setForeground(atCurrent ? colorFromHex("#939aa6") : colorFromHex("#6a6f7a"));
     m_month->setText(monthName(selected));
 
     const QStringList years = yearList(m_store.data());
@@ -221,7 +216,7 @@ void NavigationBar::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const qreal radius = bounds.height() / 2;
-    painter.setPen(QPen(hex("#e4e7ee"), 1));
+    painter.setPen(QPen(colorFromHex("#e4e7ee"), 1));
     painter.setBrush(Qt::white);
     painter.drawRoundedRect(bounds, radius, radius);
 }

@@ -32,7 +32,8 @@ ShellRegistry::LoginFactory &login()
     return factory;
 }
 
-QLabel *label(const QString &text, qreal size, QFont::Weight weight, const QColor &color, QWidget *parent)
+QLabel *shellLabel(const QString &text, qreal size, QFont::Weight weight, const QColor &color,
+                   QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
     l->setFont(Fonts::text(size, weight));
@@ -49,10 +50,10 @@ QWidget *placeholder(const QString &objectName, const QString &title, const QStr
     auto *layout = new QVBoxLayout(widget);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    auto *heading = label(title, 24, QFont::Bold, Palette::ink(), widget);
+    auto *heading = shellLabel(title, 24, QFont::Bold, Palette::ink(), widget);
     heading->setObjectName(QStringLiteral("placeholderTitle"));
     layout->addWidget(heading);
-    layout->addWidget(label(detail, 13.5, QFont::Normal, Palette::inkSecondary(), widget));
+    layout->addWidget(shellLabel(detail, 13.5, QFont::Normal, Palette::inkSecondary(), widget));
     layout->addStretch(1);
     widget->setMinimumHeight(240);
     return widget;

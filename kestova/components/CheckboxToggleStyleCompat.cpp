@@ -11,7 +11,7 @@ namespace kestova {
 
 namespace {
 constexpr int boxSize = 14;
-constexpr int spacing = 7;
+constexpr int boxTextGap = 7;
 } // namespace
 
 CheckboxToggleStyleCompat::CheckboxToggleStyleCompat(const QString &label, QColor tint, QWidget *parent)
@@ -38,7 +38,7 @@ QColor CheckboxToggleStyleCompat::symbolColor() const
 QSize CheckboxToggleStyleCompat::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    return {boxSize + spacing + metrics.horizontalAdvance(text()), qMax(boxSize, metrics.height())};
+    return {boxSize + boxTextGap + metrics.horizontalAdvance(text()), qMax(boxSize, metrics.height())};
 }
 
 void CheckboxToggleStyleCompat::paintEvent(QPaintEvent *)
@@ -70,7 +70,7 @@ void CheckboxToggleStyleCompat::paintEvent(QPaintEvent *)
     QFont label = font();
     label.setUnderline(hasFocus());
     painter.setFont(label);
-    painter.drawText(QRect(boxSize + spacing, 0, width() - boxSize - spacing, height()),
+    painter.drawText(QRect(boxSize + boxTextGap, 0, width() - boxSize - boxTextGap, height()),
                      Qt::AlignVCenter | Qt::AlignLeft, text());
 }
 

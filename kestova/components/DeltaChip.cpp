@@ -10,9 +10,9 @@
 namespace kestova {
 
 namespace {
-constexpr qreal paddingH = 9;
-constexpr qreal paddingV = 3;
-constexpr qreal spacing = 3;
+constexpr qreal chipPaddingH = 9;
+constexpr qreal chipPaddingV = 3;
+constexpr qreal arrowGap = 3;
 } // namespace
 
 DeltaChip::DeltaChip(const QString &label, const QString &arrow, std::optional<bool> positive,
@@ -37,8 +37,9 @@ QColor DeltaChip::foreground() const
 QSize DeltaChip::sizeHint() const
 {
     const QFontMetricsF metrics(font());
-    const qreal width = metrics.horizontalAdvance(m_arrow) + spacing + metrics.horizontalAdvance(m_label);
-    return QSize(int(std::ceil(width + 2 * paddingH)), int(std::ceil(metrics.height() + 2 * paddingV)));
+    const qreal width = metrics.horizontalAdvance(m_arrow) + arrowGap + metrics.horizontalAdvance(m_label);
+    return QSize(int(std::ceil(width + 2 * chipPaddingH)),
+                 int(std::ceil(metrics.height() + 2 * chipPaddingV)));
 }
 
 void DeltaChip::paintEvent(QPaintEvent *)
@@ -53,13 +54,14 @@ void DeltaChip::paintEvent(QPaintEvent *)
 
     const QFontMetricsF metrics(font());
     const qreal arrowWidth = metrics.horizontalAdvance(m_arrow);
-    const qreal total = arrowWidth + spacing + metrics.horizontalAdvance(m_label);
-    const qreal left = bounds.left() + qMax(paddingH, (bounds.width() - total) / 2);
+    const qreal total = arrowWidth + arrowGap + metrics.horizontalAdvance(m_label);
+    const qreal left = bounds.left() + qMax(chipPaddingH, (bounds.width() - total) / 2);
     painter.setPen(foreground());
     painter.setFont(font());
     const QRectF line(left, bounds.top(), bounds.right() - left, bounds.height());
     painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, m_arrow);
-    painter.drawText(line.adjusted(arrowWidth + spacing, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, m_label);
+    painter.drawText(line.adjusted(arrowWidth + arrowGap, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                     m_label);
 }
 
 } // namespace kestova

@@ -1,6 +1,7 @@
 #include "kestova/components/StyledButton.h"
 
 #include "kestova/components/ControlLook.h"
+#include "kestova/ui/theme/Color.h"
 #include "kestova/ui/theme/Fonts.h"
 #include "kestova/ui/theme/Palette.h"
 #include "kestova/ui/theme/Theme.h"
@@ -14,11 +15,6 @@ constexpr int horizontalPadding = 16;
 constexpr int verticalPadding = 10;
 constexpr qreal cornerRadius = 11;
 
-QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(float(alpha));
-    return color;
-}
 } // namespace
 
 StyledButton::StyledButton(Style style, const QString &text, bool fullWidth, QWidget *parent)

@@ -12,10 +12,10 @@
 namespace kestova {
 
 namespace {
-constexpr int paddingH = 16;
-constexpr int paddingV = 11;
-constexpr int spacing = 8;
-constexpr int iconSize = 15;
+constexpr int toastPaddingH = 16;
+constexpr int toastPaddingV = 11;
+constexpr int iconTextGap = 8;
+constexpr int toastIconSize = 15;
 constexpr int shadowBlur = 18;
 constexpr int shadowOffset = 8;
 } // namespace
@@ -30,13 +30,14 @@ ToastView::ToastView(const QString &message, QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("toast"));
     setAttribute(Qt::WA_TranslucentBackground);
     auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(shadowMargins() + QMargins(paddingH, paddingV, paddingH, paddingV));
-    layout->setSpacing(spacing);
+    layout->setContentsMargins(shadowMargins() +
+                               QMargins(toastPaddingH, toastPaddingV, toastPaddingH, toastPaddingV));
+    layout->setSpacing(iconTextGap);
     m_icon = new QLabel(this);
     m_icon->setObjectName(QStringLiteral("toastIcon"));
-    m_icon->setPixmap(IconRegistry::pixmap(QStringLiteral("checkmark.circle.fill"), Palette::gold(), iconSize,
-                                           devicePixelRatioF()));
-    m_icon->setFixedSize(iconSize, iconSize);
+    m_icon->setPixmap(IconRegistry::pixmap(QStringLiteral("checkmark.circle.fill"), Palette::gold(),
+                                           toastIconSize, devicePixelRatioF()));
+    m_icon->setFixedSize(toastIconSize, toastIconSize);
     m_text = new QLabel(message, this);
     m_text->setObjectName(QStringLiteral("toastMessage"));
     m_text->setWordWrap(true);
@@ -70,16 +71,17 @@ QSize ToastView::sizeHint() const
     const QFontMetrics metrics(m_text->font());
     const QMargins m = shadowMargins();
     const int textWidth = metrics.horizontalAdvance(m_text->text());
-    return QSize(m.left() + m.right() + 2 * paddingH + iconSize + spacing + textWidth + 1,
-                 m.top() + m.bottom() + 2 * paddingV + qMax(iconSize, metrics.height()));
+    return QSize(m.left() + m.right() + 2 * toastPaddingH + toastIconSize + iconTextGap + textWidth + 1,
+                 m.top() + m.bottom() + 2 * toastPaddingV + qMax(toastIconSize, metrics.height()));
 }
 
 int ToastView::heightForWidth(int width) const
 {
     const QMargins m = shadowMargins();
-    const int textWidth = qMax(1, width - m.left() - m.right() - 2 * paddingH - iconSize - spacing);
+    const int textWidth =
+        qMax(1, width - m.left() - m.right() - 2 * toastPaddingH - toastIconSize - iconTextGap);
     const int textHeight = m_text->heightForWidth(textWidth);
-    return m.top() + m.bottom() + 2 * paddingV + qMax(iconSize, textHeight);
+    return m.top() + m.bottom() + 2 * toastPaddingV + qMax(toastIconSize, textHeight);
 }
 
 void ToastView::paintEvent(QPaintEvent *)

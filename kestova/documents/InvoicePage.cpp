@@ -1,5 +1,6 @@
 #include "kestova/documents/InvoicePage.h"
 
+#include "kestova/documents/DocumentDrawing.h"
 #include "kestova/documents/NelkaEmblem.h"
 #include "kestova/metrics/MoneyFormat.h"
 #include "kestova/model/AppSettings.h"
@@ -40,33 +41,16 @@ QColor lineRule()
     return colorFromHex(QStringLiteral("#eef1f6"));
 }
 
-constexpr qreal maxLogoHeight = 56;
 constexpr qreal columnGap = 8; // between the leading and the trailing column of a row
 
-qreal lineHeight(const QFont &font)
-{
-    return QFontMetricsF(font).height();
-}
-qreal advance(const QFont &font, const QString &text)
-{
-    return QFontMetricsF(font).horizontalAdvance(text);
-}
-qreal wrappedHeight(const QFont &font, const QString &text, qreal width)
+qreal wrappedTextHeight(const QFont &font, const QString &text, qreal width)
 {
     if (text.isEmpty())
-        return lineHeight(font);
+        return DocumentDrawing::lineHeight(font);
     return QFontMetricsF(font)
         .boundingRect(QRectF(0, 0, std::max<qreal>(width, 1), 1e6), Qt::TextWordWrap | Qt::TextWrapAnywhere,
                       text)
         .height();
-}
-
-void drawText(QPainter &painter, const QRectF &rect, int flags, const QFont &font, const QColor &color,
-              const QString &text)
-{
-    painter.setFont(font);
-    painter.setPen(color);
-    painter.drawText(rect, flags, text);
 }
 
 // Text that wraps at word boundaries and, for a word longer than the line,
@@ -116,11 +100,13 @@ DocumentRow letterhead(const Invoice &invoice, const InvoiceBrand &input, qreal 
     const QString title = QStringLiteral("Invoice");
     const QString number = invoice.number;
     const QString status = rawValue(invoice.status);
-    const QSizeF pill(advance(pillFont, status) + 20, lineHeight(pillFont) + 6);
-    const qreal rightWidth = std::min(
-        std::max({advance(titleFont, title), advance(numberFont, number), pill.width()}), width * 0.45);
-    const qreal numberHeight = wrappedHeight(numberFont, number, rightWidth);
-    const qreal rightHeight = lineHeight(titleFont) + 6 + numberHeight + 6 + pill.height();
+    const QSizeF pill(DocumentDrawing::advance(pillFont, status) + 20,
+                      DocumentDrawing::lineHeight(pillFont) + 6);
+    const qreal rightWidth = std::min(std::max({DocumentDrawing::advance(titleFont, title),
+                                                DocumentDrawing::advance(numberFont, number), pill.width()}),
+                                      width * 0.45);
+    const qreal numberHeight = wrappedTextHeight(numberFont, number, rightWidth);
+    const qreal rightHeight = DocumentDrawing::lineHeight(titleFont) + 6 + numberHeight + 6 + pill.height();
     const qreal leftWidth = std::max<qreal>(width - rightWidth - columnGap, 1);
 
     // Leading column: the brand line, then the contact lines.
@@ -138,7 +124,7 @@ DocumentRow letterhead(const Invoice &invoice, const InvoiceBrand &input, qreal 
     case Line::logo: {
         name = brand.logoName;
         const qreal aspect = qreal(brand.logo.width()) / qreal(std::max(1, brand.logo.height()));
-        qreal h = std::min<qreal>(maxLogoHeight, brand.logo.height());
+        qreal h = std::min<qreal>(DocumentDrawing::maxLogoHeight, brand.logo.height());
         qreal w = h * aspect;
         if (w > leftWidth * 0.6) {
             w = leftWidth * 0.6;
@@ -147,19 +133,19 @@ DocumentRow letterhead(const Invoice &invoice, const InvoiceBrand &input, qreal 
         logoSize = QSizeF(w, h);
         nameLeft = w + 10;
         if (!name.isEmpty())
-            nameHeight =
-                std::min(wrappedHeight(nameFont, name, leftWidth - nameLeft), 2 * lineHeight(nameFont));
+            nameHeight = std::min(wrappedTextHeight(nameFont, name, leftWidth - nameLeft),
+                                  2 * DocumentDrawing::lineHeight(nameFont));
         brandHeight = std::max(h, nameHeight);
         break;
     }
     case Line::company:
         name = brand.company;
-        nameHeight = wrappedHeight(nameFont, name, leftWidth);
+        nameHeight = wrappedTextHeight(nameFont, name, leftWidth);
         brandHeight = nameHeight;
         break;
     case Line::emblem:
         name = QStringLiteral("Kestova");
-        nameHeight = lineHeight(nameFont);
+        nameHeight = DocumentDrawing::lineHeight(nameFont);
         nameLeft = 18 + 9;
         brandHeight = std::max<qreal>(18, nameHeight);
         break;
@@ -178,27 +164,29 @@ DocumentRow letterhead(const Invoice &invoice, const InvoiceBrand &input, qreal 
     QList<qreal> contactHeights;
     qreal leftHeight = brandHeight;
     for (qsizetype i = 0; i < contacts.size(); ++i) {
-        contactHeights.append(wrappedHeight(contactFont, contacts[i], leftWidth));
+        contactHeights.append(wrappedTextHeight(contactFont, contacts[i], leftWidth));
         leftHeight += (i == 0 ? 8 : 2) + contactHeights.last();
     }
 
     const QImage logo = brand.logo;
-    const qreal numberTop = lineHeight(titleFont) + 6;
+    const qreal numberTop = DocumentDrawing::lineHeight(titleFont) + 6;
     DocumentRow r = row(std::max(leftHeight, rightHeight) + 20, [=](QPainter &painter, const QRectF &rect) {
         const qreal top = rect.top();
         const qreal right = rect.right();
         const QRectF titleColumn(right - rightWidth, top, rightWidth, rightHeight);
-        drawText(painter, QRectF(titleColumn.left(), top, rightWidth, lineHeight(titleFont)),
-                 Qt::AlignRight | Qt::AlignVCenter, titleFont, brandColor, title);
-        drawText(painter, QRectF(titleColumn.left(), top + numberTop, rightWidth, numberHeight),
-                 Qt::AlignRight | wrapFlags, numberFont, secondary(), number);
+        DocumentDrawing::drawText(
+            painter, QRectF(titleColumn.left(), top, rightWidth, DocumentDrawing::lineHeight(titleFont)),
+            Qt::AlignRight | Qt::AlignVCenter, titleFont, brandColor, title);
+        DocumentDrawing::drawText(painter,
+                                  QRectF(titleColumn.left(), top + numberTop, rightWidth, numberHeight),
+                                  Qt::AlignRight | wrapFlags, numberFont, secondary(), number);
         const QRectF pillRect(right - pill.width(), top + numberTop + numberHeight + 6, pill.width(),
                               pill.height());
         QPainterPath capsule;
         capsule.addRoundedRect(pillRect, pillRect.height() / 2, pillRect.height() / 2);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.fillPath(capsule, colorFromHex(QStringLiteral("#eaf0f8")));
-        drawText(painter, pillRect, Qt::AlignCenter, pillFont, brandColor, status);
+        DocumentDrawing::drawText(painter, pillRect, Qt::AlignCenter, pillFont, brandColor, status);
 
         const qreal left = rect.left();
         switch (line) {
@@ -221,15 +209,15 @@ DocumentRow letterhead(const Invoice &invoice, const InvoiceBrand &input, qreal 
             const QRectF nameRect(left + nameLeft, top + (brandHeight - nameHeight) / 2, leftWidth - nameLeft,
                                   nameHeight);
             painter.setClipRect(nameRect);
-            drawText(painter, nameRect, Qt::AlignLeft | Qt::AlignVCenter | wrapFlags, nameFont, brandColor,
-                     name);
+            DocumentDrawing::drawText(painter, nameRect, Qt::AlignLeft | Qt::AlignVCenter | wrapFlags,
+                                      nameFont, brandColor, name);
             painter.restore();
         }
         qreal y = top + brandHeight;
         for (qsizetype i = 0; i < contacts.size(); ++i) {
             y += i == 0 ? 8 : 2;
-            drawText(painter, QRectF(left, y, leftWidth, contactHeights[i]), Qt::AlignLeft | wrapFlags,
-                     contactFont, secondary(), contacts[i]);
+            DocumentDrawing::drawText(painter, QRectF(left, y, leftWidth, contactHeights[i]),
+                                      Qt::AlignLeft | wrapFlags, contactFont, secondary(), contacts[i]);
             y += contactHeights[i];
         }
     });
@@ -249,27 +237,30 @@ DocumentRow parties(const Invoice &invoice, qreal width)
     const QString email = invoice.email;
     const QString issued = QStringLiteral("Issued ") + dateLabelWithYear(invoice.issueDate);
     const QString due = QStringLiteral("Due ") + dateLabelWithYear(invoice.dueDate);
-    const qreal rightWidth = std::max(advance(detailFont, issued), advance(detailFont, due));
+    const qreal rightWidth =
+        std::max(DocumentDrawing::advance(detailFont, issued), DocumentDrawing::advance(detailFont, due));
     const qreal leftWidth = std::max<qreal>(width - rightWidth - columnGap, 1);
-    const qreal clientHeight = wrappedHeight(clientFont, client, leftWidth);
-    const qreal emailHeight = wrappedHeight(detailFont, email, leftWidth);
-    const qreal leftHeight = lineHeight(billedFont) + 4 + clientHeight + 4 + emailHeight;
-    const qreal rightHeight = lineHeight(detailFont) * 2 + 4;
+    const qreal clientHeight = wrappedTextHeight(clientFont, client, leftWidth);
+    const qreal emailHeight = wrappedTextHeight(detailFont, email, leftWidth);
+    const qreal leftHeight = DocumentDrawing::lineHeight(billedFont) + 4 + clientHeight + 4 + emailHeight;
+    const qreal rightHeight = DocumentDrawing::lineHeight(detailFont) * 2 + 4;
     DocumentRow r =
         row(22 + std::max(leftHeight, rightHeight) + 22, [=](QPainter &painter, const QRectF &rect) {
             qreal y = rect.top() + 22;
-            drawText(painter, QRectF(rect.left(), y, leftWidth, lineHeight(billedFont)), Qt::AlignLeft,
-                     billedFont, muted(), billed);
-            y += lineHeight(billedFont) + 4;
-            drawText(painter, QRectF(rect.left(), y, leftWidth, clientHeight), Qt::AlignLeft | wrapFlags,
-                     clientFont, ink(), client);
+            DocumentDrawing::drawText(
+                painter, QRectF(rect.left(), y, leftWidth, DocumentDrawing::lineHeight(billedFont)),
+                Qt::AlignLeft, billedFont, muted(), billed);
+            y += DocumentDrawing::lineHeight(billedFont) + 4;
+            DocumentDrawing::drawText(painter, QRectF(rect.left(), y, leftWidth, clientHeight),
+                                      Qt::AlignLeft | wrapFlags, clientFont, ink(), client);
             y += clientHeight + 4;
-            drawText(painter, QRectF(rect.left(), y, leftWidth, emailHeight), Qt::AlignLeft | wrapFlags,
-                     detailFont, secondary(), email);
-            const qreal line = lineHeight(detailFont);
+            DocumentDrawing::drawText(painter, QRectF(rect.left(), y, leftWidth, emailHeight),
+                                      Qt::AlignLeft | wrapFlags, detailFont, secondary(), email);
+            const qreal line = DocumentDrawing::lineHeight(detailFont);
             const QRectF dates(rect.right() - rightWidth, rect.top() + 22, rightWidth, line);
-            drawText(painter, dates, Qt::AlignRight, detailFont, secondary(), issued);
-            drawText(painter, dates.translated(0, line + 4), Qt::AlignRight, detailFont, secondary(), due);
+            DocumentDrawing::drawText(painter, dates, Qt::AlignRight, detailFont, secondary(), issued);
+            DocumentDrawing::drawText(painter, dates.translated(0, line + 4), Qt::AlignRight, detailFont,
+                                      secondary(), due);
         });
     r.texts = {billed, client, email, issued, due};
     return r;
@@ -307,13 +298,17 @@ DocumentRow tableHeader()
     const QFont font = headerFont();
     const QStringList texts = {QStringLiteral("DESCRIPTION"), QStringLiteral("QTY"), QStringLiteral("RATE"),
                                QStringLiteral("AMOUNT")};
-    const qreal text = lineHeight(font);
+    const qreal text = DocumentDrawing::lineHeight(font);
     DocumentRow r = row(text + 9 + 1, [=](QPainter &painter, const QRectF &rect) {
         const Cells cells = cellsIn(QRectF(rect.left(), rect.top(), rect.width(), text));
-        drawText(painter, cells.desc, Qt::AlignLeft | Qt::AlignVCenter, font, muted(), texts[0]);
-        drawText(painter, cells.qty, Qt::AlignRight | Qt::AlignVCenter, font, muted(), texts[1]);
-        drawText(painter, cells.rate, Qt::AlignRight | Qt::AlignVCenter, font, muted(), texts[2]);
-        drawText(painter, cells.amount, Qt::AlignRight | Qt::AlignVCenter, font, muted(), texts[3]);
+        DocumentDrawing::drawText(painter, cells.desc, Qt::AlignLeft | Qt::AlignVCenter, font, muted(),
+                                  texts[0]);
+        DocumentDrawing::drawText(painter, cells.qty, Qt::AlignRight | Qt::AlignVCenter, font, muted(),
+                                  texts[1]);
+        DocumentDrawing::drawText(painter, cells.rate, Qt::AlignRight | Qt::AlignVCenter, font, muted(),
+                                  texts[2]);
+        DocumentDrawing::drawText(painter, cells.amount, Qt::AlignRight | Qt::AlignVCenter, font, muted(),
+                                  texts[3]);
         painter.fillRect(QRectF(rect.left(), rect.top() + text + 9, rect.width(), 1), headerRule());
     });
     r.texts = texts;
@@ -329,16 +324,18 @@ DocumentRow lineRow(const Invoice::LineItem &item, qreal width)
     const QString qty = InvoicePage::quantityText(item.qty);
     const QString rate = InvoicePage::moneyText(item.rate);
     const QString amount = InvoicePage::moneyText(InvoiceAmounts::lineAmount(item));
-    const qreal text = std::max(wrappedHeight(font, desc, descWidth(width)), lineHeight(font));
+    const qreal text =
+        std::max(wrappedTextHeight(font, desc, descWidth(width)), DocumentDrawing::lineHeight(font));
     DocumentRow r = row(11 + text + 11 + 1, [=](QPainter &painter, const QRectF &rect) {
         const Cells cells = cellsIn(QRectF(rect.left(), rect.top() + 11, rect.width(), text));
-        drawText(painter, cells.desc, Qt::AlignLeft | Qt::AlignVCenter | wrapFlags, font, ink(), desc);
+        DocumentDrawing::drawText(painter, cells.desc, Qt::AlignLeft | Qt::AlignVCenter | wrapFlags, font,
+                                  ink(), desc);
         // Figures that do not fit their cell are shortened, never drawn over
         // the next one.
         const QFontMetricsF metrics(font);
         const auto figure = [&](const QRectF &cell, const QString &value) {
-            drawText(painter, cell, Qt::AlignRight | Qt::AlignVCenter, font, ink(),
-                     metrics.elidedText(value, Qt::ElideLeft, cell.width()));
+            DocumentDrawing::drawText(painter, cell, Qt::AlignRight | Qt::AlignVCenter, font, ink(),
+                                      metrics.elidedText(value, Qt::ElideLeft, cell.width()));
         };
         figure(cells.qty, qty);
         figure(cells.rate, rate);
@@ -357,8 +354,10 @@ DocumentRow totals(const Invoice &invoice, const QColor &brandColor)
     const QFont valueFont = Fonts::mono(13, QFont::Medium);
     const QFont totalLabelFont = Fonts::text(17, QFont::Bold);
     const QFont totalValueFont = Fonts::mono(17, QFont::Black);
-    const qreal plain = std::max(lineHeight(labelFont), lineHeight(valueFont));
-    const qreal bold = std::max(lineHeight(totalLabelFont), lineHeight(totalValueFont));
+    const qreal plain =
+        std::max(DocumentDrawing::lineHeight(labelFont), DocumentDrawing::lineHeight(valueFont));
+    const qreal bold =
+        std::max(DocumentDrawing::lineHeight(totalLabelFont), DocumentDrawing::lineHeight(totalValueFont));
 
     struct Line {
         QString label;
@@ -379,16 +378,20 @@ DocumentRow totals(const Invoice &invoice, const QColor &brandColor)
         qreal y = rect.top() + 14;
         for (const Line &line : lines) {
             const QRectF cell(left, y, width, plain);
-            drawText(painter, cell, Qt::AlignLeft | Qt::AlignVCenter, labelFont, secondary(), line.label);
-            drawText(painter, cell, Qt::AlignRight | Qt::AlignVCenter, valueFont, ink(), line.value);
+            DocumentDrawing::drawText(painter, cell, Qt::AlignLeft | Qt::AlignVCenter, labelFont, secondary(),
+                                      line.label);
+            DocumentDrawing::drawText(painter, cell, Qt::AlignRight | Qt::AlignVCenter, valueFont, ink(),
+                                      line.value);
             y += plain + 6;
         }
         y += 4;
         painter.fillRect(QRectF(left, y, width, 2), brandColor);
         y += 2 + 6;
         const QRectF cell(left, y, width, bold);
-        drawText(painter, cell, Qt::AlignLeft | Qt::AlignVCenter, totalLabelFont, brandColor, totalLabel);
-        drawText(painter, cell, Qt::AlignRight | Qt::AlignVCenter, totalValueFont, brandColor, totalValue);
+        DocumentDrawing::drawText(painter, cell, Qt::AlignLeft | Qt::AlignVCenter, totalLabelFont, brandColor,
+                                  totalLabel);
+        DocumentDrawing::drawText(painter, cell, Qt::AlignRight | Qt::AlignVCenter, totalValueFont,
+                                  brandColor, totalValue);
     });
     for (const Line &line : lines)
         r.texts << line.label << line.value;
@@ -399,11 +402,11 @@ DocumentRow totals(const Invoice &invoice, const QColor &brandColor)
 DocumentRow note(const QString &text, qreal width)
 {
     const QFont font = Fonts::text(13);
-    const qreal height = wrappedHeight(font, text, width);
+    const qreal height = wrappedTextHeight(font, text, width);
     DocumentRow r = row(24 + 1 + 14 + height, [=](QPainter &painter, const QRectF &rect) {
         painter.fillRect(QRectF(rect.left(), rect.top() + 24, rect.width(), 1), lineRule());
-        drawText(painter, QRectF(rect.left(), rect.top() + 39, rect.width(), height),
-                 Qt::AlignLeft | wrapFlags, font, secondary(), text);
+        DocumentDrawing::drawText(painter, QRectF(rect.left(), rect.top() + 39, rect.width(), height),
+                                  Qt::AlignLeft | wrapFlags, font, secondary(), text);
     });
     r.texts = {text};
     return r;

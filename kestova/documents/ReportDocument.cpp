@@ -1,5 +1,6 @@
 #include "kestova/documents/ReportDocument.h"
 
+#include "kestova/documents/DocumentDrawing.h"
 #include "kestova/documents/NelkaEmblem.h"
 #include "kestova/metrics/MoneyFormat.h"
 #include "kestova/model/AppSettings.h"
@@ -21,7 +22,7 @@ namespace kestova {
 namespace {
 
 // ---- the document's colours ----
-QColor ink()
+QColor reportInk()
 {
     return colorFromHex(QStringLiteral("#1a2030"));
 }
@@ -29,7 +30,7 @@ QColor rowLabel()
 {
     return colorFromHex(QStringLiteral("#3a3f4a"));
 }
-QColor muted()
+QColor reportMuted()
 {
     return colorFromHex(QStringLiteral("#9499a5"));
 }
@@ -59,30 +60,13 @@ QColor expenseBar()
 constexpr int maxLogoSide = 1024;
 constexpr qint64 maxLogoBytes = 20 * 1024 * 1024;
 constexpr qint64 maxLogoPixels = 40'000'000;
-constexpr qreal maxLogoHeight = 56;
 constexpr qreal headerSpacing = 8; // between the brand and the title columns
 
-qreal lineHeight(const QFont &font)
-{
-    return QFontMetricsF(font).height();
-}
-qreal advance(const QFont &font, const QString &text)
-{
-    return QFontMetricsF(font).horizontalAdvance(text);
-}
 qreal wrappedHeight(const QFont &font, const QString &text, qreal width)
 {
     return QFontMetricsF(font)
         .boundingRect(QRectF(0, 0, std::max<qreal>(width, 1), 1e6), Qt::TextWordWrap, text)
         .height();
-}
-
-void drawText(QPainter &painter, const QRectF &rect, int flags, const QFont &font, const QColor &color,
-              const QString &text)
-{
-    painter.setFont(font);
-    painter.setPen(color);
-    painter.drawText(rect, flags, text);
 }
 
 void fillRounded(QPainter &painter, const QRectF &rect, qreal radius, const QColor &color)
@@ -121,10 +105,10 @@ DocumentRow sectionTitle(const QString &title)
     QFont font = Fonts::text(10, QFont::Bold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
     const QString shown = title.toUpper();
-    const qreal text = lineHeight(font);
+    const qreal text = DocumentDrawing::lineHeight(font);
     DocumentRow row = spacerRow(text + 8, [font, shown, text](QPainter &painter, const QRectF &rect) {
-        drawText(painter, QRectF(rect.left(), rect.top(), rect.width(), text),
-                 Qt::AlignLeft | Qt::AlignVCenter, font, muted(), shown);
+        DocumentDrawing::drawText(painter, QRectF(rect.left(), rect.top(), rect.width(), text),
+                                  Qt::AlignLeft | Qt::AlignVCenter, font, reportMuted(), shown);
     });
     row.keepWithNext = true;
     row.texts = {shown};
@@ -135,12 +119,15 @@ DocumentRow reportRow(const QString &label, const QString &value, const QColor &
 {
     const QFont labelFont = Fonts::text(13.5);
     const QFont valueFont = Fonts::mono(13.5, QFont::DemiBold);
-    const qreal text = std::max(lineHeight(labelFont), lineHeight(valueFont));
+    const qreal text =
+        std::max(DocumentDrawing::lineHeight(labelFont), DocumentDrawing::lineHeight(valueFont));
     DocumentRow row =
         spacerRow(10 + text + 10 + (ruleBelow ? 1 : 0), [=](QPainter &painter, const QRectF &rect) {
             const QRectF line(rect.left(), rect.top() + 10, rect.width(), text);
-            drawText(painter, line, Qt::AlignLeft | Qt::AlignVCenter, labelFont, rowLabel(), label);
-            drawText(painter, line, Qt::AlignRight | Qt::AlignVCenter, valueFont, color, value);
+            DocumentDrawing::drawText(painter, line, Qt::AlignLeft | Qt::AlignVCenter, labelFont, rowLabel(),
+                                      label);
+            DocumentDrawing::drawText(painter, line, Qt::AlignRight | Qt::AlignVCenter, valueFont, color,
+                                      value);
             if (ruleBelow)
                 painter.fillRect(QRectF(rect.left(), rect.bottom() - 1, rect.width(), 1), rowRule());
         });
@@ -164,8 +151,10 @@ DocumentRow header(const ReportFigures &figures, const ReportBrand &brand, qreal
     const QFont periodFont = Fonts::text(13, QFont::DemiBold);
     const QString title = QStringLiteral("Financial Report");
     const QString period = rawValue(figures.period);
-    const qreal titleWidth = std::max(advance(titleFont, title), advance(periodFont, period));
-    const qreal titleHeight = lineHeight(titleFont) + 4 + lineHeight(periodFont);
+    const qreal titleWidth =
+        std::max(DocumentDrawing::advance(titleFont, title), DocumentDrawing::advance(periodFont, period));
+    const qreal titleHeight =
+        DocumentDrawing::lineHeight(titleFont) + 4 + DocumentDrawing::lineHeight(periodFont);
     const qreal brandWidth = std::max<qreal>(width - titleWidth - headerSpacing, 1);
 
     // The brand line: the logo (with its name), the company, or our emblem.
@@ -184,7 +173,7 @@ DocumentRow header(const ReportFigures &figures, const ReportBrand &brand, qreal
         const qreal aspect = qreal(brand.logo.width()) / qreal(std::max(1, brand.logo.height()));
         // The logo scales to fill its 56-point frame, unless that makes it
         // wider than most of the brand column.
-        qreal h = maxLogoHeight;
+        qreal h = DocumentDrawing::maxLogoHeight;
         qreal w = h * aspect;
         if (w > brandWidth * 0.6) {
             w = brandWidth * 0.6;
@@ -193,18 +182,20 @@ DocumentRow header(const ReportFigures &figures, const ReportBrand &brand, qreal
         logoSize = QSizeF(w, h);
         const qreal nameWidth = brandWidth - w - 10;
         if (!name.isEmpty())
-            nameHeight = std::min(wrappedHeight(nameFont, name, nameWidth), 2 * lineHeight(nameFont));
+            nameHeight =
+                std::min(wrappedHeight(nameFont, name, nameWidth), 2 * DocumentDrawing::lineHeight(nameFont));
         lineH = std::max(h, nameHeight);
         break;
     }
     case Line::company:
         name = brand.company;
-        nameHeight = std::min(wrappedHeight(nameFont, name, brandWidth), 2 * lineHeight(nameFont));
+        nameHeight =
+            std::min(wrappedHeight(nameFont, name, brandWidth), 2 * DocumentDrawing::lineHeight(nameFont));
         lineH = nameHeight;
         break;
     case Line::emblem:
         name = QStringLiteral("Kestova");
-        nameHeight = lineHeight(nameFont);
+        nameHeight = DocumentDrawing::lineHeight(nameFont);
         lineH = std::max<qreal>(18, nameHeight);
         break;
     }
@@ -229,12 +220,13 @@ DocumentRow header(const ReportFigures &figures, const ReportBrand &brand, qreal
     DocumentRow row =
         spacerRow(std::max(brandHeight, titleHeight) + 16, [=](QPainter &painter, const QRectF &rect) {
             // Title column, trailing.
-            const qreal titleLine = lineHeight(titleFont);
-            drawText(painter, QRectF(rect.left(), rect.top(), rect.width(), titleLine),
-                     Qt::AlignRight | Qt::AlignVCenter, titleFont, ink(), title);
-            drawText(painter,
-                     QRectF(rect.left(), rect.top() + titleLine + 4, rect.width(), lineHeight(periodFont)),
-                     Qt::AlignRight | Qt::AlignVCenter, periodFont, brandColor, period);
+            const qreal titleLine = DocumentDrawing::lineHeight(titleFont);
+            DocumentDrawing::drawText(painter, QRectF(rect.left(), rect.top(), rect.width(), titleLine),
+                                      Qt::AlignRight | Qt::AlignVCenter, titleFont, reportInk(), title);
+            DocumentDrawing::drawText(painter,
+                                      QRectF(rect.left(), rect.top() + titleLine + 4, rect.width(),
+                                             DocumentDrawing::lineHeight(periodFont)),
+                                      Qt::AlignRight | Qt::AlignVCenter, periodFont, brandColor, period);
 
             // Brand column, leading.
             qreal x = rect.left();
@@ -261,15 +253,17 @@ DocumentRow header(const ReportFigures &figures, const ReportBrand &brand, qreal
                 const QRectF nameRect(x, top + (lineH - nameHeight) / 2, rect.left() + brandWidth - x,
                                       nameHeight);
                 painter.setClipRect(nameRect);
-                drawText(painter, nameRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, nameFont,
-                         brandColor, name);
+                DocumentDrawing::drawText(painter, nameRect,
+                                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, nameFont,
+                                          brandColor, name);
                 painter.restore();
             }
             qreal y = top + lineH;
             for (qsizetype i = 0; i < details.size(); ++i) {
                 y += i == 0 ? 8 : 2;
-                drawText(painter, QRectF(rect.left(), y, brandWidth, detailHeights[i]),
-                         Qt::AlignLeft | Qt::TextWordWrap, detailFont, muted(), details[i]);
+                DocumentDrawing::drawText(painter, QRectF(rect.left(), y, brandWidth, detailHeights[i]),
+                                          Qt::AlignLeft | Qt::TextWordWrap, detailFont, reportMuted(),
+                                          details[i]);
                 y += detailHeights[i];
             }
         });
@@ -285,16 +279,17 @@ DocumentRow netProfitBox(double net)
     const QFont valueFont = Fonts::mono(14, QFont::ExtraBold);
     const QString value = formatSignedMoney(net);
     const bool loss = net < 0;
-    const qreal text = std::max(lineHeight(labelFont), lineHeight(valueFont));
+    const qreal text =
+        std::max(DocumentDrawing::lineHeight(labelFont), DocumentDrawing::lineHeight(valueFont));
     DocumentRow row = spacerRow(4 + 11 + text + 11 + 2, [=](QPainter &painter, const QRectF &rect) {
         const QRectF box(rect.left(), rect.top() + 4, rect.width(), 11 + text + 11);
         fillRounded(painter, box, 7,
                     colorFromHex(loss ? QStringLiteral("#fdf2ef") : QStringLiteral("#f2faf6")));
         const QRectF line = box.adjusted(14, 11, -14, -11);
-        drawText(painter, line, Qt::AlignLeft | Qt::AlignVCenter, labelFont, ink(),
-                 QStringLiteral("Net Profit"));
-        drawText(painter, line, Qt::AlignRight | Qt::AlignVCenter, valueFont, loss ? negative() : positive(),
-                 value);
+        DocumentDrawing::drawText(painter, line, Qt::AlignLeft | Qt::AlignVCenter, labelFont, reportInk(),
+                                  QStringLiteral("Net Profit"));
+        DocumentDrawing::drawText(painter, line, Qt::AlignRight | Qt::AlignVCenter, valueFont,
+                                  loss ? negative() : positive(), value);
     });
     row.texts = {QStringLiteral("Net Profit"), value};
     return row;
@@ -304,8 +299,8 @@ DocumentRow cashFlowChart(const QList<ReportFigures::CashFlowRow> &rows, const Q
 {
     const QFont labelFont = Fonts::text(10);
     const QFont legendFont = Fonts::text(11);
-    const qreal labelHeight = lineHeight(labelFont);
-    const qreal legendHeight = std::max<qreal>(8, lineHeight(legendFont));
+    const qreal labelHeight = DocumentDrawing::lineHeight(labelFont);
+    const qreal legendHeight = std::max<qreal>(8, DocumentDrawing::lineHeight(legendFont));
     QColor revenueColor = brandColor;
     revenueColor.setAlphaF(0.72);
     DocumentRow row = spacerRow(
@@ -320,19 +315,20 @@ DocumentRow cashFlowChart(const QList<ReportFigures::CashFlowRow> &rows, const Q
             const qreal slot = rows.isEmpty() ? 0 : rect.width() / rows.size();
             const qreal labelsTop = top + ReportDocument::chartHeight + 8;
             for (qsizetype i = 0; i < rows.size(); ++i)
-                drawText(painter, QRectF(rect.left() + slot * i, labelsTop, slot, labelHeight),
-                         Qt::AlignCenter, labelFont, muted(), rows[i].label);
+                DocumentDrawing::drawText(painter,
+                                          QRectF(rect.left() + slot * i, labelsTop, slot, labelHeight),
+                                          Qt::AlignCenter, labelFont, reportMuted(), rows[i].label);
             // The legend, centred.
             const QString revenue = QStringLiteral("Revenue");
             const QString expenses = QStringLiteral("Expenses");
-            const qreal revenueWidth = 14 + 5 + advance(legendFont, revenue);
-            const qreal expensesWidth = 14 + 5 + advance(legendFont, expenses);
+            const qreal revenueWidth = 14 + 5 + DocumentDrawing::advance(legendFont, revenue);
+            const qreal expensesWidth = 14 + 5 + DocumentDrawing::advance(legendFont, expenses);
             qreal x = rect.center().x() - (revenueWidth + 18 + expensesWidth) / 2;
             const qreal legendTop = labelsTop + labelHeight + 8 + 2;
             const auto item = [&](const QString &text, const QColor &color, qreal width) {
                 fillRounded(painter, QRectF(x, legendTop + (legendHeight - 8) / 2, 14, 8), 2, color);
-                drawText(painter, QRectF(x + 19, legendTop, width - 19, legendHeight),
-                         Qt::AlignLeft | Qt::AlignVCenter, legendFont, legendText(), text);
+                DocumentDrawing::drawText(painter, QRectF(x + 19, legendTop, width - 19, legendHeight),
+                                          Qt::AlignLeft | Qt::AlignVCenter, legendFont, legendText(), text);
                 x += width + 18;
             };
             item(revenue, revenueColor, revenueWidth);
@@ -351,7 +347,8 @@ DocumentRow categoryRow(const ReportFigures::CatTotal &category, const ReportFig
     const QFont amountFont = Fonts::mono(12, QFont::DemiBold);
     const QFont shareFont = Fonts::mono(11, QFont::DemiBold);
     const qreal text =
-        std::max({lineHeight(nameFont), lineHeight(amountFont), lineHeight(shareFont), qreal(8)});
+        std::max({DocumentDrawing::lineHeight(nameFont), DocumentDrawing::lineHeight(amountFont),
+                  DocumentDrawing::lineHeight(shareFont), qreal(8)});
     const QString amount = wholeDollars(category.amount);
     const QString share = ReportDocument::shareText(category.amount, figures);
     const QString name = category.name;
@@ -363,8 +360,9 @@ DocumentRow categoryRow(const ReportFigures::CatTotal &category, const ReportFig
         // Name cell: the category's dot and its name on one line.
         fillRounded(painter, QRectF(x, y + (text - 7) / 2, 7, 7), 7 / 4.0, color);
         const qreal nameWidth = ReportDocument::nameCellWidth - 7 - 6;
-        drawText(painter, QRectF(x + 13, y, nameWidth, text), Qt::AlignLeft | Qt::AlignVCenter, nameFont,
-                 rowLabel(), QFontMetricsF(nameFont).elidedText(name, Qt::ElideRight, nameWidth));
+        DocumentDrawing::drawText(painter, QRectF(x + 13, y, nameWidth, text),
+                                  Qt::AlignLeft | Qt::AlignVCenter, nameFont, rowLabel(),
+                                  QFontMetricsF(nameFont).elidedText(name, Qt::ElideRight, nameWidth));
         x += ReportDocument::nameCellWidth + ReportDocument::cellSpacing;
         // Bar cell: the track and the bar over it.
         const qreal cell = ReportDocument::categoryCellWidth(rect.width());
@@ -375,11 +373,11 @@ DocumentRow categoryRow(const ReportFigures::CatTotal &category, const ReportFig
         fillRounded(painter, QRectF(x, barTop, ReportDocument::categoryBarWidth(value, top, cell), 8), 3,
                     barColor);
         x += cell + ReportDocument::cellSpacing;
-        drawText(painter, QRectF(x, y, ReportDocument::amountCellWidth, text),
-                 Qt::AlignRight | Qt::AlignVCenter, amountFont, rowLabel(), amount);
+        DocumentDrawing::drawText(painter, QRectF(x, y, ReportDocument::amountCellWidth, text),
+                                  Qt::AlignRight | Qt::AlignVCenter, amountFont, rowLabel(), amount);
         x += ReportDocument::amountCellWidth + ReportDocument::cellSpacing;
-        drawText(painter, QRectF(x, y, ReportDocument::shareCellWidth, text),
-                 Qt::AlignRight | Qt::AlignVCenter, shareFont, muted(), share);
+        DocumentDrawing::drawText(painter, QRectF(x, y, ReportDocument::shareCellWidth, text),
+                                  Qt::AlignRight | Qt::AlignVCenter, shareFont, reportMuted(), share);
         if (!last)
             painter.fillRect(QRectF(rect.left(), y + text + 9, rect.width(), 1), rowRule());
     });
@@ -393,14 +391,16 @@ DocumentRow footer(const ReportFigures &figures, const ReportBrand &brand)
     const QString generated = QStringLiteral("Generated ") + dateLabelWithYear(figures.today);
     const QString company =
         brand.company.isEmpty() ? QString() : QStringLiteral("Kestova · ") + brand.company;
-    const qreal text = lineHeight(font);
+    const qreal text = DocumentDrawing::lineHeight(font);
     DocumentRow row = spacerRow(24 + 1 + 10 + text, [=](QPainter &painter, const QRectF &rect) {
         painter.fillRect(QRectF(rect.left(), rect.top() + 24, rect.width(), 1),
                          colorFromHex(QStringLiteral("#dde1e8")));
         const QRectF line(rect.left(), rect.top() + 35, rect.width(), text);
-        drawText(painter, line, Qt::AlignLeft | Qt::AlignVCenter, font, muted(), generated);
+        DocumentDrawing::drawText(painter, line, Qt::AlignLeft | Qt::AlignVCenter, font, reportMuted(),
+                                  generated);
         if (!company.isEmpty())
-            drawText(painter, line, Qt::AlignRight | Qt::AlignVCenter, font, muted(), company);
+            DocumentDrawing::drawText(painter, line, Qt::AlignRight | Qt::AlignVCenter, font, reportMuted(),
+                                      company);
     });
     row.texts = {generated};
     if (!company.isEmpty())
@@ -520,21 +520,21 @@ DocumentLayout ReportDocument::layout(const ReportFigures &figures, const Report
 
     rows.append(sectionTitle(QStringLiteral("Tax Summary")));
     rows.append(reportRow(QStringLiteral("Tax-deductible expenses"), wholeDollars(figures.deductibleTotal),
-                          ink(), true));
+                          reportInk(), true));
     rows.append(reportRow(QStringLiteral("Est. quarterly set-aside (25%)"), wholeDollars(figures.setAside()),
-                          ink(), true));
+                          reportInk(), true));
     rows.append(reportRow(QStringLiteral("Transactions tagged"), QString::number(figures.deductibleCount),
-                          ink(), false));
+                          reportInk(), false));
 
     if (figures.issued > 0) {
         rows.append(sectionDivider());
         rows.append(sectionTitle(QStringLiteral("Invoices")));
-        rows.append(
-            reportRow(QStringLiteral("Issued this period"), QString::number(figures.issued), ink(), true));
+        rows.append(reportRow(QStringLiteral("Issued this period"), QString::number(figures.issued),
+                              reportInk(), true));
         rows.append(reportRow(QStringLiteral("Revenue collected"), wholeDollars(figures.collectedTotal),
-                              ink(), true));
+                              reportInk(), true));
         rows.append(reportRow(QStringLiteral("Outstanding balance"), wholeDollars(figures.outstandingTotal),
-                              ink(), false));
+                              reportInk(), false));
     }
 
     rows.append(footer(figures, brand));

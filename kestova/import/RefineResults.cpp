@@ -10,24 +10,21 @@ namespace kestova::RefineResults {
 
 namespace {
 
-namespace MA = ModelAnswer;
-namespace RI = ReceiptInterpreter;
-
-const QString emDash = QStringLiteral("\u2014");
+const QString missingText = QStringLiteral("\u2014");
 
 bool namesMerchant(const QString &merchant)
 {
-    return !merchant.isEmpty() && merchant != RI::unknownMerchant;
+    return !merchant.isEmpty() && merchant != ReceiptInterpreter::unknownMerchant;
 }
 
-std::optional<QString> nonEmpty(const std::optional<QString> &text)
+std::optional<QString> nonEmptyText(const std::optional<QString> &text)
 {
     if (!text || text->isEmpty())
         return std::nullopt;
     return text;
 }
 
-std::optional<QString> nonEmpty(const QString &text)
+std::optional<QString> nonEmptyText(const QString &text)
 {
     if (text.isEmpty())
         return std::nullopt;
@@ -36,12 +33,12 @@ std::optional<QString> nonEmpty(const QString &text)
 
 QString orDash(const QString &text)
 {
-    return text.isEmpty() ? emDash : text;
+    return text.isEmpty() ? missingText : text;
 }
 
-QString moneyText(const std::optional<double> &value, const std::optional<QString> &currency)
+QString moneyOrDash(const std::optional<double> &value, const std::optional<QString> &currency)
 {
-    return value ? formatMoney(std::abs(*value), currency) : emDash;
+    return value ? formatMoney(std::abs(*value), currency) : missingText;
 }
 
 } // namespace
@@ -58,22 +55,22 @@ Applied apply(const Transaction &before, const ParsedReceipt &reading, const QSt
     // put back over it.
     const bool settledCurrency = before.currencyReviewed;
 
-    const QString merchant = MA::trimBlanks(reading.merchant);
+    const QString merchant = ModelAnswer::trimBlanks(reading.merchant);
     const bool readMerchant = namesMerchant(merchant);
     if (unpinned("merchant") && readMerchant) {
         t.merchant = merchant;
         out.rowMerchant = merchant;
     }
-    const std::optional<double> total = MA::usableMoney(reading.amount);
+    const std::optional<double> total = ModelAnswer::usableMoney(reading.amount);
     if (unpinned("amount") && total && !settledCurrency) {
         // Receipts are expenses, whatever the transaction was before.
-        const double rounded = RI::round2(*total);
+        const double rounded = ReceiptInterpreter::round2(*total);
         t.amount = -rounded;
         out.rowAmount = formatMoney(rounded, t.currencyCode);
     }
     if (unpinned("category") && !reading.category.isEmpty())
         t.category = reading.category;
-    const QString paymentText = RI::paymentMethodText(reading);
+    const QString paymentText = ReceiptInterpreter::paymentMethodText(reading);
     if (unpinned("method")) {
         if (!paymentText.isEmpty())
             t.method = paymentText;
@@ -84,28 +81,29 @@ Applied apply(const Transaction &before, const ParsedReceipt &reading, const QSt
         }
     }
     // Only a real day: any other text would drop the receipt out of every month.
-    const std::optional<QString> day = reading.date ? MA::validDay(reading.date->trimmed()) : std::nullopt;
+    const std::optional<QString> day =
+        reading.date ? ModelAnswer::validDay(reading.date->trimmed()) : std::nullopt;
     if (unpinned("date") && day)
         t.date = *day;
-    const QString note = RI::billedToNote(reading);
+    const QString note = ReceiptInterpreter::billedToNote(reading);
     if (unpinned("note") && !note.isEmpty())
         t.note = note;
-    if (unpinned("receiptNumber") && nonEmpty(reading.receiptNumber))
+    if (unpinned("receiptNumber") && nonEmptyText(reading.receiptNumber))
         t.receiptNumber = reading.receiptNumber;
-    if (unpinned("invoiceNumber") && nonEmpty(reading.invoiceNumber))
+    if (unpinned("invoiceNumber") && nonEmptyText(reading.invoiceNumber))
         t.invoiceNumber = reading.invoiceNumber;
     if (unpinned("subtotal"))
-        t.subtotal = MA::usableMoney(reading.subtotal);
+        t.subtotal = ModelAnswer::usableMoney(reading.subtotal);
     if (unpinned("taxAmount"))
-        t.taxAmount = MA::usableMoney(reading.taxAmount);
+        t.taxAmount = ModelAnswer::usableMoney(reading.taxAmount);
     if (unpinned("taxLabel") && reading.taxLabel)
         t.taxLabel = reading.taxLabel;
     if (unpinned("cityTax"))
-        t.cityTax = MA::usableMoney(reading.cityTax);
+        t.cityTax = ModelAnswer::usableMoney(reading.cityTax);
     if (unpinned("stateTax"))
-        t.stateTax = MA::usableMoney(reading.stateTax);
+        t.stateTax = ModelAnswer::usableMoney(reading.stateTax);
     if (unpinned("federalTax"))
-        t.federalTax = MA::usableMoney(reading.federalTax);
+        t.federalTax = ModelAnswer::usableMoney(reading.federalTax);
     if (unpinned("lineItems")) {
         t.lineItems.clear();
         for (const ParsedLineItem &item : reading.lineItems) {
@@ -139,7 +137,7 @@ Applied apply(const Transaction &before, const ParsedReceipt &reading, const QSt
             b.amount = std::abs(before.amount);
     }
     if (pin("category")) {
-        r.category = nonEmpty(reading.category);
+        r.category = nonEmptyText(reading.category);
         b.category = before.category;
     }
     if (pin("date")) {
@@ -147,8 +145,8 @@ Applied apply(const Transaction &before, const ParsedReceipt &reading, const QSt
         b.date = before.date;
     }
     if (pin("method")) {
-        r.method = nonEmpty(paymentText);
-        b.method = nonEmpty(before.method);
+        r.method = nonEmptyText(paymentText);
+        b.method = nonEmptyText(before.method);
     }
     if (pin("receiptNumber")) {
         r.receiptNumber = reading.receiptNumber;
@@ -177,7 +175,7 @@ Applied apply(const Transaction &before, const ParsedReceipt &reading, const QSt
     for (const auto &m : money) {
         if (!pin(m.key))
             continue;
-        r.*m.snap = MA::usableMoney(reading.*m.read);
+        r.*m.snap = ModelAnswer::usableMoney(reading.*m.read);
         b.*m.snap = before.*m.held;
     }
 
@@ -215,7 +213,8 @@ std::optional<ReceiptChange> changeOf(const Transaction &before, const Transacti
         {"Fed. Tax", &Transaction::federalTax},
     };
     for (const auto &[label, field] : money)
-        compare(QString::fromLatin1(label), moneyText(before.*field, currency), moneyText(after.*field, currency));
+        compare(QString::fromLatin1(label), moneyOrDash(before.*field, currency),
+                moneyOrDash(after.*field, currency));
     if (changes.isEmpty())
         return std::nullopt;
 

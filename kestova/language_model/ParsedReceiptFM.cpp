@@ -9,7 +9,7 @@ GenerationSchema::Property text(const char *name, const char *guide, bool option
     return {QString::fromLatin1(name), QString::fromUtf8(guide), GenerationSchema::ValueType::Text, optional};
 }
 
-GenerationSchema::Property number(const char *name, const char *guide)
+GenerationSchema::Property numberProperty(const char *name, const char *guide)
 {
     return {QString::fromLatin1(name), QString::fromUtf8(guide), GenerationSchema::ValueType::Double, true};
 }
@@ -25,10 +25,11 @@ GenerationSchema buildSchema()
              "buyer. Examples: 'Halvorsen Supply, Inc.', 'Greenleaf Market', 'Bluecrest "
              "Airlines'. Never a date, never 'Receipt' or 'Invoice'.",
              false),
-        number("amount", "The single grand-total amount paid — use ONLY the line labeled 'Order Total', "
-                         "'Grand Total', 'Total Due', 'Amount Due', or plain 'Total'. This value MUST be >= "
-                         "the subtotal (it includes tax). It is NEVER a tax line, NEVER 'Estimated Tax', "
-                         "and NEVER a subtotal. If no clearly-labeled total line exists, return nil."),
+        numberProperty("amount",
+                       "The single grand-total amount paid — use ONLY the line labeled 'Order Total', "
+                       "'Grand Total', 'Total Due', 'Amount Due', or plain 'Total'. This value MUST be >= "
+                       "the subtotal (it includes tax). It is NEVER a tax line, NEVER 'Estimated Tax', "
+                       "and NEVER a subtotal. If no clearly-labeled total line exists, return nil."),
         text("date", "Payment date in YYYY-MM-DD format. Example: '2026-06-07'. Nil if not present."),
         text("category",
              "Best-fit expense category. Must be exactly one of: Food, Travel, Software, "
@@ -69,16 +70,16 @@ GenerationSchema buildSchema()
                          "To', 'Bill To', 'Sold To', 'Customer', 'Client', 'Attn', 'Ship To'. Combine name "
                          "and org into one string if both are present (e.g. 'Maria Lindqvist, Fjordline "
                          "Design'). Nil if not present."),
-        number("subtotal", "Subtotal before tax as a positive number. Nil if not present."),
-        number("taxAmount", "Total tax as a positive number — sum of all tax lines if multiple "
-                            "are present. Nil if not present."),
-        number("cityTax", "City, local, municipal, or county tax line as a positive number. Nil "
-                          "if not present."),
-        number("stateTax",
-               "State or provincial tax line — only if EXPLICITLY labeled 'State Tax', 'State "
-               "Sales Tax', or 'Provincial Tax'. Do NOT use for 'Sales Tax', 'Estimated Tax', GST, "
-               "HST, PST, or VAT — those go to taxAmount only. Nil if not present."),
-        number("federalTax", "Federal or excise tax line as a positive number. Nil if not present."),
+        numberProperty("subtotal", "Subtotal before tax as a positive number. Nil if not present."),
+        numberProperty("taxAmount", "Total tax as a positive number — sum of all tax lines if multiple "
+                                    "are present. Nil if not present."),
+        numberProperty("cityTax", "City, local, municipal, or county tax line as a positive number. Nil "
+                                  "if not present."),
+        numberProperty("stateTax",
+                       "State or provincial tax line — only if EXPLICITLY labeled 'State Tax', 'State "
+                       "Sales Tax', or 'Provincial Tax'. Do NOT use for 'Sales Tax', 'Estimated Tax', GST, "
+                       "HST, PST, or VAT — those go to taxAmount only. Nil if not present."),
+        numberProperty("federalTax", "Federal or excise tax line as a positive number. Nil if not present."),
     };
     return s;
 }

@@ -254,7 +254,7 @@ QString trimmed(const QString &s)
 }
 
 // Keeps "0123456789.,-", drops commas, then reads a C-locale decimal.
-std::optional<double> readNumber(const QString &text)
+std::optional<double> readSignedNumber(const QString &text)
 {
     std::string kept;
     for (QChar c : text) {
@@ -424,7 +424,7 @@ bool NelkaGraduation::agrees(const QString &rawA, const QString &rawB, NelkaFiel
     case NelkaFieldType::money:
     case NelkaFieldType::quantity:
     case NelkaFieldType::percent: {
-        const auto x = readNumber(a), y = readNumber(b);
+        const auto x = readSignedNumber(a), y = readSignedNumber(b);
         if (x && y)
             return std::fabs(*x - *y) < 0.005;
         return textRule(a, b);

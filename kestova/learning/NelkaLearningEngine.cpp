@@ -59,7 +59,7 @@ std::atomic<bool> &retrainRunning()
     return running;
 }
 
-std::optional<nelka::NelkaMissLedger> decodeLedger(const QByteArray &bytes)
+std::optional<nelka::NelkaMissLedger> decodeMissLedger(const QByteArray &bytes)
 {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
@@ -78,7 +78,7 @@ std::shared_ptr<Nelka> makeEngine()
     if (const std::optional<nelka::NelkaClassifier> learned = NelkaLearning::loadLearnedModel())
         engine->setModel(learned);
     if (const std::optional<QByteArray> bytes = nelka::NelkaFiles::read(NelkaLearning::missLedgerPath()))
-        if (std::optional<nelka::NelkaMissLedger> ledger = decodeLedger(*bytes))
+        if (std::optional<nelka::NelkaMissLedger> ledger = decodeMissLedger(*bytes))
             engine->setMissLedger(std::move(*ledger));
     return engine;
 }
@@ -205,7 +205,7 @@ void NelkaLearning::saveMissLedger(const nelka::NelkaMissLedger &ledger)
         return;
     }
     nelka::NelkaFiles::replace(missLedgerPath(), bytes,
-                               [](const QByteArray &old) { return decodeLedger(old).has_value(); });
+                               [](const QByteArray &old) { return decodeMissLedger(old).has_value(); });
 }
 
 static std::optional<QList<NelkaExample>> &seedRowsOverride()

@@ -179,7 +179,7 @@ void saveVendorMemory(const QHash<QString, NelkaLearning::LabelMap> &memory)
         bad = false;
 }
 
-QString money(double value)
+QString moneyDigits(double value)
 {
     return QString::asprintf("%.2f", value);
 }
@@ -189,7 +189,7 @@ QString percent(double share)
     return QString::asprintf("%.0f%%", share * 100);
 }
 
-bool isSpaceOrTab(QChar c)
+bool isPlainSpaceOrTab(QChar c)
 {
     return c == QLatin1Char(' ') || c == QLatin1Char('\t');
 }
@@ -264,7 +264,7 @@ QMap<QString, QString> NelkaLearning::valueStrings(const nelka::NelkaResult &res
     QMap<QString, QString> out;
     for (const QString &key : moneyFieldKeys)
         if (const auto value = result[key]; value && value->number)
-            out.insert(key, money(*value->number));
+            out.insert(key, moneyDigits(*value->number));
     for (const QString &key : textFieldKeys)
         if (const auto value = result[key]; value && !value->text.isEmpty())
             out.insert(key, value->text);
@@ -391,7 +391,7 @@ QMap<QString, QString> NelkaLearning::realLabelStrings(const QString &ocrText)
     QMap<QString, QString> out;
     const FieldValues values = realLabels(ocrText);
     for (auto it = values.cbegin(); it != values.cend(); ++it)
-        out.insert(it.key(), it->number() ? money(*it->number()) : it->string().value_or(QString()));
+        out.insert(it.key(), it->number() ? moneyDigits(*it->number()) : it->string().value_or(QString()));
     return out;
 }
 
@@ -420,7 +420,7 @@ void NelkaLearning::confirmVendorField(const QString &merchant, const QString &f
     const QString key = vendorNameKey(merchant);
     if (key.isEmpty() || key == QStringLiteral("unknownmerchant") || !vendorFieldKeys.contains(field))
         return;
-    if (std::all_of(value.cbegin(), value.cend(), isSpaceOrTab))
+    if (std::all_of(value.cbegin(), value.cend(), isPlainSpaceOrTab))
         return;
     QMutexLocker lock(&state().vendorLock);
     QHash<QString, LabelMap> memory = loadedVendorMemory();

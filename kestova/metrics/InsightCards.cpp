@@ -22,7 +22,7 @@ QString money(double amount)
     return QLatin1Char('$') + (digits.isEmpty() ? QStringLiteral("0") : digits);
 }
 
-QString number(qint64 value)
+QString countText(qint64 value)
 {
     return QString::number(value);
 }
@@ -44,9 +44,9 @@ Insight largestCost(const Metrics &m)
     const CategorySlice top =
         m.cats.isEmpty() ? CategorySlice{QStringLiteral("spend"), 0, 0} : m.cats.first();
     return card(Insight::Tag::Watch, top.name + QStringLiteral(" is your largest cost"),
-                money(top.value) + QStringLiteral(" this month \u2014 ") + number(top.pct) +
+                money(top.value) + QStringLiteral(" this month \u2014 ") + countText(top.pct) +
                     QStringLiteral("% of total spend. Worth a quick review."),
-                number(top.pct) + QStringLiteral("% of spend"), QStringLiteral("See breakdown"));
+                countText(top.pct) + QStringLiteral("% of spend"), QStringLiteral("See breakdown"));
 }
 
 Insight spendTrend(const Metrics &m)
@@ -57,7 +57,7 @@ Insight spendTrend(const Metrics &m)
     const bool rose = diff > 0;
     return card(rose ? Insight::Tag::Watch : Insight::Tag::Opportunity,
                 QStringLiteral("Spend ") + (rose ? QStringLiteral("rose") : QStringLiteral("fell")) +
-                    QLatin1Char(' ') + number(magnitude(pct)) + QStringLiteral("% vs last month"),
+                    QLatin1Char(' ') + countText(magnitude(pct)) + QStringLiteral("% vs last month"),
                 QStringLiteral("Total spend went from ") + money(m.prev.spend) + QStringLiteral(" to ") +
                     money(m.cur.spend) + QLatin1Char('.'),
                 (rose ? QStringLiteral("+") : QStringLiteral("\u2212")) + money(std::fabs(diff)) +
@@ -83,14 +83,14 @@ Insight budgetOrSubscriptions(const Metrics &m)
         if (row.pct > 100) {
             return card(Insight::Tag::Watch, row.category + QStringLiteral(" is over budget"),
                         QStringLiteral("You've spent ") + money(row.spent) + QStringLiteral(" of a ") +
-                            money(row.limit) + QStringLiteral(" budget (") + number(row.pct) +
+                            money(row.limit) + QStringLiteral(" budget (") + countText(row.pct) +
                             QStringLiteral("%)."),
-                        number(row.pct) + QStringLiteral("% used"), QStringLiteral("Adjust budget"));
+                        countText(row.pct) + QStringLiteral("% used"), QStringLiteral("Adjust budget"));
         }
     }
     const QString yearly = money(m.subsMonthly * 12);
     return card(Insight::Tag::Opportunity,
-                number(m.subsCount) + QStringLiteral(" subscriptions cost ") + money(m.subsMonthly) +
+                countText(m.subsCount) + QStringLiteral(" subscriptions cost ") + money(m.subsMonthly) +
                     QStringLiteral("/mo"),
                 QStringLiteral("That's ") + yearly +
                     QStringLiteral(" a year. Trimming overlap could free up cash."),

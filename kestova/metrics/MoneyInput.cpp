@@ -11,7 +11,7 @@ namespace {
 
 // Tabs and the Unicode space separators (the no-break space among them);
 // line breaks are not white space here.
-bool isBlank(QChar c)
+bool isInputBlank(QChar c)
 {
     return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
 }
@@ -33,9 +33,9 @@ QString trimmedBlanks(const QString &text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
-    while (begin < end && isBlank(text.at(begin)))
+    while (begin < end && isInputBlank(text.at(begin)))
         ++begin;
-    while (end > begin && isBlank(text.at(end - 1)))
+    while (end > begin && isInputBlank(text.at(end - 1)))
         --end;
     return text.mid(begin, end - begin);
 }

@@ -188,7 +188,7 @@ bool isSingleNumber(QStringView piece)
     return graphemeCount(piece) == 1 && isNumberCharacter(piece);
 }
 
-char32_t firstCodePoint(QStringView text)
+char32_t leadingCodePoint(QStringView text)
 {
     if (text.isEmpty())
         return 0;
@@ -199,12 +199,12 @@ char32_t firstCodePoint(QStringView text)
 
 bool startsUpperCase(const QString &word)
 {
-    return QChar::isUpper(firstCodePoint(word));
+    return QChar::isUpper(leadingCodePoint(word));
 }
 
 bool hasLowerCaseAfterFirst(const QString &word)
 {
-    const qsizetype skip = QChar::requiresSurrogates(firstCodePoint(word)) ? 2 : 1;
+    const qsizetype skip = QChar::requiresSurrogates(leadingCodePoint(word)) ? 2 : 1;
     for (qsizetype i = skip; i < word.size(); ++i) {
         if (word.at(i).isLower())
             return true;

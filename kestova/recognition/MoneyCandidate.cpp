@@ -26,7 +26,7 @@ bool hasLetterOrMark(const QString &text)
     return false;
 }
 
-bool isSpaceOrTab(QChar c)
+bool isAmountBlank(QChar c)
 {
     return c == u'\t' || c.category() == QChar::Separator_Space;
 }
@@ -52,12 +52,12 @@ QList<MoneyMatchSpan> moneyMatchSpans(const QString &line)
             continue;
         // Every label starts where the line's leading spaces end; only its end moves.
         if (!labelStartKnown) {
-            while (labelStart < line.size() && isSpaceOrTab(line.at(labelStart)))
+            while (labelStart < line.size() && isAmountBlank(line.at(labelStart)))
                 ++labelStart;
             labelStartKnown = true;
         }
         qsizetype labelEnd = m.start();
-        while (labelEnd > labelStart && isSpaceOrTab(line.at(labelEnd - 1)))
+        while (labelEnd > labelStart && isAmountBlank(line.at(labelEnd - 1)))
             --labelEnd;
         const qsizetype start = std::min(labelStart, labelEnd);
         out.append({*value, start, labelEnd - start});

@@ -33,7 +33,7 @@ const QStringList &bareTaxExclusions()
     return terms;
 }
 
-bool containsAny(const QString &text, const QStringList &terms)
+bool containsAnyTerm(const QString &text, const QStringList &terms)
 {
     return TermSet::of(terms).foundIn(text);
 }
@@ -178,7 +178,7 @@ TaxParts taxParts(const QStringList &lines, std::optional<double> tax)
             if (termAmount(lines, group, *term)) {
                 label = displayTaxLabel(*term);
             }
-        } else if (taxWord.matches(lines[i]) && !containsAny(lower, bareTaxExclusions()) &&
+        } else if (taxWord.matches(lines[i]) && !containsAnyTerm(lower, bareTaxExclusions()) &&
                    std::any_of(group.cbegin(), group.cend(),
                                [](const MoneyCandidateSpan &c) { return c.value > 0.005; })) {
             label = u"Tax"_s;

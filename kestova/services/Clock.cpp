@@ -8,19 +8,19 @@
 namespace kestova {
 
 namespace {
-std::atomic<Clock *> g_override{nullptr};
+std::atomic<Clock *> g_clockOverride{nullptr};
 } // namespace
 
 Clock &Clock::shared()
 {
     static SystemClock system;
-    Clock *c = g_override.load();
+    Clock *c = g_clockOverride.load();
     return c ? *c : system;
 }
 
 void Clock::setShared(Clock *clock)
 {
-    g_override.store(clock);
+    g_clockOverride.store(clock);
 }
 
 QDateTime SystemClock::now() const

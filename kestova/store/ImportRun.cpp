@@ -20,7 +20,6 @@ namespace kestova {
 
 namespace {
 
-namespace RI = ReceiptInterpreter;
 using ReceiptReader::OCRStageResult;
 
 
@@ -228,7 +227,8 @@ QCoro::Task<> DataStore::runImport(QList<ImportItem> items, QString region)
             if (!storedPath)
                 result.storedPath.reset();
         }
-        const std::optional<ParsedReceipt> parsed = RI::quickRuleParse(result.rawText, region);
+        const std::optional<ParsedReceipt> parsed =
+            ReceiptInterpreter::quickRuleParse(result.rawText, region);
         applyParsedReceipt(parsed, item.rid, item.txId, result.rawText, result.tokens, result.failure);
         finalizeImport(item.txId, item.rid);
         m_ownedImports.remove(item.rid);
@@ -255,8 +255,9 @@ QCoro::Task<> DataStore::runImport(QList<ImportItem> items, QString region)
                                       [&](const Transaction &t) { return t.id == item.txId; });
         if (txn == m_data.txns.cend())
             continue;
-        const bool attention =
-            txn->merchant.isEmpty() || txn->merchant == RI::unknownMerchant || std::abs(txn->amount) < 0.005;
+        const bool attention = txn->merchant.isEmpty() ||
+                               txn->merchant == ReceiptInterpreter::unknownMerchant ||
+                               std::abs(txn->amount) < 0.005;
         if (txn->fmNeedsAttention == attention)
             continue;
         Transaction flagged = *txn;
@@ -336,8 +337,8 @@ QCoro::Task<> DataStore::rerunImport(QString rid)
         if (!self)
             co_return;
     }
-    applyParsedReceipt(RI::quickRuleParse(result.rawText, region), rid, txId, result.rawText, result.tokens,
-                       result.failure);
+    applyParsedReceipt(ReceiptInterpreter::quickRuleParse(result.rawText, region), rid, txId, result.rawText,
+                       result.tokens, result.failure);
     finalizeImport(txId, rid);
     flushPendingCommit();
     // A re-scan asks the model itself, for the whole receipt.

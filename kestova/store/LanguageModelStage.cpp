@@ -28,8 +28,6 @@ namespace kestova {
 namespace {
 
 namespace MA = ModelAnswer;
-namespace RI = ReceiptInterpreter;
-
 std::optional<qsizetype> indexOfTxn(const AppData &data, const QString &id)
 {
     for (qsizetype i = 0; i < data.txns.size(); ++i) {
@@ -200,7 +198,7 @@ DataStore::LearnedParserPass DataStore::applyLanguageModelAnswer(const QString &
     Transaction t = m_data.txns[*index];
     const QSet<QString> pinned = t.pinnedFields;
     const QString text = t.rawOCRText.value_or(QString());
-    const QString paymentText = RI::paymentMethodText(answer);
+    const QString paymentText = ReceiptInterpreter::paymentMethodText(answer);
     LearnedParserPass pass;
     if (!text.isEmpty())
         pass = runLearnedParserPass(answer, paymentText, text, answered);
@@ -221,7 +219,7 @@ DataStore::LearnedParserPass DataStore::applyLanguageModelAnswer(const QString &
     const QString m = MA::trimBlanks(answer.merchant);
     if (!canonicalMerchant(text) && families.contains(FMFamily::identity) &&
         !guarded(QStringLiteral("merchant"), QStringLiteral("merchant")) && !m.isEmpty() &&
-        m != RI::unknownMerchant) {
+        m != ReceiptInterpreter::unknownMerchant) {
         if (t.merchant.toLower() != m.toLower()) {
             renamedFrom = t.merchant;
             t.merchant = m;
@@ -279,7 +277,7 @@ DataStore::LearnedParserPass DataStore::applyLanguageModelAnswer(const QString &
         const bool answerConsistent = currentInconsistent && MA::moneyAddsUp(T, S, X);
         if (!pinned.contains(QStringLiteral("amount")) && !pass.graduated.contains(QStringLiteral("total")) &&
             !pass.recalled.contains(QStringLiteral("total")) && T && (a < 0.005 || answerConsistent)) {
-            const double r = RI::round2(*T);
+            const double r = ReceiptInterpreter::round2(*T);
             t.amount = t.amount > 0 ? r : -r;
             setSnapshot(&ParsedFieldSnapshot::amount, std::optional<double>(r));
             rowAmount = formatMoney(r, t.currencyCode);
@@ -429,7 +427,7 @@ void DataStore::teachIdentityFields(const QString &txId, const ParsedReceipt &an
         m_learning->teachCorrection(field, v, std::nullopt, text);
     };
     QString merchant = canonicalMerchant(text).value_or(MA::trimBlanks(answer.merchant));
-    if (!merchant.isEmpty() && merchant != RI::unknownMerchant)
+    if (!merchant.isEmpty() && merchant != ReceiptInterpreter::unknownMerchant)
         teach(QStringLiteral("merchant"), QStringLiteral("merchant"), QStringLiteral("merchant"), merchant);
     teach(QStringLiteral("phone"), QStringLiteral("phone"), QStringLiteral("vendor.phone"),
           answer.merchantPhone);
@@ -440,7 +438,7 @@ void DataStore::teachIdentityFields(const QString &txId, const ParsedReceipt &an
     teach(QStringLiteral("address"), QStringLiteral("address"), QStringLiteral("vendor.address"),
           answer.merchantAddress);
     teach(QStringLiteral("paymentMethod"), QStringLiteral("method"), QStringLiteral("paymentMethod"),
-          RI::paymentMethodText(answer));
+          ReceiptInterpreter::paymentMethodText(answer));
 }
 
 void DataStore::teachConsistentMoney(const QString &txId)

@@ -18,7 +18,7 @@ namespace {
 
 namespace RI = ReceiptInterpreter;
 
-const QString emDash = QStringLiteral("\u2014");
+const QString noAmount = QStringLiteral("\u2014");
 const QString justNow = QStringLiteral("just now");
 
 ImportRecord *findRow(AppData &data, const QString &rid)
@@ -57,7 +57,7 @@ std::optional<QString> DataStore::applyParsedReceipt(const std::optional<ParsedR
                 // The reason travels in the merchant text; the status stays one the
                 // retry sweep and the screens know.
                 row->merchant = failure.isEmpty() ? state : state + QStringLiteral(" \u2014 ") + failure;
-                row->amount = emDash;
+                row->amount = noAmount;
                 row->status = state;
                 row->time = justNow;
                 row->progress.reset();
@@ -87,7 +87,7 @@ std::optional<QString> DataStore::applyParsedReceipt(const std::optional<ParsedR
     mutateData([&](AppData &data) {
         if (ImportRecord *row = findRow(data, rid)) {
             row->merchant = QStringLiteral("Processing\u2026");
-            row->amount = emDash;
+            row->amount = noAmount;
             row->status = QStringLiteral("Processing\u2026");
             row->time = justNow;
         }

@@ -7,10 +7,10 @@ namespace kestova {
 
 namespace {
 
-using TextField = std::optional<QString> ParsedFieldSnapshot::*;
-using MoneyField = std::optional<double> ParsedFieldSnapshot::*;
+using TextMember = std::optional<QString> ParsedFieldSnapshot::*;
+using MoneyMember = std::optional<double> ParsedFieldSnapshot::*;
 
-const std::pair<const char *, TextField> textFields[] = {
+const std::pair<const char *, TextMember> textFields[] = {
     {"merchant", &ParsedFieldSnapshot::merchant},
     {"category", &ParsedFieldSnapshot::category},
     {"date", &ParsedFieldSnapshot::date},
@@ -20,7 +20,7 @@ const std::pair<const char *, TextField> textFields[] = {
     {"taxLabel", &ParsedFieldSnapshot::taxLabel},
 };
 
-const std::pair<const char *, MoneyField> moneyFields[] = {
+const std::pair<const char *, MoneyMember> moneyFields[] = {
     {"amount", &ParsedFieldSnapshot::amount},       {"subtotal", &ParsedFieldSnapshot::subtotal},
     {"taxAmount", &ParsedFieldSnapshot::taxAmount}, {"cityTax", &ParsedFieldSnapshot::cityTax},
     {"stateTax", &ParsedFieldSnapshot::stateTax},   {"federalTax", &ParsedFieldSnapshot::federalTax},

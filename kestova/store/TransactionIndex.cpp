@@ -9,7 +9,7 @@ namespace kestova {
 
 namespace {
 
-QString trimBlanks(const QString &text)
+QString trimSpacesAndTabs(const QString &text)
 {
     qsizetype start = 0;
     qsizetype end = text.size();
@@ -89,7 +89,7 @@ TransactionIndex::Entry TransactionIndex::entryOf(const Transaction &txn, qint64
     Entry entry;
     entry.id = txn.id;
     if (txn.receiptNumber)
-        entry.receiptNumber = trimBlanks(*txn.receiptNumber);
+        entry.receiptNumber = trimSpacesAndTabs(*txn.receiptNumber);
     entry.date = txn.date;
     entry.magnitude = std::abs(txn.amount);
     entry.order = order;

@@ -11,7 +11,7 @@ namespace kestova {
 
 namespace {
 
-QString composed(const QString &text)
+QString nfcComposed(const QString &text)
 {
     return text.normalized(QString::NormalizationForm_C);
 }
@@ -52,7 +52,7 @@ template <class Key> int firstIn(const QHash<Key, QList<int>> &buckets, const Ke
     return bucket == buckets.cend() ? std::numeric_limits<int>::max() : bucket->constFirst();
 }
 
-double overlap(const QStringList &a, const QStringList &b)
+double wordOverlap(const QStringList &a, const QStringList &b)
 {
     qsizetype both = 0;
     for (const QString &word : a)
@@ -65,7 +65,7 @@ double overlap(const QStringList &a, const QStringList &b)
 
 QString VendorIndex::lowerForm(const QString &text)
 {
-    return composed(text.toLower());
+    return nfcComposed(text.toLower());
 }
 
 VendorIndex::Facts VendorIndex::factsOf(const Vendor &vendor)
@@ -73,10 +73,10 @@ VendorIndex::Facts VendorIndex::factsOf(const Vendor &vendor)
     Facts facts;
     facts.id = vendor.id;
     facts.lowerName = lowerForm(vendor.name);
-    facts.normalName = composed(normalizedVendorText(vendor.name));
+    facts.normalName = nfcComposed(normalizedVendorText(vendor.name));
     if (vendor.originalParsedFields) {
         facts.lowerOriginal = lowerForm(vendor.originalParsedFields->name);
-        facts.normalOriginal = composed(normalizedVendorText(vendor.originalParsedFields->name));
+        facts.normalOriginal = nfcComposed(normalizedVendorText(vendor.originalParsedFields->name));
     }
     facts.key = vendorNameKey(vendor.name);
     for (const QString &word : facts.key.split(u' ', Qt::SkipEmptyParts)) {
@@ -87,7 +87,7 @@ VendorIndex::Facts VendorIndex::factsOf(const Vendor &vendor)
     facts.keyCharacters = vendorCharacterCount(facts.key);
     facts.keyScalars = QStringView(facts.key).toUcs4().size();
     facts.keyMask = scalarMask(facts.key);
-    facts.address = composed(normalizedVendorText(vendor.address));
+    facts.address = nfcComposed(normalizedVendorText(vendor.address));
     facts.phoneDigits = digitsOnly(vendor.phone);
     return facts;
 }
@@ -193,7 +193,7 @@ qsizetype VendorIndex::findMatch(const QString &merchant, const QString &correct
             for (int slot : *bucket) {
                 if (slot >= best)
                     break;
-                if (overlap(m_slots[size_t(slot)].words, words) >= 0.5) {
+                if (wordOverlap(m_slots[size_t(slot)].words, words) >= 0.5) {
                     best = slot;
                     break;
                 }
@@ -227,19 +227,19 @@ qsizetype VendorIndex::findMatch(const QString &merchant, const QString &correct
 
 qsizetype VendorIndex::findByNormalName(const QString &normal) const
 {
-    const int slot = firstIn(m_byNormalName, composed(normal));
+    const int slot = firstIn(m_byNormalName, nfcComposed(normal));
     return slot == std::numeric_limits<int>::max() ? -1 : positionOf(slot);
 }
 
 qsizetype VendorIndex::findByNormalOriginal(const QString &normal) const
 {
-    const int slot = firstIn(m_byNormalOriginal, composed(normal));
+    const int slot = firstIn(m_byNormalOriginal, nfcComposed(normal));
     return slot == std::numeric_limits<int>::max() ? -1 : positionOf(slot);
 }
 
 QList<qsizetype> VendorIndex::withAddress(const QString &normalAddress) const
 {
-    const auto bucket = m_byAddress.constFind(composed(normalAddress));
+    const auto bucket = m_byAddress.constFind(nfcComposed(normalAddress));
     return positionsOf(bucket == m_byAddress.cend() ? nullptr : &*bucket);
 }
 

@@ -19,7 +19,7 @@ namespace nelka {
 
 namespace {
 
-const QString noneLabel = QStringLiteral("none");
+const QString noneClass = QStringLiteral("none");
 
 qsizetype distinctLabels(const QList<NelkaExample> &rows)
 {
@@ -44,7 +44,7 @@ QString predictedLabel(const NelkaClassifier &classifier, const FeatureDictionar
 {
     const NelkaForest::Probabilities probabilities = classifier.probabilities(features);
     if (probabilities.isEmpty())
-        return noneLabel;
+        return noneClass;
     auto best = probabilities.cbegin();
     for (auto it = probabilities.cbegin(); it != probabilities.cend(); ++it)
         if (it.value() > best.value())

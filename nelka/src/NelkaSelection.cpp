@@ -10,7 +10,7 @@ namespace nelka {
 
 namespace {
 
-const QString matchLabel = QStringLiteral("match");
+const QString matchClass = QStringLiteral("match");
 const QString hasURLFeature = QStringLiteral("hasURL");
 const QString hasPhoneFeature = QStringLiteral("hasPhone");
 const QString hasEmailFeature = QStringLiteral("hasEmail");
@@ -153,7 +153,7 @@ void Nelka::select(const State &s, const QList<NelkaCandidate> &candidates, cons
         qsizetype classifierPick = -1;
         double bestProbability = 0;
         if (s.model) {
-            const QList<double> probabilities = s.model->matchProbabilities(rows, matchLabel);
+            const QList<double> probabilities = s.model->matchProbabilities(rows, matchClass);
             for (qsizetype i = 0; i < n && i < probabilities.size(); ++i) {
                 if (qualifies[i] && probabilities[i] > bestProbability) {
                     bestProbability = probabilities[i];

@@ -15,8 +15,6 @@ namespace nelka {
 
 namespace {
 
-using Random = SplitMix64;
-
 size_t subsampleSize(size_t total, double fraction)
 {
     return std::clamp<size_t>(size_t(std::lround(double(total) * fraction)), 1, total);
@@ -155,7 +153,7 @@ std::shared_ptr<const NelkaForest> NelkaTrainer::fit(const QList<NelkaExample> &
         }
     }
 
-    Random random(randomSeed);
+    SplitMix64 random(randomSeed);
     QList<NelkaForest::Tree> trees;
     for (int t = 0; t < treeCount; ++t) {
         std::vector<int> rows(rowCount);

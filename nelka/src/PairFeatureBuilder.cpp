@@ -8,7 +8,7 @@ namespace nelka {
 
 namespace {
 
-double flag(bool b)
+double flagValue(bool b)
 {
     return b ? 1.0 : 0.0;
 }
@@ -134,26 +134,26 @@ FeatureDictionary PairFeatureBuilder::features(const NelkaCandidate &candidate, 
             v[static_cast<size_t>(col)] = it.value();
     }
     const auto set = [&](int col, double value) { v[static_cast<size_t>(col)] = value; };
-    set(famMoney, flag(candidate.family == F::money));
-    set(famLine, flag(candidate.family == F::line));
-    set(famDate, flag(candidate.family == F::date));
-    set(famId, flag(candidate.family == F::id));
-    set(famBlock, flag(candidate.family == F::block));
+    set(famMoney, flagValue(candidate.family == F::money));
+    set(famLine, flagValue(candidate.family == F::line));
+    set(famDate, flagValue(candidate.family == F::date));
+    set(famId, flagValue(candidate.family == F::id));
+    set(famBlock, flagValue(candidate.family == F::block));
     const T t = field.type;
-    set(qtMoney, flag(t == T::money || t == T::quantity || t == T::percent));
-    set(qtText, flag(t == T::text));
-    set(qtDate, flag(t == T::date));
-    set(qtId, flag(t == T::id));
-    set(qtEmail, flag(t == T::email));
-    set(qtURL, flag(t == T::url));
-    set(qtPhone, flag(t == T::phone));
-    set(qtAddress, flag(t == T::address));
+    set(qtMoney, flagValue(t == T::money || t == T::quantity || t == T::percent));
+    set(qtText, flagValue(t == T::text));
+    set(qtDate, flagValue(t == T::date));
+    set(qtId, flagValue(t == T::id));
+    set(qtEmail, flagValue(t == T::email));
+    set(qtURL, flagValue(t == T::url));
+    set(qtPhone, flagValue(t == T::phone));
+    set(qtAddress, flagValue(t == T::address));
     const R r = field.role;
-    set(qrHeader, flag(r == R::header));
-    set(qrTotals, flag(r == R::totals));
-    set(qrFooter, flag(r == R::footer));
-    set(qrLine, flag(r == R::line));
-    set(qrAny, flag(r == R::any));
+    set(qrHeader, flagValue(r == R::header));
+    set(qrTotals, flagValue(r == R::totals));
+    set(qrFooter, flagValue(r == R::footer));
+    set(qrLine, flagValue(r == R::line));
+    set(qrAny, flagValue(r == R::any));
     // Label scores from outside must not carry a non-finite value into the vector.
     set(labelSim, std::isfinite(sim) ? sim : 0.0);
     set(labelBest, std::isfinite(simRatio) ? simRatio : 0.0);

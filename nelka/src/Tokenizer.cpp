@@ -24,7 +24,7 @@ bool isCurrencySymbol(char32_t c)
 }
 
 // A sort key with NaN moved to the end so ordering stays total.
-double orderKey(double v)
+double lineOrderKey(double v)
 {
     return std::isnan(v) ? -std::numeric_limits<double>::infinity() : v;
 }
@@ -304,7 +304,7 @@ QList<NelkaToken> Tokenizer::reline(const QList<NelkaToken> &tokens)
     const double median = heights[heights.size() / 2];
 
     std::stable_sort(boxed.begin(), boxed.end(), [](const NelkaToken &a, const NelkaToken &b) {
-        return orderKey(a.box->centerY()) > orderKey(b.box->centerY());
+        return lineOrderKey(a.box->centerY()) > lineOrderKey(b.box->centerY());
     });
     const double tol = std::max(0.55 * median, 0.007);
     std::vector<qint64> lines(static_cast<size_t>(boxed.size()));
@@ -324,7 +324,7 @@ QList<NelkaToken> Tokenizer::reline(const QList<NelkaToken> &tokens)
     std::stable_sort(boxed.begin(), boxed.end(), [](const NelkaToken &a, const NelkaToken &b) {
         if (a.lineID != b.lineID)
             return a.lineID < b.lineID;
-        return orderKey(a.box->x) < orderKey(b.box->x);
+        return lineOrderKey(a.box->x) < lineOrderKey(b.box->x);
     });
     return boxed;
 }

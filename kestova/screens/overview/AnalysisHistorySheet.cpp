@@ -27,28 +27,29 @@ namespace kestova {
 
 namespace {
 
-using Kind = AnalysisHistoryModel::Kind;
+using HistoryKind = AnalysisHistoryModel::Kind;
 
-constexpr int rowPadding = 20; // the list's rows, left and right
+constexpr int listRowPadding = 20; // the list's rows, left and right
 constexpr int runPadding = 10; // a run header, top and bottom
 constexpr int cardPadH = 12;
 constexpr int cardPadV = 8;
 constexpr int cardGap = 8;      // between the cards of one run
 constexpr int blockBottom = 10; // under a run's last card
 constexpr int fieldColumn = 72;
-constexpr int lineGap = 6;
+constexpr int changeGap = 6;
 constexpr int arrowSize = 9;
 
-Kind kindOf(const QModelIndex &index)
+HistoryKind kindOf(const QModelIndex &index)
 {
-    return index.isValid() ? Kind(index.data(AnalysisHistoryModel::KindRole).toInt()) : Kind::run;
+    return index.isValid() ? HistoryKind(index.data(AnalysisHistoryModel::KindRole).toInt())
+                           : HistoryKind::run;
 }
 
 // Whether the row ends its run's block (the next row is a run, or none).
 bool endsBlock(const QModelIndex &index)
 {
     const QModelIndex next = index.sibling(index.row() + 1, 0);
-    return !next.isValid() || kindOf(next) == Kind::run;
+    return !next.isValid() || kindOf(next) == HistoryKind::run;
 }
 
 // Height of `text` wrapped into `width`, and drawn there when painting.
@@ -73,7 +74,7 @@ int textBlock(QPainter *painter, const QString &text, const QFont &font, const Q
 // The room under a row: between cards, under a run's last card, none under a run header.
 int gapAfter(const QModelIndex &index)
 {
-    if (kindOf(index) == Kind::run)
+    if (kindOf(index) == HistoryKind::run)
         return 0;
     return endsBlock(index) ? blockBottom : cardGap;
 }
@@ -96,14 +97,14 @@ void AnalysisRunDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     painter->setRenderHint(QPainter::Antialiasing);
     const QRect row = option.rect;
     const int height = layout(nullptr, option, index);
-    if (kindOf(index) != Kind::run) {
+    if (kindOf(index) != HistoryKind::run) {
         // A detail sits on a pale rounded card.
         QColor fill = Palette::line();
         fill.setAlphaF(0.4);
         painter->setPen(Qt::NoPen);
         painter->setBrush(fill);
         painter->drawRoundedRect(
-            QRectF(row.left() + rowPadding, row.top(), row.width() - 2 * rowPadding, height), 10, 10);
+            QRectF(row.left() + listRowPadding, row.top(), row.width() - 2 * listRowPadding, height), 10, 10);
     }
     layout(painter, option, index);
     // A divider closes each run's block.
@@ -119,12 +120,12 @@ int AnalysisRunDelegate::layout(QPainter *painter, const QStyleOptionViewItem &o
                                 const QModelIndex &index) const
 {
     const QRect row = option.rect;
-    const int left = row.left() + rowPadding;
-    const int width = std::max(40, row.width() - 2 * rowPadding);
+    const int left = row.left() + listRowPadding;
+    const int width = std::max(40, row.width() - 2 * listRowPadding);
     int height = 0;
 
     switch (kindOf(index)) {
-    case Kind::run: {
+    case HistoryKind::run: {
         const bool expanded = index.data(AnalysisHistoryModel::ExpandedRole).toBool();
         const QString enriched = index.data(AnalysisHistoryModel::EnrichedTextRole).toString();
         const int textWidth = width - 10 - 12;
@@ -166,36 +167,36 @@ int AnalysisRunDelegate::layout(QPainter *painter, const QStyleOptionViewItem &o
         }
         break;
     }
-    case Kind::receiptChange: {
+    case HistoryKind::receiptChange: {
         const int inner = width - 2 * cardPadH;
         const int x = left + cardPadH;
         int y = row.top() + cardPadV;
         y += textBlock(painter, index.data().toString(), Fonts::text(13, QFont::DemiBold), Palette::ink(),
                        QRect(x, y, inner, 0));
         const QVariantList lines = index.data(AnalysisHistoryModel::FieldChangesRole).toList();
-        const int valueWidth = std::max(20, (inner - fieldColumn - 3 * lineGap - arrowSize) / 2);
+        const int valueWidth = std::max(20, (inner - fieldColumn - 3 * changeGap - arrowSize) / 2);
         const QFont value = Fonts::mono(11, QFont::DemiBold);
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const QStringList parts = lines[i].toStringList();
             if (parts.size() != 3)
                 continue;
-            y += i == 0 ? lineGap : 5;
+            y += i == 0 ? changeGap : 5;
             int cx = x;
             const int fieldHeight = textBlock(painter, parts[0], Fonts::text(11, QFont::Medium),
                                               Palette::inkSecondary(), QRect(cx, y, fieldColumn, 0));
-            cx += fieldColumn + lineGap;
+            cx += fieldColumn + changeGap;
             // The old value takes its own width, at most half of the room.
             const int oldWidth = std::min(valueWidth, QFontMetrics(value).horizontalAdvance(parts[1]) + 1);
             const int oldHeight =
                 textBlock(painter, parts[1], value, Palette::inkMuted(), QRect(cx, y, oldWidth, 0), true);
-            cx += oldWidth + lineGap;
+            cx += oldWidth + changeGap;
             if (painter) {
                 const int lineHeight = QFontMetrics(value).height();
                 painter->drawPixmap(QRect(cx, y + (lineHeight - arrowSize) / 2, arrowSize, arrowSize),
                                     IconRegistry::pixmap(QStringLiteral("arrow.right"), Palette::inkMuted(),
                                                          arrowSize, painter->device()->devicePixelRatioF()));
             }
-            cx += arrowSize + lineGap;
+            cx += arrowSize + changeGap;
             const int newHeight =
                 textBlock(painter, parts[2], value, Palette::greenDeep(), QRect(cx, y, x + inner - cx, 0));
             y += std::max({fieldHeight, oldHeight, newHeight});
@@ -203,7 +204,7 @@ int AnalysisRunDelegate::layout(QPainter *painter, const QStyleOptionViewItem &o
         height = y + cardPadV - row.top();
         break;
     }
-    case Kind::insight: {
+    case HistoryKind::insight: {
         const auto tag = Insight::Tag(index.data(AnalysisHistoryModel::TagRole).toInt());
         const QSize chip = InsightTagChip::naturalSize(tag);
         const int x = left + cardPadH;

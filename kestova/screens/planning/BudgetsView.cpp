@@ -33,8 +33,6 @@ namespace kestova {
 
 namespace {
 
-constexpr int gridSpacing = 16;
-
 } // namespace
 
 BudgetCard::BudgetCard(BudgetsModel &model, const BudgetsModel::Card &card, QWidget *parent)
@@ -240,7 +238,7 @@ BudgetsView::BudgetsView(std::unique_ptr<BudgetsModel> model, QWidget *parent)
     setObjectName(QStringLiteral("BudgetsView"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(gridSpacing);
+    layout->setSpacing(PlanningStyle::gridSpacing);
 
     auto *add = StyledButton::accent(BudgetsModel::addText);
     add->setObjectName(QStringLiteral("addCategory"));
@@ -251,7 +249,7 @@ BudgetsView::BudgetsView(std::unique_ptr<BudgetsModel> model, QWidget *parent)
     m_header = new ScreenHeader(BudgetsModel::title, BudgetsModel::subtitle, add, this);
     layout->addWidget(m_header);
 
-    m_grid = new AdaptiveGrid(300, gridSpacing);
+    m_grid = new AdaptiveGrid(300, PlanningStyle::gridSpacing);
     m_grid->setObjectName(QStringLiteral("budgetGrid"));
     layout->addLayout(m_grid);
     layout->addStretch(1);

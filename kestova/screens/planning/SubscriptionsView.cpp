@@ -31,8 +31,6 @@ namespace kestova {
 
 namespace {
 
-constexpr int gridSpacing = 16;
-
 // "Manage": a small grey rounded button drawn here; Return clicks it.
 class ManageButton : public QPushButton {
 public:
@@ -130,7 +128,7 @@ SubscriptionsView::SubscriptionsView(std::unique_ptr<SubscriptionsModel> model, 
     setObjectName(QStringLiteral("SubscriptionsView"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(gridSpacing);
+    layout->setSpacing(PlanningStyle::gridSpacing);
 
     auto *add = StyledButton::accent(SubscriptionsModel::addText);
     add->setObjectName(QStringLiteral("addSubscription"));
@@ -143,10 +141,10 @@ SubscriptionsView::SubscriptionsView(std::unique_ptr<SubscriptionsModel> model, 
     m_header = new ScreenHeader(SubscriptionsModel::title, SubscriptionsModel::subtitle, add, this);
     layout->addWidget(m_header);
 
-    m_figures = new AdaptiveGrid(200, gridSpacing);
+    m_figures = new AdaptiveGrid(200, PlanningStyle::gridSpacing);
     m_figures->setObjectName(QStringLiteral("subscriptionFigures"));
     layout->addLayout(m_figures);
-    m_grid = new AdaptiveGrid(280, gridSpacing);
+    m_grid = new AdaptiveGrid(280, PlanningStyle::gridSpacing);
     m_grid->setObjectName(QStringLiteral("subscriptionGrid"));
     layout->addLayout(m_grid);
     layout->addStretch(1);

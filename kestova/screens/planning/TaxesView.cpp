@@ -9,6 +9,7 @@
 #include "kestova/components/ShrinkingLabel.h"
 #include "kestova/components/SideBySideRow.h"
 #include "kestova/components/StatCard.h"
+#include "kestova/screens/planning/PlanningStyle.h"
 #include "kestova/screens/planning/ProgressBar.h"
 #include "kestova/store/DataStore.h"
 #include "kestova/ui/theme/Color.h"
@@ -29,17 +30,16 @@ namespace kestova {
 
 namespace {
 
-constexpr int gridSpacing = 16;
 constexpr int rowPadH = 20;
 constexpr int rowPadV = 13;
-constexpr int rowGap = 12;
+constexpr int taxRowGap = 12;
 constexpr int dateWidth = 56;
 
 QFont dateFont()
 {
     return Fonts::text(12, QFont::DemiBold);
 }
-QFont merchantFont()
+QFont taxMerchantFont()
 {
     return Fonts::text(13.5, QFont::DemiBold);
 }
@@ -47,7 +47,7 @@ QFont categoryFont()
 {
     return Fonts::text(12);
 }
-QFont amountFont()
+QFont taxAmountFont()
 {
     // Digits of one width: amounts line up down the list.
     return Fonts::mono(13, QFont::DemiBold);
@@ -62,8 +62,8 @@ public:
     static int rowHeight()
     {
         const int text =
-            std::max({QFontMetrics(dateFont()).height(), QFontMetrics(merchantFont()).height(),
-                      QFontMetrics(categoryFont()).height(), QFontMetrics(amountFont()).height()});
+            std::max({QFontMetrics(dateFont()).height(), QFontMetrics(taxMerchantFont()).height(),
+                      QFontMetrics(categoryFont()).height(), QFontMetrics(taxAmountFont()).height()});
         return 1 + rowPadV * 2 + text;
     }
 
@@ -83,13 +83,13 @@ public:
         const QString category = index.data(TaxRowsModel::CategoryRole).toString();
 
         int right = content.right() + 1;
-        const QFontMetrics amountMetrics(amountFont());
+        const QFontMetrics amountMetrics(taxAmountFont());
         const int amountWidth = amountMetrics.horizontalAdvance(amount);
-        painter->setFont(amountFont());
+        painter->setFont(taxAmountFont());
         painter->setPen(Palette::ink());
         painter->drawText(QRect(right - amountWidth, content.top(), amountWidth, content.height()),
                           Qt::AlignVCenter | Qt::AlignRight, amount);
-        right -= amountWidth + rowGap;
+        right -= amountWidth + taxRowGap;
 
         // The category gets at most a third of the row; the merchant the rest.
         const QFontMetrics categoryMetrics(categoryFont());
@@ -105,17 +105,17 @@ public:
         painter->setPen(Qt::NoPen);
         painter->setBrush(categoryColor(category));
         painter->drawRoundedRect(dot, 2, 2);
-        right -= 8 + 8 + rowGap;
+        right -= 8 + 8 + taxRowGap;
 
         painter->setFont(dateFont());
         painter->setPen(Palette::inkMuted());
         painter->drawText(QRect(content.left(), content.top(), dateWidth, content.height()),
                           Qt::AlignVCenter | Qt::AlignLeft, index.data(TaxRowsModel::DateRole).toString());
-        const int merchantLeft = content.left() + dateWidth + rowGap;
-        const QFontMetrics merchantMetrics(merchantFont());
+        const int merchantLeft = content.left() + dateWidth + taxRowGap;
+        const QFontMetrics merchantMetrics(taxMerchantFont());
         const QString merchant = merchantMetrics.elidedText(
             index.data(Qt::DisplayRole).toString(), Qt::ElideRight, std::max(0, right - merchantLeft));
-        painter->setFont(merchantFont());
+        painter->setFont(taxMerchantFont());
         painter->setPen(Palette::ink());
         painter->drawText(
             QRect(merchantLeft, content.top(), std::max(0, right - merchantLeft), content.height()),
@@ -198,10 +198,10 @@ TaxesView::TaxesView(std::unique_ptr<TaxesModel> model, QWidget *parent)
     setObjectName(QStringLiteral("TaxesView"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(gridSpacing);
+    layout->setSpacing(PlanningStyle::gridSpacing);
     layout->addWidget(new ScreenHeader(TaxesModel::title, TaxesModel::subtitle, nullptr, this));
 
-    m_figures = new AdaptiveGrid(200, gridSpacing);
+    m_figures = new AdaptiveGrid(200, PlanningStyle::gridSpacing);
     m_figures->setObjectName(QStringLiteral("taxFigures"));
     layout->addLayout(m_figures);
 
@@ -263,7 +263,7 @@ TaxesView::TaxesView(std::unique_ptr<TaxesModel> model, QWidget *parent)
     writeOffColumn->addLayout(m_writeOffRows);
     writeOffColumn->addStretch(1);
 
-    m_cards = new SideBySideRow(listCard, writeOffCard, 360, gridSpacing);
+    m_cards = new SideBySideRow(listCard, writeOffCard, 360, PlanningStyle::gridSpacing);
     m_cards->setObjectName(QStringLiteral("taxCards"));
     layout->addLayout(m_cards);
     layout->addStretch(1);
@@ -326,7 +326,7 @@ void TaxesView::render()
         auto *line = new QHBoxLayout;
         line->setSpacing(8);
         line->addWidget(new ShrinkingLabel(w.category, Fonts::text(13), Palette::inkBody(), 1.0, entry), 1);
-        line->addWidget(plainLabel(w.amount, amountFont(), Palette::ink(), entry));
+        line->addWidget(plainLabel(w.amount, taxAmountFont(), Palette::ink(), entry));
         column->addLayout(line);
         column->addWidget(new ProgressBar(w.fraction, categoryColor(w.category), 8, entry));
         m_writeOffRows->addWidget(entry);

@@ -25,14 +25,14 @@ namespace {
 
 constexpr int insetH = 20;
 constexpr int insetV = 14;
-constexpr int spacing = 14;
+constexpr int itemGap = 14;
 constexpr int actionIcon = 12;
 
 QColor orange()
 {
     return colorFromHex(QStringLiteral("#ff9500"));
 }
-QColor green()
+QColor keepGreen()
 {
     return colorFromHex(QStringLiteral("#34c759"));
 }
@@ -65,17 +65,17 @@ DuplicateRowDelegate::Geometry DuplicateRowDelegate::geometry(const QRect &row, 
     int right = inner.right() + 1;
     const int removeWidth = actionWidth(QStringLiteral("Delete"));
     g.remove = centred(right - removeWidth, removeWidth, actionHeight);
-    right = g.remove.left() - spacing;
+    right = g.remove.left() - itemGap;
     const int keepWidth = actionWidth(QStringLiteral("Keep"));
     g.keep = centred(right - keepWidth, keepWidth, actionHeight);
-    right = g.keep.left() - spacing;
+    right = g.keep.left() - itemGap;
     const QFontMetrics amount(Fonts::mono(14, QFont::DemiBold));
     const int amountWidth =
         amount.horizontalAdvance(index.data(DuplicateListModel::AmountRole).toString()) + 1;
     g.amount = centred(right - amountWidth, amountWidth, amount.height());
     right = g.amount.left() - 8;
     g.thumbnail = centred(inner.left(), 38, 46);
-    const int textLeft = g.thumbnail.right() + 1 + spacing;
+    const int textLeft = g.thumbnail.right() + 1 + itemGap;
     g.text = QRect(textLeft, inner.top(), std::max(0, right - textLeft), inner.height());
     return g;
 }
@@ -170,7 +170,7 @@ void DuplicateRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
         painter->setPen(color);
         painter->drawText(at.adjusted(actionIcon + 4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
     };
-    action(g.keep, QStringLiteral("checkmark.circle"), QStringLiteral("Keep"), green());
+    action(g.keep, QStringLiteral("checkmark.circle"), QStringLiteral("Keep"), keepGreen());
     action(g.remove, QStringLiteral("trash"), QStringLiteral("Delete"), red());
 
     if ((option.state & QStyle::State_HasFocus) && option.widget && option.widget->hasFocus())

@@ -24,10 +24,10 @@ namespace {
 // Vertical room of the list's lines.
 constexpr int sectionGap = 16; // above every section title but the first
 constexpr int titleGap = 8;    // under a section title
-constexpr int rowGap = 8;      // between fields
-constexpr int rowPadding = 2;  // above and below a field
+constexpr int fieldGap = 8;    // between fields
+constexpr int fieldPadding = 2; // above and below a field
 constexpr int lineSpacing = 4; // between a field's three lines
-constexpr int barHeight = 5;
+constexpr int progressBarHeight = 5;
 
 QColor tertiaryInk()
 {
@@ -62,8 +62,8 @@ QSize GraduationRowDelegate::sizeHint(const QStyleOptionViewItem &option, const 
         return QSize(width, (index.row() > 0 ? sectionGap : 0) + text + titleGap);
     }
     const int stats = QFontMetrics(Fonts::text(10)).height();
-    return QSize(width, rowPadding + titleLineHeight() + lineSpacing + barHeight + lineSpacing + stats +
-                            rowPadding + rowGap);
+    return QSize(width, fieldPadding + titleLineHeight() + lineSpacing + progressBarHeight + lineSpacing +
+                            stats + fieldPadding + fieldGap);
 }
 
 void GraduationRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
@@ -86,7 +86,7 @@ void GraduationRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
 
     const bool graduated = index.data(GraduationListModel::GraduatedRole).toBool();
     const QColor tone = graduated ? graduatedColor() : learningColor();
-    int y = r.top() + rowPadding;
+    int y = r.top() + fieldPadding;
 
     // Title line: label, badge at the right.
     const int titleHeight = titleLineHeight();
@@ -117,19 +117,19 @@ void GraduationRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
 
     // Progress bar.
     const double progress = std::clamp(index.data(GraduationListModel::ProgressRole).toDouble(), 0.0, 1.0);
-    const QRectF track(r.left(), y, r.width(), barHeight);
+    const QRectF track(r.left(), y, r.width(), progressBarHeight);
     QColor trackFill = tone;
     trackFill.setAlphaF(0.15);
     painter->setPen(Qt::NoPen);
     painter->setBrush(trackFill);
-    painter->drawRoundedRect(track, barHeight / 2.0, barHeight / 2.0);
+    painter->drawRoundedRect(track, progressBarHeight / 2.0, progressBarHeight / 2.0);
     if (progress > 0) {
         QRectF fill = track;
-        fill.setWidth(std::max(qreal(barHeight), track.width() * progress));
+        fill.setWidth(std::max(qreal(progressBarHeight), track.width() * progress));
         painter->setBrush(tone);
-        painter->drawRoundedRect(fill, barHeight / 2.0, barHeight / 2.0);
+        painter->drawRoundedRect(fill, progressBarHeight / 2.0, progressBarHeight / 2.0);
     }
-    y += barHeight + lineSpacing;
+    y += progressBarHeight + lineSpacing;
 
     // Statistics, 10 apart.
     const QFont statsFont = Fonts::text(10);
@@ -147,7 +147,7 @@ void GraduationRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     }
 
     if ((option.state & QStyle::State_HasFocus) && option.widget && option.widget->hasFocus())
-        ControlLook::paintFocusRing(*painter, QRectF(option.rect.adjusted(0, 0, 0, -rowGap + 2)), 6);
+        ControlLook::paintFocusRing(*painter, QRectF(option.rect.adjusted(0, 0, 0, -fieldGap + 2)), 6);
     painter->restore();
 }
 

@@ -7,6 +7,7 @@
 #include "kestova/components/LabeledField.h"
 #include "kestova/components/MenuField.h"
 #include "kestova/components/PlainLabel.h"
+#include "kestova/components/TextInput.h"
 #include "kestova/store/DataStore.h"
 #include "kestova/ui/theme/Color.h"
 #include "kestova/ui/theme/Fonts.h"
@@ -26,11 +27,6 @@ namespace kestova {
 
 namespace {
 
-QColor hex(const char *text)
-{
-    return colorFromHex(QString::fromLatin1(text));
-}
-
 QColor darkenedAccent()
 {
     return mixOklab(rgbComponents(Theme::current().accentHex()), blackComponents(), 0.3);
@@ -39,14 +35,6 @@ QColor darkenedAccent()
 QColor accentTint()
 {
     return mixOklab(rgbComponents(Theme::current().accentHex()), whiteComponents(), 0.87);
-}
-
-QLineEdit *textInput(const QString &text, const QString &placeholder, QWidget *parent)
-{
-    auto *input = new QLineEdit(parent);
-    input->setPlaceholderText(placeholder);
-    input->setText(text);
-    return input;
 }
 
 // A boxed input without a caption: the look of the form's fields.
@@ -86,11 +74,11 @@ protected:
         if (!isEnabled())
             painter.setOpacity(0.4);
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.setPen(QPen(hex("#e4e7ee"), 1));
-        painter.setBrush(isDown() ? hex("#eef1f6") : Qt::white);
+        painter.setPen(QPen(colorFromHex("#e4e7ee"), 1));
+        painter.setBrush(isDown() ? colorFromHex("#eef1f6") : Qt::white);
         painter.drawRoundedRect(box, 7.5, 7.5);
         // The cross, drawn: 8 pixels across in a 1.8-pixel stroke.
-        painter.setPen(QPen(hex("#9a4f30"), 1.8, Qt::SolidLine, Qt::RoundCap));
+        painter.setPen(QPen(colorFromHex("#9a4f30"), 1.8, Qt::SolidLine, Qt::RoundCap));
         const QPointF c = QRectF(rect()).center();
         painter.drawLine(c + QPointF(-4, -4), c + QPointF(4, 4));
         painter.drawLine(c + QPointF(-4, 4), c + QPointF(4, -4));
@@ -157,8 +145,8 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.setPen(QPen(hex("#e4e7ee"), 1));
-        painter.setBrush(hex("#eef1f6"));
+        painter.setPen(QPen(colorFromHex("#e4e7ee"), 1));
+        painter.setBrush(colorFromHex("#eef1f6"));
         painter.drawRoundedRect(box, 11.5, 11.5);
     }
 };
@@ -167,7 +155,7 @@ QLabel *headerCell(const QString &text, QWidget *parent, int width, Qt::Alignmen
 {
     QFont font = Fonts::text(11, QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
-    QLabel *label = plainLabel(text.toUpper(), font, hex("#939aa6"), parent);
+    QLabel *label = plainLabel(text.toUpper(), font, colorFromHex("#939aa6"), parent);
     label->setAlignment(alignment | Qt::AlignVCenter);
     if (width > 0)
         label->setFixedWidth(width);
@@ -275,19 +263,19 @@ InvoiceEditor::InvoiceEditor(std::unique_ptr<InvoiceEditorModel> model, QWidget 
     const QFont plainLabelFont = Fonts::text(13);
     const QFont plainValueFont = Fonts::mono(13, QFont::Medium);
     totalsColumn->addWidget(totalLine(QStringLiteral("Subtotal"), m_subtotal, plainLabelFont, plainValueFont,
-                                      hex("#6a6f7a"), hex("#6a6f7a"), totals));
-    m_taxRow = totalLine(QStringLiteral("Tax"), m_taxValue, plainLabelFont, plainValueFont, hex("#6a6f7a"),
-                         hex("#6a6f7a"), totals);
+                                      colorFromHex("#6a6f7a"), colorFromHex("#6a6f7a"), totals));
+    m_taxRow = totalLine(QStringLiteral("Tax"), m_taxValue, plainLabelFont, plainValueFont,
+                         colorFromHex("#6a6f7a"), colorFromHex("#6a6f7a"), totals);
     totalsColumn->addWidget(m_taxRow);
     auto *rule = new QWidget(totals);
     rule->setFixedHeight(1);
     rule->setAutoFillBackground(true);
     QPalette rulePalette = rule->palette();
-    rulePalette.setColor(QPalette::Window, hex("#e4e7ee"));
+    rulePalette.setColor(QPalette::Window, colorFromHex("#e4e7ee"));
     rule->setPalette(rulePalette);
     totalsColumn->addWidget(rule);
     totalsColumn->addWidget(totalLine(QStringLiteral("Total"), m_total, Fonts::text(16, QFont::Bold),
-                                      Fonts::mono(16, QFont::Bold), hex("#1b1f27"), darkenedAccent(),
+                                      Fonts::mono(16, QFont::Bold), colorFromHex("#1b1f27"), darkenedAccent(),
                                       totals));
     column->addWidget(totals);
 
@@ -367,7 +355,7 @@ void InvoiceEditor::rebuildLines()
         LabeledField *rateField = boxed(widgets.rate, rateWidth);
         widgets.rateBox = rateField->box();
         layout->addWidget(rateField, 0, Qt::AlignVCenter);
-        widgets.amount = plainLabel(QString(), Fonts::mono(13, QFont::Medium), hex("#363b45"), row);
+        widgets.amount = plainLabel(QString(), Fonts::mono(13, QFont::Medium), colorFromHex("#363b45"), row);
         widgets.amount->setFixedWidth(amountWidth);
         widgets.amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         layout->addWidget(widgets.amount, 0, Qt::AlignVCenter);

@@ -4,6 +4,7 @@
 #include "kestova/components/LabeledField.h"
 #include "kestova/components/MenuField.h"
 #include "kestova/components/PlainLabel.h"
+#include "kestova/components/TextInput.h"
 #include "kestova/store/DataStore.h"
 #include "kestova/ui/theme/Color.h"
 #include "kestova/ui/theme/Fonts.h"
@@ -20,14 +21,6 @@
 namespace kestova {
 
 namespace {
-
-QLineEdit *textInput(const QString &text, const QString &placeholder, QWidget *parent)
-{
-    auto *input = new QLineEdit(parent);
-    input->setPlaceholderText(placeholder);
-    input->setText(text);
-    return input;
-}
 
 // The note under the form: an info symbol in the accent and the text, on a
 // light grey rounded box.

@@ -22,13 +22,8 @@ constexpr qreal chipSize = 40;
 constexpr qreal actionSize = 30;
 constexpr qreal actionSpacing = 5;
 
-QColor hex(const char *text)
-{
-    return colorFromHex(QString::fromLatin1(text));
-}
-
-void drawText(QPainter &painter, const QRectF &rect, Qt::Alignment alignment, const QFont &font,
-              const QColor &color, const QString &text)
+void drawCellText(QPainter &painter, const QRectF &rect, Qt::Alignment alignment, const QFont &font,
+                  const QColor &color, const QString &text)
 {
     painter.setFont(font);
     painter.setPen(color);
@@ -57,7 +52,7 @@ QRectF drawPill(QPainter &painter, const QPointF &center, qreal left, const QStr
 
 void drawDivider(QPainter &painter, const QRect &row)
 {
-    painter.fillRect(QRect(row.left(), row.top(), row.width(), 1), hex("#e4e7ee"));
+    painter.fillRect(QRect(row.left(), row.top(), row.width(), 1), colorFromHex("#e4e7ee"));
 }
 
 void drawRowFocus(QPainter &painter, const QStyleOptionViewItem &option)
@@ -141,8 +136,8 @@ void ColumnHeaderRow::paintEvent(QPaintEvent *)
         QRectF(rect()).adjusted(RevenueColumns::rowPaddingH, 13, -RevenueColumns::rowPaddingH, -13);
     const QList<QRectF> cells = RevenueColumns::cells(m_columns, content);
     for (qsizetype i = 0; i < m_columns.size(); ++i)
-        drawText(painter, cells[i], m_columns[i].alignment, headerFont(), hex("#939aa6"),
-                 m_columns[i].header.toUpper());
+        drawCellText(painter, cells[i], m_columns[i].alignment, headerFont(), colorFromHex("#939aa6"),
+                     m_columns[i].header.toUpper());
 }
 
 // ---- product rows ----
@@ -182,8 +177,8 @@ void ProductRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     QPainterPath square;
     square.addRoundedRect(chip, chipSize * 0.29, chipSize * 0.29);
     painter->fillPath(square, colorFromHex(line.colorHex));
-    drawText(*painter, chip, Qt::AlignHCenter, Fonts::text(chipSize * 0.4, QFont::Bold), Qt::white,
-             line.initial);
+    drawCellText(*painter, chip, Qt::AlignHCenter, Fonts::text(chipSize * 0.4, QFont::Bold), Qt::white,
+                 line.initial);
     const qreal textLeft = chip.right() + 12;
     const qreal textWidth = std::max<qreal>(product.right() - textLeft, 0);
     const QFont nameFont = Fonts::text(14, QFont::DemiBold);
@@ -193,22 +188,24 @@ void ProductRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     const qreal pillHeight = QFontMetricsF(pillFont).height() + 6;
     const qreal block = nameHeight + 3 + pillHeight;
     const qreal top = product.center().y() - block / 2;
-    drawText(*painter, QRectF(textLeft, top, textWidth, nameHeight), Qt::AlignLeft, nameFont, hex("#1b1f27"),
-             line.name);
-    const QRectF pill = drawPill(*painter, QPointF(0, top + nameHeight + 3 + pillHeight / 2), textLeft,
-                                 line.kind, pillFont, hex("#eef1f6"), hex("#6a6f7a"), textWidth, false);
+    drawCellText(*painter, QRectF(textLeft, top, textWidth, nameHeight), Qt::AlignLeft, nameFont,
+                 colorFromHex("#1b1f27"), line.name);
+    const QRectF pill =
+        drawPill(*painter, QPointF(0, top + nameHeight + 3 + pillHeight / 2), textLeft, line.kind, pillFont,
+                 colorFromHex("#eef1f6"), colorFromHex("#6a6f7a"), textWidth, false);
     const qreal skuLeft = pill.right() + 7;
-    drawText(*painter,
-             QRectF(skuLeft, pill.top(), std::max<qreal>(product.right() - skuLeft, 0), pill.height()),
-             Qt::AlignLeft, skuFont, hex("#939aa6"), line.sku);
+    drawCellText(*painter,
+                 QRectF(skuLeft, pill.top(), std::max<qreal>(product.right() - skuLeft, 0), pill.height()),
+                 Qt::AlignLeft, skuFont, colorFromHex("#939aa6"), line.sku);
 
     const QFont figure = Fonts::mono(13.5, QFont::DemiBold);
-    drawText(*painter, cells[1], Qt::AlignRight, figure, hex("#6a6f7a"), line.price);
-    drawText(*painter, cells[2], Qt::AlignRight, figure, hex("#1b1f27"), line.units);
-    drawText(*painter, cells[3], Qt::AlignRight, figure, hex("#1b1f27"), line.gross);
-    drawText(*painter, cells[4], Qt::AlignRight, Fonts::mono(13, QFont::DemiBold),
-             line.hasCommission ? hex("#b08a3a") : hex("#939aa6"), line.commission);
-    drawText(*painter, cells[5], Qt::AlignRight, Fonts::mono(14, QFont::Bold), hex("#154f3d"), line.net);
+    drawCellText(*painter, cells[1], Qt::AlignRight, figure, colorFromHex("#6a6f7a"), line.price);
+    drawCellText(*painter, cells[2], Qt::AlignRight, figure, colorFromHex("#1b1f27"), line.units);
+    drawCellText(*painter, cells[3], Qt::AlignRight, figure, colorFromHex("#1b1f27"), line.gross);
+    drawCellText(*painter, cells[4], Qt::AlignRight, Fonts::mono(13, QFont::DemiBold),
+                 line.hasCommission ? colorFromHex("#b08a3a") : colorFromHex("#939aa6"), line.commission);
+    drawCellText(*painter, cells[5], Qt::AlignRight, Fonts::mono(14, QFont::Bold), colorFromHex("#154f3d"),
+                 line.net);
     drawRowFocus(*painter, option);
     painter->restore();
 }
@@ -267,30 +264,30 @@ QColor InvoiceRowDelegate::statusBackground(Invoice::Status status)
 {
     switch (status) {
     case Invoice::Status::Draft:
-        return hex("#ebedf2");
+        return colorFromHex("#ebedf2");
     case Invoice::Status::Sent:
-        return hex("#e8eef7");
+        return colorFromHex("#e8eef7");
     case Invoice::Status::Paid:
-        return hex("#e7f1ec");
+        return colorFromHex("#e7f1ec");
     case Invoice::Status::Overdue:
-        return hex("#f6e7e0");
+        return colorFromHex("#f6e7e0");
     }
-    return hex("#ebedf2");
+    return colorFromHex("#ebedf2");
 }
 
 QColor InvoiceRowDelegate::statusForeground(Invoice::Status status)
 {
     switch (status) {
     case Invoice::Status::Draft:
-        return hex("#686d78");
+        return colorFromHex("#686d78");
     case Invoice::Status::Sent:
-        return hex("#2a4d74");
+        return colorFromHex("#2a4d74");
     case Invoice::Status::Paid:
-        return hex("#154f3d");
+        return colorFromHex("#154f3d");
     case Invoice::Status::Overdue:
-        return hex("#9a4f30");
+        return colorFromHex("#9a4f30");
     }
-    return hex("#686d78");
+    return colorFromHex("#686d78");
 }
 
 namespace {
@@ -341,20 +338,21 @@ void InvoiceRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
                                               -RevenueColumns::rowPaddingH, -invoicePadV);
     const QList<QRectF> cells = RevenueColumns::cells(RevenueColumns::invoices(), content);
     const QColor numberColor = mixOklab(rgbComponents(Theme::current().accentHex()), blackComponents(), 0.3);
-    drawText(*painter, cells[0], Qt::AlignLeft, Fonts::mono(13, QFont::DemiBold), numberColor, line.number);
-    drawText(*painter, cells[1], Qt::AlignLeft, Fonts::text(14, QFont::DemiBold), hex("#1b1f27"),
-             line.client);
-    drawText(*painter, cells[2], Qt::AlignLeft, Fonts::text(13), hex("#6a6f7a"), line.issued);
-    drawText(*painter, cells[3], Qt::AlignLeft, Fonts::text(13), hex("#6a6f7a"), line.due);
-    drawText(*painter, cells[4], Qt::AlignRight, Fonts::mono(14, QFont::DemiBold), hex("#1b1f27"),
-             line.amount);
+    drawCellText(*painter, cells[0], Qt::AlignLeft, Fonts::mono(13, QFont::DemiBold), numberColor,
+                 line.number);
+    drawCellText(*painter, cells[1], Qt::AlignLeft, Fonts::text(14, QFont::DemiBold), colorFromHex("#1b1f27"),
+                 line.client);
+    drawCellText(*painter, cells[2], Qt::AlignLeft, Fonts::text(13), colorFromHex("#6a6f7a"), line.issued);
+    drawCellText(*painter, cells[3], Qt::AlignLeft, Fonts::text(13), colorFromHex("#6a6f7a"), line.due);
+    drawCellText(*painter, cells[4], Qt::AlignRight, Fonts::mono(14, QFont::DemiBold),
+                 colorFromHex("#1b1f27"), line.amount);
     drawPill(*painter, cells[5].center(), 0, line.statusText, Fonts::text(12, QFont::DemiBold),
              statusBackground(line.status), statusForeground(line.status), cells[5].width(), true);
-    drawAction(*painter, previewButton(r, line.canMarkPaid), QStringLiteral("eye"), hex("#6a6f7a"),
-               hex("#ffffff"), hex("#e4e7ee"));
+    drawAction(*painter, previewButton(r, line.canMarkPaid), QStringLiteral("eye"), colorFromHex("#6a6f7a"),
+               colorFromHex("#ffffff"), colorFromHex("#e4e7ee"));
     if (line.canMarkPaid)
-        drawAction(*painter, markPaidButton(r), QStringLiteral("checkmark"), hex("#154f3d"), hex("#e7f1ec"),
-                   hex("#cfe6da"));
+        drawAction(*painter, markPaidButton(r), QStringLiteral("checkmark"), colorFromHex("#154f3d"),
+                   colorFromHex("#e7f1ec"), colorFromHex("#cfe6da"));
     drawRowFocus(*painter, option);
     painter->restore();
 }

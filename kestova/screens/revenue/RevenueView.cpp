@@ -30,13 +30,8 @@ namespace kestova {
 
 namespace {
 
-constexpr int gridSpacing = 16;
+constexpr int cardGridSpacing = 16;
 constexpr int figureColumnWidth = 220;
-
-QColor hex(const char *text)
-{
-    return colorFromHex(QString::fromLatin1(text));
-}
 
 // The white capsule the tab buttons sit in, with a 1-pixel "#e4e7ee" border.
 class TabTrack : public QWidget {
@@ -49,7 +44,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.setPen(QPen(hex("#e4e7ee"), 1));
+        painter.setPen(QPen(colorFromHex("#e4e7ee"), 1));
         painter.setBrush(Qt::white);
         painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
     }
@@ -66,18 +61,18 @@ QWidget *netRevenueCard(const RevenueModel &model, QWidget *parent)
     auto *top = new QHBoxLayout;
     top->setSpacing(8);
     top->addWidget(plainLabel(QStringLiteral("Net product revenue"), Fonts::text(13, QFont::Medium),
-                              hex("#6a6f7a"), card));
+                              colorFromHex("#6a6f7a"), card));
     top->addStretch(1);
     auto *chip = new DeltaChip(model.deltaLabel(), model.deltaArrow(), model.deltaPositive(), card);
     chip->setObjectName(QStringLiteral("netRevenueDelta"));
     top->addWidget(chip);
     column->addLayout(top);
-    auto *value =
-        new ShrinkingLabel(model.netValue(), Fonts::mono(23, QFont::Bold), hex("#1b1f27"), 0.6, card);
+    auto *value = new ShrinkingLabel(model.netValue(), Fonts::mono(23, QFont::Bold), colorFromHex("#1b1f27"),
+                                     0.6, card);
     value->setObjectName(QStringLiteral("netRevenueValue"));
     column->addWidget(value);
     column->addWidget(plainLabel(QStringLiteral("this month \u00b7 after commission"), Fonts::text(12.5),
-                                 hex("#939aa6"), card));
+                                 colorFromHex("#939aa6"), card));
     return card;
 }
 
@@ -85,8 +80,8 @@ StatCard *figureCard(const QString &label, const QString &value, const QString &
 {
     StatCardLook look;
     look.valueColor = valueColor;
-    look.labelColor = hex("#939aa6");
-    look.border = hex("#e4e7ee");
+    look.labelColor = colorFromHex("#939aa6");
+    look.border = colorFromHex("#e4e7ee");
     return new StatCard(label, value, sub, look);
 }
 
@@ -165,7 +160,7 @@ void RevenueTabButton::paintEvent(QPaintEvent *)
         font.setWeight(QFont::DemiBold);
         painter.setPen(Qt::white);
     } else {
-        painter.setPen(hex("#5a5f6a"));
+        painter.setPen(colorFromHex("#5a5f6a"));
     }
     painter.setFont(font);
     painter.drawText(box, Qt::AlignCenter, text());
@@ -235,16 +230,16 @@ void ProductNetBars::paintEvent(QPaintEvent *)
         const QRectF &bar = rects[i];
         QPainterPath path;
         path.addRoundedRect(bar, std::min<qreal>(4, bar.height() / 2), std::min<qreal>(4, bar.width() / 2));
-        painter.fillPath(path, m_bars[i].selected ? hex("#1f6f5c") : paleGreen());
+        painter.fillPath(path, m_bars[i].selected ? colorFromHex("#1f6f5c") : paleGreen());
         painter.setFont(valueFont);
-        painter.setPen(hex("#939aa6"));
+        painter.setPen(colorFromHex("#939aa6"));
         const QRectF valueRect(bar.left() - 7, std::max<qreal>(14, bar.top() - 8 - valueHeight),
                                bar.width() + 14, valueHeight);
         painter.drawText(
             valueRect, Qt::AlignCenter,
             QFontMetricsF(valueFont).elidedText(m_bars[i].value, Qt::ElideRight, valueRect.width()));
         painter.setFont(labelFont);
-        painter.setPen(hex("#6a6f7a"));
+        painter.setPen(colorFromHex("#6a6f7a"));
         painter.drawText(QRectF(bar.left(), bar.bottom() + 8, bar.width(), labelHeight), Qt::AlignCenter,
                          m_bars[i].label);
     }
@@ -272,7 +267,7 @@ void RevenueView::build()
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(gridSpacing);
+    layout->setSpacing(cardGridSpacing);
 
     // Header: the tab switch and the primary button.
     auto *trailing = new QWidget;
@@ -309,8 +304,8 @@ void RevenueView::build()
     m_productsTab->setObjectName(QStringLiteral("productsTab"));
     auto *products = new QVBoxLayout(m_productsTab);
     products->setContentsMargins(0, 0, 0, 0);
-    products->setSpacing(gridSpacing);
-    m_productFigures = new AdaptiveGrid(figureColumnWidth, gridSpacing);
+    products->setSpacing(cardGridSpacing);
+    m_productFigures = new AdaptiveGrid(figureColumnWidth, cardGridSpacing);
     m_productFigures->setObjectName(QStringLiteral("productFigures"));
     products->addLayout(m_productFigures);
 
@@ -322,10 +317,10 @@ void RevenueView::build()
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
     titleRow->addWidget(plainLabel(QStringLiteral("Net product revenue"), Fonts::text(16, QFont::Bold),
-                                   hex("#1b1f27"), chartCard),
+                                   colorFromHex("#1b1f27"), chartCard),
                         0, Qt::AlignBaseline);
     titleRow->addStretch(1);
-    m_chartSubtitle = plainLabel(QString(), Fonts::text(12.5), hex("#939aa6"), chartCard);
+    m_chartSubtitle = plainLabel(QString(), Fonts::text(12.5), colorFromHex("#939aa6"), chartCard);
     m_chartSubtitle->setObjectName(QStringLiteral("productChartTotal"));
     titleRow->addWidget(m_chartSubtitle, 0, Qt::AlignBaseline);
     chartColumn->addLayout(titleRow);
@@ -343,8 +338,8 @@ void RevenueView::build()
     m_invoicesTab->setObjectName(QStringLiteral("invoicesTab"));
     auto *invoices = new QVBoxLayout(m_invoicesTab);
     invoices->setContentsMargins(0, 0, 0, 0);
-    invoices->setSpacing(gridSpacing);
-    m_invoiceFigures = new AdaptiveGrid(figureColumnWidth, gridSpacing);
+    invoices->setSpacing(cardGridSpacing);
+    m_invoiceFigures = new AdaptiveGrid(figureColumnWidth, cardGridSpacing);
     m_invoiceFigures->setObjectName(QStringLiteral("invoiceFigures"));
     invoices->addLayout(m_invoiceFigures);
     invoices->addWidget(tableCard(RevenueColumns::invoices(), m_invoiceList, m_model->invoices(),
@@ -375,13 +370,13 @@ void RevenueView::render()
     m_productFigures->clear();
     m_productFigures->addWidget(netRevenueCard(model, this));
     m_productFigures->addWidget(figureCard(QStringLiteral("Units sold"), model.unitsValue(),
-                                           QStringLiteral("this month"), hex("#1b1f27")));
+                                           QStringLiteral("this month"), colorFromHex("#1b1f27")));
     if (model.commissionShown()) {
         StatCardLook look;
-        look.valueColor = hex("#8a6d22");
-        look.labelColor = hex("#9a7b30");
-        look.gradient = QList<QColor>{hex("#fffaf0"), hex("#ffffff")};
-        look.border = hex("#f0e3c4");
+        look.valueColor = colorFromHex("#8a6d22");
+        look.labelColor = colorFromHex("#9a7b30");
+        look.gradient = QList<QColor>{colorFromHex("#fffaf0"), colorFromHex("#ffffff")};
+        look.border = colorFromHex("#f0e3c4");
         auto *card = new StatCard(QStringLiteral("Commission Paid"), model.commissionValue(),
                                   model.commissionSub(), look);
         card->setObjectName(QStringLiteral("commissionCard"));
@@ -392,11 +387,13 @@ void RevenueView::render()
 
     m_invoiceFigures->clear();
     m_invoiceFigures->addWidget(figureCard(QStringLiteral("Outstanding"), model.outstanding(),
-                                           QStringLiteral("sent & overdue invoices"), hex("#1b1f27")));
+                                           QStringLiteral("sent & overdue invoices"),
+                                           colorFromHex("#1b1f27")));
     m_invoiceFigures->addWidget(figureCard(QStringLiteral("Paid this month"), model.paidThisMonth(),
-                                           QStringLiteral("collected from clients"), hex("#154f3d")));
+                                           QStringLiteral("collected from clients"),
+                                           colorFromHex("#154f3d")));
     m_invoiceFigures->addWidget(figureCard(QStringLiteral("Overdue"), model.overdue(),
-                                           QStringLiteral("need a follow-up"), hex("#a8543a")));
+                                           QStringLiteral("need a follow-up"), colorFromHex("#a8543a")));
     fitLists();
     updateGeometry();
 }

@@ -7,6 +7,7 @@
 #include "kestova/screens/signin/InputBox.h"
 #include "kestova/screens/signin/RecoveryKeyRevealSheet.h"
 #include "kestova/screens/signin/SignInStyle.h"
+#include "kestova/ui/theme/Color.h"
 #include "kestova/ui/theme/Fonts.h"
 #include "kestova/ui/theme/IconRegistry.h"
 #include "kestova/ui/theme/Palette.h"
@@ -42,12 +43,6 @@ constexpr int formContentWidth = formWidth - 72;
 const QString chooseBackupText = QStringLiteral("Choose a backup file (.qlx) to restore from.");
 const QString browseFilesText = QStringLiteral("Browse Files\u2026");
 const QString backupPasswordPrompt = QStringLiteral("Enter the password used when this backup was exported.");
-
-QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(float(alpha));
-    return color;
-}
 
 // The card: the accent brand ground with its two glows on the left, white on
 // the right, clipped to rounded corners.

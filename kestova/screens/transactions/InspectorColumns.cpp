@@ -2,6 +2,7 @@
 
 #include "kestova/components/Divider.h"
 #include "kestova/components/ElidedLabel.h"
+#include "kestova/screens/transactions/TxStyle.h"
 #include "kestova/ui/theme/Fonts.h"
 #include "kestova/ui/theme/IconRegistry.h"
 #include "kestova/ui/theme/Palette.h"
@@ -22,44 +23,6 @@
 namespace kestova {
 
 namespace {
-
-using Source = OCRInspectorModel::Source;
-
-const QColor muted(0x93, 0x9a, 0xa6);
-const QColor titleInk(0x1b, 0x1f, 0x27);
-const QColor headerFill(0xf7, 0xf9, 0xfc);
-
-void setTextColor(QWidget *widget, const QColor &color)
-{
-    QPalette p = widget->palette();
-    p.setColor(QPalette::WindowText, color);
-    p.setColor(QPalette::Text, color);
-    widget->setPalette(p);
-}
-
-QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setFont(font);
-    setTextColor(label, color);
-    return label;
-}
-
-QLabel *iconLabel(const QString &symbol, const QColor &tint, int size, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setPixmap(IconRegistry::pixmap(symbol, tint, size, parent ? parent->devicePixelRatioF() : 1.0));
-    label->setFixedSize(size, size);
-    return label;
-}
-
-void fill(QWidget *widget, const QColor &color)
-{
-    widget->setAutoFillBackground(true);
-    QPalette p = widget->palette();
-    p.setColor(QPalette::Window, color);
-    widget->setPalette(p);
-}
 
 } // namespace
 
@@ -117,7 +80,7 @@ void MiniSpinner::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(muted, 1.6, Qt::SolidLine, Qt::RoundCap));
+    painter.setPen(QPen(TxStyle::muted, 1.6, Qt::SolidLine, Qt::RoundCap));
     const QRectF box = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
     painter.drawArc(box, -m_angle * 16, 270 * 16);
 }
@@ -143,7 +106,7 @@ void MiniSpinner::timerEvent(QTimerEvent *)
 
 // ---- column ---------------------------------------------------------------------
 
-InspectorColumn::InspectorColumn(OCRInspectorModel &model, Source source, QWidget *parent)
+InspectorColumn::InspectorColumn(OCRInspectorModel &model, OCRInspectorModel::Source source, QWidget *parent)
     : QWidget(parent), m_model(model), m_source(source)
 {
     setObjectName(QStringLiteral("inspectorColumn-") + OCRInspectorModel::sourceTitle(source));
@@ -152,20 +115,21 @@ InspectorColumn::InspectorColumn(OCRInspectorModel &model, Source source, QWidge
     column->setSpacing(0);
 
     auto *header = new QWidget(this);
-    fill(header, headerFill);
+    TxStyle::fill(header, TxStyle::headerFill);
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(12, 8, 12, 8);
     headerRow->setSpacing(6);
-    headerRow->addWidget(
-        textLabel(OCRInspectorModel::sourceTitle(source), Fonts::text(12.5, QFont::Bold), titleInk, header));
-    if (source == Source::fm)
-        headerRow->addWidget(iconLabel(QStringLiteral("pencil"), muted, 9, header));
-    m_truthBadge = textLabel(QStringLiteral("TRUTH"), Fonts::text(8.5, QFont::ExtraBold), Qt::white, header);
+    headerRow->addWidget(TxStyle::textLabel(OCRInspectorModel::sourceTitle(source),
+                                            Fonts::text(12.5, QFont::Bold), TxStyle::titleInk, header));
+    if (source == OCRInspectorModel::Source::fm)
+        headerRow->addWidget(TxStyle::iconLabel(QStringLiteral("pencil"), TxStyle::muted, 9, header));
+    m_truthBadge =
+        TxStyle::textLabel(QStringLiteral("TRUTH"), Fonts::text(8.5, QFont::ExtraBold), Qt::white, header);
     m_truthBadge->setContentsMargins(5, 1, 5, 1);
     headerRow->addWidget(m_truthBadge);
     m_spinner = new MiniSpinner(header);
     headerRow->addWidget(m_spinner);
-    m_agreement = textLabel(QString(), Fonts::text(10.5, QFont::DemiBold), muted, header);
+    m_agreement = TxStyle::textLabel(QString(), Fonts::text(10.5, QFont::DemiBold), TxStyle::muted, header);
     headerRow->addWidget(m_agreement);
     headerRow->addStretch(1);
     column->addWidget(header);
@@ -175,7 +139,7 @@ InspectorColumn::InspectorColumn(OCRInspectorModel &model, Source source, QWidge
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    fill(scroll->viewport(), QColor(0xee, 0xf1, 0xf6)); // the window's background
+    TxStyle::fill(scroll->viewport(), QColor(0xee, 0xf1, 0xf6)); // the window's background
     auto *rows = new QWidget(scroll);
     rows->setAutoFillBackground(false);
     auto *rowsLayout = new QVBoxLayout(rows);
@@ -211,14 +175,15 @@ QWidget *InspectorColumn::buildRow(const OCRInspectorModel::FieldSpec &spec)
     labelLine->setSpacing(5);
     QFont labelFont = Fonts::text(8.5, QFont::DemiBold);
     labelFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
-    labelLine->addWidget(textLabel(spec.label.toUpper(), labelFont, muted, cell));
+    labelLine->addWidget(TxStyle::textLabel(spec.label.toUpper(), labelFont, TxStyle::muted, cell));
     row.badge = new QWidget(cell);
     auto *badge = new QHBoxLayout(row.badge);
     badge->setContentsMargins(0, 0, 0, 0);
     badge->setSpacing(2);
     row.badgeIcon = new QLabel(row.badge);
     row.badgeIcon->setFixedSize(8, 8);
-    row.badgeText = textLabel(QString(), Fonts::text(8, QFont::Bold), OCRInspectorModel::green, row.badge);
+    row.badgeText =
+        TxStyle::textLabel(QString(), Fonts::text(8, QFont::Bold), OCRInspectorModel::green, row.badge);
     badge->addWidget(row.badgeIcon);
     badge->addWidget(row.badgeText);
     row.badge->hide();
@@ -227,7 +192,7 @@ QWidget *InspectorColumn::buildRow(const OCRInspectorModel::FieldSpec &spec)
     stack->addLayout(labelLine);
 
     const QFont valueFont = Fonts::mono(12, QFont::DemiBold);
-    if (m_source == Source::fm) {
+    if (m_source == OCRInspectorModel::Source::fm) {
         auto *line = new QHBoxLayout;
         line->setSpacing(6);
         row.editor = new QLineEdit(cell);
@@ -254,7 +219,7 @@ QWidget *InspectorColumn::buildRow(const OCRInspectorModel::FieldSpec &spec)
         }
         stack->addLayout(line);
     } else {
-        row.value = new ElidedLabel(QString(), valueFont, muted, Qt::ElideMiddle, cell);
+        row.value = new ElidedLabel(QString(), valueFont, TxStyle::muted, Qt::ElideMiddle, cell);
         row.value->setObjectName(QStringLiteral("value-") + spec.label);
         stack->addWidget(row.value);
     }
@@ -274,13 +239,14 @@ void InspectorColumn::render()
     }
     // The rule parser and Nelka are read while the window opens, the model
     // after them.
-    const bool loading = !m_model.loaded() || (m_source == Source::fm && m_model.fmLoading());
+    const bool loading =
+        !m_model.loaded() || (m_source == OCRInspectorModel::Source::fm && m_model.fmLoading());
     m_spinner->setVisible(!truth && loading);
     const std::optional<OCRInspectorModel::Agreement> agreement = m_model.agreement(m_source);
     m_agreement->setVisible(!truth && !loading && agreement.has_value());
     if (agreement) {
         m_agreement->setText(OCRInspectorModel::agreementText(*agreement));
-        setTextColor(m_agreement, OCRInspectorModel::agreementColor(*agreement));
+        TxStyle::setTextColor(m_agreement, OCRInspectorModel::agreementColor(*agreement));
     }
     for (const OCRInspectorModel::FieldSpec &spec : OCRInspectorModel::fields())
         renderRow(spec, m_rows[spec.label]);
@@ -288,7 +254,7 @@ void InspectorColumn::render()
 
 void InspectorColumn::renderRow(const OCRInspectorModel::FieldSpec &spec, Row &row)
 {
-    const bool nelka = m_source == Source::nelka;
+    const bool nelka = m_source == OCRInspectorModel::Source::nelka;
     const bool confirmed = nelka && m_model.isConfirmed(spec.label);
     const bool familiar = nelka && !confirmed && m_model.isFamiliar(spec.label);
     const QColor accent = Theme::current().accentColor();
@@ -312,7 +278,7 @@ void InspectorColumn::renderRow(const OCRInspectorModel::FieldSpec &spec, Row &r
             IconRegistry::pixmap(confirmed ? QStringLiteral("lock.fill") : QStringLiteral("sparkles"), ink, 8,
                                  devicePixelRatioF()));
         row.badgeText->setText(confirmed ? QStringLiteral("confirmed") : QStringLiteral("familiar"));
-        setTextColor(row.badgeText, ink);
+        TxStyle::setTextColor(row.badgeText, ink);
         row.badge->setToolTip(confirmed ? OCRInspectorModel::confirmedBadgeTip
                                         : OCRInspectorModel::familiarBadgeTip);
     }
@@ -321,7 +287,7 @@ void InspectorColumn::renderRow(const OCRInspectorModel::FieldSpec &spec, Row &r
     const QColor color = OCRInspectorModel::toneColor(m_model.tone(spec.label, m_source));
     if (row.value) {
         row.value->setText(value.isEmpty() ? QStringLiteral("\u2014") : value);
-        row.value->setColor(value.isEmpty() ? muted : color);
+        row.value->setColor(value.isEmpty() ? TxStyle::muted : color);
         row.value->setToolTip(value);
         return;
     }

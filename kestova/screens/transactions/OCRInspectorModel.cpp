@@ -26,7 +26,7 @@ namespace kestova {
 
 namespace {
 
-QString text(const std::optional<QString> &value)
+QString textOrEmpty(const std::optional<QString> &value)
 {
     return value.value_or(QString());
 }
@@ -85,22 +85,22 @@ const QList<OCRInspectorModel::FieldSpec> &OCRInspectorModel::fields()
          QStringLiteral("subtotal"), true},
         {QStringLiteral("Tax"), [](const ParsedReceipt &r) { return money(r.taxAmount); },
          QStringLiteral("tax"), true},
-        {QStringLiteral("Date"), [](const ParsedReceipt &r) { return text(r.date); }, QStringLiteral("date"),
-         false},
+        {QStringLiteral("Date"), [](const ParsedReceipt &r) { return textOrEmpty(r.date); },
+         QStringLiteral("date"), false},
         {QStringLiteral("Category"), [](const ParsedReceipt &r) { return r.category; }, std::nullopt, false},
-        {QStringLiteral("Method"), [](const ParsedReceipt &r) { return text(r.paymentMethod); },
+        {QStringLiteral("Method"), [](const ParsedReceipt &r) { return textOrEmpty(r.paymentMethod); },
          QStringLiteral("paymentMethod"), false},
-        {QStringLiteral("Invoice #"), [](const ParsedReceipt &r) { return text(r.invoiceNumber); },
+        {QStringLiteral("Invoice #"), [](const ParsedReceipt &r) { return textOrEmpty(r.invoiceNumber); },
          QStringLiteral("invoiceNumber"), false},
-        {QStringLiteral("Receipt #"), [](const ParsedReceipt &r) { return text(r.receiptNumber); },
+        {QStringLiteral("Receipt #"), [](const ParsedReceipt &r) { return textOrEmpty(r.receiptNumber); },
          QStringLiteral("receiptNumber"), false},
-        {QStringLiteral("Address"), [](const ParsedReceipt &r) { return text(r.merchantAddress); },
+        {QStringLiteral("Address"), [](const ParsedReceipt &r) { return textOrEmpty(r.merchantAddress); },
          QStringLiteral("address"), false},
-        {QStringLiteral("Phone"), [](const ParsedReceipt &r) { return text(r.merchantPhone); },
+        {QStringLiteral("Phone"), [](const ParsedReceipt &r) { return textOrEmpty(r.merchantPhone); },
          QStringLiteral("phone"), false},
-        {QStringLiteral("Email"), [](const ParsedReceipt &r) { return text(r.merchantEmail); },
+        {QStringLiteral("Email"), [](const ParsedReceipt &r) { return textOrEmpty(r.merchantEmail); },
          QStringLiteral("email"), false},
-        {QStringLiteral("Website"), [](const ParsedReceipt &r) { return text(r.merchantWebsite); },
+        {QStringLiteral("Website"), [](const ParsedReceipt &r) { return textOrEmpty(r.merchantWebsite); },
          QStringLiteral("website"), false},
     };
     return table;

@@ -4,6 +4,7 @@
 #include "kestova/components/Divider.h"
 #include "kestova/components/QLEngineView.h"
 #include "kestova/screens/transactions/InspectorColumns.h"
+#include "kestova/screens/transactions/TxStyle.h"
 #include "kestova/ui/theme/Fonts.h"
 #include "kestova/ui/theme/IconRegistry.h"
 #include "kestova/ui/theme/Palette.h"
@@ -23,30 +24,9 @@ namespace kestova {
 
 namespace {
 
-using Source = OCRInspectorModel::Source;
-
-const QColor muted(0x93, 0x9a, 0xa6);
-const QColor titleInk(0x1b, 0x1f, 0x27);
-const QColor headerFill(0xf7, 0xf9, 0xfc);
 const QColor canvasFill(0xee, 0xf1, 0xf6);
 
-void setTextColor(QWidget *widget, const QColor &color)
-{
-    QPalette p = widget->palette();
-    p.setColor(QPalette::WindowText, color);
-    p.setColor(QPalette::Text, color);
-    widget->setPalette(p);
-}
-
-QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setFont(font);
-    setTextColor(label, color);
-    return label;
-}
-
-QLabel *iconLabel(const QString &symbol, const QColor &tint, int size, QWidget *parent)
+QLabel *sharpIconLabel(const QString &symbol, const QColor &tint, int size, QWidget *parent)
 {
     auto *label = new QLabel(parent);
     label->setPixmap(IconRegistry::pixmap(symbol, tint, size, 2.0));
@@ -55,19 +35,11 @@ QLabel *iconLabel(const QString &symbol, const QColor &tint, int size, QWidget *
     return label;
 }
 
-void fill(QWidget *widget, const QColor &color)
-{
-    widget->setAutoFillBackground(true);
-    QPalette p = widget->palette();
-    p.setColor(QPalette::Window, color);
-    widget->setPalette(p);
-}
-
 // The header pattern of every column: a light band, then a divider.
 QWidget *columnHeader(QWidget *parent, QHBoxLayout *&row)
 {
     auto *band = new QWidget(parent);
-    fill(band, headerFill);
+    TxStyle::fill(band, TxStyle::headerFill);
     row = new QHBoxLayout(band);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(6);
@@ -104,7 +76,7 @@ protected:
             painter.setBrush(Qt::white);
             painter.drawRoundedRect(box, 5, 5);
         }
-        painter.setPen(isChecked() ? titleInk : QColor(0x6a, 0x6f, 0x7a));
+        painter.setPen(isChecked() ? TxStyle::titleInk : QColor(0x6a, 0x6f, 0x7a));
         QFont f = font();
         f.setWeight(isChecked() ? QFont::DemiBold : QFont::Medium);
         painter.setFont(f);
@@ -125,7 +97,7 @@ OCRInspectorWindow::OCRInspectorWindow(std::unique_ptr<OCRInspectorModel> model,
     : QWidget(parent), m_model(std::move(model))
 {
     setObjectName(QStringLiteral("OCRInspectorWindow"));
-    fill(this, canvasFill);
+    TxStyle::fill(this, canvasFill);
     build();
     connect(m_model.get(), &OCRInspectorModel::changed, this, &OCRInspectorWindow::render);
     connect(m_model.get(), &OCRInspectorModel::valuesChanged, this, &OCRInspectorWindow::renderValues);
@@ -141,7 +113,7 @@ void OCRInspectorWindow::build()
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    m_missing = textLabel(OCRInspectorModel::missingText, Fonts::text(13), muted, this);
+    m_missing = TxStyle::textLabel(OCRInspectorModel::missingText, Fonts::text(13), TxStyle::muted, this);
     m_missing->setAlignment(Qt::AlignCenter);
     outer->addWidget(m_missing, 1);
 
@@ -151,16 +123,17 @@ void OCRInspectorWindow::build()
     column->setSpacing(0);
     column->addWidget(buildHeader());
     column->addWidget(makeDivider(m_content));
-    m_notice = textLabel(QString(), Fonts::text(11.5, QFont::Medium), Palette::dangerInk(), m_content);
+    m_notice =
+        TxStyle::textLabel(QString(), Fonts::text(11.5, QFont::Medium), Palette::dangerInk(), m_content);
     m_notice->setObjectName(QStringLiteral("inspectorNotice"));
     m_notice->setWordWrap(true);
     m_notice->setContentsMargins(16, 6, 16, 6);
-    fill(m_notice, Palette::dangerTint());
+    TxStyle::fill(m_notice, Palette::dangerTint());
     column->addWidget(m_notice);
 
     QList<QWidget *> columns;
     columns.append(buildReceiptColumn());
-    for (Source source : OCRInspectorModel::allSources) {
+    for (OCRInspectorModel::Source source : OCRInspectorModel::allSources) {
         m_columns[size_t(source)] = new InspectorColumn(*m_model, source);
         columns.append(m_columns[size_t(source)]);
     }
@@ -177,7 +150,7 @@ void OCRInspectorWindow::build()
     }
     setTabOrder(last, m_receiptToggle);
     last = m_receiptToggle;
-    for (QWidget *w : m_columns[size_t(Source::fm)]->focusChain()) {
+    for (QWidget *w : m_columns[size_t(OCRInspectorModel::Source::fm)]->focusChain()) {
         setTabOrder(last, w);
         last = w;
     }
@@ -188,32 +161,32 @@ QWidget *OCRInspectorWindow::buildHeader()
 {
     auto *header = new QWidget(m_content);
     header->setObjectName(QStringLiteral("inspectorHeader"));
-    fill(header, headerFill);
+    TxStyle::fill(header, TxStyle::headerFill);
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(12);
-    row->addWidget(iconLabel(QStringLiteral("doc.text.magnifyingglass"), muted, 13, header));
-    m_title = textLabel(QString(), Fonts::text(14, QFont::DemiBold), titleInk, header);
+    row->addWidget(sharpIconLabel(QStringLiteral("doc.text.magnifyingglass"), TxStyle::muted, 13, header));
+    m_title = TxStyle::textLabel(QString(), Fonts::text(14, QFont::DemiBold), TxStyle::titleInk, header);
     m_title->setMinimumWidth(60);
     row->addWidget(m_title, 0);
     row->addStretch(1);
     row->addSpacing(0);
-    row->addWidget(textLabel(OCRInspectorModel::hintText, Fonts::text(11), muted, header));
+    row->addWidget(TxStyle::textLabel(OCRInspectorModel::hintText, Fonts::text(11), TxStyle::muted, header));
     auto *rule = new QWidget(header);
     rule->setFixedSize(1, 16);
-    fill(rule, Palette::line());
+    TxStyle::fill(rule, Palette::line());
     row->addWidget(rule);
-    row->addWidget(textLabel(QStringLiteral("Truth"), Fonts::text(11.5), muted, header));
+    row->addWidget(TxStyle::textLabel(QStringLiteral("Truth"), Fonts::text(11.5), TxStyle::muted, header));
 
     auto *picker = new QWidget(header);
     picker->setObjectName(QStringLiteral("truthPicker"));
-    fill(picker, QColor(0xe8, 0xeb, 0xf1));
+    TxStyle::fill(picker, QColor(0xe8, 0xeb, 0xf1));
     auto *segments = new QHBoxLayout(picker);
     segments->setContentsMargins(1, 0, 1, 0);
     segments->setSpacing(0);
     auto *group = new QButtonGroup(picker);
     group->setExclusive(true);
-    for (Source source : OCRInspectorModel::allSources) {
+    for (OCRInspectorModel::Source source : OCRInspectorModel::allSources) {
         auto *button = new SegmentButton(OCRInspectorModel::sourceTitle(source), picker);
         m_truth[size_t(source)] = button;
         group->addButton(button);
@@ -244,9 +217,10 @@ QWidget *OCRInspectorWindow::buildReceiptColumn()
     column->setSpacing(0);
     QHBoxLayout *row = nullptr;
     QWidget *header = columnHeader(m_receiptPane, row);
-    row->addWidget(textLabel(QStringLiteral("Receipt"), Fonts::text(12.5, QFont::Bold), titleInk, header));
+    row->addWidget(TxStyle::textLabel(QStringLiteral("Receipt"), Fonts::text(12.5, QFont::Bold),
+                                      TxStyle::titleInk, header));
     row->addStretch(1);
-    row->addWidget(iconLabel(QStringLiteral("doc.text.image"), muted, 11, header));
+    row->addWidget(sharpIconLabel(QStringLiteral("doc.text.image"), TxStyle::muted, 11, header));
     column->addWidget(header);
     column->addWidget(makeDivider(m_receiptPane));
 
@@ -259,9 +233,10 @@ QWidget *OCRInspectorWindow::buildReceiptColumn()
     placeholder->setContentsMargins(11, 11, 11, 11);
     placeholder->setSpacing(8);
     placeholder->addStretch(1);
-    QLabel *icon = iconLabel(QStringLiteral("doc.questionmark"), muted, 22, m_placeholder);
+    QLabel *icon = sharpIconLabel(QStringLiteral("doc.questionmark"), TxStyle::muted, 22, m_placeholder);
     placeholder->addWidget(icon, 0, Qt::AlignHCenter);
-    QLabel *note = textLabel(OCRInspectorModel::noReceiptText, Fonts::text(11), muted, m_placeholder);
+    QLabel *note =
+        TxStyle::textLabel(OCRInspectorModel::noReceiptText, Fonts::text(11), TxStyle::muted, m_placeholder);
     note->setAlignment(Qt::AlignCenter);
     note->setWordWrap(true);
     placeholder->addWidget(note);
@@ -280,9 +255,10 @@ QWidget *OCRInspectorWindow::buildRawColumn()
     column->setSpacing(0);
     QHBoxLayout *row = nullptr;
     QWidget *header = columnHeader(pane, row);
-    row->addWidget(textLabel(QStringLiteral("Raw OCR"), Fonts::text(12.5, QFont::Bold), titleInk, header));
+    row->addWidget(TxStyle::textLabel(QStringLiteral("Raw OCR"), Fonts::text(12.5, QFont::Bold),
+                                      TxStyle::titleInk, header));
     row->addStretch(1);
-    m_count = textLabel(QString(), Fonts::text(10), muted, header);
+    m_count = TxStyle::textLabel(QString(), Fonts::text(10), TxStyle::muted, header);
     row->addWidget(m_count);
     column->addWidget(header);
     column->addWidget(makeDivider(pane));
@@ -333,10 +309,10 @@ void OCRInspectorWindow::render()
     m_title->setToolTip(model.title());
     m_notice->setText(model.notice());
     m_notice->setVisible(!model.notice().isEmpty());
-    for (Source source : OCRInspectorModel::allSources)
+    for (OCRInspectorModel::Source source : OCRInspectorModel::allSources)
         m_truth[size_t(source)]->setChecked(model.truth() == source);
     const bool shown = model.showReceipt();
-    const QColor toggleTint = shown ? Theme::current().accentColor() : muted;
+    const QColor toggleTint = shown ? Theme::current().accentColor() : TxStyle::muted;
     static_cast<QToolButton *>(m_receiptToggle)
         ->setIcon(IconRegistry::tinted(
             shown ? QStringLiteral("doc.richtext.fill") : QStringLiteral("doc.richtext"), toggleTint, 14));

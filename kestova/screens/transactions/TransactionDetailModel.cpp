@@ -2,6 +2,7 @@
 
 #include "kestova/metrics/MoneyFormat.h"
 #include "kestova/model/LedgerDate.h"
+#include "kestova/screens/transactions/TransactionListIndex.h"
 #include "kestova/store/DataStore.h"
 #include "kestova/store/LedgerValidation.h"
 
@@ -13,15 +14,6 @@
 namespace kestova {
 
 namespace {
-
-const Transaction *findTxn(const QList<Transaction> &txns, const QString &id)
-{
-    for (const Transaction &t : txns) {
-        if (t.id == id)
-            return &t;
-    }
-    return nullptr;
-}
 
 QString percentG(double value)
 {
@@ -46,7 +38,7 @@ TransactionDetailModel::~TransactionDetailModel() = default;
 
 void TransactionDetailModel::refresh()
 {
-    const Transaction *stored = findTxn(m_store.data().txns, m_txn.id);
+    const Transaction *stored = findTransaction(m_store.data().txns, m_txn.id);
     m_deleted = !stored;
     m_displayed = stored ? *stored : m_txn;
 }

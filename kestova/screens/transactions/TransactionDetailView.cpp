@@ -10,6 +10,7 @@
 #include "kestova/components/SheetCloseButton.h"
 #include "kestova/components/StatusPill.h"
 #include "kestova/components/StyledButton.h"
+#include "kestova/screens/transactions/TxStyle.h"
 #include "kestova/store/DataStore.h"
 #include "kestova/ui/theme/Fonts.h"
 #include "kestova/ui/theme/IconRegistry.h"
@@ -31,13 +32,7 @@ namespace kestova {
 
 namespace {
 
-using Kind = TransactionDetailModel::RowKind;
-
-const QColor &amber()
-{
-    static const QColor color(QStringLiteral("#f59e0b"));
-    return color;
-}
+using RowKind = TransactionDetailModel::RowKind;
 
 // A rounded box with a fill and an optional 1-pixel border inside its edge.
 class Box : public QWidget {
@@ -156,7 +151,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(amber());
+        p.setBrush(TxStyle::amber());
         p.drawEllipse(QRectF(rect()));
     }
 };
@@ -209,7 +204,7 @@ private:
 };
 
 // A 1-pixel rule in `color`.
-QWidget *rule(const QColor &color, QWidget *parent)
+QWidget *ruleLine(const QColor &color, QWidget *parent)
 {
     auto *line = new QWidget(parent);
     line->setFixedHeight(1);
@@ -218,14 +213,6 @@ QWidget *rule(const QColor &color, QWidget *parent)
     p.setColor(QPalette::Window, color);
     line->setPalette(p);
     return line;
-}
-
-QLabel *iconLabel(const QString &symbol, const QColor &tint, int size, QWidget *parent)
-{
-    auto *icon = new QLabel(parent);
-    icon->setPixmap(IconRegistry::pixmap(symbol, tint, size, parent ? parent->devicePixelRatioF() : 1.0));
-    icon->setFixedSize(size, size);
-    return icon;
 }
 
 void setLabelColor(QLabel *label, const QColor &color)
@@ -372,7 +359,7 @@ void TransactionDetailView::build()
     availability->addStretch(1);
     cardText->addLayout(availability);
     cardRow->addLayout(cardText, 1);
-    cardRow->addWidget(iconLabel(QStringLiteral("chevron.right"), Palette::inkMuted(), 11, card));
+    cardRow->addWidget(TxStyle::iconLabel(QStringLiteral("chevron.right"), Palette::inkMuted(), 11, card));
     for (QWidget *child : card->findChildren<QWidget *>())
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(m_receiptCard, &QAbstractButton::clicked, m_model.get(), &TransactionDetailModel::openReceipt);
@@ -405,7 +392,8 @@ void TransactionDetailView::build()
     foreign->setSpacing(10);
     auto *foreignTitle = new QHBoxLayout;
     foreignTitle->setSpacing(6);
-    foreignTitle->addWidget(iconLabel(QStringLiteral("globe"), Palette::cautionInk(), 13, m_foreign));
+    foreignTitle->addWidget(
+        TxStyle::iconLabel(QStringLiteral("globe"), Palette::cautionInk(), 13, m_foreign));
     foreignTitle->addWidget(plainLabel(QStringLiteral("Possibly a foreign receipt"),
                                        Fonts::text(14, QFont::Bold), Palette::ink(), m_foreign));
     foreignTitle->addStretch(1);
@@ -511,7 +499,8 @@ void TransactionDetailView::build()
     m_itemsButton = itemsButton;
     m_itemsButton->setObjectName(QStringLiteral("itemsButton"));
     auto *itemsRow = hbox(itemsButton, QMargins(14, 12, 14, 12), 6);
-    itemsRow->addWidget(iconLabel(QStringLiteral("list.bullet.rectangle"), accentInk, 13, itemsButton));
+    itemsRow->addWidget(
+        TxStyle::iconLabel(QStringLiteral("list.bullet.rectangle"), accentInk, 13, itemsButton));
     itemsRow->addWidget(plainLabel(QStringLiteral("Item Details"), Fonts::text(13.5, QFont::DemiBold),
                                    Palette::ink(), itemsButton));
     itemsRow->addStretch(1);
@@ -537,7 +526,8 @@ void TransactionDetailView::build()
     // Note.
     auto *noteBox = new Box(Theme::current().accentTint(), QColor(), 13, content);
     auto *noteRow = hbox(noteBox, QMargins(14, 14, 14, 14), 9);
-    noteRow->addWidget(iconLabel(QStringLiteral("sparkles"), accentInk, 14, noteBox), 0, Qt::AlignTop);
+    noteRow->addWidget(TxStyle::iconLabel(QStringLiteral("sparkles"), accentInk, 14, noteBox), 0,
+                       Qt::AlignTop);
     m_note = plainLabel(QString(), Fonts::text(13), accentInk, noteBox);
     m_note->setObjectName(QStringLiteral("note"));
     m_note->setWordWrap(true);
@@ -650,14 +640,14 @@ void TransactionDetailView::renderFields()
         if (QLabel *value = m_values.value(id))
             value->setText(field.value);
         switch (field.kind) {
-        case Kind::category: {
+        case RowKind::category: {
             QLayout *layout = clearLayout(m_categoryValue->layout());
             layout->addWidget(new CategoryDot(field.value, 8, m_categoryValue));
             layout->addWidget(
                 plainLabel(field.value, Fonts::text(13.5, QFont::DemiBold), Palette::ink(), m_categoryValue));
             break;
         }
-        case Kind::splitMethod: {
+        case RowKind::splitMethod: {
             QLayout *layout = clearLayout(m_splitValue->layout());
             for (const TransactionDetailModel::TenderLine &tender : field.tenders) {
                 auto *line = new QWidget(m_splitValue);
@@ -672,7 +662,7 @@ void TransactionDetailView::renderFields()
             }
             break;
         }
-        case Kind::status: {
+        case RowKind::status: {
             auto *status = static_cast<StatusButton *>(m_status);
             status->setPill(field.value);
             for (QAction *action : status->menu()->actions())
@@ -680,7 +670,7 @@ void TransactionDetailView::renderFields()
             m_status->setEnabled(m_model->actionsEnabled());
             break;
         }
-        case Kind::deductible: {
+        case RowKind::deductible: {
             QLayout *layout = clearLayout(m_deductibleValue->layout());
             const bool yes = m_model->displayedTxn().deductible;
             layout->addWidget(new Pill(field.value, yes ? Palette::successTint() : Palette::neutralTint(),
@@ -688,8 +678,8 @@ void TransactionDetailView::renderFields()
                                        Fonts::text(12, QFont::DemiBold), 10, 3, m_deductibleValue));
             break;
         }
-        case Kind::text:
-        case Kind::money:
+        case RowKind::text:
+        case RowKind::money:
             break;
         }
         row->show();
@@ -743,7 +733,7 @@ void TransactionDetailView::renderItems()
     table->addWidget(cellRow({QStringLiteral("SKU"), QStringLiteral("Description"), QStringLiteral("Qty"),
                               QStringLiteral("Unit"), QStringLiteral("Total")},
                              headerFont, Palette::inkMuted(), 6));
-    table->addWidget(rule(Palette::lineStrong(), m_itemsTable));
+    table->addWidget(ruleLine(Palette::lineStrong(), m_itemsTable));
     for (const TransactionDetailModel::ItemLine &line : model.itemLines()) {
         if (!line.isNote) {
             table->addWidget(cellRow({line.sku, line.description, line.quantity, line.unitPrice, line.total},
@@ -762,7 +752,7 @@ void TransactionDetailView::renderItems()
             layout->addWidget(text, 1);
             table->addWidget(row);
         }
-        table->addWidget(rule(Palette::canvas(), m_itemsTable));
+        table->addWidget(ruleLine(Palette::canvas(), m_itemsTable));
     }
 }
 

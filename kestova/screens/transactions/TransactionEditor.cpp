@@ -8,7 +8,9 @@
 #include "kestova/components/MenuField.h"
 #include "kestova/components/ReceiptSidePanel.h"
 #include "kestova/components/StyledButton.h"
+#include "kestova/components/TextInput.h"
 #include "kestova/screens/common/ScreenContext.h"
+#include "kestova/screens/transactions/TxStyle.h"
 #include "kestova/store/DataStore.h"
 #include "kestova/ui/theme/Fonts.h"
 #include "kestova/ui/theme/IconRegistry.h"
@@ -28,12 +30,6 @@ namespace kestova {
 
 namespace {
 
-const QColor &amber()
-{
-    static const QColor color(QStringLiteral("#f59e0b"));
-    return color;
-}
-
 // The amber frame of a field the scanner was unsure about; plain when unmarked.
 class ReviewFrame : public QWidget {
 public:
@@ -47,22 +43,15 @@ protected:
             return;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        QColor fill = amber();
+        QColor fill = TxStyle::amber();
         fill.setAlphaF(0.10);
-        QColor line = amber();
+        QColor line = TxStyle::amber();
         line.setAlphaF(0.35);
         p.setPen(QPen(line, 1));
         p.setBrush(fill);
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 9.5, 9.5);
     }
 };
-
-QLineEdit *textInput(const QString &placeholder, QWidget *parent)
-{
-    auto *input = new QLineEdit(parent);
-    input->setPlaceholderText(placeholder);
-    return input;
-}
 
 QHBoxLayout *row(int spacing = 12)
 {
@@ -144,14 +133,12 @@ void TransactionEditor::build()
     m_heading->setFont(Fonts::text(20, QFont::Black));
     column->addWidget(m_heading);
 
-    m_merchant = textInput(QStringLiteral("e.g. Adobe"), content);
-    m_merchant->setText(form.merchant);
+    m_merchant = textInput(form.merchant, QStringLiteral("e.g. Adobe"), content);
     column->addWidget(reviewable(QStringLiteral("merchant"),
                                  new LabeledField(QStringLiteral("Merchant / source"), m_merchant)));
 
     auto *amountRow = row();
-    m_amount = textInput(QStringLiteral("0.00"), content);
-    m_amount->setText(form.amount);
+    m_amount = textInput(form.amount, QStringLiteral("0.00"), content);
     amountRow->addWidget(
         reviewable(QStringLiteral("amount"), new LabeledField(QStringLiteral("Amount"), m_amount)), 1,
         Qt::AlignTop);
@@ -175,15 +162,12 @@ void TransactionEditor::build()
         [](const Transaction::Status &s) { return rawValue(s); }, content);
     column->addWidget(m_status);
 
-    m_note = textInput(QStringLiteral("Optional"), content);
-    m_note->setText(form.note);
+    m_note = textInput(form.note, QStringLiteral("Optional"), content);
     column->addWidget(new LabeledField(QStringLiteral("Note"), m_note));
 
     auto *numberRow = row();
-    m_receipt = textInput(QStringLiteral("Optional"), content);
-    m_receipt->setText(form.receiptNumber);
-    m_invoice = textInput(QStringLiteral("Optional"), content);
-    m_invoice->setText(form.invoiceNumber);
+    m_receipt = textInput(form.receiptNumber, QStringLiteral("Optional"), content);
+    m_invoice = textInput(form.invoiceNumber, QStringLiteral("Optional"), content);
     numberRow->addWidget(
         reviewable(QStringLiteral("receiptNumber"), new LabeledField(QStringLiteral("Receipt #"), m_receipt)),
         1, Qt::AlignTop);
@@ -193,10 +177,8 @@ void TransactionEditor::build()
     column->addLayout(numberRow);
 
     auto *taxRow = row();
-    m_subtotal = textInput(QStringLiteral("0.00"), content);
-    m_subtotal->setText(form.subtotal);
-    m_tax = textInput(QStringLiteral("0.00"), content);
-    m_tax->setText(form.taxAmount);
+    m_subtotal = textInput(form.subtotal, QStringLiteral("0.00"), content);
+    m_tax = textInput(form.taxAmount, QStringLiteral("0.00"), content);
     m_taxField = new LabeledField(form.taxLabel, m_tax);
     taxRow->addWidget(
         reviewable(QStringLiteral("subtotal"), new LabeledField(QStringLiteral("Subtotal"), m_subtotal)), 1,
@@ -205,15 +187,12 @@ void TransactionEditor::build()
     column->addLayout(taxRow);
 
     auto *localRow = row();
-    m_city = textInput(QStringLiteral("0.00"), content);
-    m_city->setText(form.cityTax);
-    m_state = textInput(QStringLiteral("0.00"), content);
-    m_state->setText(form.stateTax);
+    m_city = textInput(form.cityTax, QStringLiteral("0.00"), content);
+    m_state = textInput(form.stateTax, QStringLiteral("0.00"), content);
     localRow->addWidget(new LabeledField(QStringLiteral("City Tax"), m_city), 1);
     localRow->addWidget(new LabeledField(QStringLiteral("State Tax"), m_state), 1);
     column->addLayout(localRow);
-    m_federal = textInput(QStringLiteral("0.00"), content);
-    m_federal->setText(form.federalTax);
+    m_federal = textInput(form.federalTax, QStringLiteral("0.00"), content);
     column->addWidget(new LabeledField(QStringLiteral("Federal Tax"), m_federal));
 
     m_message = new QLabel(content);

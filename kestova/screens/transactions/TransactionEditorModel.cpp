@@ -4,6 +4,7 @@
 #include "kestova/model/Ids.h"
 #include "kestova/model/LedgerDate.h"
 #include "kestova/recognition/RegionalTables.h"
+#include "kestova/screens/transactions/TransactionListIndex.h"
 #include "kestova/store/DataStore.h"
 
 #include <QFileInfo>
@@ -27,20 +28,11 @@ QString twoDecimals(const std::optional<double> &value)
     return value ? twoDecimals(*value) : QString();
 }
 
-std::optional<double> plainNumber(const QString &text)
+std::optional<double> numberFromText(const QString &text)
 {
     bool ok = false;
     const double value = text.toDouble(&ok);
     return ok ? std::optional<double>(value) : std::nullopt;
-}
-
-const Transaction *findTxn(const QList<Transaction> &txns, const QString &id)
-{
-    for (const Transaction &t : txns) {
-        if (t.id == id)
-            return &t;
-    }
-    return nullptr;
 }
 
 std::optional<QString> optionalText(const QString &text)
@@ -190,8 +182,8 @@ void TransactionEditorModel::loadExisting()
 
     // Subtotal and tax read the wrong way round: the tax is the larger one
     // and the two add up to the total, or the "tax" is most of the total.
-    const std::optional<double> s = plainNumber(m_form.subtotal);
-    const std::optional<double> tax = plainNumber(m_form.taxAmount);
+    const std::optional<double> s = numberFromText(m_form.subtotal);
+    const std::optional<double> tax = numberFromText(m_form.taxAmount);
     const double magnitude = std::abs(t.amount);
     if (s && tax && *s < *tax && (std::abs(*s + *tax - magnitude) < 0.02 || 0.4 * magnitude < *tax)) {
         const QString formerTax = m_form.taxAmount;
@@ -306,7 +298,7 @@ std::optional<Transaction> TransactionEditorModel::buildRecord()
     // a Refine or a conversion made while the sheet was open is kept.
     Transaction record;
     if (m_existing) {
-        const Transaction *current = findTxn(m_store.data().txns, m_existing->id);
+        const Transaction *current = findTransaction(m_store.data().txns, m_existing->id);
         if (!current) {
             m_message = deletedMeanwhile;
             return std::nullopt;
@@ -387,7 +379,7 @@ bool TransactionEditorModel::saveAndClose()
     }
     const Transaction &record = *built;
     if (m_existing) {
-        const Transaction *current = findTxn(m_store.data().txns, m_existing->id);
+        const Transaction *current = findTransaction(m_store.data().txns, m_existing->id);
         if (current && current->originalParsedFields) {
             const ParsedFieldSnapshot &parsed = *current->originalParsedFields;
             ParsedFieldSnapshot edited;

@@ -11,6 +11,15 @@
 
 namespace kestova {
 
+const Transaction *findTransaction(const QList<Transaction> &txns, const QString &id)
+{
+    for (const Transaction &t : txns) {
+        if (t.id == id)
+            return &t;
+    }
+    return nullptr;
+}
+
 namespace {
 
 bool isSpaceOrTab(QChar c)

@@ -15,6 +15,9 @@
 
 namespace kestova {
 
+// The transaction with `id` in `txns`, or null.
+const Transaction *findTransaction(const QList<Transaction> &txns, const QString &id);
+
 // The transaction list's filter, search and order over the whole ledger,
 // without any model or widget. The lower-cased texts are made when the
 // ledger is set; the collation ranks of a column the first time it is sorted

@@ -22,7 +22,7 @@ namespace {
 constexpr int pad = 18;
 constexpr int lineGap = 10;
 
-QFont nameFont()
+QFont cardNameFont()
 {
     return Fonts::text(16, QFont::Bold);
 }
@@ -34,7 +34,7 @@ QFont countFont()
 {
     return Fonts::text(11.5);
 }
-QFont amountFont()
+QFont cardAmountFont()
 {
     return Fonts::mono(13, QFont::Bold);
 }
@@ -59,7 +59,7 @@ void VendorCardDelegate::setCell(QSize cell, int columns)
 
 int VendorCardDelegate::cardHeight(bool withContactLine)
 {
-    int top = pad + topRowHeight() + lineGap + QFontMetrics(nameFont()).height() + pad;
+    int top = pad + topRowHeight() + lineGap + QFontMetrics(cardNameFont()).height() + pad;
     if (withContactLine)
         top += lineGap + QFontMetrics(contactFont()).height();
     return top + 1 + figuresHeight;
@@ -106,8 +106,8 @@ void VendorCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
                           Qt::AlignRight | Qt::AlignTop, card.countText);
     }
     y += rowHeight + lineGap;
-    const QFontMetrics nameMetrics(nameFont());
-    painter->setFont(nameFont());
+    const QFontMetrics nameMetrics(cardNameFont());
+    painter->setFont(cardNameFont());
     painter->setPen(Palette::ink());
     painter->drawText(QRect(innerLeft, y, innerWidth, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                       nameMetrics.elidedText(card.name, Qt::ElideRight, innerWidth));
@@ -139,7 +139,7 @@ void VendorCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     if (card.owedShown)
         cells.append({card.owed, "Owed", true, Theme::current().accentColor()});
     const double cellWidth = double(box.width()) / double(cells.size());
-    const QFontMetrics amountMetrics(amountFont());
+    const QFontMetrics amountMetrics(cardAmountFont());
     const QFontMetrics labelMetrics(figureLabelFont());
     const int stackHeight = amountMetrics.height() + 2 + labelMetrics.height();
     const int stackTop = y + (figuresHeight - stackHeight) / 2;
@@ -150,7 +150,7 @@ void VendorCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         if (i > 0)
             painter->fillRect(QRect(left, y, 1, figuresHeight), Palette::line());
         const Cell &c = cells.at(i);
-        painter->setFont(amountFont());
+        painter->setFont(cardAmountFont());
         painter->setPen(c.positive ? c.color : Palette::inkMuted());
         painter->drawText(QRect(left, stackTop, right - left, amountMetrics.height()), Qt::AlignCenter,
                           c.amount);

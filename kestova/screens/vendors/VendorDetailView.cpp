@@ -2,6 +2,7 @@
 
 #include "kestova/components/AdaptiveGrid.h"
 #include "kestova/components/CardSurface.h"
+#include "kestova/components/PlainLabel.h"
 #include "kestova/components/StyledButton.h"
 #include "kestova/screens/vendors/VendorTypeChip.h"
 #include "kestova/store/DataStore.h"
@@ -25,22 +26,11 @@ namespace kestova {
 
 namespace {
 
-QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent = nullptr)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
 QLabel *sectionTitle(const QString &text)
 {
     QFont font = Fonts::text(11, QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
-    return textLabel(text.toUpper(), font, Palette::inkMuted());
+    return plainLabel(text.toUpper(), font, Palette::inkMuted());
 }
 
 QLabel *iconLabel(const QString &symbol, const QColor &tint, int size, QWidget *parent)
@@ -69,10 +59,10 @@ QWidget *tileWidget(const VendorDetailModel::Tile &tile)
     row->addWidget(symbol);
     auto *text = new QVBoxLayout;
     text->setSpacing(2);
-    QLabel *value = textLabel(tile.value, Fonts::mono(18, QFont::Bold), Palette::ink(), card);
+    QLabel *value = plainLabel(tile.value, Fonts::mono(18, QFont::Bold), Palette::ink(), card);
     value->setObjectName(QStringLiteral("tileValue"));
     text->addWidget(value);
-    text->addWidget(textLabel(tile.label, Fonts::text(11.5), Palette::inkMuted(), card));
+    text->addWidget(plainLabel(tile.label, Fonts::text(11.5), Palette::inkMuted(), card));
     row->addLayout(text, 1);
     return card;
 }
@@ -189,7 +179,7 @@ VendorDetailView::VendorDetailView(std::unique_ptr<VendorDetailModel> model, QWi
     m_done = done;
     connect(done, &QAbstractButton::clicked, this, &QDialog::reject);
     barRow->addWidget(done);
-    m_title = textLabel(QString(), Fonts::text(15, QFont::DemiBold), Palette::ink(), bar);
+    m_title = plainLabel(QString(), Fonts::text(15, QFont::DemiBold), Palette::ink(), bar);
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setMinimumWidth(60);
     barRow->addWidget(m_title, 1);
@@ -251,7 +241,7 @@ void VendorDetailView::render()
     auto *column = new QVBoxLayout(body);
     if (!model.vendor()) {
         column->addWidget(
-            textLabel(VendorDetailModel::notFoundText, Fonts::text(14), Palette::inkSecondary()), 1,
+            plainLabel(VendorDetailModel::notFoundText, Fonts::text(14), Palette::inkSecondary()), 1,
             Qt::AlignCenter);
         m_scroll->setWidget(body);
         return;
@@ -282,7 +272,7 @@ void VendorDetailView::render()
             QLabel *icon = iconLabel(c.symbol, Palette::inkMuted(), 13, card);
             icon->setFixedWidth(20);
             row->addWidget(icon);
-            QLabel *text = textLabel(c.text, Fonts::text(13.5), Palette::ink(), card);
+            QLabel *text = plainLabel(c.text, Fonts::text(13.5), Palette::ink(), card);
             text->setWordWrap(true);
             text->setTextInteractionFlags(Qt::NoTextInteraction);
             row->addWidget(text, 1);
@@ -294,7 +284,7 @@ void VendorDetailView::render()
         auto *card = new CardFrame(CardSurface::tileRadius);
         auto *inner = new QVBoxLayout(card);
         inner->setContentsMargins(16, 16, 16, 16);
-        QLabel *notes = textLabel(vendor.notes, Fonts::text(13.5), Palette::inkSecondary(), card);
+        QLabel *notes = plainLabel(vendor.notes, Fonts::text(13.5), Palette::inkSecondary(), card);
         notes->setWordWrap(true);
         inner->addWidget(notes);
         column->addWidget(section(QStringLiteral("Notes"), card));

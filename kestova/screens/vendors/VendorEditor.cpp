@@ -3,6 +3,7 @@
 #include "kestova/components/EditorChrome.h"
 #include "kestova/components/LabeledField.h"
 #include "kestova/components/MenuField.h"
+#include "kestova/components/TextInput.h"
 #include "kestova/store/DataStore.h"
 
 #include <QHBoxLayout>
@@ -13,14 +14,6 @@
 namespace kestova {
 
 namespace {
-
-QLineEdit *textInput(const QString &text, const QString &placeholder, QWidget *parent)
-{
-    auto *input = new QLineEdit(parent);
-    input->setPlaceholderText(placeholder);
-    input->setText(text);
-    return input;
-}
 
 } // namespace
 

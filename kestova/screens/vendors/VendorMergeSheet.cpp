@@ -2,6 +2,7 @@
 
 #include "kestova/components/CardSurface.h"
 #include "kestova/components/ControlLook.h"
+#include "kestova/components/PlainLabel.h"
 #include "kestova/components/StyledButton.h"
 #include "kestova/store/DataStore.h"
 #include "kestova/ui/theme/Fonts.h"
@@ -23,22 +24,11 @@ namespace kestova {
 
 namespace {
 
-QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent = nullptr)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
 QLabel *caption(const QString &text)
 {
     QFont font = Fonts::text(11, QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
-    return textLabel(text, font, Palette::inkMuted());
+    return plainLabel(text, font, Palette::inkMuted());
 }
 
 // A candidate row: the check circle, the name with its "suggested" tag and
@@ -177,7 +167,8 @@ VendorMergeSheet::VendorMergeSheet(std::unique_ptr<VendorMergeModel> model, QWid
     m_cancel = cancel;
     connect(cancel, &QAbstractButton::clicked, this, [this] { m_model->cancel(); });
     barRow->addWidget(cancel);
-    QLabel *title = textLabel(VendorMergeModel::title, Fonts::text(15, QFont::DemiBold), Palette::ink(), bar);
+    QLabel *title =
+        plainLabel(VendorMergeModel::title, Fonts::text(15, QFont::DemiBold), Palette::ink(), bar);
     title->setAlignment(Qt::AlignCenter);
     barRow->addWidget(title, 1);
     auto *merge = StyledButton::accent(QStringLiteral("Merge"), false, bar);
@@ -194,7 +185,7 @@ VendorMergeSheet::VendorMergeSheet(std::unique_ptr<VendorMergeModel> model, QWid
     line->setPalette(linePalette);
     layout->addWidget(line);
 
-    m_notFound = textLabel(VendorMergeModel::notFoundText, Fonts::text(14), Palette::inkSecondary(), this);
+    m_notFound = plainLabel(VendorMergeModel::notFoundText, Fonts::text(14), Palette::inkSecondary(), this);
     m_notFound->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_notFound, 1);
 
@@ -232,7 +223,7 @@ VendorMergeSheet::VendorMergeSheet(std::unique_ptr<VendorMergeModel> model, QWid
     auto *cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(0, 0, 0, 0);
     cardColumn->setSpacing(0);
-    m_none = textLabel(VendorMergeModel::noCandidatesText, Fonts::text(13), Palette::inkMuted(), card);
+    m_none = plainLabel(VendorMergeModel::noCandidatesText, Fonts::text(13), Palette::inkMuted(), card);
     m_none->setContentsMargins(16, 16, 16, 16);
     cardColumn->addWidget(m_none);
     m_list = new CandidateList(*m_model, card);
@@ -251,7 +242,7 @@ VendorMergeSheet::VendorMergeSheet(std::unique_ptr<VendorMergeModel> model, QWid
     listBlock->addWidget(card);
     column->addLayout(listBlock);
 
-    m_result = textLabel(QString(), Fonts::text(12.5), Palette::inkMuted(), m_body);
+    m_result = plainLabel(QString(), Fonts::text(12.5), Palette::inkMuted(), m_body);
     m_result->setObjectName(QStringLiteral("mergeResult"));
     column->addWidget(m_result);
     column->addStretch(1);

@@ -15,7 +15,7 @@ namespace kestova {
 
 namespace {
 
-constexpr qreal iconSize = 9;
+constexpr qreal typeIconSize = 9;
 constexpr qreal gap = 4;
 constexpr qreal padH = 9;
 constexpr qreal padV = 4;
@@ -36,7 +36,8 @@ const QPixmap &iconPixmap(Vendor::VendorType type, qreal dpr)
     auto it = cache.find(key);
     if (it == cache.end()) {
         const VendorTypeChip::Look look = VendorTypeChip::look(type);
-        it = cache.insert(key, IconRegistry::pixmap(look.symbol, look.foreground, int(iconSize + 1), dpr));
+        it =
+            cache.insert(key, IconRegistry::pixmap(look.symbol, look.foreground, int(typeIconSize + 1), dpr));
     }
     return *it;
 }
@@ -83,8 +84,8 @@ VendorTypeChip::Look VendorTypeChip::look(Vendor::VendorType type)
 QSize VendorTypeChip::sizeFor(Vendor::VendorType type)
 {
     const QFontMetricsF metrics(labelFont());
-    const qreal width = padH + iconSize + gap + metrics.horizontalAdvance(look(type).label) + padH;
-    const qreal height = padV + std::max(metrics.height(), iconSize) + padV;
+    const qreal width = padH + typeIconSize + gap + metrics.horizontalAdvance(look(type).label) + padH;
+    const qreal height = padV + std::max(metrics.height(), typeIconSize) + padV;
     return QSizeF(width, height).toSize() + QSize(1, 0);
 }
 
@@ -100,13 +101,13 @@ void VendorTypeChip::paint(QPainter &painter, const QPointF &at, Vendor::VendorT
     painter.drawRoundedRect(box, radius, radius);
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QPixmap &icon = iconPixmap(type, dpr);
-    const QSizeF iconBox(iconSize + 1, iconSize + 1);
+    const QSizeF iconBox(typeIconSize + 1, typeIconSize + 1);
     painter.drawPixmap(QRectF(QPointF(box.left() + padH, box.center().y() - iconBox.height() / 2), iconBox),
                        icon, QRectF(icon.rect()));
     painter.setPen(l.foreground);
     painter.setFont(labelFont());
-    const QRectF text(box.left() + padH + iconSize + gap, box.top(), box.width() - padH * 2 - iconSize - gap,
-                      box.height());
+    const QRectF text(box.left() + padH + typeIconSize + gap, box.top(),
+                      box.width() - padH * 2 - typeIconSize - gap, box.height());
     painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, l.label);
     painter.restore();
 }

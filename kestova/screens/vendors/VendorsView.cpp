@@ -1,6 +1,7 @@
 #include "kestova/screens/vendors/VendorsView.h"
 
 #include "kestova/components/ControlLook.h"
+#include "kestova/components/PlainLabel.h"
 #include "kestova/components/ScreenHeader.h"
 #include "kestova/components/StyledButton.h"
 #include "kestova/screens/overview/OverviewStyle.h"
@@ -27,7 +28,7 @@ namespace kestova {
 
 namespace {
 
-constexpr int spacing = 16;
+constexpr int cardSpacing = 16;
 
 // A type chip of the filter row: a capsule, tinted with the accent while
 // selected. A click on the selected chip selects it again.
@@ -90,17 +91,6 @@ protected:
 private:
     bool m_selected = false;
 };
-
-QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
 
 StyledButton *addContactButton(QWidget *parent)
 {
@@ -222,7 +212,7 @@ VendorsView::VendorsView(std::unique_ptr<VendorsModel> model, QWidget *parent)
     setObjectName(QStringLiteral("VendorsView"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
+    layout->setSpacing(cardSpacing);
 
     auto *add = addContactButton(this);
     add->setObjectName(QStringLiteral("addContact"));
@@ -271,9 +261,9 @@ VendorsView::VendorsView(std::unique_ptr<VendorsModel> model, QWidget *parent)
                                          devicePixelRatioF()));
     empty->addWidget(icon, 0, Qt::AlignHCenter);
     empty->addWidget(
-        textLabel(VendorsModel::emptyTitle, Fonts::text(17, QFont::DemiBold), Palette::ink(), m_empty), 0,
+        plainLabel(VendorsModel::emptyTitle, Fonts::text(17, QFont::DemiBold), Palette::ink(), m_empty), 0,
         Qt::AlignHCenter);
-    QLabel *hint = textLabel(VendorsModel::emptyHint, Fonts::text(13.5), Palette::inkSecondary(), m_empty);
+    QLabel *hint = plainLabel(VendorsModel::emptyHint, Fonts::text(13.5), Palette::inkSecondary(), m_empty);
     hint->setAlignment(Qt::AlignHCenter);
     empty->addWidget(hint, 0, Qt::AlignHCenter);
     empty->addSpacing(4);

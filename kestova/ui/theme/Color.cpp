@@ -93,6 +93,17 @@ QColor colorFromHex(const QString &hex)
     return colorFromRgb(rgbComponents(hex));
 }
 
+QColor colorFromHex(const char *hex)
+{
+    return colorFromHex(QString::fromLatin1(hex));
+}
+
+QColor withAlpha(QColor color, qreal alpha)
+{
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
 Oklab oklabFromSRGB(double r, double g, double b)
 {
     const double lr = linearise(r);

@@ -23,6 +23,9 @@ Rgb rgbComponents(const QString &hex);
 
 // The opaque sRGB colour of `hex` (black when unreadable).
 QColor colorFromHex(const QString &hex);
+QColor colorFromHex(const char *hex);
+// `color` with its alpha set to `alpha` (0...1).
+QColor withAlpha(QColor color, qreal alpha);
 QColor colorFromRgb(const Rgb &rgb);
 
 Oklab oklabFromSRGB(double r, double g, double b);
