@@ -20,7 +20,6 @@
 
 namespace kestova {
 
-using nelka::JsonError;
 using nelka::JsonReader;
 using nelka::NelkaExample;
 using nelka::NelkaFieldValue;
@@ -83,7 +82,7 @@ std::optional<QList<NelkaLearning::RealDoc>> decodeRealDocs(const QByteArray &by
                                          doc.pathOf(QStringLiteral("fields")))});
         }
         return out;
-    } catch (const JsonError &) {
+    } catch (const nelka::JsonError &) {
         return std::nullopt;
     }
 }
@@ -101,7 +100,7 @@ std::optional<QHash<QString, NelkaLearning::LabelMap>> decodeVendorMemory(const 
             out.insert(it.key(), labelMapFromJson(nelka::jsonObjectElement(it.value(), path), path));
         }
         return out;
-    } catch (const JsonError &) {
+    } catch (const nelka::JsonError &) {
         return std::nullopt;
     }
 }
