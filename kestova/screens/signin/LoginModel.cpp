@@ -120,13 +120,10 @@ bool LoginModel::biometricSectionShown() const
 
 QString LoginModel::biometricSymbol() const
 {
-    // The fingerprint reader of this platform draws the fingerprint symbol.
-    if (m_biometricLabel == QStringLiteral("Fingerprint") || m_biometricLabel == QStringLiteral("Touch ID"))
+    // The authenticator names a fingerprint reader "Fingerprint" and anything
+    // else by the general label, which gets the plain unlock symbol.
+    if (m_biometricLabel == QStringLiteral("Fingerprint"))
         return QStringLiteral("touchid");
-    if (m_biometricLabel == QStringLiteral("Face ID"))
-        return QStringLiteral("faceid");
-    if (m_biometricLabel == QStringLiteral("Optic ID"))
-        return QStringLiteral("eye");
     return QStringLiteral("lock.open");
 }
 

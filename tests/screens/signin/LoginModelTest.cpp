@@ -226,8 +226,6 @@ TEST_F(SignInModel, BiometricUnlockAndItsLabels)
     const std::pair<QString, QString> symbols[] = {
         {QStringLiteral("Fingerprint"), QStringLiteral("touchid")},
         {QStringLiteral("Biometrics"), QStringLiteral("lock.open")},
-        {QStringLiteral("Face ID"), QStringLiteral("faceid")},
-        {QStringLiteral("Optic ID"), QStringLiteral("eye")},
     };
     for (const auto &[label, symbol] : symbols) {
         biometrics->labelText = label;
