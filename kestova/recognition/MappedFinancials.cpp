@@ -26,6 +26,16 @@ namespace {
 constexpr double kImpossible = -std::numeric_limits<double>::infinity();
 constexpr double kCentTolerance = 0.005;
 constexpr qsizetype kShortlistLength = 5;
+// A total that says it includes the tax or is the amount payable.
+constexpr double kFinalTotalWeight = 3.0;
+// A discount that explains a subtotal above the total lifts the penalty for
+// it and counts as the subtotal-plus-tax check would.
+constexpr double kDiscountConfirmed = 4.5;
+// Cash less change equal to a candidate confirms it.
+constexpr double kChangeConfirmed = 1.0;
+// Below a rounding adjustment, a labelled total is the rounded amount that was
+// paid; it outweighs the unrounded total above it.
+constexpr double kRoundedTotalBonus = 3.0;
 
 enum Field { Total = 0, Subtotal = 1, Tax = 2 };
 
@@ -90,8 +100,8 @@ bool isSettlementLine(const QString &lower, const TermWeights &totalTerms, const
 // "3.20"), the n-th label of a run of label lines goes with the n-th amount of
 // the run of bare amount lines below it, and the amount line inherits the
 // label's kind.
-std::vector<bool> settlementLines(const QStringList &lines, const QList<MoneyCandidateSpan> &candidates,
-                                  const TermWeights &totalTerms)
+std::vector<bool> settlementLines(const QStringList &lines, const QStringList &lower,
+                                  const QList<MoneyCandidateSpan> &candidates, const TermWeights &totalTerms)
 {
     const TermSet &totalSet = termSetOf(totalTerms);
     const auto n = static_cast<size_t>(lines.size());
@@ -105,7 +115,7 @@ std::vector<bool> settlementLines(const QStringList &lines, const QList<MoneyCan
     std::vector<bool> label(n, false);
     for (size_t i = 0; i < n; ++i) {
         const QString &line = lines.at(static_cast<qsizetype>(i));
-        settled[i] = isSettlementLine(lowercased(line), totalTerms, totalSet);
+        settled[i] = isSettlementLine(lower.at(static_cast<qsizetype>(i)), totalTerms, totalSet);
         bare[i] = money[i] && bareAmountLineRegex().matches(line);
         label[i] = !money[i] && std::any_of(line.cbegin(), line.cend(), [](QChar c) { return c.isLetter(); });
     }
@@ -129,6 +139,41 @@ std::vector<bool> settlementLines(const QStringList &lines, const QList<MoneyCan
     return settled;
 }
 
+// The lines of a tax summary table ("GST Summary", then a row per tax code and
+// a row of column totals). Its rows repeat the net amounts and the tax of the
+// receipt by rate; its "Total" row is the sum of a column, never what was paid.
+// The table runs from its heading over the header and amount rows below it and
+// ends at the first line without an amount once amounts have begun.
+std::vector<bool> taxSummaryLines(const QStringList &lower, const QList<MoneyCandidateSpan> &candidates)
+{
+    static const TermSet headingWords({u"summ"_s, u"sunm"_s, u"analys"_s, u"breakdown"_s});
+    static const RegexPattern heading(
+        uR"re((?:gst|vat|tax|mwst|ust|btw|tva|iva|moms|ppn)\W{0,3}(?:summ|sunm|analys|breakdown))re"_s);
+    const auto n = static_cast<size_t>(lower.size());
+    std::vector<bool> out(n, false);
+    std::vector<bool> money(n, false);
+    for (const MoneyCandidateSpan &c : candidates) {
+        if (c.sameLine)
+            money[static_cast<size_t>(c.lineIndex)] = true;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        const QString &line = lower.at(static_cast<qsizetype>(i));
+        if (money[i] || !headingWords.foundIn(line) || !heading.matches(line))
+            continue;
+        bool amountsBegun = false;
+        size_t j = i;
+        for (; j < n; ++j) {
+            if (money[j])
+                amountsBegun = true;
+            else if (amountsBegun)
+                break;
+            out[j] = true;
+        }
+        i = j == i ? i : j - 1;
+    }
+    return out;
+}
+
 bool sameChoice(const Option &a, const Option &b)
 {
     if (a.has_value() != b.has_value())
@@ -142,9 +187,9 @@ bool sameChoice(const Option &a, const Option &b)
 // term" is "the term's first occurrence ends inside the label".
 class LineFacts {
 public:
-    LineFacts(const QString &line, const std::array<TermWeights, 3> &terms,
+    LineFacts(const QString &line, const QString &lower, const std::array<TermWeights, 3> &terms,
               const std::array<const TermSet *, 3> &termSets, const std::array<TermSet, 3> &vetoes)
-        : m_line(line), m_lower(lowercased(line))
+        : m_line(line), m_lower(lower)
     {
         // Lower-casing that changes the length (a few letters map to two) breaks
         // the position correspondence; such lines take the plain path.
@@ -157,9 +202,29 @@ public:
         // the tax ("Total includes GST 2.43" still is the tax).
         static const RegexPattern taxIncluded(
             uR"re(\btotal\b\D*\b(?:incl|inkl|inc|inclusive|including|ttc)\b)re"_s);
+        // A total that names what it includes or what it still owes is the
+        // final total ("Total Sales (Inclusive of GST)", "Total Amt Payable").
+        // One that leaves the tax out ("Total (excl. VAT)") is the net amount
+        // before tax, and one of a single tax rate ("Total 6% supplies") sums
+        // only that rate's goods: neither is the total.
+        static const TermSet qualifierWords({u"payable"_s, u"inc"_s, u"inkl"_s, u"ttc"_s, u"exc"_s, u"exkl"_s,
+                                             u"before"_s, u"net of"_s, u"pre-tax"_s, u"pretax"_s, u" ht"_s,
+                                             u"%"_s});
+        if (qualifierWords.foundIn(m_lower)) {
+            static const RegexPattern rateTotal(uR"re(\btotal\W{0,3}\d{1,2}(?:[.,]\d{1,2})?\s*%)re"_s);
+            static const RegexPattern payable(
+                uR"re(\b(?:total|amount|amt|nett?|balance)\b\D{0,20}\bpayable\b)re"_s);
+            static const RegexPattern taxExcluded(
+                uR"re(\btotal\b(?:\D|\d{1,2}(?:[.,]\d{1,2})?\s*%)*?\b(?:excl|exkl|exc|excluding|exclusive|exklusive|before\s+(?:tax|gst|vat)|net\s+of|pre-?tax|ht)\b)re"_s);
+            static const RegexPattern taxIncludedTotal(
+                uR"re(\btotal\b(?:\D|\d{1,2}(?:[.,]\d{1,2})?\s*%)*?\b(?:incl|inkl|inc|inclusive|including|inklusive|ttc)\b)re"_s);
+            netTotal = taxExcluded.matches(m_lower) || rateTotal.matches(m_lower);
+            finalTotal = !netTotal && (payable.matches(m_lower) || taxIncludedTotal.matches(m_lower));
+        }
         for (size_t field = 0; field < 3; ++field) {
             vetoed[field] = vetoes[field].foundIn(m_lower);
-            if (field == Tax && !vetoed[field] && m_lower.contains(u"total") && taxIncluded.matches(m_lower))
+            if (field == Tax && !vetoed[field] && m_lower.contains(u"total") &&
+                (netTotal || taxIncluded.matches(m_lower)))
                 vetoed[field] = true;
             if (m_aligned) {
                 // Most lines hold none of a field's terms.
@@ -197,6 +262,8 @@ public:
     }
 
     std::array<bool, 3> vetoed{};
+    bool finalTotal = false;
+    bool netTotal = false;
 
 private:
     QString m_line;
@@ -265,9 +332,10 @@ MappedFinancials mapFinancials(const QStringList &lines, const QString &region)
     if (candidates.isEmpty())
         return {};
 
-    QHash<qint64, QSet<qint64>> linesByAmount;
-    for (const MoneyCandidateSpan &c : candidates)
-        linesByAmount[cents(c.value)].insert(c.lineIndex);
+    QStringList lower;
+    lower.reserve(lines.size());
+    for (const QString &line : lines)
+        lower.append(lowercased(line));
     const auto lateLine =
         static_cast<qint64>(static_cast<double>(std::max<qsizetype>(lines.size(), 1)) * 0.6);
     const QSet<qint64> totalsZone = ReceiptEvidence::totalsLineIndices(ReceiptEvidence::build(lines));
@@ -284,34 +352,60 @@ MappedFinancials mapFinancials(const QStringList &lines, const QString &region)
     auto factsOf = [&](qint64 index) -> const LineFacts & {
         auto it = facts.find(index);
         if (it == facts.end())
-            it = facts.try_emplace(index, lines.at(index), terms, termSets, vetoes).first;
+            it = facts.try_emplace(index, lines.at(index), lower.at(index), terms, termSets, vetoes).first;
         return it->second;
     };
 
     // Cash handed over, change and rounding do not compete with a labelled
     // total: once some other line carries a total label, their amounts are
     // neither total candidates nor the largest amount of the receipt.
-    const std::vector<bool> settled = settlementLines(lines, candidates, terms[Total]);
+    const std::vector<bool> settled = settlementLines(lines, lower, candidates, terms[Total]);
     auto isSettled = [&settled](qint64 index) { return settled[static_cast<size_t>(index)]; };
+    const std::vector<bool> taxSummary = taxSummaryLines(lower, candidates);
+    auto inTaxSummary = [&taxSummary](qint64 index) { return taxSummary[static_cast<size_t>(index)]; };
+    // An amount printed again elsewhere is likely the total; the tax summary's
+    // copies of the net amount and the tax do not count.
+    QHash<qint64, QSet<qint64>> linesByAmount;
+    for (const MoneyCandidateSpan &c : candidates) {
+        if (!inTaxSummary(c.lineIndex))
+            linesByAmount[cents(c.value)].insert(c.lineIndex);
+    }
     bool labelledTotal = false;
     for (const MoneyCandidateSpan &c : candidates) {
         const LineFacts &line = factsOf(c.lineIndex);
-        if (!line.vetoed[Total] && !isSettled(c.lineIndex) &&
-            line.bestTerm(Total, c.labelStart, c.labelLength, terms[Total])) {
+        if (!line.vetoed[Total] && !isSettled(c.lineIndex) && !inTaxSummary(c.lineIndex) && !line.netTotal &&
+            (line.finalTotal || line.bestTerm(Total, c.labelStart, c.labelLength, terms[Total]))) {
             labelledTotal = true;
             break;
         }
     }
     std::optional<double> largestSeen;
     for (const MoneyCandidateSpan &c : candidates) {
-        if (!(labelledTotal && isSettled(c.lineIndex)))
+        if (!(labelledTotal && isSettled(c.lineIndex)) && !inTaxSummary(c.lineIndex))
             largestSeen = std::max(largestSeen.value_or(c.value), c.value);
     }
     const double largest = largestSeen.value_or(candidates.first().value);
 
+    // Cash handed over less the change given back is what was paid: a total
+    // candidate of that amount is confirmed.
+    std::optional<double> tenderedLessChange;
+    for (qsizetype k = 0; k < candidates.size() && !tenderedLessChange; ++k) {
+        const MoneyCandidateSpan &change = candidates.at(k);
+        if (!isSettled(change.lineIndex) || !lower.at(change.lineIndex).contains(u"change"))
+            continue;
+        for (qsizetype j = k - 1; j >= 0; --j) {
+            const MoneyCandidateSpan &tendered = candidates.at(j);
+            if (tendered.lineIndex == change.lineIndex)
+                continue;
+            if (isSettled(tendered.lineIndex) && tendered.value > change.value + kCentTolerance)
+                tenderedLessChange = tendered.value - change.value;
+            break;
+        }
+    }
+
     std::optional<qint64> roundingLine;
     for (qsizetype i = 0; i < lines.size() && !roundingLine; ++i) {
-        if (settled[static_cast<size_t>(i)] && roundingWords().foundIn(lowercased(lines.at(i))))
+        if (settled[static_cast<size_t>(i)] && roundingWords().foundIn(lower.at(i)))
             roundingLine = i;
     }
 
@@ -326,11 +420,18 @@ MappedFinancials mapFinancials(const QStringList &lines, const QString &region)
         for (qsizetype k = 0; k < candidates.size(); ++k) {
             const MoneyCandidateSpan &c = candidates.at(k);
             const LineFacts &line = factsOf(c.lineIndex);
-            if (line.vetoed[field] || (field == Total && labelledTotal && isSettled(c.lineIndex)))
+            if (line.vetoed[field] ||
+                (field == Total && ((labelledTotal && isSettled(c.lineIndex)) || inTaxSummary(c.lineIndex))))
                 continue;
-            const std::optional<qsizetype> term =
-                line.bestTerm(field, c.labelStart, c.labelLength, terms[field]);
-            const double base = term ? terms[field].at(*term).weight : 0.0;
+            std::optional<qsizetype> term = line.bestTerm(field, c.labelStart, c.labelLength, terms[field]);
+            double base = term ? terms[field].at(*term).weight : 0.0;
+            if (field == Total && line.netTotal) {
+                term.reset();
+                base = 0;
+            } else if (field == Total && line.finalTotal) {
+                base = std::max(base, kFinalTotalWeight);
+            }
+            const bool labelled = term || (field == Total && line.finalTotal);
             double score = c.sameLine ? base : base * 0.6;
             if (field != Total && score <= 0)
                 continue;
@@ -345,8 +446,11 @@ MappedFinancials mapFinancials(const QStringList &lines, const QString &region)
                     score += 0.3;
                 // Below a rounding adjustment, a labelled total is the rounded
                 // amount that was paid.
-                if (term && roundingLine && c.lineIndex > *roundingLine)
-                    score += 2.0;
+                if (labelled && roundingLine && c.lineIndex > *roundingLine)
+                    score += kRoundedTotalBonus;
+                if (tenderedLessChange && !isSettled(c.lineIndex) &&
+                    std::abs(*tenderedLessChange - c.value) < kCentTolerance)
+                    score += kChangeConfirmed;
             }
             ranked.push_back({k, score, term});
         }
@@ -364,6 +468,41 @@ MappedFinancials mapFinancials(const QStringList &lines, const QString &region)
         shortlists[field].emplace_back(std::nullopt);
     }
 
+    // Discounts taken off below the subtotal ("Coupon discount 3.00").
+    static const TermSet discountWords(
+        {u"discount"_s, u"disc"_s, u"coupon"_s, u"voucher"_s, u"saving"_s, u"promo"_s, u"less"_s});
+    std::vector<double> discounts;
+    qint64 lastLine = -1;
+    bool discountLine = false;
+    for (const MoneyCandidateSpan &c : candidates) {
+        if (!c.sameLine || c.value <= kCentTolerance)
+            continue;
+        if (c.lineIndex != lastLine) {
+            lastLine = c.lineIndex;
+            discountLine = discountWords.foundIn(lower.at(c.lineIndex));
+        }
+        if (discountLine)
+            discounts.push_back(c.value);
+    }
+    auto combinedScore = [&discounts](const Option &total, const Option &subtotal, const Option &tax) {
+        double score = jointScore(total, subtotal, tax);
+        if (discounts.empty() || !total || !subtotal || score == kImpossible)
+            return score;
+        // A subtotal above the total is no contradiction when a discount
+        // printed on the receipt makes up the difference (with or without the
+        // tax on top): the arithmetic confirms both.
+        const double t = total->candidate.value;
+        const double s = subtotal->candidate.value;
+        if (s <= t + kCentTolerance)
+            return score;
+        const double x = tax ? tax->candidate.value : 0.0;
+        for (const double d : discounts) {
+            if (std::abs(s - d - t) < 0.02 || (tax && std::abs(s - d + x - t) < 0.02))
+                return score + kDiscountConfirmed;
+        }
+        return score;
+    };
+
     struct Combination {
         size_t total, subtotal, tax;
         double score;
@@ -374,7 +513,8 @@ MappedFinancials mapFinancials(const QStringList &lines, const QString &region)
         for (size_t s = 0; s < shortlists[Subtotal].size(); ++s) {
             for (size_t x = 0; x < shortlists[Tax].size(); ++x)
                 combinations.push_back(
-                    {t, s, x, jointScore(shortlists[Total][t], shortlists[Subtotal][s], shortlists[Tax][x])});
+                    {t, s, x,
+                     combinedScore(shortlists[Total][t], shortlists[Subtotal][s], shortlists[Tax][x])});
         }
     }
 

@@ -4,6 +4,8 @@
 #include "kestova/recognition/TermSet.h"
 #include "kestova/recognition/TextNormalizers.h"
 
+#include <string_view>
+
 using namespace Qt::StringLiterals;
 
 namespace kestova::ReceiptFieldMapper {
@@ -20,6 +22,43 @@ const RegexPattern &spacedCentsRegex()
 {
     static const RegexPattern p(u"\\$\\s*(\\d{1,4})\\s+(\\d{2})(?=\\s|$)"_s);
     return p;
+}
+
+// Recognition often leaves a space after the decimal point of a printed amount
+// ("RM20. 40", "4. 80"): the point and the two cents are there, so the amount
+// is whole again once the space goes. A number followed by further digits or
+// by another point is left alone (a date, a phone number), and so is a comma
+// with a space, which separates numbers in addresses ("No 18, 20").
+const RegexPattern &spaceAfterPointRegex()
+{
+    static const RegexPattern p(u"(?<![\\d.,])(\\d{1,6})\\. (\\d{2})(?=\\s|$)"_s);
+    return p;
+}
+
+// "Total" as recognition damages it: a zero for the O, a one, I or bar for
+// the L, an I or J for the T, a 4 for the A ("T0TAL", "IOTAL", "Tota1").
+const RegexPattern &damagedTotalRegex()
+{
+    static const RegexPattern p(
+        u"(?<![A-Za-z0-9])((?:sub|Sub|SUB)[ -]?)?[TtIiJj][Oo0][Tt7][Aa4][Ll1!Ii|](?![A-Za-z0-9])"_s);
+    return p;
+}
+
+// Whether the line holds a damaged "total" at all: five letters of the
+// pattern's classes that are not "total" already. Most lines do not, and they
+// skip the pattern.
+bool mayHoldDamagedTotal(const QString &line)
+{
+    auto in = [](char16_t c, std::u16string_view set) { return set.find(c) != std::u16string_view::npos; };
+    static constexpr std::u16string_view classes[] = {u"TtIiJj", u"Oo0", u"Tt7", u"Aa4", u"Ll1!Ii|"};
+    for (qsizetype i = 0; i + 4 < line.size(); ++i) {
+        bool shaped = true;
+        for (qsizetype k = 0; k < 5 && shaped; ++k)
+            shaped = in(line.at(i + k).unicode(), classes[k]);
+        if (shaped && QStringView(line).mid(i, 5).compare(u"total", Qt::CaseInsensitive) != 0)
+            return true;
+    }
+    return false;
 }
 
 const RegexPattern &taxBaseRegex()
@@ -115,7 +154,36 @@ struct Run {
 
 QString repairMoneyAmounts(const QString &line)
 {
-    return spacedCentsRegex().replaced(splitCentsRegex().replaced(line, u"\\$$1.$2"_s), u"\\$$1.$2"_s);
+    QString out = spacedCentsRegex().replaced(splitCentsRegex().replaced(line, u"\\$$1.$2"_s), u"\\$$1.$2"_s);
+    if (out.contains(u". "_s)) {
+        out = spaceAfterPointRegex().replaced(out, u"$1.$2"_s);
+    }
+    return out;
+}
+
+QString repairTotalWord(const QString &line)
+{
+    if (!mayHoldDamagedTotal(line))
+        return line;
+    QString out;
+    qsizetype copied = 0;
+    for (const RegexPattern::Match &m : damagedTotalRegex().allMatches(line)) {
+        const qsizetype wordStart = m.start() + m.length(1);
+        const QStringView word = QStringView(line).mid(wordStart, m.end() - wordStart);
+        if (word.compare(u"total", Qt::CaseInsensitive) == 0)
+            continue;
+        bool lower = false;
+        for (const QChar c : word)
+            lower = lower || c.isLower();
+        const QString repaired = !lower ? u"TOTAL"_s : word.front().isUpper() ? u"Total"_s : u"total"_s;
+        out.append(QStringView(line).mid(copied, wordStart - copied));
+        out.append(repaired);
+        copied = m.end();
+    }
+    if (copied == 0)
+        return line;
+    out.append(QStringView(line).mid(copied));
+    return out;
 }
 
 std::optional<double> firstMoneyValue(const QString &line)
@@ -272,7 +340,7 @@ QStringList normalizedLines(const QString &text)
     QStringList lines;
     qsizetype start = 0;
     auto take = [&](qsizetype end) {
-        const QString piece = repairMoneyAmounts(text.mid(start, end - start).trimmed());
+        const QString piece = repairTotalWord(repairMoneyAmounts(text.mid(start, end - start).trimmed()));
         if (!piece.isEmpty()) {
             lines.append(piece);
         }

@@ -14,8 +14,11 @@ namespace kestova::ReceiptFieldMapper {
 
 QStringList normalizedLines(const QString &text);
 
-// "$12 . 34", "$12 34", "$ 5,99" -> "$12.34", "$12.34", "$5.99".
+// "$12 . 34", "$12 34", "$ 5,99" -> "$12.34", "$12.34", "$5.99"; "RM7. 35" -> "RM7.35".
 QString repairMoneyAmounts(const QString &line);
+// The word "total" where recognition mistook some of its letters ("T0TAL",
+// "Tota1", "IOTAL"), in the case it was printed in.
+QString repairTotalWord(const QString &line);
 // The first two-decimal amount anywhere in the line (always positive).
 std::optional<double> firstMoneyValue(const QString &line);
 // The amounts of a line that holds nothing but amounts; none otherwise.

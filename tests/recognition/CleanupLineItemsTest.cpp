@@ -21,6 +21,55 @@ TEST(NormalizedLines, RepairsAndSplits)
     EXPECT_EQ(normalizedLines(u" a \u2028b"_s), (QStringList{u"a"_s, u"b"_s}));
 }
 
+// A space left after the decimal point joins the amount again; numbers that
+// go on (phone numbers, dates) and comma-separated house numbers stay apart.
+TEST(NormalizedLines, SpaceAfterDecimalPoint)
+{
+    struct Case {
+        const char *in;
+        const char *out;
+    };
+    const Case cases[] = {
+        {"TOTAL :   7. 35", "TOTAL :   7.35"},
+        {"CASH RM50. 00", "CASH RM50.00"},
+        {"2 x 1. 10 2. 20 Z", "2 x 1.10 2.20 Z"},
+        {"Tel: 07. 66123456", "Tel: 07. 66123456"},
+        {"Date 11. 04. 2019", "Date 11. 04. 2019"},
+        {"No 14, 16 Jalan Mawar", "No 14, 16 Jalan Mawar"},
+        {"Ref 1.2. 34", "Ref 1.2. 34"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(repairMoneyAmounts(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+    }
+}
+
+// The word "total" with letters recognition commonly mistakes is read as
+// "total" again, in the case it was printed in; other words stay.
+TEST(NormalizedLines, DamagedTotalWord)
+{
+    struct Case {
+        const char *in;
+        const char *out;
+    };
+    const Case cases[] = {
+        {"T0TAL 12.50", "TOTAL 12.50"},
+        {"IOTAL AMOUNT DUE 9.00", "TOTAL AMOUNT DUE 9.00"},
+        {"Tota1: 3.20", "Total: 3.20"},
+        {"Tota! Sales 4.10", "Total Sales 4.10"},
+        {"jotal (incl. tax) 8.80", "total (incl. tax) 8.80"},
+        {"SUBT0TAL 7.00", "SUBTOTAL 7.00"},
+        {"Sub-totai: 5.00", "Sub-total: 5.00"},
+        {"Total 2.00", "Total 2.00"},
+        {"Iota Cafe", "Iota Cafe"},
+        {"TOTALLY FRESH", "TOTALLY FRESH"},
+        {"Kotak 10.00", "Kotak 10.00"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(repairTotalWord(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+    }
+    EXPECT_EQ(normalizedLines(u"Shop\nT0TAL  7. 35\n"_s), (QStringList{u"Shop"_s, u"TOTAL  7.35"_s}));
+}
+
 TEST(NormalizedLines, AmountLines)
 {
     EXPECT_EQ(amountColumnValues(u"12.00 T"_s), (QList<double>{12.0}));

@@ -217,3 +217,104 @@ TEST(MapFinancials, TotalIncludingTaxIsTheTotal)
         expectValue(got.tax, c.tax, c.what);
     }
 }
+
+// A total that says it includes the tax or is payable is the final total; one
+// before tax or of a single tax rate is a part of it; the rows of a tax summary
+// table are column sums; below a rounding adjustment the rounded total wins.
+TEST(MapFinancials, QualifiedTotals)
+{
+    struct Case {
+        const char *what;
+        QStringList lines;
+        double total;
+        std::optional<double> tax = std::nullopt;
+    };
+    const QList<Case> cases = {
+        {"inclusive over exclusive and the summary row",
+         {u"Kedai Runcit"_s, u"Kopi 2 3.10 6.20"_s, u"Total Sales (Excluding SST) : 6.20"_s,
+          u"Total SST : 0.37"_s, u"Rounding : 0.03"_s, u"Total Sales (Inclusive of SST) 6.60"_s,
+          u"CASH 10.00"_s, u"CHANGE 3.40"_s, u"SST Summary"_s, u"Code % Amt Tax"_s, u"S 6 6.20 0.37"_s,
+          u"Total : 6.20 0.37"_s, u"Goods sold are not returnable"_s},
+         6.60},
+        {"payable over the totals of each rate",
+         {u"Roti Borong"_s, u"Bun 1.10 10 11.00"_s, u"Total 0% Goods: 11.00"_s, u"Cake 2.00 2 4.00"_s,
+          u"Total 6% Goods (Excl. Tax): 4.00"_s, u"Tax: 0.24"_s, u"Total 6% Goods (Incl. Tax): 4.24"_s,
+          u"Total 0% Goods: 11.00"_s, u"Total Payable: 15.24"_s},
+         15.24},
+        {"amount payable after rounding",
+         {u"Print Shop"_s, u"Copies 3.87"_s, u"Total Amt Incl Tax : 3.87"_s, u"Rounding Adj : 0.02"_s,
+          u"Total Amt Payable : 3.85"_s, u"Paid Amount : 5.00"_s, u"Change : 1.15"_s},
+         3.85},
+        {"balance payable after a deposit",
+         {u"Tailor"_s, u"Suit 120.00"_s, u"Total 120.00"_s, u"Deposit 50.00"_s, u"Balance payable 70.00"_s},
+         70.00},
+        {"plain total below rounding over the inclusive one above",
+         {u"Mini Mart"_s, u"Soap 12.46"_s, u"Total Sales Inclusive Tax @ 6% 12.46"_s,
+          u"Rounding Adjustment: -0.01"_s, u"TOTAL : 12.45"_s, u"CASH 20.00"_s},
+         12.45},
+        {"a summary table with its own total row",
+         {u"Cafe"_s, u"Tea 4.00"_s, u"Total 4.24"_s, u"VAT analysis"_s, u"Rate Net VAT"_s, u"6% 4.00 0.24"_s,
+          u"Total 4.00 0.24"_s, u"Thank you"_s},
+         4.24},
+        {"excluding tax is not the total",
+         {u"Hardware"_s, u"Nails 1 20.00 20.00"_s, u"Total (excl. VAT) 20.00"_s, u"VAT 4.00"_s,
+          u"Total 24.00"_s},
+         24.00,
+         4.00},
+    };
+    for (const Case &c : cases) {
+        const MappedFinancials got = mapFinancials(c.lines, u"MY"_s);
+        expectValue(got.total, c.total, c.what);
+        if (c.tax) {
+            expectValue(got.tax, c.tax, c.what);
+        }
+    }
+}
+
+// Subtotal less a printed discount (plus tax where it is added) confirms the
+// total below the subtotal; a discount that explains nothing does not.
+TEST(MapFinancials, DiscountExplainsTheTotal)
+{
+    struct Case {
+        const char *what;
+        QStringList lines;
+        double total;
+    };
+    const QList<Case> cases = {
+        {"coupon off the subtotal",
+         {u"Pizza Place"_s, u"1 Large 20.40"_s, u"Sub-Total : 20.40"_s, u"Coupon Discount : 9.90"_s,
+          u"Total : 10.50"_s, u"Payment : 20.00"_s, u"Change Due : 9.50"_s, u"*6% Tax Included : 0.59"_s},
+         10.50},
+        {"discount then tax added",
+         {u"Shop"_s, u"Lamp 40.00"_s, u"Subtotal 40.00"_s, u"Member discount 4.00"_s, u"Tax 2.16"_s,
+          u"Total 38.16"_s},
+         38.16},
+    };
+    for (const Case &c : cases) {
+        const MappedFinancials got = mapFinancials(c.lines, u"MY"_s);
+        expectValue(got.total, c.total, c.what);
+    }
+}
+
+// Without a readable total label, the amount that the cash less the change
+// comes to is the total, not the larger cash amount.
+TEST(MapFinancials, CashLessChangeConfirmsTheTotal)
+{
+    struct Case {
+        const char *what;
+        QStringList lines;
+        double total;
+    };
+    const QList<Case> cases = {
+        {"bare amount line",
+         {u"Mart"_s, u"Rice 13.00"_s, u"Tea 4.80"_s, u"17.80"_s, u"Cash 20.00"_s, u"Change 2.20"_s},
+         17.80},
+        {"tendered and change",
+         {u"Stall"_s, u"Noodles 2 x 4.50"_s, u"9.00"_s, u"Tendered 10.00"_s, u"Change 1.00"_s},
+         9.00},
+    };
+    for (const Case &c : cases) {
+        const MappedFinancials got = mapFinancials(c.lines, u"MY"_s);
+        expectValue(got.total, c.total, c.what);
+    }
+}
