@@ -33,7 +33,7 @@ bool hasStreetWord(const QString &line)
         uR"re(\b(jalan|jln|jl|lorong|lrg|taman|tmn|persiaran|lebuh|lebuhraya|kampung|kg|bandar|kawasan|)re"
         uR"re(street|st|road|rd|avenue|ave|lane|ln|drive|dr|boulevard|blvd|way|highway|hwy|place|pl|)re"
         uR"re(court|ct|parkway|square|sq|crescent|terrace|close|floor|flr|level|lvl|lot|unit|suite|ste|block|blk|)re"
-        uR"re(building|bldg|plaza|mall|centre|center|complex|tower|wisma|menara|)re"
+        uR"re(building|bldg|plaza|mall|centre|center|complex|tower|wisma|menara|bangunan|)re"
         uR"re(str|weg|platz|allee|gasse|ring|damm|rue|chemin|boulevard|quai|via|viale|piazza|corso|calle|)re"
         uR"re(avenida|carrer|paseo|straat|laan|plein|gracht|gatan|vägen|ulica|ul|al|caddesi|cad|sokak|sk|)re"
         uR"re(mahallesi|mah|marg|nagar)\b|)re"
@@ -79,13 +79,20 @@ bool looksLikeAddressLine(const QString &line)
     if (isPostcodeLine(trimmed)) {
         return true;
     }
-    // A numbered premises and a comma open an address even when recognition
+    // A numbered premises or floor and a comma open an address even when recognition
     // has garbled the street word after it ("No. 12, Jl. n ...").
     static const RegexPattern premises(
-        uR"re(^(no|lot|unit|blk|block)\s*\.?\s*\d+[a-z]?(-\d+[a-z]?)?\s*,)re"_s,
+        uR"re(^(no|lot|unit|blk|block|level|lvl|floor|flr|suite|ste)\s*\.?\s*\d+[a-z]?(-\d+[a-z]?)?\s*,)re"_s,
+        RegexPattern::Case::Insensitive);
+    // Where the street word comes first ("Jalan Jejaka, Taman Maluri",
+    // "Calle Mayor 5"), a line opening with it and holding a number or a
+    // comma is a street line without a house number before it.
+    static const RegexPattern streetFirst(
+        uR"re(^(jalan|jln|jl|lorong|lrg|taman|tmn|persiaran|lebuh|lebuhraya|kampung|kg|kawasan|wisma|menara|)re"
+        uR"re(rue|calle|avenida|carrer|paseo|piazza|corso|viale|ulica)\.?\s+\p{L}.*[,\d])re"_s,
         RegexPattern::Case::Insensitive);
     return (hasStreetWord(trimmed) && (isAddressStart(trimmed) || trimmed.endsWith(u','))) ||
-           premises.matches(trimmed);
+           premises.matches(trimmed) || streetFirst.matches(trimmed);
 }
 
 } // namespace kestova::ReceiptFieldMapper

@@ -97,6 +97,33 @@ std::optional<QString> address(const QStringList &lines)
             return k == 0 ? lines[k] : lines[k - 1] + u", "_s + lines[k];
         }
     }
+    // Small shops often print no postcode at all: a numbered street line of
+    // the header ("NO 7, JLN MAWAR, SHAH ALAM", "117, JALAN RADIN BAGUS, SRI
+    // PETALING") is the address, with the address lines it runs on into.
+    static const RegexPattern numbered(
+        uR"re(^\s*(\d|(no|lot|unit|blk|block)\s*\.?\s*\d))re"_s, RegexPattern::Case::Insensitive);
+    for (qsizetype i = 0; i < std::min<qsizetype>(lines.size(), 15); ++i) {
+        const QString line = trimmedSpaces(lines[i]);
+        if (!numbered.matches(line) || !hasStreetWord(line) || !looksLikeAddressLine(line)) {
+            continue;
+        }
+        // The next lines belong when the line runs on into them (a trailing
+        // comma) or when they name a district without a number ("BANDAR
+        // BARU RAWANG", "Taman Maluri").
+        static const RegexPattern district(uR"re(^[\p{L}][\p{L} .,\-]*$)re"_s);
+        QString out = line;
+        for (qsizetype k = i + 1; k < lines.size() && k <= i + 2; ++k) {
+            const QString next = trimmedSpaces(lines[k]);
+            const bool runsOn = out.endsWith(u',') && (looksLikeAddressLine(next) ||
+                                                      (hasStreetWord(next) && !isOutsideAddress(next)));
+            const bool named = district.matches(next) && hasStreetWord(next) && !isOutsideAddress(next);
+            if (!runsOn && !named) {
+                break;
+            }
+            out += (out.endsWith(u',') ? u" "_s : u", "_s) + next;
+        }
+        return out;
+    }
     return std::nullopt;
 }
 

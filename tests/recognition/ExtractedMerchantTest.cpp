@@ -217,6 +217,25 @@ TEST(ExtractMerchant, RegisteredNamesAndRegionalAddresses)
         {"a name broken inside brackets",
          {u"HARDWARE MAJU (TAMAN"_s, u"JAYA) SDN BHD"_s, u"(123456-A)"_s, u"NO. 5, JALAN MAWAR,"_s},
          u"HARDWARE MAJU (TAMAN JAYA) SDN BHD"_s},
+        // What recognition does to the lines around a registered name.
+        {"one damaged letter of the company form is read as the form",
+         {u"KEDAI MAJU SON BHD"_s, u"(123456-A)"_s, u"NO. 5, JALAN MAWAR,"_s}, u"KEDAI MAJU SDN BHD"_s},
+        {"in the name's own case",
+         {u"Kedai Maju Sdn Bad"_s, u"NO. 5, JALAN MAWAR,"_s}, u"Kedai Maju Sdn Bhd"_s},
+        {"two damaged letters are left as read",
+         {u"KEDAI MAJU SUN BAD"_s, u"NO. 5, JALAN MAWAR,"_s}, u"KEDAI MAJU SUN BAD"_s},
+        {"a label colon read as a semicolon",
+         {u"Morning Bakes"_s, u"Kedai Roti Maju Sdn Bhd"_s, u"Company no ; 1234567-K"_s,
+          u"GST Reg no ; 0000 1234 5678"_s, u"Lot 5, Jalan Mawar, 43000 Kajang"_s},
+         u"Kedai Roti Maju Sdn Bhd"_s},
+        {"a bracketed number whose first digit was read as a letter",
+         {u"158"_s, u"Restoran Maju Sdn Bhd"_s, u"(B1234-M)"_s, u"Licensee of Maju Burgers"_s,
+          u"Level 6, Bangunan Maju, Damansara"_s, u"No.3, Jalan Mawar 21/39,47400 Petaling Jaya"_s},
+         u"Restoran Maju Sdn Bhd"_s},
+        {"a street line opening with its street word is no name",
+         {u"KEDAI MAJU CO. (M) BHD (123456-H)"_s, u"GRD FLR, MAJU MALL"_s, u"JLN MAWAR, TAMAN MAJU"_s,
+          u"CHERAS, 56100 KUALA LUMPUR"_s},
+         u"KEDAI MAJU CO. (M) BHD"_s},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(extractMerchant(c.lines).name, c.name) << c.what;
