@@ -54,7 +54,7 @@ bool isAddressStart(const QString &line)
 bool isOutsideAddress(const QString &line)
 {
     static const RegexPattern outside(
-        uR"re(:(?=\s*\S)|@|www\.|https?://|\b(tel|telephone|phone|fax|hp|mobile|gst|vat|reg|regn|tax|invoice|receipt|)re"
+        uR"re((?<!\d):(?=\s*\S)|@|www\.|https?://|\b(tel|telephone|phone|fax|hp|mobile|gst|vat|reg|regn|tax|invoice|receipt|)re"
         uR"re(inv|ref|id|doc|bill|order|table|cashier|counter|pos|terminal|trans|member|card|)re"
         uR"re(sdn|bhd|berhad|ltd|limited|llc|inc|gmbh|pte|pty|plc|corp|co\.)(?!\w))re"_s,
         RegexPattern::Case::Insensitive);

@@ -426,7 +426,10 @@ ExtractedMerchant extractMerchant(const QStringList &lines)
             (isSingleLetter(lowerPieces.last()) || (isSingleLetter(lowerPieces.first()) && !initials) ||
              isSingleNumber(lowerPieces.first())))
             continue;
-        if (isNumericPunctuation(line))
+        // More digits than letters is a number or a code, also where
+        // recognition read a digit as a letter ("789H7-W").
+        if (isNumericPunctuation(line) ||
+            std::count_if(line.begin(), line.end(), [](QChar c) { return c.isDigit(); }) > letterCount(line))
             continue;
         const QList<QStringView> pieces = QStringView(line).split(u' ', Qt::SkipEmptyParts);
         if (!pieces.isEmpty() && graphemeCount(pieces.first()) >= 3 && isAllDigits(pieces.first()))
