@@ -51,6 +51,23 @@ bool isAddressStart(const QString &line)
     return start.matches(line);
 }
 
+bool isCountryOrStateLine(const QString &line)
+{
+    static const RegexPattern place(
+        uR"re(^(malaysia|singapore|indonesia|india|australia|new zealand|united kingdom|uk|ireland|)re"
+        uR"re(germany|deutschland|france|italia|italy|espa[ñn]a|spain|nederland|belgi[eë]|belgique|)re"
+        uR"re(schweiz|suisse|svizzera|switzerland|sverige|sweden|polska|poland|t[üu]rkiye|turkey|)re"
+        uR"re(canada|usa|united states|m[ée]xico|japan|korea|china|south africa|)re"
+        // Malaysian states with their honorific, and Indonesian provinces.
+        uR"re(selangor(\s+darul\s+ehsan)?|johor(\s+darul\s+ta'?a?zim)?|kedah(\s+darul\s+aman)?|)re"
+        uR"re(kelantan(\s+darul\s+naim)?|melaka|malacca|negeri\s+sembilan(\s+darul\s+khusus)?|)re"
+        uR"re(pahang(\s+darul\s+makmur)?|perak(\s+darul\s+ridzuan)?|perlis|pulau\s+pinang|penang|sabah|)re"
+        uR"re(sarawak|terengganu(\s+darul\s+iman)?|wilayah\s+persekutuan|kuala\s+lumpur|putrajaya|labuan|)re"
+        uR"re(dki\s+jakarta|jawa\s+(barat|tengah|timur)|banten|bali|di\s+yogyakarta)[.,]?$)re"_s,
+        RegexPattern::Case::Insensitive);
+    return place.matches(trimmedSpaces(line));
+}
+
 bool isOutsideAddress(const QString &line)
 {
     static const RegexPattern outside(

@@ -437,7 +437,7 @@ ExtractedMerchant extractMerchant(const QStringList &lines)
         if (mixedCodeRegex().matches(line) || leadingDateRegex().matches(line) ||
             dateOnlyLineRegex().matches(line) || isAddress(i) || isPhone(i) ||
             (length <= 14 && !moneyMatches(line).isEmpty()) || webDomainRegex().matches(line) ||
-            isIdentifier(i) || isDateTimeLine(line))
+            isIdentifier(i) || isDateTimeLine(line) || isCountryOrStateLine(line))
             continue;
 
         double score = i < kPositionLines ? 2.0 - 0.15 * static_cast<double>(i) : 0.0;

@@ -236,6 +236,8 @@ TEST(ExtractMerchant, RegisteredNamesAndRegionalAddresses)
          {u"tan ah kow"_s, u"KEDAI BUKU MAJU SDN BHD"_s, u"789H7-W"_s, u"NO.5: 55,57 & 59, JALAN MAWAR 18,"_s,
           u"TAMAN MAJU,"_s, u"81100 JOHOR BAHRU"_s},
          u"KEDAI BUKU MAJU SDN BHD"_s},
+        {"a state line is no name",
+         {u"Pen 2.00"_s, u"SELANGOR"_s, u"TEL: 03-1234567"_s}, std::nullopt},
         {"a street line opening with its street word is no name",
          {u"KEDAI MAJU CO. (M) BHD (123456-H)"_s, u"GRD FLR, MAJU MALL"_s, u"JLN MAWAR, TAMAN MAJU"_s,
           u"CHERAS, 56100 KUALA LUMPUR"_s},
