@@ -33,7 +33,7 @@ bool hasStreetWord(const QString &line)
         uR"re(\b(jalan|jln|jl|lorong|lrg|taman|tmn|persiaran|lebuh|lebuhraya|kampung|kg|bandar|kawasan|)re"
         uR"re(street|st|road|rd|avenue|ave|lane|ln|drive|dr|boulevard|blvd|way|highway|hwy|place|pl|)re"
         uR"re(court|ct|parkway|square|sq|crescent|terrace|close|floor|flr|level|lvl|lot|unit|suite|ste|block|blk|)re"
-        uR"re(building|bldg|plaza|mall|centre|center|complex|tower|wisma|menara|)re"
+        uR"re(building|bldg|plaza|mall|centre|center|complex|tower|wisma|menara|bangunan|)re"
         uR"re(str|weg|platz|allee|gasse|ring|damm|rue|chemin|boulevard|quai|via|viale|piazza|corso|calle|)re"
         uR"re(avenida|carrer|paseo|straat|laan|plein|gracht|gatan|vägen|ulica|ul|al|caddesi|cad|sokak|sk|)re"
         uR"re(mahallesi|mah|marg|nagar)\b|)re"
@@ -51,10 +51,27 @@ bool isAddressStart(const QString &line)
     return start.matches(line);
 }
 
+bool isCountryOrStateLine(const QString &line)
+{
+    static const RegexPattern place(
+        uR"re(^(malaysia|singapore|indonesia|india|australia|new zealand|united kingdom|uk|ireland|)re"
+        uR"re(germany|deutschland|france|italia|italy|espa[ñn]a|spain|nederland|belgi[eë]|belgique|)re"
+        uR"re(schweiz|suisse|svizzera|switzerland|sverige|sweden|polska|poland|t[üu]rkiye|turkey|)re"
+        uR"re(canada|usa|united states|m[ée]xico|japan|korea|china|south africa|)re"
+        // Malaysian states with their honorific, and Indonesian provinces.
+        uR"re(selangor(\s+darul\s+ehsan)?|johor(\s+darul\s+ta'?a?zim)?|kedah(\s+darul\s+aman)?|)re"
+        uR"re(kelantan(\s+darul\s+naim)?|melaka|malacca|negeri\s+sembilan(\s+darul\s+khusus)?|)re"
+        uR"re(pahang(\s+darul\s+makmur)?|perak(\s+darul\s+ridzuan)?|perlis|pulau\s+pinang|penang|sabah|)re"
+        uR"re(sarawak|terengganu(\s+darul\s+iman)?|wilayah\s+persekutuan|kuala\s+lumpur|putrajaya|labuan|)re"
+        uR"re(dki\s+jakarta|jawa\s+(barat|tengah|timur)|banten|bali|di\s+yogyakarta)[.,]?$)re"_s,
+        RegexPattern::Case::Insensitive);
+    return place.matches(trimmedSpaces(line));
+}
+
 bool isOutsideAddress(const QString &line)
 {
     static const RegexPattern outside(
-        uR"re(:(?=\s*\S)|@|www\.|https?://|\b(tel|telephone|phone|fax|hp|mobile|gst|vat|reg|regn|tax|invoice|receipt|)re"
+        uR"re((?<!\d):(?=\s*\S)|@|www\.|https?://|\b(tel|telephone|phone|fax|hp|mobile|gst|vat|reg|regn|tax|invoice|receipt|)re"
         uR"re(inv|ref|id|doc|bill|order|table|cashier|counter|pos|terminal|trans|member|card|)re"
         uR"re(sdn|bhd|berhad|ltd|limited|llc|inc|gmbh|pte|pty|plc|corp|co\.)(?!\w))re"_s,
         RegexPattern::Case::Insensitive);
@@ -79,13 +96,20 @@ bool looksLikeAddressLine(const QString &line)
     if (isPostcodeLine(trimmed)) {
         return true;
     }
-    // A numbered premises and a comma open an address even when recognition
+    // A numbered premises or floor and a comma open an address even when recognition
     // has garbled the street word after it ("No. 12, Jl. n ...").
     static const RegexPattern premises(
-        uR"re(^(no|lot|unit|blk|block)\s*\.?\s*\d+[a-z]?(-\d+[a-z]?)?\s*,)re"_s,
+        uR"re(^(no|lot|unit|blk|block|level|lvl|floor|flr|suite|ste)\s*\.?\s*\d+[a-z]?(-\d+[a-z]?)?\s*,)re"_s,
+        RegexPattern::Case::Insensitive);
+    // Where the street word comes first ("Jalan Jejaka, Taman Maluri",
+    // "Calle Mayor 5"), a line opening with it and holding a number or a
+    // comma is a street line without a house number before it.
+    static const RegexPattern streetFirst(
+        uR"re(^(jalan|jln|jl|lorong|lrg|taman|tmn|persiaran|lebuh|lebuhraya|kampung|kg|kawasan|wisma|menara|)re"
+        uR"re(rue|calle|avenida|carrer|paseo|piazza|corso|viale|ulica)\.?\s+\p{L}.*[,\d])re"_s,
         RegexPattern::Case::Insensitive);
     return (hasStreetWord(trimmed) && (isAddressStart(trimmed) || trimmed.endsWith(u','))) ||
-           premises.matches(trimmed);
+           premises.matches(trimmed) || streetFirst.matches(trimmed);
 }
 
 } // namespace kestova::ReceiptFieldMapper

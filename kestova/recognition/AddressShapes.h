@@ -19,8 +19,14 @@ bool hasStreetWord(const QString &line);
 // The line a street address starts with: a house or unit number, "No.", "Lot".
 bool isAddressStart(const QString &line);
 
+// A line naming only a country, or a state or province of the supported
+// regions ("SELANGOR DARUL EHSAN", "Malaysia", "Jawa Barat"): the last line of
+// an address block.
+bool isCountryOrStateLine(const QString &line);
+
 // Lines an address block never holds: labelled values ("TEL: 03-1234",
-// "GST ID: 0012"; a colon recognition left at the end of a line is no label),
+// "GST ID: 0012"; a colon recognition left at the end of a line or read
+// after a house number, "NO.5: JALAN ...", is no label),
 // phone and web lines, company names with their legal form, registration
 // numbers that are mostly digits.
 bool isOutsideAddress(const QString &line);

@@ -41,6 +41,33 @@ bool hasLegalForm(const QString &line)
     return form.matches(line);
 }
 
+// Recognition now and then damages one letter of the Malaysian company form
+// at the end of a name ("SON BHD", "Sdn Bad", "SDN BND"); no other pair of
+// three-letter words comes that close to it, so the pair reads as the form.
+QString withLegalFormRepaired(const QString &name)
+{
+    static const RegexPattern ending(uR"re((?<!\p{L})(\p{L}{3})(\.?\s*)(\p{L}{3})(\.?\s*)$)re"_s);
+    const std::optional<RegexPattern::Match> m = ending.firstMatch(name);
+    if (!m)
+        return name;
+    const QString first = m->captured(1);
+    const QString second = m->captured(3);
+    const QString letters = (first + second).toLower();
+    const QString form = u"sdnbhd"_s;
+    int differing = 0;
+    for (qsizetype k = 0; k < form.size(); ++k)
+        differing += letters.at(k) == form.at(k) ? 0 : 1;
+    if (differing != 1)
+        return name;
+    const auto spelled = [](const QString &printed, const QString &word) {
+        if (printed == printed.toUpper())
+            return word.toUpper();
+        return word.left(1).toUpper() + word.mid(1);
+    };
+    return name.left(m->start(1)) + spelled(first, u"sdn"_s) + m->captured(2) + spelled(second, u"bhd"_s) +
+           m->captured(4);
+}
+
 // The company registration number printed in brackets after the name
 // ("(519537-X)", "(139386 X)") is not part of the name.
 QString withoutRegistrationNumber(const QString &name)
@@ -55,17 +82,20 @@ QString withoutRegistrationNumber(const QString &name)
 // A registration, tax or company number on a line of its own, labelled
 // ("GST REG NO : 0000 6771 0976", "Company No: 1174703-K", "USt-IdNr.: DE
 // 123456789") or bare ("(65351-M)", "822737-X"). Registered businesses print
-// such lines between their name and their address.
+// such lines between their name and their address. Recognition often reads
+// the label's colon as a semicolon, and the first digit of a bracketed
+// number as a letter ("(B5351-M)"); neither makes the line a name.
 bool isIdentifierLine(const QString &line)
 {
     if (std::count_if(line.begin(), line.end(), [](QChar c) { return c.isDigit(); }) < 4)
         return false;
     static const RegexPattern labelled(
-        uR"re(^\s*\(?\s*\p{L}[\p{L}\s./\-]{0,30}?[:#]\s*\p{L}{0,3}\s*\d[\d\s\-/.]{3,}\p{L}?\s*\)?\s*$)re"_s,
+        uR"re(^\s*\(?\s*\p{L}[\p{L}\s./\-]{0,30}?[:;#]\s*\p{L}{0,3}\s*\d[\d\s\-/.]{3,}\p{L}?\s*\)?\s*$)re"_s,
         RegexPattern::Case::Insensitive);
     static const RegexPattern bare(uR"re(^\s*\(?\s*\d[\d\s\-]{3,}\p{L}?\s*\)?\s*$)re"_s,
                                    RegexPattern::Case::Insensitive);
-    return labelled.matches(line) || bare.matches(line);
+    static const RegexPattern bracketed(uR"re(^\s*\(\s*\p{Lu}\d{3,}[\d\s\-]*\p{L}?\s*\)\s*$)re"_s);
+    return labelled.matches(line) || bare.matches(line) || bracketed.matches(line);
 }
 
 // The company's own registration number below its name: an identifier line
@@ -396,7 +426,10 @@ ExtractedMerchant extractMerchant(const QStringList &lines)
             (isSingleLetter(lowerPieces.last()) || (isSingleLetter(lowerPieces.first()) && !initials) ||
              isSingleNumber(lowerPieces.first())))
             continue;
-        if (isNumericPunctuation(line))
+        // More digits than letters is a number or a code, also where
+        // recognition read a digit as a letter ("789H7-W").
+        if (isNumericPunctuation(line) ||
+            std::count_if(line.begin(), line.end(), [](QChar c) { return c.isDigit(); }) > letterCount(line))
             continue;
         const QList<QStringView> pieces = QStringView(line).split(u' ', Qt::SkipEmptyParts);
         if (!pieces.isEmpty() && graphemeCount(pieces.first()) >= 3 && isAllDigits(pieces.first()))
@@ -404,13 +437,13 @@ ExtractedMerchant extractMerchant(const QStringList &lines)
         if (mixedCodeRegex().matches(line) || leadingDateRegex().matches(line) ||
             dateOnlyLineRegex().matches(line) || isAddress(i) || isPhone(i) ||
             (length <= 14 && !moneyMatches(line).isEmpty()) || webDomainRegex().matches(line) ||
-            isIdentifier(i) || isDateTimeLine(line))
+            isIdentifier(i) || isDateTimeLine(line) || isCountryOrStateLine(line))
             continue;
 
         double score = i < kPositionLines ? 2.0 - 0.15 * static_cast<double>(i) : 0.0;
         // A registered business: its legal form, or its registration number
         // printed on the line below.
-        if (i < kPositionLines && hasLegalForm(line))
+        if (i < kPositionLines && hasLegalForm(withLegalFormRepaired(withoutRegistrationNumber(line))))
             score += kLegalFormScore;
         if (i < kPositionLines && i + 1 < count && isIdentifier(i + 1) && isRegistrationLine(lines.at(i + 1)))
             score += kLegalFormScore;
@@ -479,7 +512,7 @@ ExtractedMerchant extractMerchant(const QStringList &lines)
     if (bestScore < kMinimumScore)
         return {std::nullopt, bestScore};
     if (name)
-        name = withoutRegistrationNumber(*name);
+        name = withLegalFormRepaired(withoutRegistrationNumber(*name));
     return {name, bestScore};
 }
 

@@ -44,21 +44,16 @@ std::optional<QString> addressBlock(const QStringList &lines)
         }
         // The line below belongs to the block when it is a place name and the
         // postcode line runs on into it (a trailing comma, or the postcode alone
-        // after a comma with the town below), or when it names the country.
+        // after a comma with the town below), or when it names the country or
+        // the state.
         qsizetype last = p;
         if (p + 1 < lines.size()) {
             const QString below = trimmedSpaces(lines[p + 1]);
             static const RegexPattern placeOnly(uR"re(^[\p{L}][\p{L} .,\-]*$)re"_s);
             static const RegexPattern endsWithPostcode(uR"re(,\s*\d{4,6}\s*[.,]?$)re"_s);
-            static const RegexPattern country(
-                uR"re(^(malaysia|singapore|indonesia|india|australia|new zealand|united kingdom|uk|ireland|)re"
-                uR"re(germany|deutschland|france|italia|italy|espa[ñn]a|spain|nederland|belgi[eë]|belgique|)re"
-                uR"re(schweiz|suisse|svizzera|switzerland|sverige|sweden|polska|poland|t[üu]rkiye|turkey|)re"
-                uR"re(canada|usa|united states|m[ée]xico|japan|korea|china|south africa)\.?$)re"_s,
-                RegexPattern::Case::Insensitive);
             const bool runsOn = line.endsWith(u',') || endsWithPostcode.matches(line);
             if (placeOnly.matches(below) && letterCount(below) >= 3 && !isOutsideAddress(below) &&
-                below.split(u' ', Qt::SkipEmptyParts).size() <= 4 && (runsOn || country.matches(below))) {
+                below.split(u' ', Qt::SkipEmptyParts).size() <= 4 && (runsOn || isCountryOrStateLine(below))) {
                 last = p + 1;
             }
         }
@@ -96,6 +91,34 @@ std::optional<QString> address(const QStringList &lines)
         if (cityZip.matches(lines[k])) {
             return k == 0 ? lines[k] : lines[k - 1] + u", "_s + lines[k];
         }
+    }
+    // Small shops often print no postcode at all: a numbered street line of
+    // the header ("NO 7, JLN MAWAR, SHAH ALAM", "117, JALAN RADIN BAGUS, SRI
+    // PETALING") is the address, with the address lines it runs on into.
+    static const RegexPattern numbered(
+        uR"re(^\s*(\d|(no|lot|unit|blk|block)\s*\.?\s*\d))re"_s, RegexPattern::Case::Insensitive);
+    for (qsizetype i = 0; i < std::min<qsizetype>(lines.size(), 15); ++i) {
+        const QString line = trimmedSpaces(lines[i]);
+        if (!numbered.matches(line) || !hasStreetWord(line) || !looksLikeAddressLine(line)) {
+            continue;
+        }
+        // The next lines belong when the line runs on into them (a trailing
+        // comma), when they name a district without a number ("BANDAR BARU
+        // RAWANG", "Taman Maluri"), or the state or country.
+        static const RegexPattern district(uR"re(^[\p{L}][\p{L} .,\-]*$)re"_s);
+        QString out = line;
+        for (qsizetype k = i + 1; k < lines.size() && k <= i + 2; ++k) {
+            const QString next = trimmedSpaces(lines[k]);
+            const bool runsOn = out.endsWith(u',') && (looksLikeAddressLine(next) ||
+                                                      (hasStreetWord(next) && !isOutsideAddress(next)));
+            const bool named = district.matches(next) && !isOutsideAddress(next) &&
+                               (hasStreetWord(next) || isCountryOrStateLine(next));
+            if (!runsOn && !named) {
+                break;
+            }
+            out += (out.endsWith(u',') ? u" "_s : u", "_s) + next;
+        }
+        return out;
     }
     return std::nullopt;
 }

@@ -306,6 +306,19 @@ QList<Line> readLines(tesseract::TessBaseAPI &api)
         lines.back().words.append(word);
     } while (it->Next(tesseract::RIL_WORD));
 
+    // A bar at either end of a line is the edge of a printed box or of the
+    // paper, read as a glyph; it would stop a line ending in a comma from
+    // running on into the next.
+    const auto isRule = [](const Word &w) {
+        const QString text = w.text();
+        return std::all_of(text.begin(), text.end(), [](QChar c) { return c == u'|' || c == u'¦'; });
+    };
+    for (Line &line : lines) {
+        while (!line.words.isEmpty() && isRule(line.words.first()))
+            line.words.removeFirst();
+        while (!line.words.isEmpty() && isRule(line.words.last()))
+            line.words.removeLast();
+    }
     lines.removeIf([](const Line &l) { return l.words.isEmpty(); });
     return lines;
 }

@@ -308,3 +308,14 @@ TEST(TesseractLanguages, TableLanguagesMapToInstalledDataWithEnglishFallback)
             EXPECT_TRUE(engine.installedLanguages().contains(lang)) << region << " " << lang.toStdString();
     }
 }
+
+// The edge of a printed box beside a line is read as a bar; it is no part of
+// the line, which still ends in its comma and runs on into the next.
+TEST(TesseractEdges, BarsAtTheEndsOfALineAreDropped)
+{
+    const QImage printed = paintReceipt({{"NO 5, JALAN MAWAR,", "|"}, {"| SETAPAK,", "|"}, {"53200 KUALA LUMPUR", ""}});
+    const std::atomic<bool> cancel{false};
+    const auto doc = sharedEngine().recognize(printed, {"ms-MY", "en-US"}, TextRecognizer::Pass::Document, cancel);
+    EXPECT_TRUE(doc.transcript.contains(QStringLiteral("SETAPAK"))) << doc.transcript.toStdString();
+    EXPECT_FALSE(doc.transcript.contains(u'|')) << doc.transcript.toStdString();
+}
