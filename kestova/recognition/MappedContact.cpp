@@ -11,7 +11,8 @@ namespace kestova::ReceiptFieldMapper {
 namespace {
 
 // An address block around the first postcode line of the header: the lines
-// above it back to where the street address starts (at most three), the
+// above it back to where the street address starts (at most four: unit,
+// building, street and district each take one on many receipts), the
 // postcode line, and the next line when the postcode line ends with a comma
 // ("81100 JOHOR BAHRU," then "JOHOR."). Lines keep their order and are joined
 // with commas.
@@ -26,7 +27,7 @@ std::optional<QString> addressBlock(const QStringList &lines)
         // A postcode line often starts with the postcode itself, so it is never
         // taken for the street line: the block reaches up from it.
         qsizetype first = p;
-        for (qsizetype i = p - 1; i >= 0 && p - i <= 3; --i) {
+        for (qsizetype i = p - 1; i >= 0 && p - i <= 4; --i) {
             const QString above = trimmedSpaces(lines[i]);
             if (above.isEmpty() || isOutsideAddress(above)) {
                 break;
