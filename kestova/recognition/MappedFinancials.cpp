@@ -210,7 +210,7 @@ public:
         static const TermSet qualifierWords({u"payable"_s, u"inc"_s, u"inkl"_s, u"ttc"_s, u"exc"_s, u"exkl"_s,
                                              u"before"_s, u"net of"_s, u"pre-tax"_s, u"pretax"_s, u" ht"_s,
                                              u"%"_s});
-        if (qualifierWords.foundIn(m_lower)) {
+        if ((m_lower.contains(u"total") || m_lower.contains(u"payable")) && qualifierWords.foundIn(m_lower)) {
             static const RegexPattern rateTotal(uR"re(\btotal\W{0,3}\d{1,2}(?:[.,]\d{1,2})?\s*%)re"_s);
             static const RegexPattern payable(
                 uR"re(\b(?:total|amount|amt|nett?|balance)\b\D{0,20}\bpayable\b)re"_s);
