@@ -87,7 +87,7 @@ QString withoutRegistrationNumber(const QString &name)
 // number as a letter ("(B5351-M)"); neither makes the line a name.
 bool isIdentifierLine(const QString &line)
 {
-    if (std::count_if(line.begin(), line.end(), [](QChar c) { return c.isDigit(); }) < 4)
+    if (digitCount(line) < 4)
         return false;
     static const RegexPattern labelled(
         uR"re(^\s*\(?\s*\p{L}[\p{L}\s./\-]{0,30}?[:;#]\s*\p{L}{0,3}\s*\d[\d\s\-/.]{3,}\p{L}?\s*\)?\s*$)re"_s,
@@ -135,7 +135,7 @@ bool isLabelledPhoneLine(const QString &line)
 // 09:15:00", "10:02 AM 03/15/2024").
 bool isDateTimeLine(const QString &line)
 {
-    if (line.size() > 48 || std::count_if(line.begin(), line.end(), [](QChar c) { return c.isDigit(); }) < 4)
+    if (line.size() > 48 || digitCount(line) < 4)
         return false;
     static const RegexPattern dateTime(
         uR"re(^\s*(?:(?:mon|tue|wed|thu|fri|sat|sun|mo|di|mi|do|fr|sa|so|lun|mar|mer|jeu|ven|sam|dim)\w*\.?,?\s+)?)re"
@@ -428,8 +428,7 @@ ExtractedMerchant extractMerchant(const QStringList &lines)
             continue;
         // More digits than letters is a number or a code, also where
         // recognition read a digit as a letter ("789H7-W").
-        if (isNumericPunctuation(line) ||
-            std::count_if(line.begin(), line.end(), [](QChar c) { return c.isDigit(); }) > letterCount(line))
+        if (isNumericPunctuation(line) || digitCount(line) > letterCount(line))
             continue;
         const QList<QStringView> pieces = QStringView(line).split(u' ', Qt::SkipEmptyParts);
         if (!pieces.isEmpty() && graphemeCount(pieces.first()) >= 3 && isAllDigits(pieces.first()))

@@ -10,6 +10,13 @@ namespace kestova::ReceiptFieldMapper {
 
 namespace {
 
+// A line of letters only: a town, district, state or country.
+bool isPlaceOnly(const QString &line)
+{
+    static const RegexPattern placeOnly(uR"re(^[\p{L}][\p{L} .,\-]*$)re"_s);
+    return placeOnly.matches(line);
+}
+
 // An address block around the first postcode line of the header: the lines
 // above it back to where the street address starts (at most four: unit,
 // building, street and district each take one on many receipts), the
@@ -50,10 +57,9 @@ std::optional<QString> addressBlock(const QStringList &lines)
         qsizetype last = p;
         if (p + 1 < lines.size()) {
             const QString below = trimmedSpaces(lines[p + 1]);
-            static const RegexPattern placeOnly(uR"re(^[\p{L}][\p{L} .,\-]*$)re"_s);
             static const RegexPattern endsWithPostcode(uR"re(,\s*\d{4,6}\s*[.,]?$)re"_s);
             const bool runsOn = line.endsWith(u',') || endsWithPostcode.matches(line);
-            if (placeOnly.matches(below) && letterCount(below) >= 3 && !isOutsideAddress(below) &&
+            if (isPlaceOnly(below) && letterCount(below) >= 3 && !isOutsideAddress(below) &&
                 below.split(u' ', Qt::SkipEmptyParts).size() <= 4 && (runsOn || isCountryOrStateLine(below))) {
                 last = p + 1;
             }
@@ -106,13 +112,12 @@ std::optional<QString> address(const QStringList &lines)
         // The next lines belong when the line runs on into them (a trailing
         // comma), when they name a district without a number ("BANDAR BARU
         // RAWANG", "Taman Maluri"), or the state or country.
-        static const RegexPattern district(uR"re(^[\p{L}][\p{L} .,\-]*$)re"_s);
         QString out = line;
         for (qsizetype k = i + 1; k < lines.size() && k <= i + 2; ++k) {
             const QString next = trimmedSpaces(lines[k]);
             const bool runsOn = out.endsWith(u',') && (looksLikeAddressLine(next) ||
                                                       (hasStreetWord(next) && !isOutsideAddress(next)));
-            const bool named = district.matches(next) && !isOutsideAddress(next) &&
+            const bool named = isPlaceOnly(next) && !isOutsideAddress(next) &&
                                (hasStreetWord(next) || isCountryOrStateLine(next));
             if (!runsOn && !named) {
                 break;

@@ -100,17 +100,12 @@ bool isSettlementLine(const QString &lower, const TermWeights &totalTerms, const
 // "3.20"), the n-th label of a run of label lines goes with the n-th amount of
 // the run of bare amount lines below it, and the amount line inherits the
 // label's kind.
-std::vector<bool> settlementLines(const QStringList &lines, const QStringList &lower,
-                                  const QList<MoneyCandidateSpan> &candidates, const TermWeights &totalTerms)
+std::vector<bool> settlementLines(const QStringList &lines, const QStringList &lower, const std::vector<bool> &money,
+                                  const TermWeights &totalTerms)
 {
     const TermSet &totalSet = termSetOf(totalTerms);
     const auto n = static_cast<size_t>(lines.size());
     std::vector<bool> settled(n, false);
-    std::vector<bool> money(n, false);
-    for (const MoneyCandidateSpan &c : candidates) {
-        if (c.sameLine)
-            money[static_cast<size_t>(c.lineIndex)] = true;
-    }
     std::vector<bool> bare(n, false);
     std::vector<bool> label(n, false);
     for (size_t i = 0; i < n; ++i) {
@@ -144,18 +139,13 @@ std::vector<bool> settlementLines(const QStringList &lines, const QStringList &l
 // receipt by rate; its "Total" row is the sum of a column, never what was paid.
 // The table runs from its heading over the header and amount rows below it and
 // ends at the first line without an amount once amounts have begun.
-std::vector<bool> taxSummaryLines(const QStringList &lower, const QList<MoneyCandidateSpan> &candidates)
+std::vector<bool> taxSummaryLines(const QStringList &lower, const std::vector<bool> &money)
 {
     static const TermSet headingWords({u"summ"_s, u"sunm"_s, u"analys"_s, u"breakdown"_s});
     static const RegexPattern heading(
         uR"re((?:gst|vat|tax|mwst|ust|btw|tva|iva|moms|ppn)\W{0,3}(?:summ|sunm|analys|breakdown))re"_s);
     const auto n = static_cast<size_t>(lower.size());
     std::vector<bool> out(n, false);
-    std::vector<bool> money(n, false);
-    for (const MoneyCandidateSpan &c : candidates) {
-        if (c.sameLine)
-            money[static_cast<size_t>(c.lineIndex)] = true;
-    }
     for (size_t i = 0; i < n; ++i) {
         const QString &line = lower.at(static_cast<qsizetype>(i));
         if (money[i] || !headingWords.foundIn(line) || !heading.matches(line))
@@ -356,12 +346,18 @@ MappedFinancials mapFinancials(const QStringList &lines, const QString &region)
         return it->second;
     };
 
+    // Lines that carry an amount of their own.
+    std::vector<bool> money(static_cast<size_t>(lines.size()), false);
+    for (const MoneyCandidateSpan &c : candidates) {
+        if (c.sameLine)
+            money[static_cast<size_t>(c.lineIndex)] = true;
+    }
     // Cash handed over, change and rounding do not compete with a labelled
     // total: once some other line carries a total label, their amounts are
     // neither total candidates nor the largest amount of the receipt.
-    const std::vector<bool> settled = settlementLines(lines, lower, candidates, terms[Total]);
+    const std::vector<bool> settled = settlementLines(lines, lower, money, terms[Total]);
     auto isSettled = [&settled](qint64 index) { return settled[static_cast<size_t>(index)]; };
-    const std::vector<bool> taxSummary = taxSummaryLines(lower, candidates);
+    const std::vector<bool> taxSummary = taxSummaryLines(lower, money);
     auto inTaxSummary = [&taxSummary](qint64 index) { return taxSummary[static_cast<size_t>(index)]; };
     // An amount printed again elsewhere is likely the total; the tax summary's
     // copies of the net amount and the tax do not count.

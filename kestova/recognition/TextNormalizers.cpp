@@ -108,6 +108,11 @@ qsizetype letterCount(QStringView text)
     return count;
 }
 
+qsizetype digitCount(QStringView text)
+{
+    return std::count_if(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+}
+
 QString lowercased(const QString &text)
 {
     // Nearly every receipt line is plain ASCII, where the full mapping is the

@@ -21,6 +21,8 @@ bool isLetterCharacter(QStringView character);
 bool isNumberCharacter(QStringView character);
 // Number of characters of `text` that are letters.
 qsizetype letterCount(QStringView text);
+// Number of decimal digits in `text`.
+qsizetype digitCount(QStringView text);
 
 // Full Unicode lower-case mapping, independent of the user's locale.
 QString lowercased(const QString &text);
