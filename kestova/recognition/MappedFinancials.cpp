@@ -195,20 +195,22 @@ public:
         // A total that names what it includes or what it still owes is the
         // final total ("Total Sales (Inclusive of GST)", "Total Amt Payable").
         // One that leaves the tax out ("Total (excl. VAT)") is the net amount
-        // before tax, and one of a single tax rate ("Total 6% supplies") sums
-        // only that rate's goods: neither is the total.
+        // before tax, and one of a single tax rate ("Total 6% supplies") or of
+        // one class of supply ("Total zero rated supplies") sums only that
+        // part of the goods: neither is the total.
         static const TermSet qualifierWords({u"payable"_s, u"inc"_s, u"inkl"_s, u"ttc"_s, u"exc"_s, u"exkl"_s,
                                              u"before"_s, u"net of"_s, u"pre-tax"_s, u"pretax"_s, u" ht"_s,
-                                             u"%"_s});
+                                             u"%"_s, u"suppl"_s});
         if ((m_lower.contains(u"total") || m_lower.contains(u"payable")) && qualifierWords.foundIn(m_lower)) {
             static const RegexPattern rateTotal(uR"re(\btotal\W{0,3}\d{1,2}(?:[.,]\d{1,2})?\s*%)re"_s);
+            static const RegexPattern classTotal(uR"re(\btotal\b[^\d:]{0,30}\bsupplies\b)re"_s);
             static const RegexPattern payable(
                 uR"re(\b(?:total|amount|amt|nett?|balance)\b\D{0,20}\bpayable\b)re"_s);
             static const RegexPattern taxExcluded(
                 uR"re(\btotal\b(?:\D|\d{1,2}(?:[.,]\d{1,2})?\s*%)*?\b(?:excl|exkl|exc|excluding|exclusive|exklusive|before\s+(?:tax|gst|vat)|net\s+of|pre-?tax|ht)\b)re"_s);
             static const RegexPattern taxIncludedTotal(
                 uR"re(\btotal\b(?:\D|\d{1,2}(?:[.,]\d{1,2})?\s*%)*?\b(?:incl|inkl|inc|inclusive|including|inklusive|ttc)\b)re"_s);
-            netTotal = taxExcluded.matches(m_lower) || rateTotal.matches(m_lower);
+            netTotal = taxExcluded.matches(m_lower) || rateTotal.matches(m_lower) || classTotal.matches(m_lower);
             finalTotal = !netTotal && (payable.matches(m_lower) || taxIncludedTotal.matches(m_lower));
         }
         for (size_t field = 0; field < 3; ++field) {
