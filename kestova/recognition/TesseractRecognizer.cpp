@@ -1,5 +1,7 @@
 #include "kestova/recognition/TesseractRecognizer.h"
 
+#include "kestova/recognition/LineReader.h"
+
 #include <QMutexLocker>
 #include <QPainter>
 #include <QRect>
@@ -31,6 +33,7 @@ struct Symbol {
 struct Word {
     QRect box;
     QList<Symbol> symbols;
+    float confidence = 0; // 0 to 100
 
     QString text() const
     {
@@ -289,7 +292,7 @@ QList<Line> readLines(tesseract::TessBaseAPI &api)
         const QString text = utf8Text(*it, tesseract::RIL_WORD);
         if (text.isEmpty())
             continue;
-        Word word{boxAt(*it, tesseract::RIL_WORD), {}};
+        Word word{boxAt(*it, tesseract::RIL_WORD), {}, it->Confidence(tesseract::RIL_WORD)};
 
         tesseract::LTRResultIterator symbol(*it);
         QString spelled;
@@ -321,6 +324,93 @@ QList<Line> readLines(tesseract::TessBaseAPI &api)
     }
     lines.removeIf([](const Line &l) { return l.words.isEmpty(); });
     return lines;
+}
+
+double meanConfidence(const Line &line)
+{
+    double sum = 0;
+    for (const Word &w : line.words)
+        sum += w.confidence;
+    return line.words.isEmpty() ? 0.0 : sum / double(line.words.size());
+}
+
+// Page languages whose receipts the line reader can read: Latin script, in
+// words that are mostly plain ASCII.
+bool lineReaderReads(const QString &spec)
+{
+    static const QStringList latin{QStringLiteral("eng"), QStringLiteral("msa"), QStringLiteral("ind"),
+                                   QStringLiteral("deu"), QStringLiteral("fra"), QStringLiteral("spa"),
+                                   QStringLiteral("ita"), QStringLiteral("por"), QStringLiteral("nld"),
+                                   QStringLiteral("swe"), QStringLiteral("pol"), QStringLiteral("tur")};
+    const QStringList parts = spec.split(u'+');
+    return std::all_of(parts.begin(), parts.end(), [](const QString &p) { return latin.contains(p); });
+}
+
+// A line the line reader may read better: the engine's mean word confidence
+// leaves room for a reading surer by the margin, and no word holds a
+// character beyond ASCII (an umlaut or a currency sign the engine read stays
+// the engine's: the reader has none).
+bool wantsSecondReading(const Line &line)
+{
+    for (const Word &w : line.words) {
+        for (const Symbol &s : w.symbols) {
+            if (std::any_of(s.text.begin(), s.text.end(), [](QChar c) { return c.unicode() >= 0x80; }))
+                return false;
+        }
+    }
+    return !line.words.isEmpty() && meanConfidence(line) < 100.0 - TesseractRecognizer::secondReadingMargin;
+}
+
+// Reads a line again with the line reader, keeping the engine's words: each
+// word owns the stretch of the line up to the middle of the gaps beside it,
+// and the characters read there become its text (a space the reader reads
+// inside a stretch splits the word). The reader's reading is kept when its
+// mean character probability (as a percentage) is at least the margin above
+// the engine's mean word confidence; otherwise the line stays as it was.
+void readLineAgain(Line &line, const QImage &grey, LineReader &reader)
+{
+    QRect box;
+    for (const Word &w : line.words)
+        box = box.united(w.box);
+    const int margin = std::max(2, box.height() / 8);
+    const QRect crop = box.adjusted(-margin, -margin, margin, margin).intersected(grey.rect());
+    if (crop.isEmpty())
+        return;
+    QList<LineReader::Glyph> glyphs = reader.read(grey.copy(crop));
+    for (LineReader::Glyph &g : glyphs)
+        g.x += crop.left();
+    QList<std::pair<int, int>> edges;
+    for (const Word &w : line.words)
+        edges.append({w.box.left(), w.box.right()});
+    const int half = std::max(1, crop.height() / 4);
+    QList<Word> words;
+    for (const LineReader::Run &run : LineReader::runsByWord(glyphs, edges)) {
+        const QRect &owner = line.words[run.word].box;
+        QString text;
+        double probability = 0;
+        for (const LineReader::Glyph &g : run.glyphs) {
+            text += g.character;
+            probability += g.probability;
+        }
+        text = withLettersForDigits(text);
+        Word word;
+        for (qsizetype k = 0; k < run.glyphs.size(); ++k) {
+            const int x = int(std::lround(run.glyphs[k].x));
+            const QRect cell(QPoint(x - half, owner.top()), QPoint(x + half, owner.bottom()));
+            word.symbols.append(Symbol{QString(text.at(k)), cell});
+            word.box = word.box.united(cell);
+        }
+        word.confidence = float(100.0 * probability / double(run.glyphs.size()));
+        words.append(word);
+    }
+    if (words.isEmpty() || glyphs.isEmpty())
+        return;
+    double sure = 0;
+    for (const LineReader::Glyph &g : glyphs)
+        sure += g.probability;
+    sure = 100.0 * sure / double(glyphs.size());
+    if (sure - meanConfidence(line) >= TesseractRecognizer::secondReadingMargin)
+        line.words = std::move(words);
 }
 
 // Splits a line into pieces at gaps wider than a few characters.
@@ -564,6 +654,7 @@ nelka::RecognizedDocument TesseractRecognizer::recognize(const QImage &image, co
     monitor.cancel_this = &check;
 
     struct Reading {
+        QImage picture;
         QList<Line> lines;
         qsizetype words = 0;
         int confidence = 0; // mean word confidence, 0 to 100
@@ -581,7 +672,7 @@ nelka::RecognizedDocument TesseractRecognizer::recognize(const QImage &image, co
             returnEngine(spec, std::move(api));
             throw Failed("the recognition engine failed on the image");
         }
-        Reading reading{readLines(*api), 0, api->MeanTextConf()};
+        Reading reading{picture, readLines(*api), 0, api->MeanTextConf()};
         for (const Line &line : reading.lines)
             reading.words += line.words.size();
         return reading;
@@ -598,6 +689,16 @@ nelka::RecognizedDocument TesseractRecognizer::recognize(const QImage &image, co
         }
     }
     returnEngine(spec, std::move(api));
+    if (pass == Pass::Document && lineReaderReads(spec)) {
+        if (const std::shared_ptr<LineReader> reader = LineReader::installed()) {
+            for (Line &line : reading.lines) {
+                if (cancel.load())
+                    throw Cancelled();
+                if (wantsSecondReading(line))
+                    readLineAgain(line, reading.picture, *reader);
+            }
+        }
+    }
     return toDocument(reading.lines, grey.width(), grey.height());
 }
 

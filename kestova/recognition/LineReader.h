@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <utility>
+
+namespace kestova {
+
+// A second reader for single printed lines: a network trained on text lines
+// that reads the characters of till print (digits above all) far more
+// reliably than the page engine, but knows nothing of layout. The page engine
+// finds the lines and the words; this reads again the lines it was unsure of.
+//
+// The network (`line-reader.onnx`) and its alphabet (`line-reader-alphabet.txt`,
+// one character per line) are installed by scripts/setup under
+// kestova/recognition/ in a system data folder; without them there is no
+// reader and recognition stays with the page engine alone.
+class LineReader {
+public:
+    struct Glyph {
+        QChar character;
+        double x = 0; // centre, in pixels of the line picture read
+        float probability = 0;
+    };
+
+    // The network's fixed input: lines are drawn this high and padded to
+    // this width.
+    static constexpr int inputHeight = 48;
+    static constexpr int inputWidth = 1600;
+
+    // The installed reader, loaded on first use and shared; null when none is
+    // installed or it cannot be loaded.
+    static std::shared_ptr<LineReader> installed();
+    // A reader from the given files; null when they are missing, the alphabet
+    // is empty or the network does not give one score per character class.
+    static std::shared_ptr<LineReader> load(const QString &networkPath, const QString &alphabetPath);
+
+    ~LineReader();
+    LineReader(const LineReader &) = delete;
+    LineReader &operator=(const LineReader &) = delete;
+
+    // The characters of one line picture (any format; the line's full height,
+    // a few pixels of margin around the ink), left to right. Only printable
+    // ASCII and spaces come out: the network also knows thousands of CJK
+    // signs, which a Latin receipt never holds. Safe to call from several
+    // threads (one reading at a time).
+    QList<Glyph> read(const QImage &line);
+
+    // Greedy decoding of the network's scores: `steps` rows of `classes`
+    // scores, class 0 the blank, class k (1 <= k <= alphabet size) the
+    // alphabet's k-th character and the class after them a space. A step's
+    // best allowed class is kept when it differs from the step before and
+    // is not the blank; characters outside printable ASCII are not allowed.
+    // Step i's character stands at x = (i + 0.5) * pixelsPerStep.
+    static QList<Glyph> decode(const float *scores, int steps, int classes, const QStringList &alphabet,
+                               double pixelsPerStep);
+
+    // The glyphs of a line shared among the page engine's words of it, given
+    // as their left and right edges in the line picture's pixels, left to
+    // right: word i owns the stretch up to the middle of the gaps beside it.
+    // A space the reader read ends a run inside a stretch (it splits the
+    // engine's word). Runs come left to right with the word they fall in;
+    // spaces are in none.
+    struct Run {
+        qsizetype word = 0;
+        QList<Glyph> glyphs;
+    };
+    static QList<Run> runsByWord(const QList<Glyph> &glyphs, const QList<std::pair<int, int>> &wordEdges);
+
+private:
+    struct Network;
+    LineReader(std::unique_ptr<Network> network, QStringList alphabet);
+
+    QMutex m_mutex;
+    std::unique_ptr<Network> m_network;
+    QStringList m_alphabet;
+};
+
+// A line network reads the letters O and l of a word as the digits 0 and 1
+// ("L0T", "Ja1an", "INVO1CE"). A 0 or 1 with a letter on either side, and a
+// 0 after a single capital before a stop or colon ("N0.", "C0:"), is the
+// letter, in the case of its neighbours. Codes keep their digits: "F15",
+// "U13", "1851-A", "SS21".
+QString withLettersForDigits(const QString &word);
+
+} // namespace kestova
