@@ -160,8 +160,11 @@ QList<LineReader::Glyph> LineReader::decode(const float *scores, int steps, int 
     return out;
 }
 
-QList<LineReader::Run> LineReader::runsByWord(const QList<Glyph> &glyphs, const QList<std::pair<int, int>> &wordEdges)
+QList<LineReader::Run> LineReader::runsByWord(const QList<Glyph> &glyphs, const QList<std::pair<int, int>> &wordEdges,
+                                              double reach)
 {
+    if (wordEdges.isEmpty())
+        return {};
     std::vector<double> bounds;
     for (qsizetype i = 1; i < wordEdges.size(); ++i)
         bounds.push_back((wordEdges[i - 1].second + 1 + wordEdges[i].first) / 2.0);
@@ -173,6 +176,10 @@ QList<LineReader::Run> LineReader::runsByWord(const QList<Glyph> &glyphs, const 
             continue;
         }
         const auto word = qsizetype(std::upper_bound(bounds.begin(), bounds.end(), g.x) - bounds.begin());
+        if (g.x < wordEdges[word].first - reach || g.x > wordEdges[word].second + reach) {
+            open = false;
+            continue;
+        }
         if (!open || runs.last().word != word)
             runs.append(Run{word, {}});
         runs.last().glyphs.append(g);

@@ -63,14 +63,17 @@ public:
     // The glyphs of a line shared among the page engine's words of it, given
     // as their left and right edges in the line picture's pixels, left to
     // right: word i owns the stretch up to the middle of the gaps beside it.
-    // A space the reader read ends a run inside a stretch (it splits the
-    // engine's word). Runs come left to right with the word they fall in;
-    // spaces are in none.
+    // A glyph farther than `reach` pixels outside its word's edges stands
+    // where the engine saw no ink (the reader makes characters up in a wide
+    // gap between a label and its amount) and is dropped; like a space the
+    // reader read, it ends a run (a space inside a word splits it). Runs come
+    // left to right with the word they fall in.
     struct Run {
         qsizetype word = 0;
         QList<Glyph> glyphs;
     };
-    static QList<Run> runsByWord(const QList<Glyph> &glyphs, const QList<std::pair<int, int>> &wordEdges);
+    static QList<Run> runsByWord(const QList<Glyph> &glyphs, const QList<std::pair<int, int>> &wordEdges,
+                                 double reach);
 
 private:
     struct Network;

@@ -384,7 +384,8 @@ void readLineAgain(Line &line, const QImage &grey, LineReader &reader)
         edges.append({w.box.left(), w.box.right()});
     const int half = std::max(1, crop.height() / 4);
     QList<Word> words;
-    for (const LineReader::Run &run : LineReader::runsByWord(glyphs, edges)) {
+    // Half the line's height is about one character's width beyond a word.
+    for (const LineReader::Run &run : LineReader::runsByWord(glyphs, edges, 0.5 * box.height())) {
         const QRect &owner = line.words[run.word].box;
         QString text;
         double probability = 0;

@@ -60,11 +60,13 @@ TEST(LineReaderDecode, CollapsesRepeatsAndKeepsPlainCharacters)
 }
 
 // Each word owns its stretch up to the middle of the gaps beside it; the
-// reader's space splits a word, and a run never spans two words.
+// reader's space splits a word, a run never spans two words, and a character
+// more than the reach outside every word (made up in a wide gap) is dropped.
 TEST(LineReaderRuns, GlyphsGoToTheWordsTheyStandIn)
 {
     // Two engine words: [10, 50] and [80, 140]; the boundary is at 65.5.
     const QList<std::pair<int, int>> edges{{10, 50}, {80, 140}};
+    const double reach = 10;
     struct Case {
         const char *what;
         QList<LineReader::Glyph> glyphs;
@@ -81,17 +83,21 @@ TEST(LineReaderRuns, GlyphsGoToTheWordsTheyStandIn)
          {glyph('R', 85), glyph('M', 95), glyph(' ', 105), glyph('9', 115), glyph('0', 125)},
          {{1, QStringLiteral("RM")}, {1, QStringLiteral("90")}}},
         {"spaces alone make no run", {glyph(' ', 20), glyph(' ', 90)}, {}},
-        {"characters beyond the last word belong to it",
-         {glyph('X', 200)},
+        {"characters within reach beyond the last word belong to it",
+         {glyph('X', 150)},
          {{1, QStringLiteral("X")}}},
+        {"characters made up in the gap are dropped",
+         {glyph('T', 40), glyph('4', 63), glyph('1', 67), glyph('7', 68), glyph('2', 85), glyph('Z', 200)},
+         {{0, QStringLiteral("T")}, {1, QStringLiteral("2")}}},
     };
     for (const Case &c : cases) {
-        const QList<LineReader::Run> runs = LineReader::runsByWord(c.glyphs, edges);
+        const QList<LineReader::Run> runs = LineReader::runsByWord(c.glyphs, edges, reach);
         QList<std::pair<qsizetype, QString>> got;
         for (const LineReader::Run &r : runs)
             got.append({r.word, textOf(r.glyphs)});
         EXPECT_EQ(got, c.runs) << c.what;
     }
+    EXPECT_TRUE(LineReader::runsByWord({glyph('A', 5)}, {}, reach).isEmpty());
 }
 
 TEST(LineReaderRepair, DigitsReadInWordsAreLettersAndLettersInNumbersAreDigits)
