@@ -364,7 +364,8 @@ bool wantsSecondReading(const Line &line)
 // Reads a line again with the line reader, keeping the engine's words: each
 // word owns the stretch of the line up to the middle of the gaps beside it,
 // and the characters read there become its text (a space the reader reads
-// inside a stretch splits the word). The reader's reading is kept when its
+// inside a stretch splits the word; characters well outside every word are
+// dropped). The reader's reading is kept when its
 // mean character probability (as a percentage) is at least the margin above
 // the engine's mean word confidence; otherwise the line stays as it was.
 void readLineAgain(Line &line, const QImage &grey, LineReader &reader)
