@@ -188,28 +188,6 @@ QList<LineReader::Run> LineReader::runsByWord(const QList<Glyph> &glyphs, const 
     return runs;
 }
 
-QString LineReader::voted(const QList<Mark> &engine, const QList<Glyph> &glyphs, double reach)
-{
-    QString out;
-    for (const Mark &m : engine)
-        out += m.character;
-    QList<Glyph> read;
-    for (const Glyph &g : glyphs) {
-        if (g.character != u' ')
-            read.append(g);
-    }
-    if (read.size() != engine.size())
-        return out;
-    for (qsizetype i = 0; i < engine.size(); ++i) {
-        const Mark &m = engine[i];
-        const Glyph &g = read[i];
-        if (g.character != m.character && 100.0 * g.probability > m.confidence &&
-            g.character.isLetter() == m.character.isLetter() && g.x >= m.left - reach && g.x <= m.right + reach)
-            out[i] = g.character;
-    }
-    return out;
-}
-
 QString withLettersForDigits(const QString &word)
 {
     // An amount or number with a letter O in it ("O.70", "1O5") holds a zero.

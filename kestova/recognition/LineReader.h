@@ -75,23 +75,6 @@ public:
     static QList<Run> runsByWord(const QList<Glyph> &glyphs, const QList<std::pair<int, int>> &wordEdges,
                                  double reach);
 
-    // A line the engine was sure of is not replaced, but its characters are
-    // put to the vote: given the engine's characters (each with its
-    // confidence, 0 to 100, and its left and right edge in the line
-    // picture's pixels) and the reader's glyphs of the same line, when both
-    // read as many characters (spaces aside), a character the reader reads
-    // differently, more surely, of the same kind (a letter for a letter, a
-    // digit or sign for a digit or sign) and within `reach` of the engine's
-    // character's edges replaces it ("SANYO" becomes "SANYU"). Returns the
-    // characters to use, one per engine character.
-    struct Mark {
-        QChar character;
-        float confidence = 0;
-        int left = 0;
-        int right = 0;
-    };
-    static QString voted(const QList<Mark> &engine, const QList<Glyph> &glyphs, double reach);
-
 private:
     struct Network;
     LineReader(std::unique_ptr<Network> network, QStringList alphabet);

@@ -100,43 +100,6 @@ TEST(LineReaderRuns, GlyphsGoToTheWordsTheyStandIn)
     EXPECT_TRUE(LineReader::runsByWord({glyph('A', 5)}, {}, reach).isEmpty());
 }
 
-// On a line the engine was sure of, a character the reader reads differently
-// and more surely, of the same kind and in the same place, wins; nothing
-// changes when the two readings do not line up.
-TEST(LineReaderVote, SurerCharactersInTheSamePlaceWin)
-{
-    const auto marks = [](const char *text, float confidence) {
-        QList<LineReader::Mark> out;
-        for (int i = 0; text[i] != 0; ++i)
-            out.append(LineReader::Mark{QChar(text[i]), confidence, 10 * i, 10 * i + 8});
-        return out;
-    };
-    const auto reading = [](const char *text, float probability, double shift = 0) {
-        QList<LineReader::Glyph> out;
-        for (int i = 0; text[i] != 0; ++i)
-            out.append(LineReader::Glyph{QChar(text[i]), 10 * i + 4 + shift, probability});
-        return out;
-    };
-    struct Case {
-        const char *what;
-        QList<LineReader::Mark> engine;
-        QList<LineReader::Glyph> glyphs;
-        const char *want;
-    };
-    const QList<Case> cases{
-        {"a surer letter wins", marks("SANYO", 90), reading("SANYU", 0.99f), "SANYU"},
-        {"a surer digit wins, spaces aside", marks("49170", 90), reading("40 170", 0.99f), "40170"},
-        {"a less sure reading loses", marks("SANYO", 95), reading("SANYU", 0.9f), "SANYO"},
-        {"a letter never replaces a digit", marks("KPB6", 90), reading("KPBG", 0.99f), "KPB6"},
-        {"another count of characters changes nothing", marks("BALAKONG", 90), reading("BALAKONGG", 0.99f),
-         "BALAKONG"},
-        {"a character read elsewhere changes nothing", marks("SANYO", 90), reading("SANYU", 0.99f, 9.0),
-         "SANYO"},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(LineReader::voted(c.engine, c.glyphs, 2.0), QString::fromUtf8(c.want)) << c.what;
-}
-
 TEST(LineReaderRepair, DigitsReadInWordsAreLettersAndLettersInNumbersAreDigits)
 {
     const QList<std::pair<const char *, const char *>> cases{
