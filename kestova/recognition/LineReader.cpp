@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace kestova {
 
@@ -139,14 +140,17 @@ QList<LineReader::Glyph> LineReader::decode(const float *scores, int steps, int 
 {
     QList<Glyph> out;
     const int spaceClass = int(alphabet.size()) + 1;
+    // Which classes may come out is the same for every step.
+    std::vector<bool> allowed(size_t(std::max(classes, 0)), false);
+    for (int k = 1; k < classes; ++k)
+        allowed[size_t(k)] = k == spaceClass || (k <= alphabet.size() && allowedCharacter(alphabet.at(k - 1)));
     int previous = -1;
     for (int step = 0; step < steps; ++step) {
         const float *row = scores + qsizetype(step) * classes;
         int best = 0;
         float bestScore = row[0];
         for (int k = 1; k < classes; ++k) {
-            const bool allowed = k == spaceClass || (k <= alphabet.size() && allowedCharacter(alphabet.at(k - 1)));
-            if (allowed && row[k] > bestScore) {
+            if (allowed[size_t(k)] && row[k] > bestScore) {
                 best = k;
                 bestScore = row[k];
             }
