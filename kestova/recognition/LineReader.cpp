@@ -14,6 +14,7 @@
 namespace kestova {
 
 struct LineReader::Network {
+    int width = 0; // the input's fixed width
     cv::dnn::Net net;
 };
 
@@ -25,25 +26,31 @@ bool allowedCharacter(const QString &entry)
     return entry.size() == 1 && entry.at(0).unicode() > 0x20 && entry.at(0).unicode() < 0x7f;
 }
 
-cv::Mat blobFor(const QImage &line, int *drawnWidth)
+// The width a line picture is drawn at: the network's height, the picture's
+// proportions, at most the widest input.
+int drawnWidth(const QImage &line)
+{
+    const double scale = double(LineReader::inputHeight) / double(line.height());
+    return std::clamp(int(std::lround(line.width() * scale)), 1, LineReader::inputWidth);
+}
+
+cv::Mat blobFor(const QImage &line, int inputWidth)
 {
     const QImage grey = line.convertToFormat(QImage::Format_Grayscale8);
-    const double scale = double(LineReader::inputHeight) / double(grey.height());
-    const int width = std::clamp(int(std::lround(grey.width() * scale)), 1, LineReader::inputWidth);
+    const int width = std::min(drawnWidth(grey), inputWidth);
     const QImage drawn =
         grey.scaled(width, LineReader::inputHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    *drawnWidth = width;
     // Pixels go from [0, 255] to [-1, 1]; the padding right of the line is 0,
     // the value the network was trained to see there.
-    const int shape[] = {1, 3, LineReader::inputHeight, LineReader::inputWidth};
+    const int shape[] = {1, 3, LineReader::inputHeight, inputWidth};
     cv::Mat blob(4, shape, CV_32F, cv::Scalar(0));
     auto *data = reinterpret_cast<float *>(blob.data);
-    const qsizetype plane = qsizetype(LineReader::inputHeight) * LineReader::inputWidth;
+    const qsizetype plane = qsizetype(LineReader::inputHeight) * inputWidth;
     for (int y = 0; y < LineReader::inputHeight; ++y) {
         const uchar *row = drawn.constScanLine(y);
         for (int x = 0; x < width; ++x) {
             const float v = float(row[x]) / 127.5f - 1.0f;
-            const qsizetype at = qsizetype(y) * LineReader::inputWidth + x;
+            const qsizetype at = qsizetype(y) * inputWidth + x;
             data[at] = v;
             data[plane + at] = v;
             data[2 * plane + at] = v;
@@ -52,10 +59,32 @@ cv::Mat blobFor(const QImage &line, int *drawnWidth)
     return blob;
 }
 
+// The network at the given path, checked against the alphabet: a network for
+// another alphabet or input width reads nonsense, and one empty line tells.
+std::unique_ptr<LineReader::Network> loadNetwork(const QString &path, int width, qsizetype classes)
+{
+    auto network = std::make_unique<LineReader::Network>();
+    network->width = width;
+    try {
+        network->net = cv::dnn::readNetFromONNX(path.toStdString());
+        if (network->net.empty())
+            return nullptr;
+        QImage blank(LineReader::inputHeight, LineReader::inputHeight, QImage::Format_Grayscale8);
+        blank.fill(255);
+        network->net.setInput(blobFor(blank, width));
+        const cv::Mat scores = network->net.forward();
+        if (scores.dims != 3 || scores.size[2] != classes || scores.size[1] < 1)
+            return nullptr;
+    } catch (const cv::Exception &) {
+        return nullptr;
+    }
+    return network;
+}
+
 } // namespace
 
-LineReader::LineReader(std::unique_ptr<Network> network, QStringList alphabet)
-    : m_network(std::move(network)), m_alphabet(std::move(alphabet))
+LineReader::LineReader(std::vector<std::unique_ptr<Network>> networks, QStringList alphabet)
+    : m_networks(std::move(networks)), m_alphabet(std::move(alphabet))
 {
 }
 
@@ -64,18 +93,28 @@ LineReader::~LineReader() = default;
 std::shared_ptr<LineReader> LineReader::installed()
 {
     static const std::shared_ptr<LineReader> reader = [] {
-        const QString network = QStandardPaths::locate(QStandardPaths::GenericDataLocation,
-                                                       QStringLiteral("kestova/recognition/line-reader.onnx"));
-        const QString alphabet = QStandardPaths::locate(
-            QStandardPaths::GenericDataLocation, QStringLiteral("kestova/recognition/line-reader-alphabet.txt"));
+        const QString network = QStandardPaths::locate(
+            QStandardPaths::GenericDataLocation, QStringLiteral("kestova/recognition/line-reader.onnx"));
+        const QString alphabet =
+            QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                                   QStringLiteral("kestova/recognition/line-reader-alphabet.txt"));
         if (network.isEmpty() || alphabet.isEmpty())
             return std::shared_ptr<LineReader>();
-        return load(network, alphabet);
+        QList<std::pair<int, QString>> narrower;
+        for (const int width : {400, 800}) {
+            const QString path =
+                QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                                       QStringLiteral("kestova/recognition/line-reader-%1.onnx").arg(width));
+            if (!path.isEmpty())
+                narrower.append({width, path});
+        }
+        return load(network, alphabet, narrower);
     }();
     return reader;
 }
 
-std::shared_ptr<LineReader> LineReader::load(const QString &networkPath, const QString &alphabetPath)
+std::shared_ptr<LineReader> LineReader::load(const QString &networkPath, const QString &alphabetPath,
+                                             const QList<std::pair<int, QString>> &narrower)
 {
     QFile file(alphabetPath);
     if (!file.open(QIODevice::ReadOnly))
@@ -91,38 +130,41 @@ std::shared_ptr<LineReader> LineReader::load(const QString &networkPath, const Q
     if (alphabet.isEmpty())
         return nullptr;
 
-    auto network = std::make_unique<Network>();
-    try {
-        network->net = cv::dnn::readNetFromONNX(networkPath.toStdString());
-        if (network->net.empty())
-            return nullptr;
-        // A network for another alphabet or input width reads nonsense; one
-        // empty line tells.
-        int drawn = 0;
-        QImage blank(LineReader::inputHeight, LineReader::inputHeight, QImage::Format_Grayscale8);
-        blank.fill(255);
-        network->net.setInput(blobFor(blank, &drawn));
-        const cv::Mat scores = network->net.forward();
-        if (scores.dims != 3 || scores.size[2] != alphabet.size() + 2 || scores.size[1] < 1)
-            return nullptr;
-    } catch (const cv::Exception &) {
-        return nullptr;
+    const qsizetype classes = alphabet.size() + 2;
+    std::vector<std::unique_ptr<Network>> networks;
+    // A narrower network that does not load is left out: the widest reads
+    // every line, only more slowly.
+    for (const auto &[width, path] : narrower) {
+        if (width < inputHeight || width >= inputWidth)
+            continue;
+        if (std::unique_ptr<Network> network = loadNetwork(path, width, classes))
+            networks.push_back(std::move(network));
     }
-    return std::shared_ptr<LineReader>(new LineReader(std::move(network), std::move(alphabet)));
+    std::unique_ptr<Network> widest = loadNetwork(networkPath, inputWidth, classes);
+    if (!widest)
+        return nullptr;
+    networks.push_back(std::move(widest));
+    std::sort(networks.begin(), networks.end(),
+              [](const auto &a, const auto &b) { return a->width < b->width; });
+    return std::shared_ptr<LineReader>(new LineReader(std::move(networks), std::move(alphabet)));
 }
 
 QList<LineReader::Glyph> LineReader::read(const QImage &line)
 {
     if (line.isNull() || line.width() < 1 || line.height() < 1)
         return {};
-    int drawn = 0;
-    cv::Mat blob = blobFor(line, &drawn);
+    // The narrowest network the drawn line fits: the reading's time grows
+    // with the input's width, padding included.
+    const int drawn = drawnWidth(line);
+    Network &network = **std::find_if(m_networks.begin(), m_networks.end(),
+                                      [&](const auto &n) { return n->width >= drawn; });
+    cv::Mat blob = blobFor(line, network.width);
     cv::Mat scores;
     {
         QMutexLocker lock(&m_mutex);
         try {
-            m_network->net.setInput(blob);
-            scores = m_network->net.forward().clone();
+            network.net.setInput(blob);
+            scores = network.net.forward().clone();
         } catch (const cv::Exception &) {
             return {};
         }
@@ -131,26 +173,29 @@ QList<LineReader::Glyph> LineReader::read(const QImage &line)
     const int classes = scores.size[2];
     // A step covers inputWidth / steps drawn pixels; drawn pixels map back to
     // the picture's by its scale.
-    const double pixelsPerStep = double(inputWidth) / double(steps) * double(line.width()) / double(drawn);
+    const double pixelsPerStep = double(network.width) / double(steps) * double(line.width()) / double(drawn);
     return decode(reinterpret_cast<const float *>(scores.data), steps, classes, m_alphabet, pixelsPerStep);
 }
 
-QList<LineReader::Glyph> LineReader::decode(const float *scores, int steps, int classes, const QStringList &alphabet,
-                                            double pixelsPerStep)
+QList<LineReader::Glyph> LineReader::decode(const float *scores, int steps, int classes,
+                                            const QStringList &alphabet, double pixelsPerStep)
 {
     QList<Glyph> out;
     const int spaceClass = int(alphabet.size()) + 1;
-    // Which classes may come out is the same for every step.
-    std::vector<bool> allowed(size_t(std::max(classes, 0)), false);
-    for (int k = 1; k < classes; ++k)
-        allowed[size_t(k)] = k == spaceClass || (k <= alphabet.size() && allowedCharacter(alphabet.at(k - 1)));
+    // Which classes may come out is the same for every step: a hundred or
+    // so of the network's thousands.
+    std::vector<int> allowed;
+    for (int k = 1; k < classes; ++k) {
+        if (k == spaceClass || (k <= alphabet.size() && allowedCharacter(alphabet.at(k - 1))))
+            allowed.push_back(k);
+    }
     int previous = -1;
     for (int step = 0; step < steps; ++step) {
         const float *row = scores + qsizetype(step) * classes;
         int best = 0;
         float bestScore = row[0];
-        for (int k = 1; k < classes; ++k) {
-            if (allowed[size_t(k)] && row[k] > bestScore) {
+        for (const int k : allowed) {
+            if (row[k] > bestScore) {
                 best = k;
                 bestScore = row[k];
             }
@@ -164,8 +209,8 @@ QList<LineReader::Glyph> LineReader::decode(const float *scores, int steps, int 
     return out;
 }
 
-QList<LineReader::Run> LineReader::runsByWord(const QList<Glyph> &glyphs, const QList<std::pair<int, int>> &wordEdges,
-                                              double reach)
+QList<LineReader::Run> LineReader::runsByWord(const QList<Glyph> &glyphs,
+                                              const QList<std::pair<int, int>> &wordEdges, double reach)
 {
     if (wordEdges.isEmpty())
         return {};
@@ -190,6 +235,29 @@ QList<LineReader::Run> LineReader::runsByWord(const QList<Glyph> &glyphs, const 
         open = true;
     }
     return runs;
+}
+
+QString LineReader::voted(const QList<Mark> &engine, const QList<Glyph> &glyphs, double reach)
+{
+    QString out;
+    for (const Mark &m : engine)
+        out += m.character;
+    QList<Glyph> read;
+    for (const Glyph &g : glyphs) {
+        if (g.character != u' ')
+            read.append(g);
+    }
+    if (read.size() != engine.size())
+        return out;
+    for (qsizetype i = 0; i < engine.size(); ++i) {
+        const Mark &m = engine[i];
+        const Glyph &g = read[i];
+        if (g.character != m.character && 100.0 * g.probability > m.confidence &&
+            g.character.isLetter() == m.character.isLetter() && g.x >= m.left - reach &&
+            g.x <= m.right + reach)
+            out[i] = g.character;
+    }
+    return out;
 }
 
 QString withLettersForDigits(const QString &word)

@@ -8,16 +8,19 @@
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace kestova {
 
 // A second reader for single printed lines: a network trained on text lines
 // that reads the characters of till print (digits above all) far more
 // reliably than the page engine, but knows nothing of layout. The page engine
-// finds the lines and the words; this reads again the lines it was unsure of.
+// finds the lines and the words; this reads again the lines it was unsure of,
+// and puts the characters of the others to the vote.
 //
-// The network (`line-reader.onnx`) and its alphabet (`line-reader-alphabet.txt`,
-// one character per line) are installed by scripts/setup under
+// The network (`line-reader.onnx`), its copies for narrower inputs
+// (`line-reader-800.onnx`, `line-reader-400.onnx`) and its alphabet
+// (`line-reader-alphabet.txt`, one character per line) are installed by scripts/setup under
 // kestova/recognition/ in a system data folder; without them there is no
 // reader and recognition stays with the page engine alone.
 class LineReader {
@@ -29,7 +32,7 @@ public:
     };
 
     // The network's fixed input: lines are drawn this high and padded to
-    // this width.
+    // this width (lines wider are squeezed to it).
     static constexpr int inputHeight = 48;
     static constexpr int inputWidth = 1600;
 
@@ -38,7 +41,11 @@ public:
     static std::shared_ptr<LineReader> installed();
     // A reader from the given files; null when they are missing, the alphabet
     // is empty or the network does not give one score per character class.
-    static std::shared_ptr<LineReader> load(const QString &networkPath, const QString &alphabetPath);
+    // `narrower` are the same network prepared for narrower inputs (width,
+    // path): a line that fits one is read by the narrowest that holds it, in
+    // a fraction of the time; one that does not load is left out.
+    static std::shared_ptr<LineReader> load(const QString &networkPath, const QString &alphabetPath,
+                                            const QList<std::pair<int, QString>> &narrower = {});
 
     ~LineReader();
     LineReader(const LineReader &) = delete;
@@ -75,12 +82,30 @@ public:
     static QList<Run> runsByWord(const QList<Glyph> &glyphs, const QList<std::pair<int, int>> &wordEdges,
                                  double reach);
 
-private:
+    // A line the engine was sure of is not replaced, but its characters are
+    // put to the vote: given the engine's characters (each with its
+    // confidence, 0 to 100, and its left and right edge in the line
+    // picture's pixels) and the reader's glyphs of the same line, when both
+    // read as many characters (spaces aside), a character the reader reads
+    // differently, more surely, of the same kind (a letter for a letter, a
+    // digit or sign for a digit or sign) and within `reach` of the engine's
+    // character's edges replaces it ("SANYO" becomes "SANYU"). Returns the
+    // characters to use, one per engine character.
+    struct Mark {
+        QChar character;
+        float confidence = 0;
+        int left = 0;
+        int right = 0;
+    };
+    static QString voted(const QList<Mark> &engine, const QList<Glyph> &glyphs, double reach);
+
     struct Network;
-    LineReader(std::unique_ptr<Network> network, QStringList alphabet);
+
+private:
+    LineReader(std::vector<std::unique_ptr<Network>> networks, QStringList alphabet);
 
     QMutex m_mutex;
-    std::unique_ptr<Network> m_network;
+    std::vector<std::unique_ptr<Network>> m_networks; // narrowest first
     QStringList m_alphabet;
 };
 

@@ -28,6 +28,7 @@ constexpr std::size_t maxIdleEngines = 3;
 struct Symbol {
     QString text;
     QRect box;
+    float confidence = 100; // 0 to 100
 };
 
 struct Word {
@@ -299,7 +300,8 @@ QList<Line> readLines(tesseract::TessBaseAPI &api)
         do {
             const QString s = utf8Text(symbol, tesseract::RIL_SYMBOL);
             if (!s.isEmpty()) {
-                word.symbols.append(Symbol{s, boxAt(symbol, tesseract::RIL_SYMBOL)});
+                word.symbols.append(Symbol{s, boxAt(symbol, tesseract::RIL_SYMBOL),
+                                           symbol.Confidence(tesseract::RIL_SYMBOL)});
                 spelled += s;
             }
         } while (!symbol.IsAtFinalElement(tesseract::RIL_WORD, tesseract::RIL_SYMBOL) &&
@@ -346,11 +348,9 @@ bool lineReaderReads(const QString &spec)
     return std::all_of(parts.begin(), parts.end(), [](const QString &p) { return latin.contains(p); });
 }
 
-// A line the line reader may read better: the engine's mean word confidence
-// leaves room for a reading surer by the margin, and no word holds a
-// character beyond ASCII (an umlaut or a currency sign the engine read stays
-// the engine's: the reader has none).
-bool wantsSecondReading(const Line &line)
+// A line in characters the line reader has: no word holds a character beyond
+// ASCII (an umlaut or a currency sign the engine read stays the engine's).
+bool plainLine(const Line &line)
 {
     for (const Word &w : line.words) {
         for (const Symbol &s : w.symbols) {
@@ -358,7 +358,45 @@ bool wantsSecondReading(const Line &line)
                 return false;
         }
     }
-    return !line.words.isEmpty() && meanConfidence(line) < 100.0 - TesseractRecognizer::secondReadingMargin;
+    return !line.words.isEmpty();
+}
+
+// The line's part of the picture: its words with a margin of an eighth of
+// its height.
+QRect lineCrop(const Line &line, const QImage &grey)
+{
+    QRect box;
+    for (const Word &w : line.words)
+        box = box.united(w.box);
+    const int margin = std::max(2, box.height() / 8);
+    return box.adjusted(-margin, -margin, margin, margin).intersected(grey.rect());
+}
+
+// A line the engine was sure of keeps its words; its characters are put to
+// the vote with the reader's (see LineReader::voted), each within an eighth
+// of the line's height of where the engine saw it.
+void voteOnLine(Line &line, const QImage &grey, LineReader &reader)
+{
+    const QRect crop = lineCrop(line, grey);
+    if (crop.isEmpty())
+        return;
+    QList<LineReader::Glyph> glyphs = reader.read(grey.copy(crop));
+    for (LineReader::Glyph &g : glyphs)
+        g.x += crop.left();
+    QList<LineReader::Mark> marks;
+    for (const Word &w : line.words) {
+        for (const Symbol &s : w.symbols) {
+            if (s.text.size() != 1)
+                return;
+            marks.append(LineReader::Mark{s.text.at(0), s.confidence, s.box.left(), s.box.right()});
+        }
+    }
+    const QString chosen = LineReader::voted(marks, glyphs, std::max(2, crop.height() / 8));
+    qsizetype i = 0;
+    for (Word &w : line.words) {
+        for (Symbol &s : w.symbols)
+            s.text = QString(chosen.at(i++));
+    }
 }
 
 // Reads a line again with the line reader, keeping the engine's words: each
@@ -370,13 +408,12 @@ bool wantsSecondReading(const Line &line)
 // the engine's mean word confidence; otherwise the line stays as it was.
 void readLineAgain(Line &line, const QImage &grey, LineReader &reader)
 {
+    const QRect crop = lineCrop(line, grey);
+    if (crop.isEmpty())
+        return;
     QRect box;
     for (const Word &w : line.words)
         box = box.united(w.box);
-    const int margin = std::max(2, box.height() / 8);
-    const QRect crop = box.adjusted(-margin, -margin, margin, margin).intersected(grey.rect());
-    if (crop.isEmpty())
-        return;
     QList<LineReader::Glyph> glyphs = reader.read(grey.copy(crop));
     for (LineReader::Glyph &g : glyphs)
         g.x += crop.left();
@@ -696,8 +733,12 @@ nelka::RecognizedDocument TesseractRecognizer::recognize(const QImage &image, co
             for (Line &line : reading.lines) {
                 if (cancel.load())
                     throw Cancelled();
-                if (wantsSecondReading(line))
+                if (!plainLine(line))
+                    continue;
+                if (meanConfidence(line) < 100.0 - secondReadingMargin)
                     readLineAgain(line, reading.picture, *reader);
+                else
+                    voteOnLine(line, reading.picture, *reader);
             }
         }
     }

@@ -64,13 +64,15 @@ public:
     static QImage straightened(const QImage &grey, double *degrees = nullptr);
 
     // Each line of a Latin-script receipt is read again by the line reader,
-    // when one is installed, unless the engine's mean word confidence (0 to
-    // 100) leaves no room for a surer reading. The reader's characters replace
-    // the engine's, in the engine's words, when the reader is surer by this
-    // margin (its mean character probability as a percentage). Measured on
-    // photographed and scanned till receipts: a margin of 10 reads more
-    // dates, totals and addresses than the engine alone, and than letting the
-    // reader replace every line below a fixed confidence.
+    // when one is installed. Where the engine's mean word confidence (0 to
+    // 100) leaves room for a reading surer by this margin, the reader's
+    // characters replace the engine's, in the engine's words, when the reader
+    // is surer by the margin (its mean character probability as a
+    // percentage). On the other lines single characters are put to the vote
+    // (LineReader::voted). Measured on photographed and scanned till
+    // receipts: a margin of 10 reads more dates, totals and addresses than
+    // the engine alone, and than letting the reader replace every line below
+    // a fixed confidence; the vote reads more names.
     static constexpr double secondReadingMargin = 10.0;
 
     // The installed tessdata languages.

@@ -36,7 +36,8 @@ LineReader::Glyph glyph(char c, double x)
 // printable ASCII gives way to the best allowed class of its step.
 TEST(LineReaderDecode, CollapsesRepeatsAndKeepsPlainCharacters)
 {
-    const QStringList alphabet{QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("中"), QStringLiteral(".")};
+    const QStringList alphabet{QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("中"),
+                               QStringLiteral(".")};
     const int classes = int(alphabet.size()) + 2;
     const int space = classes - 1;
     struct Step {
@@ -51,7 +52,8 @@ TEST(LineReaderDecode, CollapsesRepeatsAndKeepsPlainCharacters)
         if (steps[i].second != 0)
             scores[i * size_t(classes) + size_t(steps[i].second)] = 0.6f;
     }
-    const QList<LineReader::Glyph> got = LineReader::decode(scores.data(), int(steps.size()), classes, alphabet, 8.0);
+    const QList<LineReader::Glyph> got =
+        LineReader::decode(scores.data(), int(steps.size()), classes, alphabet, 8.0);
     EXPECT_EQ(textOf(got), QStringLiteral("AA1 1."));
     ASSERT_EQ(got.size(), 6);
     EXPECT_DOUBLE_EQ(got[0].x, 4.0);  // step 0
@@ -100,14 +102,52 @@ TEST(LineReaderRuns, GlyphsGoToTheWordsTheyStandIn)
     EXPECT_TRUE(LineReader::runsByWord({glyph('A', 5)}, {}, reach).isEmpty());
 }
 
+// On a line the engine was sure of, a character the reader reads differently
+// and more surely, of the same kind and in the same place, wins; nothing
+// changes when the two readings do not line up.
+TEST(LineReaderVote, SurerCharactersInTheSamePlaceWin)
+{
+    const auto marks = [](const char *text, float confidence) {
+        QList<LineReader::Mark> out;
+        for (int i = 0; text[i] != 0; ++i)
+            out.append(LineReader::Mark{QChar(text[i]), confidence, 10 * i, 10 * i + 8});
+        return out;
+    };
+    const auto reading = [](const char *text, float probability, double shift = 0) {
+        QList<LineReader::Glyph> out;
+        for (int i = 0; text[i] != 0; ++i)
+            out.append(LineReader::Glyph{QChar(text[i]), 10 * i + 4 + shift, probability});
+        return out;
+    };
+    struct Case {
+        const char *what;
+        QList<LineReader::Mark> engine;
+        QList<LineReader::Glyph> glyphs;
+        const char *want;
+    };
+    const QList<Case> cases{
+        {"a surer letter wins", marks("SANYO", 90), reading("SANYU", 0.99f), "SANYU"},
+        {"a surer digit wins, spaces aside", marks("49170", 90), reading("40 170", 0.99f), "40170"},
+        {"a less sure reading loses", marks("SANYO", 95), reading("SANYU", 0.9f), "SANYO"},
+        {"a letter never replaces a digit", marks("KPB6", 90), reading("KPBG", 0.99f), "KPB6"},
+        {"another count of characters changes nothing", marks("BALAKONG", 90), reading("BALAKONGG", 0.99f),
+         "BALAKONG"},
+        {"a character read elsewhere changes nothing", marks("SANYO", 90), reading("SANYU", 0.99f, 9.0),
+         "SANYO"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(LineReader::voted(c.engine, c.glyphs, 2.0), QString::fromUtf8(c.want)) << c.what;
+}
+
 TEST(LineReaderRepair, DigitsReadInWordsAreLettersAndLettersInNumbersAreDigits)
 {
     const QList<std::pair<const char *, const char *>> cases{
-        {"L0T", "LOT"},         {"Ja1an", "Jalan"},     {"Peta1ing", "Petaling"}, {"INVO1CE", "INVOICE"},
-        {"N0.", "NO."},         {"C0:", "CO:"},         {"O.70", "0.70"},         {"1O5", "105"},
-        {"O.0O", "0.00"},       {"F15", "F15"},         {"U13/X", "U13/X"},       {"1851-A", "1851-A"},
-        {"SS21/39", "SS21/39"}, {"10", "10"},           {"A0", "A0"},             {"NO", "NO"},
-        {"Oo", "Oo"},           {"", ""},
+        {"L0T", "LOT"},         {"Ja1an", "Jalan"}, {"Peta1ing", "Petaling"},
+        {"INVO1CE", "INVOICE"}, {"N0.", "NO."},     {"C0:", "CO:"},
+        {"O.70", "0.70"},       {"1O5", "105"},     {"O.0O", "0.00"},
+        {"F15", "F15"},         {"U13/X", "U13/X"}, {"1851-A", "1851-A"},
+        {"SS21/39", "SS21/39"}, {"10", "10"},       {"A0", "A0"},
+        {"NO", "NO"},           {"Oo", "Oo"},       {"", ""},
     };
     for (const auto &[in, want] : cases)
         EXPECT_EQ(kestova::withLettersForDigits(QString::fromUtf8(in)), QString::fromUtf8(want)) << in;
@@ -121,8 +161,8 @@ TEST(LineReaderLoad, MissingOrMismatchedFilesGiveNoReader)
 
     const QString network = QStandardPaths::locate(QStandardPaths::GenericDataLocation,
                                                    QStringLiteral("kestova/recognition/line-reader.onnx"));
-    const QString alphabet = QStandardPaths::locate(QStandardPaths::GenericDataLocation,
-                                                    QStringLiteral("kestova/recognition/line-reader-alphabet.txt"));
+    const QString alphabet = QStandardPaths::locate(
+        QStandardPaths::GenericDataLocation, QStringLiteral("kestova/recognition/line-reader-alphabet.txt"));
     if (network.isEmpty() || alphabet.isEmpty())
         GTEST_SKIP() << "no line reader installed (scripts/setup installs it)";
     // An alphabet one character short of the network's classes.
@@ -137,6 +177,55 @@ TEST(LineReaderLoad, MissingOrMismatchedFilesGiveNoReader)
     EXPECT_EQ(LineReader::load(network, shorter.fileName()), nullptr);
     EXPECT_EQ(LineReader::load(network, dir.filePath("none.txt")), nullptr);
     EXPECT_NE(LineReader::load(network, alphabet), nullptr);
+}
+
+// Short lines go to the narrower copies of the network: they read what the
+// widest reads, in the same places. A copy that does not fit its width is
+// left out and the widest reads everything.
+TEST(LineReaderLoad, NarrowerNetworksReadShortLinesAlike)
+{
+    const auto locate = [](const QString &name) {
+        return QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                                      QStringLiteral("kestova/recognition/") + name);
+    };
+    const QString network = locate(QStringLiteral("line-reader.onnx"));
+    const QString alphabet = locate(QStringLiteral("line-reader-alphabet.txt"));
+    const QString narrow800 = locate(QStringLiteral("line-reader-800.onnx"));
+    const QString narrow400 = locate(QStringLiteral("line-reader-400.onnx"));
+    if (network.isEmpty() || alphabet.isEmpty() || narrow800.isEmpty() || narrow400.isEmpty())
+        GTEST_SKIP() << "no line reader installed (scripts/setup installs it)";
+    const std::shared_ptr<LineReader> widest = LineReader::load(network, alphabet);
+    const std::shared_ptr<LineReader> all =
+        LineReader::load(network, alphabet, {{800, narrow800}, {400, narrow400}});
+    const std::shared_ptr<LineReader> misfit = LineReader::load(network, alphabet, {{800, network}});
+    ASSERT_TRUE(widest && all && misfit);
+    // Drawn 48 pixels high: about 260 and 640 pixels wide.
+    for (const QString &words : {QStringLiteral("TOTAL 62.00"), QStringLiteral("47100 PUCHONG, SELANGOR")}) {
+        SCOPED_TRACE(words.toStdString());
+        QImage line(int(words.size()) * 17 + 16, 30, QImage::Format_Grayscale8);
+        line.fill(255);
+        {
+            QPainter painter(&line);
+            QFont font(QStringLiteral("DejaVu Sans Mono"));
+            font.setPixelSize(20);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.drawText(line.rect().adjusted(8, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, words);
+        }
+        // The network drops some spaces, at one width or the other.
+        const auto inked = [](QList<LineReader::Glyph> glyphs) {
+            glyphs.removeIf([](const LineReader::Glyph &g) { return g.character == u' '; });
+            return glyphs;
+        };
+        const QList<LineReader::Glyph> wide = inked(widest->read(line));
+        const QList<LineReader::Glyph> narrow = inked(all->read(line));
+        const QString ink = QString(words).remove(u' ');
+        EXPECT_EQ(textOf(wide), ink);
+        ASSERT_EQ(textOf(narrow), ink);
+        for (qsizetype i = 0; i < wide.size(); ++i)
+            EXPECT_NEAR(narrow[i].x, wide[i].x, 12.0) << i;
+        EXPECT_EQ(textOf(inked(misfit->read(line))), ink);
+    }
 }
 
 // The installed reader reads a printed line, digits included, and places its
