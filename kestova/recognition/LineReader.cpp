@@ -130,6 +130,13 @@ std::shared_ptr<LineReader> LineReader::load(const QString &networkPath, const Q
     if (alphabet.isEmpty())
         return nullptr;
 
+    // The network's workers keep to the thread limit set for the engine's
+    // (OpenMP's), so that one setting bounds all of recognition where many
+    // processes read at once: idle workers spin, and many spinning workers
+    // slow every reading down.
+    if (const int limit = qEnvironmentVariableIntValue("OMP_THREAD_LIMIT"); limit > 0)
+        cv::setNumThreads(limit);
+
     const qsizetype classes = alphabet.size() + 2;
     std::vector<std::unique_ptr<Network>> networks;
     // A narrower network that does not load is left out: the widest reads
