@@ -244,6 +244,16 @@ QList<LineReader::Run> LineReader::runsByWord(const QList<Glyph> &glyphs,
     return runs;
 }
 
+namespace {
+
+// Letters, digits and signs: a vote never puts one kind for another.
+int characterKind(QChar c)
+{
+    return c.isLetter() ? 0 : c.isDigit() ? 1 : 2;
+}
+
+} // namespace
+
 QString LineReader::voted(const QList<Mark> &engine, const QList<Glyph> &glyphs, double reach)
 {
     QString out;
@@ -254,14 +264,38 @@ QString LineReader::voted(const QList<Mark> &engine, const QList<Glyph> &glyphs,
         if (g.character != u' ')
             read.append(g);
     }
-    if (read.size() != engine.size())
-        return out;
+    const auto outside = [](const Mark &m, double x) { return std::max({0.0, m.left - x, x - m.right}); };
+    // The glyph paired with each engine character, or none.
+    std::vector<qsizetype> paired(size_t(engine.size()), -1);
+    if (read.size() == engine.size()) {
+        for (qsizetype i = 0; i < engine.size(); ++i)
+            paired[size_t(i)] = i;
+    } else {
+        std::vector<int> taken(size_t(engine.size()), 0);
+        for (qsizetype k = 0; k < read.size(); ++k) {
+            qsizetype nearest = -1;
+            for (qsizetype i = 0; i < engine.size(); ++i) {
+                if (outside(engine[i], read[k].x) <= reach &&
+                    (nearest < 0 || outside(engine[i], read[k].x) < outside(engine[nearest], read[k].x)))
+                    nearest = i;
+            }
+            if (nearest >= 0) {
+                ++taken[size_t(nearest)];
+                paired[size_t(nearest)] = k;
+            }
+        }
+        for (size_t i = 0; i < taken.size(); ++i) {
+            if (taken[i] != 1)
+                paired[i] = -1;
+        }
+    }
     for (qsizetype i = 0; i < engine.size(); ++i) {
+        if (paired[size_t(i)] < 0)
+            continue;
         const Mark &m = engine[i];
-        const Glyph &g = read[i];
-        if (g.character != m.character && 100.0 * g.probability > m.confidence &&
-            g.character.isLetter() == m.character.isLetter() && g.x >= m.left - reach &&
-            g.x <= m.right + reach)
+        const Glyph &g = read[paired[size_t(i)]];
+        if (g.character != m.character && characterKind(g.character) == characterKind(m.character) &&
+            100.0 * g.probability >= m.confidence - voteTolerance && outside(m, g.x) <= reach)
             out[i] = g.character;
     }
     return out;

@@ -82,15 +82,19 @@ public:
     static QList<Run> runsByWord(const QList<Glyph> &glyphs, const QList<std::pair<int, int>> &wordEdges,
                                  double reach);
 
-    // A line the engine was sure of is not replaced, but its characters are
-    // put to the vote: given the engine's characters (each with its
-    // confidence, 0 to 100, and its left and right edge in the line
-    // picture's pixels) and the reader's glyphs of the same line, when both
-    // read as many characters (spaces aside), a character the reader reads
-    // differently, more surely, of the same kind (a letter for a letter, a
-    // digit or sign for a digit or sign) and within `reach` of the engine's
-    // character's edges replaces it ("SANYO" becomes "SANYU"). Returns the
-    // characters to use, one per engine character.
+    // A line whose reading is not replaced has its characters put to the
+    // vote. Given the engine's characters (each with its confidence, 0 to
+    // 100, and its left and right edge in the line picture's pixels) and the
+    // reader's glyphs of the same line, spaces aside, each engine character
+    // is paired with one glyph: by order when both read as many characters,
+    // otherwise by place (each glyph goes to the nearest character within
+    // `reach` of its edges; a character that gets two glyphs or none keeps
+    // its own). A paired glyph replaces its character when it differs, is of
+    // the same kind (a letter for a letter, a digit for a digit, a sign for a
+    // sign), stands within `reach` of the character's edges and is at least
+    // as sure, to within `voteTolerance` ("SANYO" becomes "SANYU", "KPB 4,"
+    // becomes "KPB 6,"). Returns the characters to use, one per engine
+    // character.
     struct Mark {
         QChar character;
         float confidence = 0;
@@ -98,6 +102,9 @@ public:
         int right = 0;
     };
     static QString voted(const QList<Mark> &engine, const QList<Glyph> &glyphs, double reach);
+    // The engine's character confidences crowd just below 100 and tell two
+    // sure readings apart poorly; between two such, the reader's is taken.
+    static constexpr double voteTolerance = 1.0;
 
     struct Network;
 

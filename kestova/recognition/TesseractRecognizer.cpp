@@ -372,17 +372,21 @@ QRect lineCrop(const Line &line, const QImage &grey)
     return box.adjusted(-margin, -margin, margin, margin).intersected(grey.rect());
 }
 
-// A line the engine was sure of keeps its words; its characters are put to
-// the vote with the reader's (see LineReader::voted), each within an eighth
-// of the line's height of where the engine saw it.
-void voteOnLine(Line &line, const QImage &grey, LineReader &reader)
+// The reader's glyphs of a line's part of the picture, placed in the
+// picture's pixels.
+QList<LineReader::Glyph> readGlyphs(const QRect &crop, const QImage &grey, LineReader &reader)
 {
-    const QRect crop = lineCrop(line, grey);
-    if (crop.isEmpty())
-        return;
     QList<LineReader::Glyph> glyphs = reader.read(grey.copy(crop));
     for (LineReader::Glyph &g : glyphs)
         g.x += crop.left();
+    return glyphs;
+}
+
+// A line keeps its words; its characters are put to the vote with the
+// reader's glyphs (see LineReader::voted), each within an eighth of the
+// line's height of where the engine saw it.
+void voteOnLine(Line &line, const QList<LineReader::Glyph> &glyphs, const QRect &crop)
+{
     QList<LineReader::Mark> marks;
     for (const Word &w : line.words) {
         for (const Symbol &s : w.symbols) {
@@ -403,9 +407,9 @@ void voteOnLine(Line &line, const QImage &grey, LineReader &reader)
 // word owns the stretch of the line up to the middle of the gaps beside it,
 // and the characters read there become its text (a space the reader reads
 // inside a stretch splits the word; characters well outside every word are
-// dropped). The reader's reading is kept when its
-// mean character probability (as a percentage) is at least the margin above
-// the engine's mean word confidence; otherwise the line stays as it was.
+// dropped). The reader's reading is kept when its mean character
+// probability (as a percentage) is at least the margin above the engine's
+// mean word confidence; otherwise the line's characters are put to the vote.
 void readLineAgain(Line &line, const QImage &grey, LineReader &reader)
 {
     const QRect crop = lineCrop(line, grey);
@@ -414,9 +418,7 @@ void readLineAgain(Line &line, const QImage &grey, LineReader &reader)
     QRect box;
     for (const Word &w : line.words)
         box = box.united(w.box);
-    QList<LineReader::Glyph> glyphs = reader.read(grey.copy(crop));
-    for (LineReader::Glyph &g : glyphs)
-        g.x += crop.left();
+    const QList<LineReader::Glyph> glyphs = readGlyphs(crop, grey, reader);
     QList<std::pair<int, int>> edges;
     for (const Word &w : line.words)
         edges.append({w.box.left(), w.box.right()});
@@ -450,6 +452,8 @@ void readLineAgain(Line &line, const QImage &grey, LineReader &reader)
     sure = 100.0 * sure / double(glyphs.size());
     if (sure - meanConfidence(line) >= TesseractRecognizer::secondReadingMargin)
         line.words = std::move(words);
+    else
+        voteOnLine(line, glyphs, crop);
 }
 
 // Splits a line into pieces at gaps wider than a few characters.
@@ -737,8 +741,8 @@ nelka::RecognizedDocument TesseractRecognizer::recognize(const QImage &image, co
                     continue;
                 if (meanConfidence(line) < 100.0 - secondReadingMargin)
                     readLineAgain(line, reading.picture, *reader);
-                else
-                    voteOnLine(line, reading.picture, *reader);
+                else if (const QRect crop = lineCrop(line, reading.picture); !crop.isEmpty())
+                    voteOnLine(line, readGlyphs(crop, reading.picture, *reader), crop);
             }
         }
     }

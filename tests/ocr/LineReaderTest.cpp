@@ -102,9 +102,9 @@ TEST(LineReaderRuns, GlyphsGoToTheWordsTheyStandIn)
     EXPECT_TRUE(LineReader::runsByWord({glyph('A', 5)}, {}, reach).isEmpty());
 }
 
-// On a line the engine was sure of, a character the reader reads differently
-// and more surely, of the same kind and in the same place, wins; nothing
-// changes when the two readings do not line up.
+// A character the reader reads differently and at least as surely, of the
+// same kind and in the same place, wins: paired by order when both readings
+// have as many characters, by place when not.
 TEST(LineReaderVote, SurerCharactersInTheSamePlaceWin)
 {
     const auto marks = [](const char *text, float confidence) {
@@ -128,12 +128,17 @@ TEST(LineReaderVote, SurerCharactersInTheSamePlaceWin)
     const QList<Case> cases{
         {"a surer letter wins", marks("SANYO", 90), reading("SANYU", 0.99f), "SANYU"},
         {"a surer digit wins, spaces aside", marks("49170", 90), reading("40 170", 0.99f), "40170"},
+        {"a tie goes to the reader", marks("THN", 99.5f), reading("TMN", 0.99f), "TMN"},
         {"a less sure reading loses", marks("SANYO", 95), reading("SANYU", 0.9f), "SANYO"},
         {"a letter never replaces a digit", marks("KPB6", 90), reading("KPBG", 0.99f), "KPB6"},
-        {"another count of characters changes nothing", marks("BALAKONG", 90), reading("BALAKONGG", 0.99f),
-         "BALAKONG"},
+        {"a digit never replaces a sign", marks("KPB4,", 90), reading("KPB46", 0.99f), "KPB4,"},
         {"a character read elsewhere changes nothing", marks("SANYO", 90), reading("SANYU", 0.99f, 9.0),
          "SANYO"},
+        {"one character fewer: paired by place", marks("KPB4,", 90), reading("KPB6", 0.99f), "KPB6,"},
+        {"one character more: the doubly read keeps its own", marks("BALAKONG", 90),
+         {glyph('B', 4), glyph('N', 7), glyph('A', 14), glyph('L', 24), glyph('A', 34), glyph('K', 44),
+          glyph('O', 54), glyph('N', 64), glyph('G', 74)},
+         "BALAKONG"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(LineReader::voted(c.engine, c.glyphs, 2.0), QString::fromUtf8(c.want)) << c.what;
