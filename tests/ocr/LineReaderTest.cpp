@@ -29,6 +29,20 @@ LineReader::Glyph glyph(char c, double x)
     return LineReader::Glyph{QChar(c), x, 0.9f};
 }
 
+// A line of print in black on white, from 8 px in, vertically centred.
+QImage printedLine(const QString &text, QSize size, int pixels)
+{
+    QImage line(size, QImage::Format_Grayscale8);
+    line.fill(255);
+    QPainter painter(&line);
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPixelSize(pixels);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(line.rect().adjusted(8, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
+    return line;
+}
+
 } // namespace
 
 // Class 0 is the blank, then the alphabet, then the space. A repeat is one
@@ -135,7 +149,8 @@ TEST(LineReaderVote, SurerCharactersInTheSamePlaceWin)
         {"a character read elsewhere changes nothing", marks("SANYO", 90), reading("SANYU", 0.99f, 9.0),
          "SANYO"},
         {"one character fewer: paired by place", marks("KPB4,", 90), reading("KPB6", 0.99f), "KPB6,"},
-        {"one character more: the doubly read keeps its own", marks("BALAKONG", 90),
+        {"one character more: the doubly read keeps its own",
+         marks("BALAKONG", 90),
          {glyph('B', 4), glyph('N', 7), glyph('A', 14), glyph('L', 24), glyph('A', 34), glyph('K', 44),
           glyph('O', 54), glyph('N', 64), glyph('G', 74)},
          "BALAKONG"},
@@ -207,16 +222,7 @@ TEST(LineReaderLoad, NarrowerNetworksReadShortLinesAlike)
     // Drawn 48 pixels high: about 260 and 640 pixels wide.
     for (const QString &words : {QStringLiteral("TOTAL 62.00"), QStringLiteral("47100 PUCHONG, SELANGOR")}) {
         SCOPED_TRACE(words.toStdString());
-        QImage line(int(words.size()) * 17 + 16, 30, QImage::Format_Grayscale8);
-        line.fill(255);
-        {
-            QPainter painter(&line);
-            QFont font(QStringLiteral("DejaVu Sans Mono"));
-            font.setPixelSize(20);
-            painter.setFont(font);
-            painter.setPen(Qt::black);
-            painter.drawText(line.rect().adjusted(8, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, words);
-        }
+        const QImage line = printedLine(words, QSize(int(words.size()) * 17 + 16, 30), 20);
         // The network drops some spaces, at one width or the other.
         const auto inked = [](QList<LineReader::Glyph> glyphs) {
             glyphs.removeIf([](const LineReader::Glyph &g) { return g.character == u' '; });
@@ -240,17 +246,7 @@ TEST(LineReaderRead, ReadsAPrintedLine)
     const std::shared_ptr<LineReader> reader = LineReader::installed();
     if (!reader)
         GTEST_SKIP() << "no line reader installed (scripts/setup installs it)";
-    QImage line(760, 44, QImage::Format_Grayscale8);
-    line.fill(255);
-    {
-        QPainter painter(&line);
-        QFont font(QStringLiteral("DejaVu Sans Mono"));
-        font.setPixelSize(28);
-        painter.setFont(font);
-        painter.setPen(Qt::black);
-        painter.drawText(QRect(8, 0, 750, 44), Qt::AlignVCenter | Qt::AlignLeft,
-                         QStringLiteral("LOT F15, 47100 PUCHONG 62.00"));
-    }
+    const QImage line = printedLine(QStringLiteral("LOT F15, 47100 PUCHONG 62.00"), QSize(760, 44), 28);
     const QList<LineReader::Glyph> glyphs = reader->read(line);
     const QString text = textOf(glyphs);
     EXPECT_TRUE(text.contains(QStringLiteral("47100"))) << text.toStdString();
