@@ -68,11 +68,12 @@ public:
     // 100) leaves room for a reading surer by this margin, the reader's
     // characters replace the engine's, in the engine's words, when the reader
     // is surer by the margin (its mean character probability as a
-    // percentage). On every other line single characters are put to the
-    // vote (LineReader::voted). Measured on photographed and scanned till
-    // receipts: a margin of 10 reads more dates, totals and addresses than
-    // the engine alone, and than letting the reader replace every line below
-    // a fixed confidence; the vote reads more names, addresses and totals.
+    // percentage). Every line that keeps the engine's reading has its single
+    // characters put to the vote (LineReader::voted). Measured on
+    // photographed and scanned till receipts: a margin of 10 reads more
+    // dates, totals and addresses than the engine alone, and than letting the
+    // reader replace every line below a fixed confidence; the vote reads more
+    // names, addresses and totals.
     static constexpr double secondReadingMargin = 10.0;
 
     // The installed tessdata languages.
