@@ -361,13 +361,20 @@ bool plainLine(const Line &line)
     return !line.words.isEmpty();
 }
 
-// The line's part of the picture: its words with a margin of an eighth of
-// its height.
-QRect lineCrop(const Line &line, const QImage &grey)
+// The box around a line's words.
+QRect lineBox(const Line &line)
 {
     QRect box;
     for (const Word &w : line.words)
         box = box.united(w.box);
+    return box;
+}
+
+// The line's part of the picture: its words with a margin of an eighth of
+// its height.
+QRect lineCrop(const Line &line, const QImage &grey)
+{
+    const QRect box = lineBox(line);
     const int margin = std::max(2, box.height() / 8);
     return box.adjusted(-margin, -margin, margin, margin).intersected(grey.rect());
 }
@@ -415,9 +422,7 @@ void readLineAgain(Line &line, const QImage &grey, LineReader &reader)
     const QRect crop = lineCrop(line, grey);
     if (crop.isEmpty())
         return;
-    QRect box;
-    for (const Word &w : line.words)
-        box = box.united(w.box);
+    const QRect box = lineBox(line);
     const QList<LineReader::Glyph> glyphs = readGlyphs(crop, grey, reader);
     QList<std::pair<int, int>> edges;
     for (const Word &w : line.words)
