@@ -178,8 +178,8 @@ QList<LineReader::Glyph> LineReader::read(const QImage &line)
     }
     const int steps = scores.size[1];
     const int classes = scores.size[2];
-    // A step covers inputWidth / steps drawn pixels; drawn pixels map back to
-    // the picture's by its scale.
+    // A step covers the network's width / steps drawn pixels; drawn pixels
+    // map back to the picture's by its scale.
     const double pixelsPerStep = double(network.width) / double(steps) * double(line.width()) / double(drawn);
     return decode(reinterpret_cast<const float *>(scores.data), steps, classes, m_alphabet, pixelsPerStep);
 }
