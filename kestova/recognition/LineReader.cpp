@@ -254,7 +254,8 @@ int characterKind(QChar c)
 
 } // namespace
 
-QString LineReader::voted(const QList<Mark> &engine, const QList<Glyph> &glyphs, double reach)
+QString LineReader::voted(const QList<Mark> &engine, const QList<Glyph> &glyphs, double reach,
+                          double tolerance)
 {
     QString out;
     for (const Mark &m : engine)
@@ -295,7 +296,7 @@ QString LineReader::voted(const QList<Mark> &engine, const QList<Glyph> &glyphs,
         const Mark &m = engine[i];
         const Glyph &g = read[paired[size_t(i)]];
         if (g.character != m.character && characterKind(g.character) == characterKind(m.character) &&
-            100.0 * g.probability >= m.confidence - voteTolerance && outside(m, g.x) <= reach)
+            100.0 * g.probability >= m.confidence - tolerance && outside(m, g.x) <= reach)
             out[i] = g.character;
     }
     return out;

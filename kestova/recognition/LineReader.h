@@ -94,14 +94,17 @@ public:
     // sign), stands within `reach` of the character's edges and is at least
     // as sure, to within `voteTolerance` ("SANYO" becomes "SANYU", "KPB 4,"
     // becomes "KPB 6,"). Returns the characters to use, one per engine
-    // character.
+    // character. The vote also runs the other way, on a line the reader
+    // read again: its characters are the marks, the engine's the glyphs, and
+    // a `tolerance` below zero asks the engine to be surer by as much.
     struct Mark {
         QChar character;
         float confidence = 0;
         int left = 0;
         int right = 0;
     };
-    static QString voted(const QList<Mark> &engine, const QList<Glyph> &glyphs, double reach);
+    static QString voted(const QList<Mark> &engine, const QList<Glyph> &glyphs, double reach,
+                         double tolerance = voteTolerance);
     // The engine's character confidences crowd just below 100 and tell two
     // sure readings apart poorly; between two such, the reader's is taken.
     static constexpr double voteTolerance = 1.0;

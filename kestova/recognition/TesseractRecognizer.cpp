@@ -410,6 +410,39 @@ void voteOnLine(Line &line, const QList<LineReader::Glyph> &glyphs, const QRect 
     }
 }
 
+// A line the reader read again keeps each of the engine's characters that
+// the engine was surer of, by the margin a whole line needs, than the reader
+// was of its own at the same place ("KANCIL" read as "KANGIL" when the rest of
+// the line reads better).
+void keepSurerCharacters(QList<Word> &read, const Line &engine, const QRect &crop)
+{
+    QList<LineReader::Glyph> glyphs;
+    for (const Word &w : engine.words) {
+        for (const Symbol &s : w.symbols) {
+            if (s.text.size() != 1)
+                return;
+            glyphs.append(LineReader::Glyph{s.text.at(0), s.box.center().x() + 0.5, s.confidence / 100.0F});
+        }
+    }
+    QList<LineReader::Mark> marks;
+    for (const Word &w : read) {
+        for (const Symbol &s : w.symbols)
+            marks.append(LineReader::Mark{s.text.at(0), s.confidence, s.box.left(), s.box.right()});
+    }
+    // Only character by character: the engine's character boxes drift, and
+    // paired by place a sure engine letter can land on the reader's
+    // neighbouring one.
+    if (marks.size() != glyphs.size())
+        return;
+    const QString chosen = LineReader::voted(marks, glyphs, std::max(2, crop.height() / 8),
+                                             -TesseractRecognizer::secondReadingMargin);
+    qsizetype i = 0;
+    for (Word &w : read) {
+        for (Symbol &s : w.symbols)
+            s.text = QString(chosen.at(i++));
+    }
+}
+
 // Reads a line again with the line reader, keeping the engine's words: each
 // word owns the stretch of the line up to the middle of the gaps beside it,
 // and the characters read there become its text (a space the reader reads
@@ -443,7 +476,7 @@ void readLineAgain(Line &line, const QImage &grey, LineReader &reader)
         for (qsizetype k = 0; k < run.glyphs.size(); ++k) {
             const int x = int(std::lround(run.glyphs[k].x));
             const QRect cell(QPoint(x - half, owner.top()), QPoint(x + half, owner.bottom()));
-            word.symbols.append(Symbol{QString(text.at(k)), cell});
+            word.symbols.append(Symbol{QString(text.at(k)), cell, 100.0F * run.glyphs[k].probability});
             word.box = word.box.united(cell);
         }
         word.confidence = float(100.0 * probability / double(run.glyphs.size()));
@@ -455,10 +488,12 @@ void readLineAgain(Line &line, const QImage &grey, LineReader &reader)
     for (const LineReader::Glyph &g : glyphs)
         sure += g.probability;
     sure = 100.0 * sure / double(glyphs.size());
-    if (sure - meanConfidence(line) >= TesseractRecognizer::secondReadingMargin)
+    if (sure - meanConfidence(line) >= TesseractRecognizer::secondReadingMargin) {
+        keepSurerCharacters(words, line, crop);
         line.words = std::move(words);
-    else
+    } else {
         voteOnLine(line, glyphs, crop);
+    }
 }
 
 // Splits a line into pieces at gaps wider than a few characters.

@@ -69,7 +69,9 @@ public:
     // characters replace the engine's, in the engine's words, when the reader
     // is surer by the margin (its mean character probability as a
     // percentage). Every line that keeps the engine's reading has its single
-    // characters put to the vote (LineReader::voted). Measured on
+    // characters put to the vote (LineReader::voted); a line the reader's
+    // reading replaces keeps each engine character the engine was surer of
+    // by the margin. Measured on
     // photographed and scanned till receipts: a margin of 10 reads more
     // dates, totals and addresses than the engine alone, and than letting the
     // reader replace every line below a fixed confidence; the vote reads more

@@ -138,6 +138,7 @@ TEST(LineReaderVote, SurerCharactersInTheSamePlaceWin)
         QList<LineReader::Mark> engine;
         QList<LineReader::Glyph> glyphs;
         const char *want;
+        double tolerance = LineReader::voteTolerance;
     };
     const QList<Case> cases{
         {"a surer letter wins", marks("SANYO", 90), reading("SANYU", 0.99f), "SANYU"},
@@ -154,9 +155,16 @@ TEST(LineReaderVote, SurerCharactersInTheSamePlaceWin)
          {glyph('B', 4), glyph('N', 7), glyph('A', 14), glyph('L', 24), glyph('A', 34), glyph('K', 44),
           glyph('O', 54), glyph('N', 64), glyph('G', 74)},
          "BALAKONG"},
+        // The other way, on a line read again: the engine's characters must be
+        // surer by the margin.
+        {"the other way: surer by the margin wins", marks("KANGIL", 75), reading("KANCIL", 0.96f), "KANCIL",
+         -10.0},
+        {"the other way: surer by less loses", marks("KANGIL", 90), reading("KANCIL", 0.96f), "KANGIL",
+         -10.0},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(LineReader::voted(c.engine, c.glyphs, 2.0), QString::fromUtf8(c.want)) << c.what;
+        EXPECT_EQ(LineReader::voted(c.engine, c.glyphs, 2.0, c.tolerance), QString::fromUtf8(c.want))
+            << c.what;
 }
 
 TEST(LineReaderRepair, DigitsReadInWordsAreLettersAndLettersInNumbersAreDigits)
