@@ -318,6 +318,12 @@ QString withLettersForDigits(const QString &word)
     const auto letter = [&word](qsizetype i) { return i >= 0 && i < word.size() && word.at(i).isLetter(); };
     for (qsizetype i = 0; i < word.size(); ++i) {
         const QChar c = word.at(i);
+        // A 9 closing a run of small letters is a g ("Rawan9").
+        if (c == u'9' && i >= 2 && word.at(i - 1).isLower() && word.at(i - 2).isLower() &&
+            (i + 1 == word.size() || !word.at(i + 1).isDigit())) {
+            out[i] = u'g';
+            continue;
+        }
         if (c != u'0' && c != u'1')
             continue;
         const bool between = letter(i - 1) && letter(i + 1);

@@ -122,7 +122,8 @@ private:
 // A line network reads the letters O and l of a word as the digits 0 and 1
 // ("L0T", "Ja1an", "INVO1CE"). A 0 or 1 with a letter on either side, and a
 // 0 after a single capital before a stop or colon ("N0.", "C0:"), is the
-// letter, in the case of its neighbours. Codes keep their digits: "F15",
+// letter, in the case of its neighbours; a 9 after two small letters and
+// before no digit is a g ("Rawan9"). Codes keep their digits: "F15",
 // "U13", "1851-A", "SS21".
 QString withLettersForDigits(const QString &word);
 

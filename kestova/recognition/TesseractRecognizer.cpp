@@ -370,13 +370,34 @@ QRect lineBox(const Line &line)
     return box;
 }
 
-// The line's part of the picture: its words with a margin of an eighth of
-// its height.
-QRect lineCrop(const Line &line, const QImage &grey)
+// A line's part of the picture: the box with a margin of an eighth of its
+// height.
+QRect cropAround(const QRect &box, const QImage &grey)
 {
-    const QRect box = lineBox(line);
     const int margin = std::max(2, box.height() / 8);
     return box.adjusted(-margin, -margin, margin, margin).intersected(grey.rect());
+}
+
+QRect lineCrop(const Line &line, const QImage &grey)
+{
+    return cropAround(lineBox(line), grey);
+}
+
+// The boxes of other lines' words that share a line's height.
+QList<QRect> wordsBeside(const Line &line, const QList<Line> &lines)
+{
+    const QRect box = lineBox(line);
+    QList<QRect> others;
+    for (const Line &l : lines) {
+        if (&l == &line)
+            continue;
+        for (const Word &w : l.words) {
+            const int shared = std::min(w.box.bottom(), box.bottom()) - std::max(w.box.top(), box.top()) + 1;
+            if (2 * shared > std::min(box.height(), w.box.height()))
+                others.append(w.box);
+        }
+    }
+    return others;
 }
 
 // The reader's glyphs of a line's part of the picture, placed in the
@@ -444,27 +465,37 @@ void keepSurerCharacters(QList<Word> &read, const Line &engine, const QRect &cro
 }
 
 // Reads a line again with the line reader, keeping the engine's words: each
-// word owns the stretch of the line up to the middle of the gaps beside it,
-// and the characters read there become its text (a space the reader reads
-// inside a stretch splits the word; characters well outside every word are
+// word, and each piece of ink beside the line (TesseractRecognizer::inkBeside),
+// owns the stretch of the line up to the middle of the gaps beside it, and
+// the characters read there become its text (a space the reader reads inside
+// a stretch splits the word; characters well outside every word are
 // dropped). The reader's reading is kept when its mean character
 // probability (as a percentage) is at least the margin above the engine's
 // mean word confidence; otherwise the line's characters are put to the vote.
-void readLineAgain(Line &line, const QImage &grey, LineReader &reader)
+void readLineAgain(Line &line, const QList<QRect> &inkBesideLine, const QImage &grey, LineReader &reader)
 {
-    const QRect crop = lineCrop(line, grey);
+    const QRect box = lineBox(line);
+    // Ink beside the line is read with it, as words of its own.
+    QList<Word> owners = line.words;
+    QRect inked = box;
+    for (const QRect &piece : inkBesideLine) {
+        owners.append(Word{piece, {}, 0});
+        inked = inked.united(piece);
+    }
+    std::sort(owners.begin(), owners.end(),
+              [](const Word &a, const Word &b) { return a.box.left() < b.box.left(); });
+    const QRect crop = cropAround(inked, grey);
     if (crop.isEmpty())
         return;
-    const QRect box = lineBox(line);
     const QList<LineReader::Glyph> glyphs = readGlyphs(crop, grey, reader);
     QList<std::pair<int, int>> edges;
-    for (const Word &w : line.words)
+    for (const Word &w : owners)
         edges.append({w.box.left(), w.box.right()});
     const int half = std::max(1, crop.height() / 4);
     QList<Word> words;
     // Half the line's height is about one character's width beyond a word.
     for (const LineReader::Run &run : LineReader::runsByWord(glyphs, edges, 0.5 * box.height())) {
-        const QRect &owner = line.words[run.word].box;
+        const QRect &owner = owners[run.word].box;
         QString text;
         double probability = 0;
         for (const LineReader::Glyph &g : run.glyphs) {
@@ -632,6 +663,46 @@ QImage TesseractRecognizer::straightened(const QImage &grey, double *degrees)
     return out;
 }
 
+QList<QRect> TesseractRecognizer::inkBeside(const QRect &box, const QList<QRect> &otherWords,
+                                            const QImage &grey, int level)
+{
+    const int height = box.height();
+    const int top = std::max(0, box.top() + height / 4);
+    const int bottom = std::min(grey.height() - 1, box.bottom() - height / 4);
+    const auto inked = [&](int x) {
+        int dark = 0;
+        for (int y = top; y <= bottom; ++y) {
+            if (grey.constScanLine(y)[x] < level && ++dark >= 2)
+                return true;
+        }
+        return false;
+    };
+    const auto taken = [&](int x) {
+        return std::any_of(otherWords.begin(), otherWords.end(),
+                           [x](const QRect &r) { return x >= r.left() && x <= r.right(); });
+    };
+    QList<QRect> pieces;
+    for (const int step : {-1, 1}) {
+        int x = step < 0 ? box.left() - 1 : box.right() + 1;
+        const auto inside = [&](int at) { return at >= 0 && at < grey.width() && !taken(at); };
+        while (inside(x) && inked(x))
+            x += step;
+        int first = -1;
+        int last = x - step;
+        for (; inside(x) && std::abs(x - last) <= height; x += step) {
+            if (inked(x)) {
+                if (first < 0)
+                    first = x;
+                last = x;
+            }
+        }
+        if (first >= 0 && std::abs(last - first) + 1 >= height / 2)
+            pieces.append(
+                QRect(QPoint(std::min(first, last), box.top()), QPoint(std::max(first, last), box.bottom())));
+    }
+    return pieces;
+}
+
 std::optional<QString> TesseractRecognizer::tessdataLanguage(const QString &identifier)
 {
     const auto &names = tessdataNames();
@@ -774,13 +845,17 @@ nelka::RecognizedDocument TesseractRecognizer::recognize(const QImage &image, co
     returnEngine(spec, std::move(api));
     if (pass == Pass::Document && lineReaderReads(spec)) {
         if (const std::shared_ptr<LineReader> reader = LineReader::installed()) {
+            const int level = otsuLevel(reading.picture);
             for (Line &line : reading.lines) {
                 if (cancel.load())
                     throw Cancelled();
                 if (!plainLine(line))
                     continue;
                 if (meanConfidence(line) < 100.0 - secondReadingMargin)
-                    readLineAgain(line, reading.picture, *reader);
+                    readLineAgain(
+                        line,
+                        inkBeside(lineBox(line), wordsBeside(line, reading.lines), reading.picture, level),
+                        reading.picture, *reader);
                 else if (const QRect crop = lineCrop(line, reading.picture); !crop.isEmpty())
                     voteOnLine(line, readGlyphs(crop, reading.picture, *reader), crop);
             }

@@ -77,6 +77,16 @@ public:
     // reader replace every line below a fixed confidence; the vote reads more
     // names, addresses and totals.
     static constexpr double secondReadingMargin = 10.0;
+    // A line read again is read with the ink beside its words that no word
+    // covers: a word the engine dropped at either end of it. From each end of
+    // the line's `box`, past the ink touching it, a piece runs over the columns
+    // inked (darker than `level`) in the line's middle half, through gaps of
+    // up to the line's height; it stops at the picture's edge or at one of
+    // `otherWords` (the boxes of other lines' words that share the line's
+    // height). Pieces narrower than half the line's height are specks.
+    // Takes 8-bit grey; returns the pieces, as high as the line.
+    static QList<QRect> inkBeside(const QRect &box, const QList<QRect> &otherWords, const QImage &grey,
+                                  int level);
 
     // The installed tessdata languages.
     QStringList installedLanguages();

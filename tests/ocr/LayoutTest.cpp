@@ -193,6 +193,55 @@ TEST(OCRDarkSurround, PaintsOnlyTheSurroundReachedFromTheEdges)
     }
 }
 
+// Ink beside a line's words that no word covers is a word the engine
+// dropped: it is found past ink touching the line and through a word's gap,
+// but not through a wider gap, over another line's word or in a speck.
+TEST(OCRInkBeside, FindsAWordBesideALineButNoSpeckFarInkOrOtherWord)
+{
+    const QRect line(QPoint(100, 20), QPoint(299, 40)); // 21 px high
+    struct Case {
+        const char *what;
+        QList<QRect> ink; // besides the line's own
+        QList<QRect> otherWords;
+        QList<QRect> want;
+    };
+    const QList<Case> cases{
+        {"a word after the line",
+         {QRect(QPoint(315, 22), QPoint(380, 38))},
+         {},
+         {QRect(QPoint(315, 20), QPoint(380, 40))}},
+        {"a word before it, with a gap inside",
+         {QRect(QPoint(20, 22), QPoint(40, 38)), QRect(QPoint(50, 22), QPoint(85, 38))},
+         {},
+         {QRect(QPoint(20, 20), QPoint(85, 40))}},
+        {"ink touching the line is the line's own", {QRect(QPoint(300, 22), QPoint(306, 38))}, {}, {}},
+        {"…and a word past it is found",
+         {QRect(QPoint(300, 22), QPoint(306, 38)), QRect(QPoint(320, 22), QPoint(360, 38))},
+         {},
+         {QRect(QPoint(320, 20), QPoint(360, 40))}},
+        {"ink farther than the line's height", {QRect(QPoint(330, 22), QPoint(380, 38))}, {}, {}},
+        {"a speck", {QRect(QPoint(310, 28), QPoint(313, 32))}, {}, {}},
+        {"ink above and below the line's middle",
+         {QRect(QPoint(310, 20), QPoint(360, 22)), QRect(QPoint(310, 39), QPoint(360, 41))},
+         {},
+         {}},
+        {"another line's word",
+         {QRect(QPoint(315, 22), QPoint(380, 38))},
+         {QRect(QPoint(312, 21), QPoint(382, 39))},
+         {}},
+    };
+    for (const Case &c : cases) {
+        QImage page(500, 60, QImage::Format_Grayscale8);
+        page.fill(230);
+        QPainter painter(&page);
+        painter.fillRect(line.adjusted(0, 2, 0, -2), Qt::black);
+        for (const QRect &r : c.ink)
+            painter.fillRect(r, Qt::black);
+        painter.end();
+        EXPECT_EQ(TesseractRecognizer::inkBeside(line, c.otherWords, page, 128), c.want) << c.what;
+    }
+}
+
 namespace {
 
 // Lines of word-like dark bars on light paper, turned by `degrees` about the

@@ -176,6 +176,7 @@ TEST(LineReaderRepair, DigitsReadInWordsAreLettersAndLettersInNumbersAreDigits)
         {"F15", "F15"},         {"U13/X", "U13/X"}, {"1851-A", "1851-A"},
         {"SS21/39", "SS21/39"}, {"10", "10"},       {"A0", "A0"},
         {"NO", "NO"},           {"Oo", "Oo"},       {"", ""},
+        {"Rawan9", "Rawang"},   {"Kg9", "Kg9"},     {"ab99", "ab99"},
     };
     for (const auto &[in, want] : cases)
         EXPECT_EQ(kestova::withLettersForDigits(QString::fromUtf8(in)), QString::fromUtf8(want)) << in;
