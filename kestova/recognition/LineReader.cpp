@@ -272,22 +272,41 @@ QString LineReader::voted(const QList<Mark> &engine, const QList<Glyph> &glyphs,
         for (qsizetype i = 0; i < engine.size(); ++i)
             paired[size_t(i)] = i;
     } else {
-        std::vector<int> taken(size_t(engine.size()), 0);
-        for (qsizetype k = 0; k < read.size(); ++k) {
-            qsizetype nearest = -1;
-            for (qsizetype i = 0; i < engine.size(); ++i) {
-                if (outside(engine[i], read[k].x) <= reach &&
-                    (nearest < 0 || outside(engine[i], read[k].x) < outside(engine[nearest], read[k].x)))
-                    nearest = i;
-            }
-            if (nearest >= 0) {
-                ++taken[size_t(nearest)];
-                paired[size_t(nearest)] = k;
+        // The two readings aligned with the fewest characters changed, left
+        // out or added (a change of kind counting for more than a change
+        // within one): the reader drops or adds a comma where the engine
+        // does not, and its characters then pair by what they are, where a
+        // pairing by place goes astray on the engine's drifting character
+        // boxes.
+        const auto n = size_t(engine.size());
+        const auto k = size_t(read.size());
+        std::vector<int> cost((n + 1) * (k + 1));
+        const auto at = [k](size_t i, size_t j) { return i * (k + 1) + j; };
+        const auto change = [&](size_t i, size_t j) {
+            const QChar a = engine[qsizetype(i)].character;
+            const QChar b = read[qsizetype(j)].character;
+            return a == b ? 0 : characterKind(a) == characterKind(b) ? 2 : 3;
+        };
+        for (size_t i = 0; i <= n; ++i) {
+            for (size_t j = 0; j <= k; ++j) {
+                if (i == 0 || j == 0) {
+                    cost[at(i, j)] = 2 * int(i + j);
+                    continue;
+                }
+                cost[at(i, j)] = std::min({cost[at(i - 1, j - 1)] + change(i - 1, j - 1),
+                                           cost[at(i - 1, j)] + 2, cost[at(i, j - 1)] + 2});
             }
         }
-        for (size_t i = 0; i < taken.size(); ++i) {
-            if (taken[i] != 1)
-                paired[i] = -1;
+        for (size_t i = n, j = k; i > 0 && j > 0;) {
+            if (cost[at(i, j)] == cost[at(i - 1, j - 1)] + change(i - 1, j - 1)) {
+                paired[i - 1] = qsizetype(j - 1);
+                --i;
+                --j;
+            } else if (cost[at(i, j)] == cost[at(i - 1, j)] + 2) {
+                --i;
+            } else {
+                --j;
+            }
         }
     }
     for (qsizetype i = 0; i < engine.size(); ++i) {

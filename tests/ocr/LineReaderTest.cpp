@@ -118,7 +118,7 @@ TEST(LineReaderRuns, GlyphsGoToTheWordsTheyStandIn)
 
 // A character the reader reads differently and at least as surely, of the
 // same kind and in the same place, wins: paired by order when both readings
-// have as many characters, by place when not.
+// have as many characters, as the readings align when not.
 TEST(LineReaderVote, SurerCharactersInTheSamePlaceWin)
 {
     const auto marks = [](const char *text, float confidence) {
@@ -149,8 +149,14 @@ TEST(LineReaderVote, SurerCharactersInTheSamePlaceWin)
         {"a digit never replaces a sign", marks("KPB4,", 90), reading("KPB46", 0.99f), "KPB4,"},
         {"a character read elsewhere changes nothing", marks("SANYO", 90), reading("SANYU", 0.99f, 9.0),
          "SANYO"},
-        {"one character fewer: paired by place", marks("KPB4,", 90), reading("KPB6", 0.99f), "KPB6,"},
-        {"one character more: the doubly read keeps its own",
+        {"one character fewer: the readings align", marks("KPB4,", 90), reading("KPB6", 0.99f), "KPB6,"},
+        {"…even where the engine's boxes overlap",
+         {LineReader::Mark{u'K', 90, 0, 8}, LineReader::Mark{u'P', 90, 10, 18},
+          LineReader::Mark{u'B', 90, 20, 28}, LineReader::Mark{u'4', 90, 30, 32},
+          LineReader::Mark{u',', 90, 30, 48}},
+         {glyph('K', 4), glyph('P', 14), glyph('B', 24), LineReader::Glyph{u'6', 34, 0.99f}},
+         "KPB6,"},
+        {"one character more: the extra one is left out",
          marks("BALAKONG", 90),
          {glyph('B', 4), glyph('N', 7), glyph('A', 14), glyph('L', 24), glyph('A', 34), glyph('K', 44),
           glyph('O', 54), glyph('N', 64), glyph('G', 74)},
