@@ -464,6 +464,30 @@ void keepSurerCharacters(QList<Word> &read, const Line &engine, const QRect &cro
     }
 }
 
+// A word of the reader's glyphs (a run with no space), its letters and
+// digits repaired; each character gets a cell `half` pixels either side of
+// where it was read, from `top` to `bottom`, and the reader's probability as
+// its confidence.
+Word wordOfGlyphs(const QList<LineReader::Glyph> &run, int top, int bottom, int half)
+{
+    QString text;
+    double probability = 0;
+    for (const LineReader::Glyph &g : run) {
+        text += g.character;
+        probability += g.probability;
+    }
+    text = withLettersForDigits(text);
+    Word word;
+    for (qsizetype k = 0; k < run.size(); ++k) {
+        const int x = int(std::lround(run[k].x));
+        const QRect cell(QPoint(x - half, top), QPoint(x + half, bottom));
+        word.symbols.append(Symbol{QString(text.at(k)), cell, 100.0F * run[k].probability});
+        word.box = word.box.united(cell);
+    }
+    word.confidence = float(100.0 * probability / double(run.size()));
+    return word;
+}
+
 // Reads a line again with the line reader, keeping the engine's words: each
 // word, and each piece of ink beside the line (TesseractRecognizer::inkBeside),
 // owns the stretch of the line up to the middle of the gaps beside it, and
@@ -496,22 +520,7 @@ void readLineAgain(Line &line, const QList<QRect> &inkBesideLine, const QImage &
     // Half the line's height is about one character's width beyond a word.
     for (const LineReader::Run &run : LineReader::runsByWord(glyphs, edges, 0.5 * box.height())) {
         const QRect &owner = owners[run.word].box;
-        QString text;
-        double probability = 0;
-        for (const LineReader::Glyph &g : run.glyphs) {
-            text += g.character;
-            probability += g.probability;
-        }
-        text = withLettersForDigits(text);
-        Word word;
-        for (qsizetype k = 0; k < run.glyphs.size(); ++k) {
-            const int x = int(std::lround(run.glyphs[k].x));
-            const QRect cell(QPoint(x - half, owner.top()), QPoint(x + half, owner.bottom()));
-            word.symbols.append(Symbol{QString(text.at(k)), cell, 100.0F * run.glyphs[k].probability});
-            word.box = word.box.united(cell);
-        }
-        word.confidence = float(100.0 * probability / double(run.glyphs.size()));
-        words.append(word);
+        words.append(wordOfGlyphs(run.glyphs, owner.top(), owner.bottom(), half));
     }
     if (words.isEmpty() || glyphs.isEmpty())
         return;
@@ -525,6 +534,124 @@ void readLineAgain(Line &line, const QList<QRect> &inkBesideLine, const QImage &
     } else {
         voteOnLine(line, glyphs, crop);
     }
+}
+
+// The usual height of a line on the page: the median of its lines' boxes.
+int usualLineHeight(const QList<Line> &lines)
+{
+    std::vector<int> heights;
+    for (const Line &l : lines)
+        heights.push_back(lineBox(l).height());
+    if (heights.empty())
+        return 0;
+    std::nth_element(heights.begin(), heights.begin() + std::ptrdiff_t(heights.size() / 2), heights.end());
+    return heights[heights.size() / 2];
+}
+
+// The reader's glyphs of one row of print as a line of words, split where
+// it read spaces or left a gap well over its usual step between two
+// characters.
+Line lineOfGlyphs(const QList<LineReader::Glyph> &glyphs, const QRect &row, const QRect &crop)
+{
+    constexpr double wordGapSteps = 1.6;
+    const int half = std::max(1, crop.height() / 4);
+    Line line;
+    QList<LineReader::Glyph> run;
+    const auto close = [&] {
+        if (run.isEmpty())
+            return;
+        line.words.append(wordOfGlyphs(run, row.top(), row.bottom(), half));
+        run.clear();
+    };
+    // The reader leaves out many spaces: a word also ends where the gap to
+    // the next character is well over the usual one.
+    std::vector<double> steps;
+    for (qsizetype i = 1; i < glyphs.size(); ++i) {
+        if (glyphs[i].character != u' ' && glyphs[i - 1].character != u' ')
+            steps.push_back(glyphs[i].x - glyphs[i - 1].x);
+    }
+    double usualStep = 0;
+    if (!steps.empty()) {
+        std::nth_element(steps.begin(), steps.begin() + std::ptrdiff_t(steps.size() / 2), steps.end());
+        usualStep = steps[steps.size() / 2];
+    }
+    for (const LineReader::Glyph &g : glyphs) {
+        if (g.character == u' ') {
+            close();
+            continue;
+        }
+        if (!run.isEmpty() && usualStep > 0 && g.x - run.last().x > wordGapSteps * usualStep)
+            close();
+        run.append(g);
+    }
+    close();
+    return line;
+}
+
+// A line far taller than the usual one can be several rows of print the
+// engine took for one, and read as one ("NO.54, BATU 5, JALAN IPOH," over
+// "KG.BATU,"). When its box holds several rows (TesseractRecognizer::
+// printedRows) that no line of the usual height claims, each is read by the
+// line reader alone; the rows replace the line when the reader is surer of
+// them, by the margin, than the engine was of the line. Rows another tall
+// line has already given are not given again; a line that shares one and
+// stays loses its words that stand in it. Returns the lines to put in the
+// line's place, or nothing when the line stays as it is.
+std::optional<QList<Line>> readRows(const Line &line, const QList<Line> &lines, const QImage &grey, int level,
+                                    int usual, QList<std::pair<int, int>> &rowsGiven, LineReader &reader)
+{
+    const QRect box = lineBox(line);
+    const auto shared = [](std::pair<int, int> a, int top, int bottom) {
+        return std::min(a.second, bottom) - std::max(a.first, top) + 1;
+    };
+    QList<std::pair<int, int>> rows = TesseractRecognizer::printedRows(grey, box, level, usual);
+    rows.removeIf([&](std::pair<int, int> row) {
+        return std::any_of(lines.begin(), lines.end(), [&](const Line &l) {
+            const QRect other = lineBox(l);
+            return &l != &line && other.height() < TesseractRecognizer::tallLineFactor * usual &&
+                   other.left() <= box.right() && other.right() >= box.left() &&
+                   2 * shared(row, other.top(), other.bottom()) > row.second - row.first + 1;
+        });
+    });
+    const auto given = [&](std::pair<int, int> row) {
+        return std::any_of(rowsGiven.begin(), rowsGiven.end(), [&](std::pair<int, int> g) {
+            return 2 * shared(g, row.first, row.second) > row.second - row.first + 1;
+        });
+    };
+    const bool sharesAGivenRow = std::any_of(rows.begin(), rows.end(), given);
+    if (rows.size() < 2 && !sharesAGivenRow)
+        return std::nullopt;
+    QList<Line> out;
+    double sure = 0;
+    qsizetype read = 0;
+    for (const std::pair<int, int> &row : rows) {
+        if (given(row))
+            continue;
+        const QRect rowBox(QPoint(box.left(), row.first), QPoint(box.right(), row.second));
+        const QRect crop = cropAround(rowBox, grey);
+        const QList<LineReader::Glyph> glyphs = readGlyphs(crop, grey, reader);
+        for (const LineReader::Glyph &g : glyphs) {
+            sure += g.probability;
+            ++read;
+        }
+        if (Line rowLine = lineOfGlyphs(glyphs, rowBox, crop); !rowLine.words.isEmpty())
+            out.append(rowLine);
+    }
+    if (read == 0 ||
+        100.0 * sure / double(read) - meanConfidence(line) < TesseractRecognizer::secondReadingMargin) {
+        if (!sharesAGivenRow)
+            return std::nullopt;
+        // The line stays, less its words that stand in a row already given:
+        // they would come twice.
+        Line kept = line;
+        kept.words.removeIf([&](const Word &w) {
+            const int middle = w.box.center().y();
+            return given({middle, middle});
+        });
+        return kept.words.isEmpty() ? QList<Line>{} : QList<Line>{kept};
+    }
+    rowsGiven.append(rows);
+    return out;
 }
 
 // Splits a line into pieces at gaps wider than a few characters.
@@ -703,6 +830,43 @@ QList<QRect> TesseractRecognizer::inkBeside(const QRect &box, const QList<QRect>
     return pieces;
 }
 
+QList<std::pair<int, int>> TesseractRecognizer::printedRows(const QImage &grey, const QRect &box, int level,
+                                                            int usual)
+{
+    const QRect area = box.intersected(grey.rect());
+    if (area.isEmpty() || usual <= 0)
+        return {};
+    std::vector<int> dark;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const uchar *row = grey.constScanLine(y);
+        int count = 0;
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += row[x] < level ? 1 : 0;
+        dark.push_back(count);
+    }
+    // Between rows of print a few strokes run on (a descender, a bracket,
+    // the paper's edge): a row of the picture is inked when it holds a
+    // good part of the ink of the most inked one.
+    const int enough = std::max(2, int(inkedRowShare * *std::max_element(dark.begin(), dark.end())));
+    QList<std::pair<int, int>> runs;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        if (dark[size_t(y - area.top())] < enough)
+            continue;
+        // Rows a few pixels apart are one row of print (the dot over an i).
+        if (!runs.isEmpty() && y - runs.last().second - 1 < std::max(1, usual / 8))
+            runs.last().second = y;
+        else
+            runs.append({y, y});
+    }
+    runs.removeIf([usual](std::pair<int, int> r) { return 3 * (r.second - r.first + 1) < usual; });
+    const bool single = std::all_of(runs.begin(), runs.end(), [usual](std::pair<int, int> r) {
+        return r.second - r.first + 1 <= tallLineFactor * usual;
+    });
+    if (runs.size() < 2 || !single)
+        return {};
+    return runs;
+}
+
 std::optional<QString> TesseractRecognizer::tessdataLanguage(const QString &identifier)
 {
     const auto &names = tessdataNames();
@@ -846,11 +1010,23 @@ nelka::RecognizedDocument TesseractRecognizer::recognize(const QImage &image, co
     if (pass == Pass::Document && lineReaderReads(spec)) {
         if (const std::shared_ptr<LineReader> reader = LineReader::installed()) {
             const int level = otsuLevel(reading.picture);
+            const int usual = usualLineHeight(reading.lines);
+            QList<Line> lines;
+            QList<std::pair<int, int>> rowsGiven;
             for (Line &line : reading.lines) {
                 if (cancel.load())
                     throw Cancelled();
-                if (!plainLine(line))
+                if (!plainLine(line)) {
+                    lines.append(line);
                     continue;
+                }
+                if (lineBox(line).height() >= tallLineFactor * usual) {
+                    if (std::optional<QList<Line>> rows = readRows(line, reading.lines, reading.picture,
+                                                                   level, usual, rowsGiven, *reader)) {
+                        lines.append(*rows);
+                        continue;
+                    }
+                }
                 if (meanConfidence(line) < 100.0 - secondReadingMargin)
                     readLineAgain(
                         line,
@@ -858,7 +1034,9 @@ nelka::RecognizedDocument TesseractRecognizer::recognize(const QImage &image, co
                         reading.picture, *reader);
                 else if (const QRect crop = lineCrop(line, reading.picture); !crop.isEmpty())
                     voteOnLine(line, readGlyphs(crop, reading.picture, *reader), crop);
+                lines.append(line);
             }
+            reading.lines = std::move(lines);
         }
     }
     return toDocument(reading.lines, grey.width(), grey.height());

@@ -2,13 +2,17 @@
 
 #include "kestova/recognition/TextRecognizer.h"
 
+#include <QImage>
+#include <QList>
 #include <QMutex>
+#include <QRect>
 #include <QString>
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tesseract {
@@ -87,6 +91,19 @@ public:
     // Takes 8-bit grey; returns the pieces, as high as the line.
     static QList<QRect> inkBeside(const QRect &box, const QList<QRect> &otherWords, const QImage &grey,
                                   int level);
+    // A line at least this many times the page's usual line height
+    // (the median) may be several rows of print the engine took for one.
+    static constexpr double tallLineFactor = 1.6;
+    // The rows of print in a box (top and bottom, in the picture's rows),
+    // when it holds two or more: a row is inked when it holds at least
+    // `inkedRowShare` of the dark pixels (below `level`) of the most inked
+    // row, and two at least; inked rows
+    // closer than an eighth of the `usual` line height are one row, and rows
+    // lower than a third of it are specks or rules. A box with one row, or a
+    // row taller than `tallLineFactor` times the usual height, gives none.
+    // Takes 8-bit grey.
+    static constexpr double inkedRowShare = 0.15;
+    static QList<std::pair<int, int>> printedRows(const QImage &grey, const QRect &box, int level, int usual);
 
     // The installed tessdata languages.
     QStringList installedLanguages();

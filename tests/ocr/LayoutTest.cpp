@@ -242,6 +242,49 @@ TEST(OCRInkBeside, FindsAWordBesideALineButNoSpeckFarInkOrOtherWord)
     }
 }
 
+// A box the engine took for one line can hold several rows of print; a dot,
+// a thin rule or a stroke running on between rows is none, and print with
+// no gap taller than a line cannot be split.
+TEST(OCRPrintedRows, SplitsABoxIntoItsRowsOfPrint)
+{
+    using Rows = QList<std::pair<int, int>>;
+    const QRect box(QPoint(10, 10), QPoint(209, 89));
+    const int usual = 24;
+    struct Case {
+        const char *what;
+        QList<QRect> ink;
+        Rows want;
+    };
+    const QList<Case> cases{
+        {"two rows",
+         {QRect(QPoint(20, 20), QPoint(150, 40)), QRect(QPoint(20, 50), QPoint(120, 70))},
+         {{20, 40}, {50, 70}}},
+        {"one row", {QRect(QPoint(20, 30), QPoint(150, 50))}, {}},
+        {"a dot above a row is no row",
+         {QRect(QPoint(30, 16), QPoint(32, 17)), QRect(QPoint(20, 20), QPoint(150, 40)),
+          QRect(QPoint(20, 50), QPoint(120, 70))},
+         {{20, 40}, {50, 70}}},
+        {"a stroke running on between rows",
+         {QRect(QPoint(20, 20), QPoint(150, 40)), QRect(QPoint(14, 20), QPoint(17, 70)),
+          QRect(QPoint(20, 50), QPoint(120, 70))},
+         {{20, 40}, {50, 70}}},
+        {"a thin rule between rows",
+         {QRect(QPoint(20, 20), QPoint(150, 40)), QRect(QPoint(10, 45), QPoint(209, 46)),
+          QRect(QPoint(20, 55), QPoint(120, 75))},
+         {{20, 40}, {55, 75}}},
+        {"print with no gap", {QRect(QPoint(20, 20), QPoint(150, 70))}, {}},
+    };
+    for (const Case &c : cases) {
+        QImage page(260, 100, QImage::Format_Grayscale8);
+        page.fill(230);
+        QPainter painter(&page);
+        for (const QRect &r : c.ink)
+            painter.fillRect(r, Qt::black);
+        painter.end();
+        EXPECT_EQ(TesseractRecognizer::printedRows(page, box, 128, usual), c.want) << c.what;
+    }
+}
+
 namespace {
 
 // Lines of word-like dark bars on light paper, turned by `degrees` about the
