@@ -75,11 +75,10 @@ public:
     // percentage). Every line that keeps the engine's reading has its single
     // characters put to the vote (LineReader::voted); a line the reader's
     // reading replaces keeps each engine character the engine was surer of
-    // by the margin. Measured on
-    // photographed and scanned till receipts: a margin of 10 reads more
-    // dates, totals and addresses than the engine alone, and than letting the
-    // reader replace every line below a fixed confidence; the vote reads more
-    // names, addresses and totals.
+    // by the margin. Measured on photographed and scanned till receipts: a
+    // margin of 10 reads more dates, totals and addresses than the engine
+    // alone, and than letting the reader replace every line below a fixed
+    // confidence; the vote reads more names, addresses and totals.
     static constexpr double secondReadingMargin = 10.0;
     // A line read again is read with the ink beside its words that no word
     // covers: a word the engine dropped at either end of it. From each end of
@@ -97,11 +96,10 @@ public:
     // The rows of print in a box (top and bottom, in the picture's rows),
     // when it holds two or more: a row is inked when it holds at least
     // `inkedRowShare` of the dark pixels (below `level`) of the most inked
-    // row, and two at least; inked rows
-    // closer than an eighth of the `usual` line height are one row, and rows
-    // lower than a third of it are specks or rules. A box with one row, or a
-    // row taller than `tallLineFactor` times the usual height, gives none.
-    // Takes 8-bit grey.
+    // row, and two at least; inked rows closer than an eighth of the `usual`
+    // line height are one row, and rows lower than a third of it are specks
+    // or rules. A box with one row, or a row taller than `tallLineFactor`
+    // times the usual height, gives none. Takes 8-bit grey.
     static constexpr double inkedRowShare = 0.15;
     static QList<std::pair<int, int>> printedRows(const QImage &grey, const QRect &box, int level, int usual);
 
