@@ -383,6 +383,13 @@ QRect lineCrop(const Line &line, const QImage &grey)
     return cropAround(lineBox(line), grey);
 }
 
+// How many rows of pixels two spans from top to bottom share (none when
+// zero or less).
+int sharedRows(int top, int bottom, int otherTop, int otherBottom)
+{
+    return std::min(bottom, otherBottom) - std::max(top, otherTop) + 1;
+}
+
 // The boxes of other lines' words that share a line's height.
 QList<QRect> wordsBeside(const Line &line, const QList<Line> &lines)
 {
@@ -392,7 +399,7 @@ QList<QRect> wordsBeside(const Line &line, const QList<Line> &lines)
         if (&l == &line)
             continue;
         for (const Word &w : l.words) {
-            const int shared = std::min(w.box.bottom(), box.bottom()) - std::max(w.box.top(), box.top()) + 1;
+            const int shared = sharedRows(box.top(), box.bottom(), w.box.top(), w.box.bottom());
             if (2 * shared > std::min(box.height(), w.box.height()))
                 others.append(w.box);
         }
@@ -410,25 +417,34 @@ QList<LineReader::Glyph> readGlyphs(const QRect &crop, const QImage &grey, LineR
     return glyphs;
 }
 
-// A line keeps its words; its characters are put to the vote with the
-// reader's glyphs (see LineReader::voted), each within an eighth of the
-// line's height of where the engine saw it.
-void voteOnLine(Line &line, const QList<LineReader::Glyph> &glyphs, const QRect &crop)
+// A line's words keep their places; their characters are put to the vote
+// with `glyphs` (see LineReader::voted), each within an eighth of the line's
+// height of where it was seen. Words the engine could not spell out
+// character by character are left as they are.
+void voteOnWords(QList<Word> &words, const QList<LineReader::Glyph> &glyphs, const QRect &crop,
+                 double tolerance)
 {
     QList<LineReader::Mark> marks;
-    for (const Word &w : line.words) {
+    for (const Word &w : words) {
         for (const Symbol &s : w.symbols) {
             if (s.text.size() != 1)
                 return;
             marks.append(LineReader::Mark{s.text.at(0), s.confidence, s.box.left(), s.box.right()});
         }
     }
-    const QString chosen = LineReader::voted(marks, glyphs, std::max(2, crop.height() / 8));
+    const QString chosen = LineReader::voted(marks, glyphs, std::max(2, crop.height() / 8), tolerance);
     qsizetype i = 0;
-    for (Word &w : line.words) {
+    for (Word &w : words) {
         for (Symbol &s : w.symbols)
             s.text = QString(chosen.at(i++));
     }
+}
+
+// A line that keeps the engine's words has its characters put to the vote
+// with the reader's glyphs.
+void voteOnLine(Line &line, const QList<LineReader::Glyph> &glyphs, const QRect &crop)
+{
+    voteOnWords(line.words, glyphs, crop, LineReader::voteTolerance);
 }
 
 // A line the reader read again keeps each of the engine's characters that
@@ -445,23 +461,15 @@ void keepSurerCharacters(QList<Word> &read, const Line &engine, const QRect &cro
             glyphs.append(LineReader::Glyph{s.text.at(0), s.box.center().x() + 0.5, s.confidence / 100.0F});
         }
     }
-    QList<LineReader::Mark> marks;
-    for (const Word &w : read) {
-        for (const Symbol &s : w.symbols)
-            marks.append(LineReader::Mark{s.text.at(0), s.confidence, s.box.left(), s.box.right()});
-    }
+    qsizetype characters = 0;
+    for (const Word &w : read)
+        characters += w.symbols.size();
     // Only character by character: the engine's character boxes drift, and
     // paired by place a sure engine letter can land on the reader's
     // neighbouring one.
-    if (marks.size() != glyphs.size())
+    if (characters != glyphs.size())
         return;
-    const QString chosen = LineReader::voted(marks, glyphs, std::max(2, crop.height() / 8),
-                                             -TesseractRecognizer::secondReadingMargin);
-    qsizetype i = 0;
-    for (Word &w : read) {
-        for (Symbol &s : w.symbols)
-            s.text = QString(chosen.at(i++));
-    }
+    voteOnWords(read, glyphs, crop, -TesseractRecognizer::secondReadingMargin);
 }
 
 // A word of the reader's glyphs (a run with no space), its letters and
@@ -601,21 +609,19 @@ std::optional<QList<Line>> readRows(const Line &line, const QList<Line> &lines, 
                                     int usual, QList<std::pair<int, int>> &rowsGiven, LineReader &reader)
 {
     const QRect box = lineBox(line);
-    const auto shared = [](std::pair<int, int> a, int top, int bottom) {
-        return std::min(a.second, bottom) - std::max(a.first, top) + 1;
-    };
     QList<std::pair<int, int>> rows = TesseractRecognizer::printedRows(grey, box, level, usual);
     rows.removeIf([&](std::pair<int, int> row) {
         return std::any_of(lines.begin(), lines.end(), [&](const Line &l) {
             const QRect other = lineBox(l);
             return &l != &line && other.height() < TesseractRecognizer::tallLineFactor * usual &&
                    other.left() <= box.right() && other.right() >= box.left() &&
-                   2 * shared(row, other.top(), other.bottom()) > row.second - row.first + 1;
+                   2 * sharedRows(row.first, row.second, other.top(), other.bottom()) >
+                       row.second - row.first + 1;
         });
     });
     const auto given = [&](std::pair<int, int> row) {
         return std::any_of(rowsGiven.begin(), rowsGiven.end(), [&](std::pair<int, int> g) {
-            return 2 * shared(g, row.first, row.second) > row.second - row.first + 1;
+            return 2 * sharedRows(row.first, row.second, g.first, g.second) > row.second - row.first + 1;
         });
     };
     const bool sharesAGivenRow = std::any_of(rows.begin(), rows.end(), given);
