@@ -19,7 +19,9 @@ namespace kestova {
 // The rules run thousands of matches per receipt, so the pattern talks to the
 // regular expression engine directly: it is compiled (and JIT-compiled) once,
 // and each thread reuses its own match buffers; a match costs no allocation
-// beyond its result.
+// beyond its result. Text that is all ASCII, nearly every receipt line, runs a
+// second compilation without Unicode properties, which means the same there
+// and matches faster.
 class RegexPattern {
 public:
     enum class Case { Sensitive, Insensitive };
@@ -72,9 +74,13 @@ public:
     struct Compiled;
 
 private:
+    // What a text holds, as far as the engine cares: only ASCII, no
+    // surrogates, or anything (which the engine must check).
+    enum class Units { ascii, noSurrogates, any };
+    static Units unitsOf(const QString &text);
     // The engine's answer at `from` with its extra options: the number of
     // groups set (above 0) or an engine code (0 or below).
-    int run(const QString &text, qsizetype from, unsigned options) const;
+    int run(const QString &text, qsizetype from, unsigned options, Units units) const;
     Match lastMatch(const QString &text) const;
 
     QString m_pattern;

@@ -14,13 +14,14 @@ TermSet::TermSet(const QStringList &terms) : m_terms(terms)
         if (term.isEmpty()) {
             m_hasEmpty = true;
         } else if (term.size() == 1) {
-            const char16_t u = term.at(0).unicode();
-            m_singles.set(u % kFilterBits);
-            m_singleUnits.push_back(u);
+            m_singleUnits.push_back(term.at(0).unicode());
         } else {
             const char16_t a = term.at(0).unicode();
             const char16_t b = term.at(1).unicode();
-            m_pairs.set(slot(a, b));
+            if ((a | b) < 128)
+                setBit(m_asciiPairs, size_t(a) * 128 + b);
+            else
+                setBit(m_pairs, slot(a, b));
             m_byPair.emplace_back((uint32_t(a) << 16) | b, i);
         }
     }
@@ -33,14 +34,18 @@ bool TermSet::foundIn(QStringView text) const
         return true;
     const auto *units = reinterpret_cast<const char16_t *>(text.data());
     const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t a = units[i];
-        if (m_singles.test(a % kFilterBits) &&
-            std::find(m_singleUnits.cbegin(), m_singleUnits.cend(), a) != m_singleUnits.cend())
+    for (const char16_t single : m_singleUnits) {
+        if (std::find(units, units + n, single) != units + n)
             return true;
-        if (i + 1 >= n || !m_pairs.test(slot(a, units[i + 1])))
+    }
+    if (m_byPair.empty())
+        return false;
+    for (qsizetype i = 0; i + 1 < n; ++i) {
+        const char16_t a = units[i];
+        const char16_t b = units[i + 1];
+        if (!mayStartPair(a, b))
             continue;
-        const uint32_t key = (uint32_t(a) << 16) | units[i + 1];
+        const uint32_t key = (uint32_t(a) << 16) | b;
         auto it = std::lower_bound(m_byPair.cbegin(), m_byPair.cend(), std::pair<uint32_t, qsizetype>(key, 0));
         for (; it != m_byPair.cend() && it->first == key; ++it) {
             const QString &term = m_terms.at(it->second);

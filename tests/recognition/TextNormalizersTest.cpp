@@ -105,6 +105,40 @@ TEST(RegexPattern, UnicodeClassesAndCaseOption)
     EXPECT_FALSE(sensitive.matches(u"ABC"_s));
 }
 
+TEST(RegexPattern, PlainAndUnicodeTextReadTheSameClasses)
+{
+    // Text that is all ASCII runs a quicker form of the pattern; the classes
+    // must mean the same in both, and a character beyond ASCII anywhere (in
+    // the first units, past them, or last) must reach the Unicode form.
+    struct Case {
+        const char16_t *pattern;
+        QString text;
+        bool matches;
+    };
+    const Case cases[] = {
+        {u"^\\w+$", u"abcdefgh"_s, true},
+        {u"^\\w+$", u"abcdéfgh"_s, true},
+        {u"^\\w+$", u"abcdefgé"_s, true},
+        {u"^\\w+$", u"abc-defg"_s, false},
+        {u"\\d", u"abc\u0663"_s, true},
+        {u"\\d", u"abcdef\u0663"_s, true},
+        {u"\\d", u"abcdefg"_s, false},
+        {u"^\\S+$", u"abcd\u00A0efg"_s, false},
+        {u"^\\S+$", u"abcd\tefg"_s, false},
+        {u"\\bcafé\\b", u"LE CAFÉ"_s, true},
+        {u"\\bque\\b", u"BISQUE"_s, false},
+        {u"\\bque\\b", u"éQUE"_s, false},
+        {u"[[:alpha:]]{5}", u"ÉCOLE"_s, true},
+        {u"b", u"aaaab"_s + QChar(0xD800), false},
+        {u"b", u"ab"_s + QChar(0xDC00), false},
+    };
+    for (const Case &c : cases) {
+        const RegexPattern p(QString::fromUtf16(c.pattern), RegexPattern::Case::Insensitive);
+        EXPECT_EQ(p.matches(c.text), c.matches) << qPrintable(p.pattern()) << " in " << qPrintable(c.text);
+        EXPECT_EQ(p.allMatches(c.text).isEmpty(), !c.matches) << qPrintable(p.pattern());
+    }
+}
+
 TEST(RegexPattern, BrokenPatternMatchesNothing)
 {
     const RegexPattern broken(u"(unclosed"_s);
@@ -218,8 +252,10 @@ TEST(TermSet, FindsWhatAnyTermWouldFind)
     const QStringList words = {u"total"_s, u"tax"_s, u"sub total"_s, u"x"_s, u"€"_s, u"😀ok"_s, u"ta"_s};
     const QString texts[] = {u""_s,       u"t"_s,         u"ta"_s,         u"grand totl"_s, u"TOTAL"_s,
                              u"my tax"_s, u"box"_s,       u"price 3 €"_s,  u"😀o"_s,        u"say 😀ok"_s,
-                             u"tata"_s,   u"sub  total"_s, u"subtotal"_s,  u"t\nax"_s};
-    const QList<QStringList> lists = {words, {}, {u""_s}, {u"ab"_s, u"abc"_s, u"abd"_s}, {u"a"_s}};
+                             u"tata"_s,   u"sub  total"_s, u"subtotal"_s,  u"t\nax"_s,
+                             u"caé"_s,    u"éa!"_s,       u"ae"_s,         u"no. #4"_s};
+    const QList<QStringList> lists = {words,        {},       {u""_s}, {u"ab"_s, u"abc"_s, u"abd"_s},
+                                      {u"a"_s},     {u"aé"_s, u"éa"_s, u"#"_s}};
     for (const QStringList &list : lists) {
         const TermSet set(list);
         for (const QString &text : texts) {
