@@ -201,6 +201,7 @@ TextResult mapDate(const QStringList &lines, const QString &region)
         return {};
     }
     const ZoneMap zones = zoneMap(lines);
+    const QStringList lowered = lowercasedLines(lines);
     const DateOrder order = shownDateOrder(lines).value_or(numericDateOrder(region));
     // Dots separate the parts of a date in much of Europe and Asia; one
     // separator throughout is required, so "12.50" or "3/15-2024" is no date.
@@ -250,7 +251,7 @@ TextResult mapDate(const QStringList &lines, const QString &region)
             if (!m) {
                 continue;
             }
-            const QString lower = lowercased(lines[i]);
+            const QString &lower = lowered[i];
             if (vetoed(lower)) {
                 continue;
             }
@@ -268,7 +269,7 @@ TextResult mapDate(const QStringList &lines, const QString &region)
             if (!hasDigit[static_cast<size_t>(i)]) {
                 continue;
             }
-            const QString lower = lowercased(lines[i]);
+            const QString &lower = lowered[i];
             if (vetoed(lower)) {
                 continue;
             }

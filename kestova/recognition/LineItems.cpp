@@ -153,12 +153,13 @@ QList<ParsedLineItem> mapLineItems(const QStringList &lines, std::optional<doubl
 {
     QList<ParsedLineItem> rows;
     std::optional<qsizetype> lastItemLine;
+    const QStringList lowered = lowercasedLines(lines);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString &line = lines[i];
         if (graphemeCount(line) < 6) {
             continue;
         }
-        const QString lower = lowercased(line);
+        const QString &lower = lowered[i];
         const bool summary = isSummaryLine(line, lower);
         static const TermSet barring(noteBarringPhrases());
         const bool barred = barring.foundIn(lower);

@@ -244,11 +244,7 @@ std::optional<QString> billedToOrg(const QStringList &lines, const QStringList &
 MappedContact contactDetails(const QStringList &lines)
 {
     // Every label search reads the lower-cased lines; they are made once.
-    QStringList lowered;
-    lowered.reserve(lines.size());
-    for (const QString &line : lines) {
-        lowered.append(lowercased(line));
-    }
+    const QStringList lowered = lowercasedLines(lines);
     return {address(lines),
             phone(lines, lowered),
             email(lines, lowered),

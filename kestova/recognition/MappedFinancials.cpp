@@ -324,10 +324,7 @@ MappedFinancials mapFinancials(const QStringList &lines, const QString &region)
     if (candidates.isEmpty())
         return {};
 
-    QStringList lower;
-    lower.reserve(lines.size());
-    for (const QString &line : lines)
-        lower.append(lowercased(line));
+    const QStringList lower = lowercasedLines(lines);
     const auto lateLine =
         static_cast<qint64>(static_cast<double>(std::max<qsizetype>(lines.size(), 1)) * 0.6);
     const QSet<qint64> totalsZone = ReceiptEvidence::totalsLineIndices(ReceiptEvidence::build(lines));

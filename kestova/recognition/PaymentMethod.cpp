@@ -147,9 +147,11 @@ std::optional<CardInfo> mapCard(const QStringList &lines)
     const QList<Phrase> none;
     std::optional<QString> brand;
     std::optional<QString> lastFour;
-    for (const QString &line : lines) {
+    const QStringList lowered = lowercasedLines(lines);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString &line = lines[i];
         if (!brand) {
-            const QString lower = lowercased(line);
+            const QString &lower = lowered[i];
             for (const Phrase &row : anyBrand.foundIn(lower) ? cardBrandTable() : none) {
                 if (lower.contains(row.phrase)) {
                     brand = row.method;

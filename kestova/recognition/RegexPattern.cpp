@@ -6,7 +6,6 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
-#include <cstring>
 
 namespace kestova {
 
@@ -90,35 +89,23 @@ PCRE2_SPTR units(const QString &text)
 
 RegexPattern::Units RegexPattern::unitsOf(const QString &text)
 {
-    // Every match asks this of its whole text, so four units are looked at a
-    // time. A unit beyond ASCII has one of the top nine bits set; a surrogate
-    // has 11011 as its top five bits.
+    // Every match asks this of its whole text. The units OR-ed together
+    // answer for nearly every text in one vectorised pass: below 0x80 all are
+    // ASCII, below 0xD800 none can be a surrogate.
     const auto *u = reinterpret_cast<const char16_t *>(text.constData());
     const qsizetype n = text.size();
-    constexpr uint64_t beyondAscii = 0xFF80FF80FF80FF80ull;
-    constexpr uint64_t top = 0xF800F800F800F800ull;
-    constexpr uint64_t surrogate = 0xD800D800D800D800ull;
-    constexpr uint64_t low = 0x7FFF7FFF7FFF7FFFull;
-    bool ascii = true;
-    qsizetype i = 0;
-    for (; i + 4 <= n; i += 4) {
-        uint64_t w;
-        std::memcpy(&w, u + i, sizeof w);
-        if ((w & beyondAscii) == 0)
-            continue;
-        ascii = false;
-        // Lanes equal to the surrogate pattern become zero; a zero lane is
-        // found without carries crossing into its neighbour.
-        const uint64_t x = (w & top) ^ surrogate;
-        if (~(((x & low) + low) | x | low) != 0)
-            return Units::any;
-    }
-    for (; i < n; ++i) {
+    char16_t seen = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        seen |= u[i];
+    if (seen < 0x80)
+        return Units::ascii;
+    if (seen < 0xD800)
+        return Units::noSurrogates;
+    for (qsizetype i = 0; i < n; ++i) {
         if ((u[i] & 0xF800) == 0xD800)
             return Units::any;
-        ascii = ascii && u[i] < 0x80;
     }
-    return ascii ? Units::ascii : Units::noSurrogates;
+    return Units::noSurrogates;
 }
 
 RegexPattern::RegexPattern(const QString &pattern, Case sensitivity) : m_pattern(pattern)

@@ -140,8 +140,9 @@ TaxParts taxParts(const QStringList &lines, std::optional<double> tax)
     QMap<QString, double> sums;
     std::optional<QString> label;
     const RegexPattern &taxWord = taxWordRegex();
+    const QStringList lowered = lowercasedLines(lines);
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString lower = lowercased(lines[i]);
+        const QString &lower = lowered[i];
         const QList<MoneyCandidateSpan> group = groups.value(i);
         std::optional<std::pair<QString, QString>> found; // kind label, term
         // Most lines name no kind of tax at all.
@@ -207,9 +208,11 @@ QList<TaxLine> germanVATLines(const QStringList &lines)
         return {};
     }
     QMap<double, double> byRate;
-    for (const QString &line : lines) {
-        const QString lower = lowercased(line);
-        if (!lower.contains(u"mwst"_s) && !lower.contains(u"ust"_s) && !lower.contains(u"steuer"_s)) {
+    static const TermSet taxNames({u"mwst"_s, u"ust"_s, u"steuer"_s});
+    const QStringList lowered = lowercasedLines(lines);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString &line = lines[i];
+        if (!taxNames.foundIn(lowered[i])) {
             continue;
         }
         if (const auto found = rateLine(pattern, line)) {
@@ -231,8 +234,14 @@ QList<TaxLine> indianGSTLines(const QStringList &lines)
         return {};
     }
     QList<TaxLine> result;
-    for (const QString &line : lines) {
-        const QString lower = lowercased(line);
+    static const TermSet gstNames({u"cgst"_s, u"sgst"_s, u"igst"_s});
+    const QStringList lowered = lowercasedLines(lines);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString &line = lines[i];
+        const QString &lower = lowered[i];
+        if (!gstNames.foundIn(lower)) {
+            continue;
+        }
         QString label;
         if (lower.contains(u"cgst"_s)) {
             label = u"CGST"_s;

@@ -9,6 +9,7 @@ namespace kestova {
 
 TermSet::TermSet(const QStringList &terms) : m_terms(terms)
 {
+    std::vector<std::pair<size_t, qsizetype>> longer;
     for (qsizetype i = 0; i < terms.size(); ++i) {
         const QString &term = terms.at(i);
         if (term.isEmpty()) {
@@ -16,16 +17,19 @@ TermSet::TermSet(const QStringList &terms) : m_terms(terms)
         } else if (term.size() == 1) {
             m_singleUnits.push_back(term.at(0).unicode());
         } else {
-            const char16_t a = term.at(0).unicode();
-            const char16_t b = term.at(1).unicode();
-            if ((a | b) < 128)
-                setBit(m_asciiPairs, size_t(a) * 128 + b);
-            else
-                setBit(m_pairs, slot(a, b));
-            m_byPair.emplace_back((uint32_t(a) << 16) | b, i);
+            const size_t s = slot(term.at(0).unicode(), term.at(1).unicode());
+            m_filter[s / 64] |= uint64_t(1) << (s % 64);
+            longer.emplace_back(s, i);
         }
     }
-    std::sort(m_byPair.begin(), m_byPair.end());
+    std::sort(longer.begin(), longer.end());
+    m_slotStart.assign(kSlots + 1, 0);
+    for (const auto &[s, index] : longer) {
+        ++m_slotStart[s + 1];
+        m_bySlot.push_back(index);
+    }
+    for (size_t s = 0; s < kSlots; ++s)
+        m_slotStart[s + 1] += m_slotStart[s];
 }
 
 bool TermSet::foundIn(QStringView text) const
@@ -38,18 +42,16 @@ bool TermSet::foundIn(QStringView text) const
         if (std::find(units, units + n, single) != units + n)
             return true;
     }
-    if (m_byPair.empty())
+    if (m_bySlot.empty())
         return false;
     for (qsizetype i = 0; i + 1 < n; ++i) {
-        const char16_t a = units[i];
-        const char16_t b = units[i + 1];
-        if (!mayStartPair(a, b))
+        const size_t s = slot(units[i], units[i + 1]);
+        if (((m_filter[s / 64] >> (s % 64)) & 1u) == 0)
             continue;
-        const uint32_t key = (uint32_t(a) << 16) | b;
-        auto it = std::lower_bound(m_byPair.cbegin(), m_byPair.cend(), std::pair<uint32_t, qsizetype>(key, 0));
-        for (; it != m_byPair.cend() && it->first == key; ++it) {
-            const QString &term = m_terms.at(it->second);
-            if (term.size() <= n - i && text.mid(i + 2, term.size() - 2) == QStringView(term).mid(2))
+        for (uint32_t k = m_slotStart[s]; k < m_slotStart[s + 1]; ++k) {
+            const QString &term = m_terms.at(m_bySlot[k]);
+            const auto *t = reinterpret_cast<const char16_t *>(term.constData());
+            if (term.size() <= n - i && std::equal(t, t + term.size(), units + i))
                 return true;
         }
     }

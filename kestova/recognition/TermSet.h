@@ -26,28 +26,21 @@ public:
     static const TermSet &of(const QStringList &terms);
 
 private:
-    static constexpr size_t kFilterBits = 4096;
-    static size_t slot(char16_t a, char16_t b) { return (size_t(a) * 31u + size_t(b)) % kFilterBits; }
-    static bool bit(const uint64_t *words, size_t i) { return (words[i >> 6] >> (i & 63)) & 1u; }
-    static void setBit(uint64_t *words, size_t i) { words[i >> 6] |= uint64_t(1) << (i & 63); }
-    // Whether a term longer than one unit may start with units `a` and `b`:
-    // exact for two ASCII units (nearly all receipt text), a filter otherwise.
-    bool mayStartPair(char16_t a, char16_t b) const
-    {
-        return (a | b) < 128 ? bit(m_asciiPairs, size_t(a) * 128 + b) : bit(m_pairs, slot(a, b));
-    }
+    // Positions are filtered by their first two units through a table small
+    // enough to stay in the nearest cache: most positions start no term, and
+    // a text is tested against several sets in turn.
+    static constexpr size_t kSlots = 1024;
+    static size_t slot(char16_t a, char16_t b) { return (size_t(a) * 31u + size_t(b)) & (kSlots - 1); }
 
     QStringList m_terms;
     bool m_hasEmpty = false;
     // One-unit terms, looked for on their own: few sets have any.
     std::vector<char16_t> m_singleUnits;
-    // The first two units of the longer terms. Testing every position of a
-    // text against one table takes no branch that the text can make hard to
-    // predict; most positions start no term.
-    uint64_t m_asciiPairs[128 * 128 / 64] = {};
-    uint64_t m_pairs[kFilterBits / 64] = {};
-    // The longer terms by their first two units (high word first unit), sorted.
-    std::vector<std::pair<uint32_t, qsizetype>> m_byPair;
+    uint64_t m_filter[kSlots / 64] = {};
+    // The longer terms grouped by slot: those of slot s are
+    // m_bySlot[m_slotStart[s]] up to m_bySlot[m_slotStart[s + 1]].
+    std::vector<uint32_t> m_slotStart;
+    std::vector<qsizetype> m_bySlot;
 };
 
 } // namespace kestova

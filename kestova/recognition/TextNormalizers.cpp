@@ -138,6 +138,25 @@ QString lowercased(const QString &text)
     return out;
 }
 
+QStringList lowercasedLines(const QStringList &lines)
+{
+    // Lists sharing their data compare equal without a scan.
+    struct Last {
+        QStringList lines;
+        QStringList lowered;
+        bool valid = false;
+    };
+    thread_local Last last;
+    if (last.valid && last.lines == lines)
+        return last.lowered;
+    QStringList lowered;
+    lowered.reserve(lines.size());
+    for (const QString &line : lines)
+        lowered.append(lowercased(line));
+    last = {lines, lowered, true};
+    return lowered;
+}
+
 QString trimmedSpaces(QStringView text)
 {
     qsizetype begin = 0;

@@ -26,6 +26,9 @@ qsizetype digitCount(QStringView text);
 
 // Full Unicode lower-case mapping, independent of the user's locale.
 QString lowercased(const QString &text);
+// The lower-cased form of each line. The rules of one receipt each ask for
+// it of the same lines; the last answer of this thread is kept.
+QStringList lowercasedLines(const QStringList &lines);
 // Removes tabs and space separators (not line breaks) at both ends.
 QString trimmedSpaces(QStringView text);
 // Splits at single spaces, dropping empty pieces.

@@ -67,11 +67,12 @@ TextResult bestID(const QString &field, const QList<IDPattern> &patterns, const 
     const RegexPattern &shape = idShapeRegex();
     // The lower-cased text of each plain ASCII line, for the patterns' cue
     // words; other lines are always searched.
+    const QStringList lowered = lowercasedLines(lines);
     std::vector<std::optional<QString>> asciiLower(static_cast<size_t>(lines.size()));
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString &line = lines[i];
         if (std::all_of(line.cbegin(), line.cend(), [](QChar c) { return c.unicode() < 0x80; })) {
-            asciiLower[static_cast<size_t>(i)] = lowercased(line);
+            asciiLower[static_cast<size_t>(i)] = lowered[i];
         }
     }
     QList<TextCandidate> candidates;
