@@ -142,7 +142,7 @@ std::optional<CardInfo> mapCard(const QStringList &lines)
 {
     static const RegexPattern lastFourPattern(
         u"(?:x{4}|\\*{4}|#{4})[\\s\\-]?(\\d{4})|ending\\s+in\\s+(\\d{4})|\\b(\\d{4})\\s*\\(last\\s*4\\)"_s,
-        RegexPattern::Case::Insensitive);
+        RegexPattern::Case::Insensitive, 4);
     static const TermSet anyBrand(phrasesOf(cardBrandTable()));
     const QList<Phrase> none;
     std::optional<QString> brand;

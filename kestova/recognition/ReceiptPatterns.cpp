@@ -76,21 +76,21 @@ const RegexPattern &labelHashNumberRegex()
 
 const RegexPattern &phoneShapeRegex()
 {
-    static const RegexPattern pattern(utf8(R"re(\(?\d{3}\)?[\s\-\.]\d{3}[\s\-\.]\d{4})re"), Case::Sensitive);
+    static const RegexPattern pattern(utf8(R"re(\(?\d{3}\)?[\s\-\.]\d{3}[\s\-\.]\d{4})re"), Case::Sensitive, 4);
     return pattern;
 }
 
 const RegexPattern &cityStateCodeZipRegex()
 {
     static const RegexPattern pattern(
-        utf8(R"re((?:^|\s)[A-Z][a-zA-Z]+[.,]?\s+[A-Z]{2}\s+\d{5}(-\d{4})?\b)re"), Case::Sensitive);
+        utf8(R"re((?:^|\s)[A-Z][a-zA-Z]+[.,]?\s+[A-Z]{2}\s+\d{5}(-\d{4})?\b)re"), Case::Sensitive, 5);
     return pattern;
 }
 
 const RegexPattern &cityCommaStateZipRegex()
 {
     static const RegexPattern pattern(
-        utf8(R"re([A-Za-z][A-Za-z\s.]+,\s*[A-Za-z]{2,20}\.?\s+\d{5}(-\d{4})?)re"), Case::Sensitive);
+        utf8(R"re([A-Za-z][A-Za-z\s.]+,\s*[A-Za-z]{2,20}\.?\s+\d{5}(-\d{4})?)re"), Case::Sensitive, 5);
     return pattern;
 }
 
@@ -108,7 +108,7 @@ const RegexPattern &phoneRegex()
     static const RegexPattern pattern(
         utf8(
             R"re((?:(?:tel|phone|ph|fax|call us)[\s:\.]*)?((?:\+?1[\s\-\.]?)?\(?\d{3}\)?[\s\-\.]\d{3}[\s\-\.]\d{4}))re"),
-        Case::Insensitive);
+        Case::Insensitive, 4);
     return pattern;
 }
 

@@ -6,6 +6,7 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <cstring>
 
 namespace kestova {
 
@@ -90,19 +91,36 @@ PCRE2_SPTR units(const QString &text)
 RegexPattern::Units RegexPattern::unitsOf(const QString &text)
 {
     // Every match asks this of its whole text. The units OR-ed together
-    // answer for nearly every text in one vectorised pass: below 0x80 all are
-    // ASCII, below 0xD800 none can be a surrogate.
+    // answer for nearly every text: below 0x80 all are ASCII, below 0xD800
+    // none can be a surrogate.
     const auto *u = reinterpret_cast<const char16_t *>(text.constData());
     const qsizetype n = text.size();
-    char16_t seen = 0;
-    for (qsizetype i = 0; i < n; ++i)
-        seen |= u[i];
+    // Most texts are a short line: four units at a time, the last four read
+    // again rather than one by one.
+    uint64_t lanes = 0;
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint64_t w;
+        std::memcpy(&w, u + i, sizeof w);
+        lanes |= w;
+    }
+    if (i < n && n >= 4) {
+        uint64_t w;
+        std::memcpy(&w, u + n - 4, sizeof w);
+        lanes |= w;
+    } else {
+        for (; i < n; ++i)
+            lanes |= u[i];
+    }
+    lanes |= lanes >> 32;
+    lanes |= lanes >> 16;
+    const auto seen = static_cast<char16_t>(lanes);
     if (seen < 0x80)
         return Units::ascii;
     if (seen < 0xD800)
         return Units::noSurrogates;
-    for (qsizetype i = 0; i < n; ++i) {
-        if ((u[i] & 0xF800) == 0xD800)
+    for (qsizetype k = 0; k < n; ++k) {
+        if ((u[k] & 0xF800) == 0xD800)
             return Units::any;
     }
     return Units::noSurrogates;
@@ -176,16 +194,38 @@ RegexPattern::Match RegexPattern::lastMatch(const QString &text) const
     return out;
 }
 
+RegexPattern::RegexPattern(const QString &pattern, Case sensitivity, int digitRun)
+    : RegexPattern(pattern, sensitivity)
+{
+    m_digitRun = digitRun;
+}
+
+bool RegexPattern::ruledOut(const QString &text, Units kind) const
+{
+    // Beyond ASCII a digit may be any script's; the engine decides there.
+    if (m_digitRun <= 0 || kind != Units::ascii)
+        return false;
+    int run = 0;
+    for (const QChar c : text) {
+        run = c >= u'0' && c <= u'9' ? run + 1 : 0;
+        if (run >= m_digitRun)
+            return false;
+    }
+    return true;
+}
+
 std::optional<RegexPattern::Match> RegexPattern::firstMatch(const QString &text, qsizetype from) const
 {
-    if (run(text, from, 0, unitsOf(text)) <= 0)
+    const Units kind = unitsOf(text);
+    if (ruledOut(text, kind) || run(text, from, 0, kind) <= 0)
         return std::nullopt;
     return lastMatch(text);
 }
 
 bool RegexPattern::matches(const QString &text) const
 {
-    return run(text, 0, 0, unitsOf(text)) > 0;
+    const Units kind = unitsOf(text);
+    return !ruledOut(text, kind) && run(text, 0, 0, kind) > 0;
 }
 
 QList<RegexPattern::Match> RegexPattern::allMatches(const QString &text) const
@@ -194,6 +234,8 @@ QList<RegexPattern::Match> RegexPattern::allMatches(const QString &text) const
     if (!m_compiled)
         return out;
     const Units kind = unitsOf(text);
+    if (ruledOut(text, kind))
+        return out;
     qsizetype offset = 0;
     bool previousWasEmpty = false;
     while (offset <= text.size()) {

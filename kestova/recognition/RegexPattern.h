@@ -55,6 +55,11 @@ public:
     };
 
     explicit RegexPattern(const QString &pattern, Case sensitivity = Case::Sensitive);
+    // A pattern every match of which holds a run of at least `digitRun`
+    // digits in a row: ASCII text without such a run is not searched. Most
+    // receipt lines hold no postcode or card number, and the engine would try
+    // the pattern at each of their characters.
+    RegexPattern(const QString &pattern, Case sensitivity, int digitRun);
 
     bool isValid() const { return m_compiled != nullptr; }
     QString pattern() const { return m_pattern; }
@@ -84,8 +89,12 @@ private:
     Match lastMatch(const QString &text) const;
 
     QString m_pattern;
+    // Whether the engine need not run on `text`, by the digit run every match holds.
+    bool ruledOut(const QString &text, Units kind) const;
+
     std::shared_ptr<const Compiled> m_compiled;
     int m_groups = 0;
+    int m_digitRun = 0;
 };
 
 } // namespace kestova

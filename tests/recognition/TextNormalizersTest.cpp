@@ -139,6 +139,18 @@ TEST(RegexPattern, PlainAndUnicodeTextReadTheSameClasses)
     }
 }
 
+TEST(RegexPattern, DigitRunHintKeepsEveryMatch)
+{
+    const RegexPattern zip(u"[A-Z]{2}\\s+(\\d{5})"_s, RegexPattern::Case::Sensitive, 5);
+    EXPECT_TRUE(zip.matches(u"Austin, TX 78701"_s));
+    EXPECT_FALSE(zip.matches(u"Austin, TX 7870 1"_s));
+    EXPECT_EQ(zip.firstMatch(u"TX 78701 and CA 90210"_s, 9)->captured(1), u"90210"_s);
+    EXPECT_EQ(zip.allMatches(u"TX 78701 CA 90210"_s).size(), 2);
+    EXPECT_TRUE(zip.allMatches(u"TX 7870"_s).isEmpty());
+    // Other scripts' digits are the engine's to judge.
+    EXPECT_TRUE(zip.matches(u"TX \u0661\u0662\u0663\u0664\u0665"_s));
+}
+
 TEST(RegexPattern, BrokenPatternMatchesNothing)
 {
     const RegexPattern broken(u"(unclosed"_s);
