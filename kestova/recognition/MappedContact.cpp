@@ -175,6 +175,8 @@ std::optional<QString> notes(const QStringList &lines, const QStringList &lowere
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString &lower = lowered[i];
         for (const QString &label : labels) {
+            if (lower.isEmpty() || lower.front() != label.front())
+                continue;
             if (lower.startsWith(label)) {
                 const QString rest = trimmedSpaces(QStringView(lines[i]).mid(label.size()));
                 if (!rest.isEmpty()) {
@@ -193,6 +195,10 @@ std::optional<qsizetype> labelLine(const QStringList &lowered, const QStringList
     for (qsizetype i = 0; i < lowered.size(); ++i) {
         const QString &lower = lowered[i];
         for (const QString &label : labels) {
+            // Every label is a word and a colon: a line opening with another
+            // character neither starts with it nor is it.
+            if (!lower.isEmpty() && lower.front() != label.front())
+                continue;
             if (lower.startsWith(label) || lower == QStringView(label).chopped(1)) {
                 return i;
             }

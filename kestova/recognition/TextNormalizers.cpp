@@ -310,7 +310,13 @@ bool containsClosingPhrase(const QString &text)
 
 bool startsWithAny(const QString &text, const QStringList &words)
 {
-    return std::any_of(words.cbegin(), words.cend(), [&](const QString &w) { return text.startsWith(w); });
+    // Asked of every line for lists of dozens of words: a word that is longer
+    // than the text or starts with another unit is passed over at once.
+    return std::any_of(words.cbegin(), words.cend(), [&](const QString &w) {
+        if (!w.isEmpty() && (w.size() > text.size() || w.front() != text.front()))
+            return false;
+        return text.startsWith(w);
+    });
 }
 
 } // namespace kestova

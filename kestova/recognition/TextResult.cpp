@@ -67,12 +67,22 @@ TextResult bestID(const QString &field, const QList<IDPattern> &patterns, const 
     const RegexPattern &shape = idShapeRegex();
     // The lower-cased text of each plain ASCII line, for the patterns' cue
     // words; other lines are always searched.
+    // Most lines hold no pattern's cue word: one look for all of them rules
+    // such a line out for every pattern with cues.
+    QStringList allCues;
+    for (const IDPattern &pattern : patterns) {
+        if (pattern.cues)
+            allCues += pattern.cues->terms();
+    }
+    const TermSet &anyCue = TermSet::of(allCues);
     const QStringList lowered = lowercasedLines(lines);
     std::vector<std::optional<QString>> asciiLower(static_cast<size_t>(lines.size()));
+    std::vector<bool> cued(static_cast<size_t>(lines.size()), true);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString &line = lines[i];
         if (std::all_of(line.cbegin(), line.cend(), [](QChar c) { return c.unicode() < 0x80; })) {
             asciiLower[static_cast<size_t>(i)] = lowered[i];
+            cued[static_cast<size_t>(i)] = anyCue.foundIn(lowered[i]);
         }
     }
     QList<TextCandidate> candidates;
@@ -89,7 +99,7 @@ TextResult bestID(const QString &field, const QList<IDPattern> &patterns, const 
         }
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const std::optional<QString> &lower = asciiLower[static_cast<size_t>(i)];
-            if (pattern.cues && lower && !pattern.cues->foundIn(*lower)) {
+            if (pattern.cues && lower && (!cued[static_cast<size_t>(i)] || !pattern.cues->foundIn(*lower))) {
                 continue;
             }
             // Worked out only for a line that gives a candidate.

@@ -259,6 +259,19 @@ TEST(RegexPattern, MalformedTextIsNoMatchAndPatternsServeEveryThread)
     EXPECT_EQ(found.load(), 2000);
 }
 
+TEST(TextUnits, StartsWithAnyAgreesWithStartsWith)
+{
+    const QList<QStringList> lists = {{}, {u""_s}, {u"dept"_s, u"de"_s}, {u"total due"_s, u"t"_s}, {u"ab"_s}};
+    const QString texts[] = {u""_s, u"d"_s, u"dept 4"_s, u"t"_s, u"total"_s, u"xab"_s, u"ab"_s, u"Dept"_s};
+    for (const QStringList &list : lists) {
+        for (const QString &text : texts) {
+            const bool expected =
+                std::any_of(list.cbegin(), list.cend(), [&](const QString &w) { return text.startsWith(w); });
+            EXPECT_EQ(startsWithAny(text, list), expected) << qPrintable(list.join(u'|')) << " / " << qPrintable(text);
+        }
+    }
+}
+
 TEST(TermSet, FindsWhatAnyTermWouldFind)
 {
     const QStringList words = {u"total"_s, u"tax"_s, u"sub total"_s, u"x"_s, u"€"_s, u"😀ok"_s, u"ta"_s};
