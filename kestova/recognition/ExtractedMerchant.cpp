@@ -352,6 +352,7 @@ ExtractedMerchant extractMerchant(const QStringList &lines)
 
     const qsizetype count = lines.size();
     const qsizetype scanned = std::min(count, kScanLines);
+    const QStringList lowered = lowercasedLines(lines);
     // Each line is asked about several times (as a candidate and as the line
     // below one); the answer is worked out once.
     std::vector<signed char> address(static_cast<size_t>(count), -1);
@@ -410,7 +411,7 @@ ExtractedMerchant extractMerchant(const QStringList &lines)
             }
         }
         const qsizetype length = graphemeCount(line);
-        const QString lower = lowercased(line);
+        const QString &lower = lowered[i];
         if (length < 3 || skipTerms().foundIn(lower) || lower.startsWith(u"date"))
             continue;
         // A department heading means the items have begun.

@@ -215,9 +215,10 @@ std::optional<QList<ParsedLineItem>> pairedLineItems(const QStringList &lines, s
     if (!subtotal || *subtotal <= 0 || lines.isEmpty()) {
         return std::nullopt;
     }
+    const QStringList lowered = lowercasedLines(lines);
     qsizetype subtotalLine = -1;
     for (qsizetype j = 0; j < lines.size(); ++j) {
-        if (lowercased(lines[j]).contains(u"subtotal"_s)) {
+        if (lowered[j].contains(u"subtotal"_s)) {
             subtotalLine = j;
             break;
         }
@@ -233,7 +234,7 @@ std::optional<QList<ParsedLineItem>> pairedLineItems(const QStringList &lines, s
         if (isAddressLine(line) || followedByAddress(lines, j)) {
             continue;
         }
-        if (startsWithAny(lowercased(line), departments) || digitRunRegex().matches(line) ||
+        if (startsWithAny(lowered[j], departments) || digitRunRegex().matches(line) ||
             codeDescriptionRegex().matches(line)) {
             start = j;
             break;

@@ -14,13 +14,13 @@ namespace {
 
 const RegexPattern &splitCentsRegex()
 {
-    static const RegexPattern p(u"\\$\\s*(\\d{1,4})\\s*[.,]\\s*(\\d{2})(?=\\s|$)"_s);
+    static const RegexPattern p(u"\\$\\s*(\\d{1,4})\\s*[.,]\\s*(\\d{2})(?=\\s|$)"_s, RegexPattern::Case::Sensitive, 2);
     return p;
 }
 
 const RegexPattern &spacedCentsRegex()
 {
-    static const RegexPattern p(u"\\$\\s*(\\d{1,4})\\s+(\\d{2})(?=\\s|$)"_s);
+    static const RegexPattern p(u"\\$\\s*(\\d{1,4})\\s+(\\d{2})(?=\\s|$)"_s, RegexPattern::Case::Sensitive, 2);
     return p;
 }
 
@@ -70,13 +70,14 @@ const RegexPattern &taxBaseRegex()
 const RegexPattern &amountOnlyLineRegex()
 {
     static const RegexPattern p(
-        u"^[-\\s]*[\\$£€]?\\s?-?\\d{1,6}(?:,\\d{3})*\\.\\d{2}-?(?:\\s+[\\$£€]?-?\\d{1,6}(?:,\\d{3})*\\.\\d{2}-?)*\\s*[A-Za-z]?$"_s);
+        u"^[-\\s]*[\\$£€]?\\s?-?\\d{1,6}(?:,\\d{3})*\\.\\d{2}-?(?:\\s+[\\$£€]?-?\\d{1,6}(?:,\\d{3})*\\.\\d{2}-?)*\\s*[A-Za-z]?$"_s,
+        RegexPattern::Case::Sensitive, 2);
     return p;
 }
 
 const RegexPattern &columnMoneyRegex()
 {
-    static const RegexPattern p(u"[\\$£€]?\\s*(\\d{1,6}(?:,\\d{3})*\\.\\d{2})(?!\\d)"_s);
+    static const RegexPattern p(u"[\\$£€]?\\s*(\\d{1,6}(?:,\\d{3})*\\.\\d{2})(?!\\d)"_s, RegexPattern::Case::Sensitive, 2);
     return p;
 }
 

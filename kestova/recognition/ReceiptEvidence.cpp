@@ -168,13 +168,22 @@ QList<Token> tokenize(const QString &line, qint64 lineIndex)
 
 void assignZones(QList<Line> &lines)
 {
+    QStringList lowered;
+    lowered.reserve(lines.size());
+    for (const Line &line : lines)
+        lowered.append(lowercased(line.text));
+    assignZones(lines, lowered);
+}
+
+void assignZones(QList<Line> &lines, const QStringList &lowered)
+{
     const qsizetype n = lines.size();
     qsizetype firstTotals = n;
     qsizetype lastTotals = -1;
     qsizetype firstItem = -1;
     for (qsizetype i = 0; i < n; ++i) {
         const Line &line = lines.at(i);
-        const bool anchored = totalsAnchors().foundIn(lowercased(line.text));
+        const bool anchored = totalsAnchors().foundIn(lowered.at(i));
         if (anchored && hasKind(line, TokenKind::money)) {
             if (firstTotals == n)
                 firstTotals = i;
@@ -217,7 +226,7 @@ QList<Line> build(const QStringList &lines)
     out.reserve(lines.size());
     for (qsizetype i = 0; i < lines.size(); ++i)
         out.append(Line{i, lines.at(i), tokenize(lines.at(i), i), Zone::header});
-    assignZones(out);
+    assignZones(out, lowercasedLines(lines));
     last = {lines, out, true};
     return out;
 }

@@ -50,6 +50,8 @@ const QStringList &totalsAnchorTerms();
 QList<Line> build(const QStringList &lines);
 QList<Token> tokenize(const QString &line, qint64 lineIndex);
 void assignZones(QList<Line> &lines);
+// The same with the lower-cased text of each line at hand.
+void assignZones(QList<Line> &lines, const QStringList &lowered);
 QSet<qint64> totalsLineIndices(const QList<Line> &lines);
 
 } // namespace kestova::ReceiptEvidence

@@ -18,7 +18,7 @@ QString utf8(const char *text)
 const RegexPattern &moneyValueRegex()
 {
     static const RegexPattern pattern(
-        utf8(R"re([\$£€]?\s*((?:\d{1,3}(?:[.,]\d{3})+|\d{1,6})[.,]\d{2})(?!\d))re"), Case::Sensitive);
+        utf8(R"re([\$£€]?\s*((?:\d{1,3}(?:[.,]\d{3})+|\d{1,6})[.,]\d{2})(?!\d))re"), Case::Sensitive, 2);
     return pattern;
 }
 
@@ -26,7 +26,7 @@ const RegexPattern &bareAmountLineRegex()
 {
     static const RegexPattern pattern(
         utf8(R"re(^[-\s]*[\$£€]?\s?-?(?:\d{1,3}(?:[.,]\d{3})+|\d{1,6})[.,]\d{2}-?\s*[A-Za-z]?$)re"),
-        Case::Sensitive);
+        Case::Sensitive, 2);
     return pattern;
 }
 
@@ -48,7 +48,7 @@ const RegexPattern &welcomeMerchantRegex()
 const RegexPattern &leadingDateRegex()
 {
     static const RegexPattern pattern(utf8(R"re(^\s*\d{1,2}[/\-]\d{1,2}[/\-]\d{2,4}(\s|$))re"),
-                                      Case::Sensitive);
+                                      Case::Sensitive, 2);
     return pattern;
 }
 
@@ -70,7 +70,7 @@ const RegexPattern &mixedCodeRegex()
 
 const RegexPattern &labelHashNumberRegex()
 {
-    static const RegexPattern pattern(utf8(R"re(^[A-Za-z]{2,10}[.:]?\s*#\s*\d{2,}$)re"), Case::Sensitive);
+    static const RegexPattern pattern(utf8(R"re(^[A-Za-z]{2,10}[.:]?\s*#\s*\d{2,}$)re"), Case::Sensitive, 2);
     return pattern;
 }
 
@@ -216,7 +216,7 @@ const RegexPattern &currencyAmountItemRegex()
 const RegexPattern &plainAmountItemRegex()
 {
     static const RegexPattern pattern(
-        utf8(R"re(^(.{8,80}?)\s{2,}(\d{1,6}(?:,\d{3})*\.\d{2})(?!\d)\s*[A-Za-z]?$)re"), Case::Sensitive);
+        utf8(R"re(^(.{8,80}?)\s{2,}(\d{1,6}(?:,\d{3})*\.\d{2})(?!\d)\s*[A-Za-z]?$)re"), Case::Sensitive, 2);
     return pattern;
 }
 
@@ -225,7 +225,7 @@ const RegexPattern &skuFirstItemRegex()
     static const RegexPattern pattern(
         utf8(
             R"re(^(\d{4,10})\s+([A-Za-z][\w /&'.*%-]{2,40}?)\s+\$?(\d{1,6}(?:,\d{3})*\.\d{2})(?!\d)\s*[A-Za-z]?-?$)re"),
-        Case::Sensitive);
+        Case::Sensitive, 2);
     return pattern;
 }
 
@@ -233,7 +233,7 @@ const RegexPattern &qtyFirstItemRegex()
 {
     static const RegexPattern pattern(
         utf8(R"re(^(\d{1,3})\s+(.{3,60}?)\s{2,}\$?(\d{1,6}(?:,\d{3})*\.\d{2})(?!\d)\s*[A-Za-z]?$)re"),
-        Case::Sensitive);
+        Case::Sensitive, 2);
     return pattern;
 }
 
@@ -285,7 +285,7 @@ const RegexPattern &codeDescriptionRegex()
 const RegexPattern &trailingAmountRegex()
 {
     static const RegexPattern pattern(utf8(R"re([\$£€]?\s*\d{1,6}(?:,\d{3})*\.\d{2}\s*[A-Za-z]?\s*$)re"),
-                                      Case::Insensitive);
+                                      Case::Insensitive, 2);
     return pattern;
 }
 
