@@ -3,9 +3,121 @@
 #include "kestova/recognition/RegexPattern.h"
 #include "kestova/recognition/TextNormalizers.h"
 
+#include <QVarLengthArray>
+
+#include <algorithm>
+
+#include <string_view>
+#include <unordered_set>
+
 using namespace Qt::StringLiterals;
 
 namespace kestova::ReceiptFieldMapper {
+
+namespace {
+
+// What the patterns' \w means in ASCII text.
+bool isAsciiWordUnit(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+}
+
+bool isAscii(const QString &text)
+{
+    char16_t seen = 0;
+    for (const QChar c : text)
+        seen |= c.unicode();
+    return seen < 0x80;
+}
+
+// A fixed list of lower-case words, looked up without building a string.
+class WordList {
+public:
+    explicit WordList(const QStringList &words) : m_words(words)
+    {
+        for (const QString &word : m_words)
+            m_set.insert(std::u16string_view(reinterpret_cast<const char16_t *>(word.constData()),
+                                              static_cast<size_t>(word.size())));
+    }
+    bool contains(std::u16string_view word) const { return m_set.count(word) != 0; }
+
+private:
+    QStringList m_words;
+    std::unordered_set<std::u16string_view> m_set;
+};
+
+// The word-list patterns below are tried at every word of every line, and
+// the engine tries their dozens of words one after another. In plain ASCII
+// text a word the list names with \b on both sides is a whole run of word
+// units, so such a line is read run by run instead. Calls `found` with each
+// lower-cased run and the text after it; stops at the first true.
+template <typename Found>
+bool anyAsciiRun(const QString &line, Found &&found)
+{
+    QVarLengthArray<char16_t, 128> lower(line.size());
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const char16_t c = line.at(i).unicode();
+        lower[i] = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+    }
+    const std::u16string_view text(lower.data(), static_cast<size_t>(lower.size()));
+    size_t i = 0;
+    while (i < text.size()) {
+        if (!isAsciiWordUnit(text[i])) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < text.size() && isAsciiWordUnit(text[end]))
+            ++end;
+        if (found(text.substr(i, end - i), text.substr(end)))
+            return true;
+        i = end;
+    }
+    return false;
+}
+
+bool endsWith(std::u16string_view text, std::u16string_view end)
+{
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+bool isAsciiSpace(char16_t c)
+{
+    return c == u' ' || (c >= u'\t' && c <= u'\r');
+}
+
+// isOutsideAddress's pattern on a plain ASCII line: a colon that follows no
+// digit and has something after it, an "@", a web address, or one of the
+// label and legal-form words ("co" only with its point and no word unit
+// right after that).
+bool outsideAscii(const QString &line)
+{
+    const auto *u = reinterpret_cast<const char16_t *>(line.constData());
+    const qsizetype n = line.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (u[i] == u'@')
+            return true;
+        if (u[i] == u':' && (i == 0 || u[i - 1] < u'0' || u[i - 1] > u'9') &&
+            std::any_of(u + i + 1, u + n, [](char16_t c) { return !isAsciiSpace(c); }))
+            return true;
+    }
+    const QString lower = lowercased(line);
+    if (lower.contains(u"www.") || lower.contains(u"http://") || lower.contains(u"https://"))
+        return true;
+    static const WordList words(
+        {u"tel"_s,   u"telephone"_s, u"phone"_s,  u"fax"_s,     u"hp"_s,     u"mobile"_s,  u"gst"_s,
+         u"vat"_s,   u"reg"_s,       u"regn"_s,   u"tax"_s,     u"invoice"_s, u"receipt"_s, u"inv"_s,
+         u"ref"_s,   u"id"_s,        u"doc"_s,    u"bill"_s,    u"order"_s,  u"table"_s,   u"cashier"_s,
+         u"counter"_s, u"pos"_s,     u"terminal"_s, u"trans"_s, u"member"_s, u"card"_s,    u"sdn"_s,
+         u"bhd"_s,   u"berhad"_s,    u"ltd"_s,    u"limited"_s, u"llc"_s,    u"inc"_s,     u"gmbh"_s,
+         u"pte"_s,   u"pty"_s,       u"plc"_s,    u"corp"_s});
+    return anyAsciiRun(line, [](std::u16string_view word, std::u16string_view after) {
+        return words.contains(word) || (word == u"co" && !after.empty() && after[0] == u'.' &&
+                                        (after.size() == 1 || !isAsciiWordUnit(after[1])));
+    });
+}
+
+} // namespace
 
 bool isPostcodeLine(const QString &line)
 {
@@ -41,7 +153,37 @@ bool hasStreetWord(const QString &line)
         // "Damstraat", "Storgatan".
         uR"re((straße|strasse|str\.|straat|gracht|gatan|vägen|weg|laan|plein)(?!\w))re"_s,
         RegexPattern::Case::Insensitive);
-    return street.matches(line);
+    if (!isAscii(line))
+        return street.matches(line);
+    // The same two lists, read run by run (the words beyond ASCII cannot occur).
+    static const WordList words(
+        {u"jalan"_s,     u"jln"_s,     u"jl"_s,       u"lorong"_s,   u"lrg"_s,      u"taman"_s,    u"tmn"_s,
+         u"persiaran"_s, u"lebuh"_s,   u"lebuhraya"_s, u"kampung"_s, u"kg"_s,       u"bandar"_s,   u"kawasan"_s,
+         u"street"_s,    u"st"_s,      u"road"_s,     u"rd"_s,       u"avenue"_s,   u"ave"_s,      u"lane"_s,
+         u"ln"_s,        u"drive"_s,   u"dr"_s,       u"boulevard"_s, u"blvd"_s,    u"way"_s,      u"highway"_s,
+         u"hwy"_s,       u"place"_s,   u"pl"_s,       u"court"_s,    u"ct"_s,       u"parkway"_s,  u"square"_s,
+         u"sq"_s,        u"crescent"_s, u"terrace"_s, u"close"_s,    u"floor"_s,    u"flr"_s,      u"level"_s,
+         u"lvl"_s,       u"lot"_s,     u"unit"_s,     u"suite"_s,    u"ste"_s,      u"block"_s,    u"blk"_s,
+         u"building"_s,  u"bldg"_s,    u"plaza"_s,    u"mall"_s,     u"centre"_s,   u"center"_s,   u"complex"_s,
+         u"tower"_s,     u"wisma"_s,   u"menara"_s,   u"bangunan"_s, u"str"_s,      u"weg"_s,      u"platz"_s,
+         u"allee"_s,     u"gasse"_s,   u"ring"_s,     u"damm"_s,     u"rue"_s,      u"chemin"_s,   u"quai"_s,
+         u"via"_s,       u"viale"_s,   u"piazza"_s,   u"corso"_s,    u"calle"_s,    u"avenida"_s,  u"carrer"_s,
+         u"paseo"_s,     u"straat"_s,  u"laan"_s,     u"plein"_s,    u"gracht"_s,   u"gatan"_s,    u"ulica"_s,
+         u"ul"_s,        u"al"_s,      u"caddesi"_s,  u"cad"_s,      u"sokak"_s,    u"sk"_s,       u"mahallesi"_s,
+         u"mah"_s,       u"marg"_s,    u"nagar"_s});
+    static constexpr std::u16string_view endings[] = {u"strasse", u"straat", u"gracht", u"gatan",
+                                                      u"weg",     u"laan",   u"plein"};
+    return anyAsciiRun(line, [](std::u16string_view word, std::u16string_view after) {
+        if (words.contains(word))
+            return true;
+        for (const std::u16string_view end : endings) {
+            if (endsWith(word, end))
+                return true;
+        }
+        // "str." with no word unit right after the point.
+        return endsWith(word, u"str") && !after.empty() && after[0] == u'.' &&
+               (after.size() == 1 || !isAsciiWordUnit(after[1]));
+    });
 }
 
 bool isAddressStart(const QString &line)
@@ -75,7 +217,7 @@ bool isOutsideAddress(const QString &line)
         uR"re(inv|ref|id|doc|bill|order|table|cashier|counter|pos|terminal|trans|member|card|)re"
         uR"re(sdn|bhd|berhad|ltd|limited|llc|inc|gmbh|pte|pty|plc|corp|co\.)(?!\w))re"_s,
         RegexPattern::Case::Insensitive);
-    if (outside.matches(line)) {
+    if (isAscii(line) ? outsideAscii(line) : outside.matches(line)) {
         return true;
     }
     int digits = 0;

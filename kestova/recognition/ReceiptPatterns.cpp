@@ -64,7 +64,7 @@ const RegexPattern &dateOnlyLineRegex()
 const RegexPattern &mixedCodeRegex()
 {
     static const RegexPattern pattern(utf8(R"re(^(?=.*[A-Za-z])(?=.*\d)[A-Za-z0-9]{4,16}$)re"),
-                                      Case::Sensitive);
+                                      Case::Sensitive, 1);
     return pattern;
 }
 

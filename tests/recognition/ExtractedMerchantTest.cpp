@@ -1,3 +1,4 @@
+#include "kestova/recognition/AddressShapes.h"
 #include "kestova/recognition/ExtractedMerchant.h"
 
 #include <gtest/gtest.h>
@@ -133,6 +134,38 @@ TEST(MerchantPredicates, NameAndAddressShapes)
     EXPECT_TRUE(looksLikeAddress(u"Austin, Texas 78701"_s));
     EXPECT_FALSE(looksLikeAddress(u"(555) 123-4567"_s));
     EXPECT_TRUE(looksLikeAddressOrPhone(u"Tel 555.123.4567"_s));
+}
+
+TEST(MerchantPredicates, StreetWordsAndOutsideLinesWordByWord)
+{
+    // A listed word counts only as a whole word; the street endings only at
+    // the end of one, "str." only with no letter or digit after its point.
+    // Lines beyond ASCII go through the full pattern.
+    struct Case {
+        QString line;
+        bool street;
+        bool outside;
+    };
+    const Case cases[] = {
+        {u"12 Jalan Bukit"_s, true, false},  {u"1st Floor"_s, true, false},
+        {u"1st"_s, false, false},            {u"ST-JOHN"_s, true, false},
+        {u"st_john"_s, false, false},        {u"Hauptstr. 5"_s, true, false},
+        {u"Hauptstr.5"_s, false, false},     {u"HAUPTSTR."_s, true, false},
+        {u"Damstraat 7"_s, true, false},     {u"Wegener"_s, false, false},
+        {u"Kungsvägen 5"_s, true, false},    {u"Hauptstraße"_s, true, false},
+        {u"TEL: 03-1234"_s, false, true},    {u"NO.5: JALAN"_s, true, false},
+        {u"ABC:"_s, false, false},           {u"ABC: "_s, false, false},
+        {u"a:b"_s, false, true},             {u"info@shop"_s, false, true},
+        {u"WWW.SHOP.MY"_s, false, true},     {u"Https://x"_s, false, true},
+        {u"ABC Co."_s, false, true},         {u"ABC Co.X"_s, false, false},
+        {u"ABC Co.Ltd"_s, false, true},      {u"Cardiff Place"_s, true, false},
+        {u"POS 3"_s, false, true},           {u"Café Tél"_s, false, false},
+        {u"Café Tel"_s, false, true},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(hasStreetWord(c.line), c.street) << qPrintable(c.line);
+        EXPECT_EQ(isOutsideAddress(c.line), c.outside) << qPrintable(c.line);
+    }
 }
 
 TEST(BrandNameFromWebDomains, CountsAndDisplayForm)
