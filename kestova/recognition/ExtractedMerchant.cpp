@@ -208,6 +208,41 @@ const TermSet &moneyTerms()
     return set;
 }
 
+// The first, second and last of the pieces a line's single spaces part
+// (empty pieces skipped), and how many there are, counted up to three: all
+// the merchant rules look at, without building the list of pieces.
+struct SpacePieces {
+    QStringView first;
+    QStringView second;
+    QStringView last;
+    int count = 0;
+};
+
+SpacePieces spacePieces(QStringView text)
+{
+    SpacePieces out;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        if (text.at(i) == u' ') {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < n && text.at(end) != u' ')
+            ++end;
+        const QStringView piece = text.mid(i, end - i);
+        if (out.count == 0)
+            out.first = piece;
+        else if (out.count == 1)
+            out.second = piece;
+        out.last = piece;
+        out.count = std::min(out.count + 1, 3);
+        i = end;
+    }
+    return out;
+}
+
 bool isSingleLetter(QStringView piece)
 {
     return graphemeCount(piece) == 1 && isLetterCharacter(piece);
@@ -419,20 +454,20 @@ ExtractedMerchant extractMerchant(const QStringList &lines)
             break;
         if (itemLines.contains(i) || labelHashNumberRegex().matches(line))
             continue;
-        const QList<QStringView> lowerPieces = QStringView(lower).split(u' ', Qt::SkipEmptyParts);
+        const SpacePieces lowerPieces = spacePieces(lower);
         // A lone leading letter is a size or a code ("X Large"), unless it is
         // an initial joined by an ampersand ("B & Q").
-        const bool initials = lowerPieces.size() > 2 && lowerPieces.at(1) == u"&";
-        if (!lowerPieces.isEmpty() &&
-            (isSingleLetter(lowerPieces.last()) || (isSingleLetter(lowerPieces.first()) && !initials) ||
-             isSingleNumber(lowerPieces.first())))
+        const bool initials = lowerPieces.count > 2 && lowerPieces.second == u"&";
+        if (lowerPieces.count > 0 &&
+            (isSingleLetter(lowerPieces.last) || (isSingleLetter(lowerPieces.first) && !initials) ||
+             isSingleNumber(lowerPieces.first)))
             continue;
         // More digits than letters is a number or a code, also where
         // recognition read a digit as a letter ("789H7-W").
         if (isNumericPunctuation(line) || digitCount(line) > letterCount(line))
             continue;
-        const QList<QStringView> pieces = QStringView(line).split(u' ', Qt::SkipEmptyParts);
-        if (!pieces.isEmpty() && graphemeCount(pieces.first()) >= 3 && isAllDigits(pieces.first()))
+        const QStringView firstPiece = spacePieces(line).first;
+        if (!firstPiece.isEmpty() && graphemeCount(firstPiece) >= 3 && isAllDigits(firstPiece))
             continue;
         if (mixedCodeRegex().matches(line) || leadingDateRegex().matches(line) ||
             dateOnlyLineRegex().matches(line) || isAddress(i) || isPhone(i) ||
