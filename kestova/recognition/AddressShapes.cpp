@@ -81,6 +81,51 @@ bool endsWith(std::u16string_view text, std::u16string_view end)
     return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
 
+// The words of a label or a legal form that keep a line out of an address
+// ("co." aside: it needs its point).
+const QStringList &outsideWords()
+{
+    static const QStringList words = {
+        u"tel"_s,     u"telephone"_s, u"phone"_s,   u"fax"_s,     u"hp"_s,     u"mobile"_s, u"gst"_s,
+        u"vat"_s,     u"reg"_s,       u"regn"_s,    u"tax"_s,     u"invoice"_s, u"receipt"_s, u"inv"_s,
+        u"ref"_s,     u"id"_s,        u"doc"_s,     u"bill"_s,    u"order"_s,  u"table"_s,  u"cashier"_s,
+        u"counter"_s, u"pos"_s,       u"terminal"_s, u"trans"_s,  u"member"_s, u"card"_s,   u"sdn"_s,
+        u"bhd"_s,     u"berhad"_s,    u"ltd"_s,     u"limited"_s, u"llc"_s,    u"inc"_s,    u"gmbh"_s,
+        u"pte"_s,     u"pty"_s,       u"plc"_s,     u"corp"_s};
+    return words;
+}
+
+// Words that name a street, a building or a district, in plain ASCII; the
+// pattern adds "vägen".
+const QStringList &streetWords()
+{
+    static const QStringList words = {
+        u"jalan"_s,     u"jln"_s,      u"jl"_s,        u"lorong"_s,   u"lrg"_s,       u"taman"_s,   u"tmn"_s,
+        u"persiaran"_s, u"lebuh"_s,    u"lebuhraya"_s, u"kampung"_s,  u"kg"_s,        u"bandar"_s,  u"kawasan"_s,
+        u"street"_s,    u"st"_s,       u"road"_s,      u"rd"_s,       u"avenue"_s,    u"ave"_s,     u"lane"_s,
+        u"ln"_s,        u"drive"_s,    u"dr"_s,        u"boulevard"_s, u"blvd"_s,     u"way"_s,     u"highway"_s,
+        u"hwy"_s,       u"place"_s,    u"pl"_s,        u"court"_s,    u"ct"_s,        u"parkway"_s, u"square"_s,
+        u"sq"_s,        u"crescent"_s, u"terrace"_s,   u"close"_s,    u"floor"_s,     u"flr"_s,     u"level"_s,
+        u"lvl"_s,       u"lot"_s,      u"unit"_s,      u"suite"_s,    u"ste"_s,       u"block"_s,   u"blk"_s,
+        u"building"_s,  u"bldg"_s,     u"plaza"_s,     u"mall"_s,     u"centre"_s,    u"center"_s,  u"complex"_s,
+        u"tower"_s,     u"wisma"_s,    u"menara"_s,    u"bangunan"_s, u"str"_s,       u"weg"_s,     u"platz"_s,
+        u"allee"_s,     u"gasse"_s,    u"ring"_s,      u"damm"_s,     u"rue"_s,       u"chemin"_s,  u"quai"_s,
+        u"via"_s,       u"viale"_s,    u"piazza"_s,    u"corso"_s,    u"calle"_s,     u"avenida"_s, u"carrer"_s,
+        u"paseo"_s,     u"straat"_s,   u"laan"_s,      u"plein"_s,    u"gracht"_s,    u"gatan"_s,   u"ulica"_s,
+        u"ul"_s,        u"al"_s,       u"caddesi"_s,   u"cad"_s,      u"sokak"_s,     u"sk"_s,      u"mahallesi"_s,
+        u"mah"_s,       u"marg"_s,     u"nagar"_s};
+    return words;
+}
+
+// Dutch, German and Swedish street names end in the word ("Damstraat",
+// "Storgatan"), in plain ASCII; the pattern adds "straße", "vägen" and "str.".
+const QStringList &streetEndings()
+{
+    static const QStringList endings = {u"strasse"_s, u"straat"_s, u"gracht"_s, u"gatan"_s,
+                                        u"weg"_s,     u"laan"_s,   u"plein"_s};
+    return endings;
+}
+
 bool isAsciiSpace(char16_t c)
 {
     return c == u' ' || (c >= u'\t' && c <= u'\r');
@@ -104,13 +149,7 @@ bool outsideAscii(const QString &line)
     const QString lower = lowercased(line);
     if (lower.contains(u"www.") || lower.contains(u"http://") || lower.contains(u"https://"))
         return true;
-    static const WordList words(
-        {u"tel"_s,   u"telephone"_s, u"phone"_s,  u"fax"_s,     u"hp"_s,     u"mobile"_s,  u"gst"_s,
-         u"vat"_s,   u"reg"_s,       u"regn"_s,   u"tax"_s,     u"invoice"_s, u"receipt"_s, u"inv"_s,
-         u"ref"_s,   u"id"_s,        u"doc"_s,    u"bill"_s,    u"order"_s,  u"table"_s,   u"cashier"_s,
-         u"counter"_s, u"pos"_s,     u"terminal"_s, u"trans"_s, u"member"_s, u"card"_s,    u"sdn"_s,
-         u"bhd"_s,   u"berhad"_s,    u"ltd"_s,    u"limited"_s, u"llc"_s,    u"inc"_s,     u"gmbh"_s,
-         u"pte"_s,   u"pty"_s,       u"plc"_s,    u"corp"_s});
+    static const WordList words(outsideWords());
     return anyAsciiRun(line, [](std::u16string_view word, std::u16string_view after) {
         return words.contains(word) || (word == u"co" && !after.empty() && after[0] == u'.' &&
                                         (after.size() == 1 || !isAsciiWordUnit(after[1])));
@@ -141,43 +180,18 @@ bool isPostcodeLine(const QString &line)
 
 bool hasStreetWord(const QString &line)
 {
-    static const RegexPattern street(
-        uR"re(\b(jalan|jln|jl|lorong|lrg|taman|tmn|persiaran|lebuh|lebuhraya|kampung|kg|bandar|kawasan|)re"
-        uR"re(street|st|road|rd|avenue|ave|lane|ln|drive|dr|boulevard|blvd|way|highway|hwy|place|pl|)re"
-        uR"re(court|ct|parkway|square|sq|crescent|terrace|close|floor|flr|level|lvl|lot|unit|suite|ste|block|blk|)re"
-        uR"re(building|bldg|plaza|mall|centre|center|complex|tower|wisma|menara|bangunan|)re"
-        uR"re(str|weg|platz|allee|gasse|ring|damm|rue|chemin|boulevard|quai|via|viale|piazza|corso|calle|)re"
-        uR"re(avenida|carrer|paseo|straat|laan|plein|gracht|gatan|vägen|ulica|ul|al|caddesi|cad|sokak|sk|)re"
-        uR"re(mahallesi|mah|marg|nagar)\b|)re"
-        // Dutch, German and Swedish street names end in the word: "Hauptstr.",
-        // "Damstraat", "Storgatan".
-        uR"re((straße|strasse|str\.|straat|gracht|gatan|vägen|weg|laan|plein)(?!\w))re"_s,
-        RegexPattern::Case::Insensitive);
+    static const RegexPattern street(uR"re(\b()re"_s + streetWords().join(u'|') + uR"re(|vägen)\b|()re"_s +
+                                         streetEndings().join(u'|') + uR"re(|straße|vägen|str\.)(?!\w))re"_s,
+                                     RegexPattern::Case::Insensitive);
     if (!isAscii(line))
         return street.matches(line);
-    // The same two lists, read run by run (the words beyond ASCII cannot occur).
-    static const WordList words(
-        {u"jalan"_s,     u"jln"_s,     u"jl"_s,       u"lorong"_s,   u"lrg"_s,      u"taman"_s,    u"tmn"_s,
-         u"persiaran"_s, u"lebuh"_s,   u"lebuhraya"_s, u"kampung"_s, u"kg"_s,       u"bandar"_s,   u"kawasan"_s,
-         u"street"_s,    u"st"_s,      u"road"_s,     u"rd"_s,       u"avenue"_s,   u"ave"_s,      u"lane"_s,
-         u"ln"_s,        u"drive"_s,   u"dr"_s,       u"boulevard"_s, u"blvd"_s,    u"way"_s,      u"highway"_s,
-         u"hwy"_s,       u"place"_s,   u"pl"_s,       u"court"_s,    u"ct"_s,       u"parkway"_s,  u"square"_s,
-         u"sq"_s,        u"crescent"_s, u"terrace"_s, u"close"_s,    u"floor"_s,    u"flr"_s,      u"level"_s,
-         u"lvl"_s,       u"lot"_s,     u"unit"_s,     u"suite"_s,    u"ste"_s,      u"block"_s,    u"blk"_s,
-         u"building"_s,  u"bldg"_s,    u"plaza"_s,    u"mall"_s,     u"centre"_s,   u"center"_s,   u"complex"_s,
-         u"tower"_s,     u"wisma"_s,   u"menara"_s,   u"bangunan"_s, u"str"_s,      u"weg"_s,      u"platz"_s,
-         u"allee"_s,     u"gasse"_s,   u"ring"_s,     u"damm"_s,     u"rue"_s,      u"chemin"_s,   u"quai"_s,
-         u"via"_s,       u"viale"_s,   u"piazza"_s,   u"corso"_s,    u"calle"_s,    u"avenida"_s,  u"carrer"_s,
-         u"paseo"_s,     u"straat"_s,  u"laan"_s,     u"plein"_s,    u"gracht"_s,   u"gatan"_s,    u"ulica"_s,
-         u"ul"_s,        u"al"_s,      u"caddesi"_s,  u"cad"_s,      u"sokak"_s,    u"sk"_s,       u"mahallesi"_s,
-         u"mah"_s,       u"marg"_s,    u"nagar"_s});
-    static constexpr std::u16string_view endings[] = {u"strasse", u"straat", u"gracht", u"gatan",
-                                                      u"weg",     u"laan",   u"plein"};
+    static const WordList words(streetWords());
     return anyAsciiRun(line, [](std::u16string_view word, std::u16string_view after) {
         if (words.contains(word))
             return true;
-        for (const std::u16string_view end : endings) {
-            if (endsWith(word, end))
+        for (const QString &end : streetEndings()) {
+            if (endsWith(word, std::u16string_view(reinterpret_cast<const char16_t *>(end.constData()),
+                                                   static_cast<size_t>(end.size()))))
                 return true;
         }
         // "str." with no word unit right after the point.
@@ -212,11 +226,9 @@ bool isCountryOrStateLine(const QString &line)
 
 bool isOutsideAddress(const QString &line)
 {
-    static const RegexPattern outside(
-        uR"re((?<!\d):(?=\s*\S)|@|www\.|https?://|\b(tel|telephone|phone|fax|hp|mobile|gst|vat|reg|regn|tax|invoice|receipt|)re"
-        uR"re(inv|ref|id|doc|bill|order|table|cashier|counter|pos|terminal|trans|member|card|)re"
-        uR"re(sdn|bhd|berhad|ltd|limited|llc|inc|gmbh|pte|pty|plc|corp|co\.)(?!\w))re"_s,
-        RegexPattern::Case::Insensitive);
+    static const RegexPattern outside(uR"re((?<!\d):(?=\s*\S)|@|www\.|https?://|\b()re"_s +
+                                          outsideWords().join(u'|') + uR"re(|co\.)(?!\w))re"_s,
+                                      RegexPattern::Case::Insensitive);
     if (isAscii(line) ? outsideAscii(line) : outside.matches(line)) {
         return true;
     }
