@@ -21,6 +21,8 @@ enum class Shape { numeric, yearFirst, monthNameFirst, dayFirstMonthName };
 struct DateRow {
     const char *pattern;
     Shape shape;
+    // The digits every date of the shape holds in a row: its year, or two.
+    int digitRun;
 };
 
 std::optional<int> number(QStringView digits)
@@ -206,18 +208,18 @@ TextResult mapDate(const QStringList &lines, const QString &region)
     // Dots separate the parts of a date in much of Europe and Asia; one
     // separator throughout is required, so "12.50" or "3/15-2024" is no date.
     static const std::array<DateRow, 4> rows = {{
-        {R"re(\b(\d{1,2})([/\-.])(\d{1,2})\2(\d{2,4})(?!\d))re", Shape::numeric},
-        {R"re((\d{4})([/\-.])(\d{2})\2(\d{2}))re", Shape::yearFirst},
+        {R"re(\b(\d{1,2})([/\-.])(\d{1,2})\2(\d{2,4})(?!\d))re", Shape::numeric, 2},
+        {R"re((\d{4})([/\-.])(\d{2})\2(\d{2}))re", Shape::yearFirst, 4},
         {R"re((Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)[a-z]* (\d{1,2}),? (\d{4}))re",
-         Shape::monthNameFirst},
+         Shape::monthNameFirst, 4},
         {R"re((\d{1,2})[ \-/.]?(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)[a-z]*[ \-/.,]{0,2}(\d{4}|\d{2})(?![\d:]))re",
-         Shape::dayFirstMonthName},
+         Shape::dayFirstMonthName, 2},
     }};
     static const std::array<RegexPattern, 4> patterns = {
-        RegexPattern(QString::fromUtf8(rows[0].pattern), RegexPattern::Case::Insensitive),
-        RegexPattern(QString::fromUtf8(rows[1].pattern), RegexPattern::Case::Insensitive),
-        RegexPattern(QString::fromUtf8(rows[2].pattern), RegexPattern::Case::Insensitive),
-        RegexPattern(QString::fromUtf8(rows[3].pattern), RegexPattern::Case::Insensitive),
+        RegexPattern(QString::fromUtf8(rows[0].pattern), RegexPattern::Case::Insensitive, rows[0].digitRun),
+        RegexPattern(QString::fromUtf8(rows[1].pattern), RegexPattern::Case::Insensitive, rows[1].digitRun),
+        RegexPattern(QString::fromUtf8(rows[2].pattern), RegexPattern::Case::Insensitive, rows[2].digitRun),
+        RegexPattern(QString::fromUtf8(rows[3].pattern), RegexPattern::Case::Insensitive, rows[3].digitRun),
     };
     // Every date shape holds digits: lines without one are not searched.
     std::vector<bool> hasDigit(static_cast<size_t>(lines.size()));

@@ -57,7 +57,7 @@ const RegexPattern &dateOnlyLineRegex()
     static const RegexPattern pattern(
         utf8(
             R"re(^\s*(?:\d{1,2}[/\-]\d{1,2}[/\-]\d{2,4}|\d{4}[/\-]\d{2}[/\-]\d{2}|(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)\w*\.?\s+\d{1,2},?\s+\d{4}|\d{1,2}\s+(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)\w*\s+\d{4})\s*$)re"),
-        Case::Insensitive);
+        Case::Insensitive, 2);
     return pattern;
 }
 
