@@ -160,13 +160,16 @@ bool outsideAscii(const QString &line)
 
 bool isPostcodeLine(const QString &line)
 {
-    static const RegexPattern postcode(
-        uR"re((?<![\w\-/.:#])\d{5}(?![\w\-/.:])|)re"
-        uR"re((?<![\w\-/.:#,])\d{4}\s+\p{Lu}\p{L}{2,}|\p{L}{3,},?\s+\d{4}\s*$|)re"
-        uR"re(\b(?:NSW|VIC|QLD|TAS|ACT|NT|SA|WA)\s+\d{4}\b|)re"
+    // The shapes that open with a digit, apart: the engine then skips every
+    // position without one at once.
+    static const RegexPattern digitFirst(
+        uR"re((?<![\w\-/.:#])\d{5}(?![\w\-/.:])|(?<![\w\-/.:#,])\d{4}\s+\p{Lu}\p{L}{2,}|)re"
         uR"re(\b\d{4}\s?[A-Z]{2}\s+\p{Lu}\p{L}+|\b\d{2}-\d{3}\s+\p{Lu}\p{L}+|\b\d{3}\s\d{2}\s+\p{Lu}\p{L}+|)re"
+        uR"re(〒\s?\d{3}-\d{4})re"_s);
+    static const RegexPattern letterFirst(
+        uR"re(\p{L}{3,},?\s+\d{4}\s*$|\b(?:NSW|VIC|QLD|TAS|ACT|NT|SA|WA)\s+\d{4}\b|)re"
         uR"re(\p{L}{3,}[ ,\-]{1,3}\d{3}\s?\d{3}\s*\.?\s*$|)re"
-        uR"re(\b[A-Z]{1,2}\d[A-Z\d]?\s*\d[A-Z]{2}\b|\b[A-Z]\d[A-Z]\s?\d[A-Z]\d\b|〒\s?\d{3}-\d{4})re"_s);
+        uR"re(\b[A-Z]{1,2}\d[A-Z\d]?\s*\d[A-Z]{2}\b|\b[A-Z]\d[A-Z]\s?\d[A-Z]\d\b)re"_s);
     static const RegexPattern placeWord(uR"re(\p{L}{3,})re"_s);
     // Every postcode shape holds at least two digits (a character beyond the
     // first plane, which may be one, counts as one).
@@ -175,7 +178,7 @@ bool isPostcodeLine(const QString &line)
         digits += c.isDigit() || c.isSurrogate() ? 1 : 0;
     if (digits < 2)
         return false;
-    return postcode.matches(line) && placeWord.matches(line);
+    return (digitFirst.matches(line) || letterFirst.matches(line)) && placeWord.matches(line);
 }
 
 bool hasStreetWord(const QString &line)
