@@ -85,13 +85,12 @@ private:
     static Units unitsOf(const QString &text);
     // The engine's answer at `from` with its extra options: the number of
     // groups set (above 0) or an engine code (0 or below).
-    int run(const QString &text, qsizetype from, unsigned options, Units units) const;
+    int run(const QString &text, qsizetype from, unsigned options, Units kind) const;
+    // Whether the engine need not run on `text`, by the digit run every match holds.
+    bool ruledOut(const QString &text, Units kind) const;
     Match lastMatch(const QString &text) const;
 
     QString m_pattern;
-    // Whether the engine need not run on `text`, by the digit run every match holds.
-    bool ruledOut(const QString &text, Units kind) const;
-
     std::shared_ptr<const Compiled> m_compiled;
     int m_groups = 0;
     int m_digitRun = 0;

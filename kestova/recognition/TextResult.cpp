@@ -65,8 +65,6 @@ TextResult bestID(const QString &field, const QList<IDPattern> &patterns, const 
     }
     const QSet<QString> &stopWords = idStopWords();
     const RegexPattern &shape = idShapeRegex();
-    // The lower-cased text of each plain ASCII line, for the patterns' cue
-    // words; other lines are always searched.
     // Most lines hold no pattern's cue word: one look for all of them rules
     // such a line out for every pattern with cues.
     QStringList allCues;
@@ -75,6 +73,8 @@ TextResult bestID(const QString &field, const QList<IDPattern> &patterns, const 
             allCues += pattern.cues->terms();
     }
     const TermSet &anyCue = TermSet::of(allCues);
+    // The lower-cased text of each plain ASCII line, for the patterns' cue
+    // words; other lines are always searched.
     const QStringList lowered = lowercasedLines(lines);
     std::vector<std::optional<QString>> asciiLower(static_cast<size_t>(lines.size()));
     std::vector<bool> cued(static_cast<size_t>(lines.size()), true);
