@@ -3,10 +3,7 @@
 #include "kestova/recognition/RegexPattern.h"
 #include "kestova/recognition/TextNormalizers.h"
 
-#include <QVarLengthArray>
-
 #include <algorithm>
-
 #include <string_view>
 #include <unordered_set>
 
@@ -20,14 +17,6 @@ namespace {
 bool isAsciiWordUnit(char16_t c)
 {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
-}
-
-bool isAscii(const QString &text)
-{
-    char16_t seen = 0;
-    for (const QChar c : text)
-        seen |= c.unicode();
-    return seen < 0x80;
 }
 
 // A fixed list of lower-case words, looked up without building a string.
@@ -50,16 +39,12 @@ private:
 // the engine tries their dozens of words one after another. In plain ASCII
 // text a word the list names with \b on both sides is a whole run of word
 // units, so such a line is read run by run instead. Calls `found` with each
-// lower-cased run and the text after it; stops at the first true.
+// run of the lower-cased line and the text after it; stops at the first true.
 template <typename Found>
-bool anyAsciiRun(const QString &line, Found &&found)
+bool anyAsciiRun(const QString &lower, Found &&found)
 {
-    QVarLengthArray<char16_t, 128> lower(line.size());
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const char16_t c = line.at(i).unicode();
-        lower[i] = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
-    }
-    const std::u16string_view text(lower.data(), static_cast<size_t>(lower.size()));
+    const std::u16string_view text(reinterpret_cast<const char16_t *>(lower.constData()),
+                                   static_cast<size_t>(lower.size()));
     size_t i = 0;
     while (i < text.size()) {
         if (!isAsciiWordUnit(text[i])) {
@@ -150,7 +135,7 @@ bool outsideAscii(const QString &line)
     if (lower.contains(u"www.") || lower.contains(u"http://") || lower.contains(u"https://"))
         return true;
     static const WordList words(outsideWords());
-    return anyAsciiRun(line, [](std::u16string_view word, std::u16string_view after) {
+    return anyAsciiRun(lower, [](std::u16string_view word, std::u16string_view after) {
         return words.contains(word) || (word == u"co" && !after.empty() && after[0] == u'.' &&
                                         (after.size() == 1 || !isAsciiWordUnit(after[1])));
     });
@@ -186,10 +171,10 @@ bool hasStreetWord(const QString &line)
     static const RegexPattern street(uR"re(\b()re"_s + streetWords().join(u'|') + uR"re(|vägen)\b|()re"_s +
                                          streetEndings().join(u'|') + uR"re(|straße|vägen|str\.)(?!\w))re"_s,
                                      RegexPattern::Case::Insensitive);
-    if (!isAscii(line))
+    if (!isPlainAscii(line))
         return street.matches(line);
     static const WordList words(streetWords());
-    return anyAsciiRun(line, [](std::u16string_view word, std::u16string_view after) {
+    return anyAsciiRun(lowercased(line), [](std::u16string_view word, std::u16string_view after) {
         if (words.contains(word))
             return true;
         for (const QString &end : streetEndings()) {
@@ -232,7 +217,7 @@ bool isOutsideAddress(const QString &line)
     static const RegexPattern outside(uR"re((?<!\d):(?=\s*\S)|@|www\.|https?://|\b()re"_s +
                                           outsideWords().join(u'|') + uR"re(|co\.)(?!\w))re"_s,
                                       RegexPattern::Case::Insensitive);
-    if (isAscii(line) ? outsideAscii(line) : outside.matches(line)) {
+    if (isPlainAscii(line) ? outsideAscii(line) : outside.matches(line)) {
         return true;
     }
     int digits = 0;

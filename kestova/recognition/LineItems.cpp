@@ -7,7 +7,6 @@
 #include "kestova/recognition/TermSet.h"
 #include "kestova/recognition/TextNormalizers.h"
 
-#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -141,8 +140,7 @@ bool isSummaryLine(const QString &line, const QString &lower)
                                 u"credit"_s,   u"debit"_s,    u"visa"_s,    u"master"_s,           u"amex"_s,
                                 u"discover"_s, u"due"_s,      u"approved"_s, u"american express"_s, u"auth"_s,
                                 u"savings"_s,  u"pay"_s,      u"cc"_s,      u"cardnumber"_s});
-    const bool ascii = std::all_of(line.cbegin(), line.cend(), [](QChar c) { return c.unicode() < 0x80; });
-    if (ascii && !words.foundIn(lower))
+    if (isPlainAscii(line) && !words.foundIn(lower))
         return false;
     return nonItemLineRegex().matches(line);
 }

@@ -113,6 +113,14 @@ qsizetype digitCount(QStringView text)
     return std::count_if(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
 }
 
+bool isPlainAscii(QStringView text)
+{
+    char16_t seen = 0;
+    for (const QChar c : text)
+        seen |= c.unicode();
+    return seen < 0x80;
+}
+
 QString lowercased(const QString &text)
 {
     // Nearly every receipt line is plain ASCII, where the full mapping is the

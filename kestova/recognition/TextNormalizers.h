@@ -24,6 +24,8 @@ qsizetype letterCount(QStringView text);
 // Number of decimal digits in `text`.
 qsizetype digitCount(QStringView text);
 
+// Every unit of `text` is ASCII.
+bool isPlainAscii(QStringView text);
 // Full Unicode lower-case mapping, independent of the user's locale.
 QString lowercased(const QString &text);
 // The lower-cased form of each line. The rules of one receipt each ask for

@@ -80,7 +80,7 @@ TextResult bestID(const QString &field, const QList<IDPattern> &patterns, const 
     std::vector<bool> cued(static_cast<size_t>(lines.size()), true);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString &line = lines[i];
-        if (std::all_of(line.cbegin(), line.cend(), [](QChar c) { return c.unicode() < 0x80; })) {
+        if (isPlainAscii(line)) {
             asciiLower[static_cast<size_t>(i)] = lowered[i];
             cued[static_cast<size_t>(i)] = anyCue.foundIn(lowered[i]);
         }
