@@ -166,15 +166,6 @@ QList<Token> tokenize(const QString &line, qint64 lineIndex)
     return tokens;
 }
 
-void assignZones(QList<Line> &lines)
-{
-    QStringList lowered;
-    lowered.reserve(lines.size());
-    for (const Line &line : lines)
-        lowered.append(lowercased(line.text));
-    assignZones(lines, lowered);
-}
-
 void assignZones(QList<Line> &lines, const QStringList &lowered)
 {
     const qsizetype n = lines.size();

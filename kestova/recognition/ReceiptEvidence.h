@@ -49,8 +49,7 @@ const QStringList &totalsAnchorTerms();
 
 QList<Line> build(const QStringList &lines);
 QList<Token> tokenize(const QString &line, qint64 lineIndex);
-void assignZones(QList<Line> &lines);
-// The same with the lower-cased text of each line at hand.
+// Zones by the lines' tokens and their lower-cased text, one per line.
 void assignZones(QList<Line> &lines, const QStringList &lowered);
 QSet<qint64> totalsLineIndices(const QList<Line> &lines);
 
