@@ -89,12 +89,15 @@ public:
     // is paired with one glyph: by order when both read as many characters,
     // otherwise as the two readings align with the fewest characters changed,
     // left out or added (a change of kind counting for more than one within
-    // a kind); a character left out keeps its own. A paired glyph replaces its character when it differs, is
-    // of the same kind (a letter for a letter, a digit for a digit, a sign for a sign), stands within `reach`
-    // of the character's edges and is at least as sure, to within `voteTolerance` ("SANYO" becomes "SANYU",
-    // "KPB 4," becomes "KPB 6,"). Returns the characters to use, one per engine character. The vote also runs
-    // the other way, on a line the reader read again: its characters are the marks, the engine's the glyphs,
-    // and a `tolerance` below zero asks the engine to be surer by as much.
+    // a kind); a character left out keeps its own. A paired glyph replaces
+    // its character when it differs, is of the same kind (a letter for a
+    // letter, a digit for a digit, a sign for a sign), stands within `reach`
+    // of the character's edges and is at least as sure, to within
+    // `voteTolerance` ("SANYO" becomes "SANYU", "KPB 4," becomes "KPB 6,").
+    // Returns the characters to use, one per engine character. The vote also
+    // runs the other way, on a line the reader read again: its characters are
+    // the marks, the engine's the glyphs, and a `tolerance` below zero asks
+    // the engine to be surer by as much.
     struct Mark {
         QChar character;
         float confidence = 0;
