@@ -97,7 +97,9 @@ TEST(SettleParseTest, PrintedForeignCurrencyKeepsParsedRegion)
 {
     ParsedReceipt p;
     p.amount = 12.0;
-    p.taxRegion = u"FR"_s;
+    // Emplaced: GCC 12 at -O3 takes the move-assignment of an empty optional
+    // for a read of its unset value.
+    p.taxRegion.emplace(u"FR"_s);
     EXPECT_EQ(RI::settleParse(p, u"Total 12,00 \u20AC"_s, u"US"_s), u"EUR"_s);
     EXPECT_EQ(p.currencyCode, u"EUR"_s);
     EXPECT_EQ(p.taxRegion, u"FR"_s);
