@@ -9,6 +9,7 @@
 #include "kestova/app/SearchField.h"
 #include "kestova/app/ShellRegistry.h"
 #include "kestova/components/Divider.h"
+#include "kestova/components/SheetFit.h"
 #include "kestova/components/ToastView.h"
 #include "kestova/store/DataStore.h"
 #include "kestova/ui/theme/Palette.h"
@@ -275,6 +276,8 @@ void AppShell::followSheet()
     QDialog *sheet = ShellRegistry::makeSheet(*wanted, m_store, window());
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
+    // Whatever size a sheet asks for, it gets no more than the screen holds.
+    SheetFit::fit(sheet);
     m_sheet = sheet;
     m_sheetId = wanted->id();
     const QString id = m_sheetId;

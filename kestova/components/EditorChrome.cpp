@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
@@ -66,6 +67,11 @@ public:
     }
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (!ControlLook::clickOnReturn(*this, event))
+            QAbstractButton::keyPressEvent(event);
+    }
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
@@ -124,6 +130,9 @@ EditorChrome::EditorChrome(Options options, QWidget *content, QWidget *parent)
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Tab goes from the title bar straight into the form; the form scrolls to
+    // the input that takes focus.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     auto *form = new QWidget;
     form->setAutoFillBackground(true);
     form->setPalette(palette);

@@ -6,6 +6,7 @@
 #include "kestova/ui/theme/Palette.h"
 #include "kestova/ui/theme/Theme.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -83,6 +84,12 @@ void FilterPill::paintEvent(QPaintEvent *)
     painter.setPen(textColor());
     painter.setFont(font());
     painter.drawText(bounds, Qt::AlignCenter | Qt::TextSingleLine, text());
+}
+
+void FilterPill::keyPressEvent(QKeyEvent *event)
+{
+    if (!ControlLook::clickOnReturn(*this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 } // namespace kestova

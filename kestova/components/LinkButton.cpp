@@ -46,12 +46,8 @@ QSize LinkButton::sizeHint() const
 
 void LinkButton::keyPressEvent(QKeyEvent *event)
 {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        event->modifiers() == Qt::NoModifier) {
-        click();
-        return;
-    }
-    QPushButton::keyPressEvent(event);
+    if (!ControlLook::clickOnReturn(*this, event))
+        QPushButton::keyPressEvent(event);
 }
 
 void LinkButton::focusInEvent(QFocusEvent *event)

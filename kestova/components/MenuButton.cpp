@@ -4,6 +4,7 @@
 #include "kestova/components/FieldBox.h"
 #include "kestova/ui/theme/Palette.h"
 
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -107,6 +108,12 @@ void MenuButton::paintEvent(QPaintEvent *)
     if (hasFocus())
         ControlLook::paintFocusRing(painter, QRectF(rect()),
                                     m_look == Look::boxedWithChevron ? FieldBox::radius : 6);
+}
+
+void MenuButton::keyPressEvent(QKeyEvent *event)
+{
+    if (!ControlLook::clickOnReturn(*this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 } // namespace kestova

@@ -4,6 +4,7 @@
 #include "kestova/components/ElidedLabel.h"
 #include "kestova/components/QLEngineView.h"
 #include "kestova/components/SheetCloseButton.h"
+#include "kestova/components/SheetFit.h"
 #include "kestova/ui/theme/Fonts.h"
 #include "kestova/ui/theme/IconRegistry.h"
 #include "kestova/ui/theme/Palette.h"
@@ -13,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace kestova {
@@ -50,11 +50,7 @@ ReceiptPreviewSheet::ReceiptPreviewSheet(const QString &path, QWidget *parent) :
     m_preview = new QLEngineView(path, this);
     column->addWidget(m_preview, 1);
 
-    // The ideal size, within the screen it opens on.
-    QSize size(740, 880);
-    if (const QScreen *screen = parent ? parent->screen() : this->screen())
-        size = size.boundedTo(screen->availableSize() - QSize(40, 60)).expandedTo(minimumSize());
-    resize(size);
+    SheetFit::fitWhenShown(this);
 }
 
 QString ReceiptPreviewSheet::iconName(const QString &path)

@@ -32,6 +32,9 @@ public:
     QLabel *iconLabel() const { return m_icon; }
     QAbstractButton *closeButton() const { return m_close; }
 
+    // The size it asks for; the screen may give it less.
+    QSize sizeHint() const override { return {740, 880}; }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 

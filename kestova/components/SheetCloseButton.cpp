@@ -3,6 +3,7 @@
 #include "kestova/components/ControlLook.h"
 #include "kestova/ui/theme/Palette.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace kestova {
@@ -37,6 +38,12 @@ void SheetCloseButton::paintEvent(QPaintEvent *)
     painter.drawLine(c + QPointF(-h, h), c + QPointF(h, -h));
     if (hasFocus())
         ControlLook::paintFocusRing(painter, box, m_radius);
+}
+
+void SheetCloseButton::keyPressEvent(QKeyEvent *event)
+{
+    if (!ControlLook::clickOnReturn(*this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 } // namespace kestova

@@ -6,6 +6,7 @@
 #include "kestova/ui/theme/Palette.h"
 #include "kestova/ui/theme/Theme.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace kestova {
@@ -159,6 +160,12 @@ void StyledButton::setIconAfterText(bool after)
 {
     m_iconAfter = after;
     update();
+}
+
+void StyledButton::keyPressEvent(QKeyEvent *event)
+{
+    if (!ControlLook::clickOnReturn(*this, event))
+        QPushButton::keyPressEvent(event);
 }
 
 } // namespace kestova

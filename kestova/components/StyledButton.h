@@ -39,6 +39,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // Return and Enter press it, as Space does.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     Style m_style;

@@ -4,8 +4,11 @@
 #include "kestova/components/ControlLook.h"
 #include "kestova/components/EditorChrome.h"
 #include "kestova/components/FieldBox.h"
+#include "kestova/components/FilterPill.h"
 #include "kestova/components/LabeledField.h"
+#include "kestova/components/LinkButton.h"
 #include "kestova/components/MenuButton.h"
+#include "kestova/components/SheetCloseButton.h"
 #include "kestova/components/StyledButton.h"
 #include "kestova/ui/theme/Color.h"
 #include "kestova/ui/theme/Theme.h"
@@ -13,6 +16,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -128,4 +133,42 @@ TEST(ControlLook, FocusShowsTheRingAndDisabledControlsFade)
     cases[1].control->setEnabled(false);
     writeReviewScreenshot(&window, QStringLiteral("kit-focus-and-disabled"));
     Theme::current().setManualAccent(std::nullopt);
+}
+
+TEST(ControlLook, EveryKitButtonPressesOnReturnAndEnterAsOnSpace)
+{
+    // Outside a dialog, where a push button would take no Return by itself
+    // ("Add transaction" on a screen).
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *menu = new MenuButton(MenuButton::Look::boxedWithChevron, &window);
+    menu->setItems({QStringLiteral("Draft"), QStringLiteral("Sent")}, 0, [](int) {});
+    const QList<QAbstractButton *> buttons{
+        StyledButton::accent(QStringLiteral("Add transaction"), false, &window),
+        StyledButton::secondary(QStringLiteral("Cancel"), false, &window),
+        new SheetCloseButton(32, 9, Qt::white, &window),
+        new FilterPill(QStringLiteral("Review"), false, &window),
+        new LinkButton(QStringLiteral("About Kestova"), 12.5, &window),
+        menu,
+    };
+    for (QAbstractButton *button : buttons)
+        column->addWidget(button);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    for (QAbstractButton *button : buttons) {
+        SCOPED_TRACE(button->metaObject()->className());
+        QSignalSpy clicks(button, &QAbstractButton::clicked);
+        // With a modifier Return is someone else's shortcut.
+        const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {{Qt::Key_Space, Qt::NoModifier},
+                                                                  {Qt::Key_Return, Qt::NoModifier},
+                                                                  {Qt::Key_Enter, Qt::KeypadModifier},
+                                                                  {Qt::Key_Return, Qt::ControlModifier}};
+        for (const auto &[key, modifiers] : keys) {
+            button->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(button, key, modifiers);
+            menu->menu()->hide();
+        }
+        EXPECT_EQ(clicks.count(), 3);
+    }
 }

@@ -3,6 +3,7 @@
 #include "kestova/components/InsightTagChip.h"
 #include "kestova/components/LinkButton.h"
 #include "kestova/components/PlainLabel.h"
+#include "kestova/components/SheetFit.h"
 #include "kestova/screens/overview/OverviewStyle.h"
 #include "kestova/store/DataStore.h"
 #include "kestova/ui/theme/Color.h"
@@ -30,7 +31,7 @@ namespace {
 using HistoryKind = AnalysisHistoryModel::Kind;
 
 constexpr int listRowPadding = 20; // the list's rows, left and right
-constexpr int runPadding = 10; // a run header, top and bottom
+constexpr int runPadding = 10;     // a run header, top and bottom
 constexpr int cardPadH = 12;
 constexpr int cardPadV = 8;
 constexpr int cardGap = 8;      // between the cards of one run
@@ -234,7 +235,7 @@ AnalysisHistorySheet::AnalysisHistorySheet(DataStore &store, QWidget *parent, co
     setWindowTitle(QStringLiteral("Analysis History"));
     setWindowModality(Qt::WindowModal);
     setMinimumSize(460, 520);
-    resize(idealWidth, idealHeight);
+    SheetFit::fitWhenShown(this);
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Palette::surface());

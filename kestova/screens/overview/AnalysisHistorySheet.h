@@ -58,6 +58,9 @@ public:
     static constexpr int idealWidth = 520;
     static constexpr int idealHeight = 640;
 
+    // The size it asks for; the screen may give it less.
+    QSize sizeHint() const override { return {idealWidth, idealHeight}; }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -3,6 +3,7 @@
 #include "kestova/components/ControlLook.h"
 #include "kestova/components/Divider.h"
 #include "kestova/components/SheetCloseButton.h"
+#include "kestova/components/SheetFit.h"
 #include "kestova/components/StyledButton.h"
 #include "kestova/screens/common/ScreenContext.h"
 #include "kestova/store/DataStore.h"
@@ -129,7 +130,7 @@ ReportsView::ReportsView(std::unique_ptr<ReportsModel> model, ScreenContext &con
     setObjectName(QStringLiteral("reportsSheet"));
     setWindowTitle(QStringLiteral("Financial Report"));
     setMinimumSize(minimumWidth, minimumHeight);
-    resize(idealWidth, 760);
+    SheetFit::fitWhenShown(this);
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Qt::white);

@@ -65,6 +65,10 @@ public:
     static constexpr int minimumWidth = 540;
     static constexpr int idealWidth = 620;
     static constexpr int minimumHeight = 600;
+    static constexpr int idealHeight = 760;
+
+    // The size it asks for; the screen may give it less.
+    QSize sizeHint() const override { return {idealWidth, idealHeight}; }
 
     // ---- parts, for tests ----
     QList<PeriodSegment *> segments() const { return m_segments; }

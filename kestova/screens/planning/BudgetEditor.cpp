@@ -7,7 +7,6 @@
 #include "kestova/store/DataStore.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -21,9 +20,8 @@ BudgetEditor::BudgetEditor(DataStore &store, std::optional<Budget> existing, QWi
 }
 
 BudgetEditor::BudgetEditor(std::unique_ptr<BudgetEditorModel> model, QWidget *parent)
-    : QDialog(parent), m_model(std::move(model))
+    : EditorSheet(parent), m_model(std::move(model))
 {
-    setWindowTitle(QStringLiteral("BudgetEditor"));
     BudgetEditorModel &form = *m_model;
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -80,19 +78,8 @@ BudgetEditor::BudgetEditor(std::unique_ptr<BudgetEditorModel> model, QWidget *pa
     options.contentBottomPadding = 10;
     options.onCancel = [this] { m_model->cancel(); };
     options.onSave = [this] { m_model->save(); };
-    m_chrome = new EditorChrome(options, content, this);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_chrome);
-    connect(&form, &BudgetEditorModel::closing, this, [this] {
-        m_closing = true;
-        QDialog::reject();
-    });
-    resize(m_chrome->sizeHint());
-    if (m_category)
-        m_category->setFocus(Qt::OtherFocusReason);
-    else
-        m_limit->setFocus(Qt::OtherFocusReason);
+    setUpChrome(options, content, {m_category, m_limit, m_remove, m_removeWithSpend});
+    connect(&form, &BudgetEditorModel::closing, this, &BudgetEditor::closeNow);
 }
 
 BudgetEditor::~BudgetEditor() = default;
@@ -124,29 +111,14 @@ void BudgetEditor::confirm(const QString &title, const QString &message, const Q
     box->open();
 }
 
-void BudgetEditor::reject()
+bool BudgetEditor::takeReturn()
 {
-    // Escape and the window's close button come here, as does the shell
-    // closing the sheet; the first two close through the model.
-    if (m_closing) {
-        QDialog::reject();
-        return;
+    // In the category's own field Return takes the typed category first.
+    if (m_category && m_category->isCustom()) {
+        m_category->commitCustomValue();
+        return true;
     }
-    m_model->cancel();
-}
-
-void BudgetEditor::keyPressEvent(QKeyEvent *event)
-{
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier)) {
-        if (m_category && m_category->isCustom()) {
-            m_category->commitCustomValue();
-            return;
-        }
-        m_model->save();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    return false;
 }
 
 } // namespace kestova

@@ -2,7 +2,8 @@
 
 #include "kestova/screens/planning/BudgetEditorModel.h"
 
-#include <QDialog>
+#include "kestova/components/EditorSheet.h"
+
 #include <QPointer>
 
 #include <memory>
@@ -14,14 +15,13 @@ namespace kestova {
 
 class ComboMenuField;
 class DataStore;
-class EditorChrome;
 class StyledButton;
 
 // The sheet that adds a budget or sets or removes an existing one. Return
 // saves (in the category's custom field it takes the typed category first);
 // Escape closes without saving. Both removals ask first, with "Cancel" as
 // the default answer.
-class BudgetEditor : public QDialog {
+class BudgetEditor : public EditorSheet {
     Q_OBJECT
 public:
     BudgetEditor(DataStore &store, std::optional<Budget> existing, QWidget *parent = nullptr);
@@ -29,7 +29,6 @@ public:
     ~BudgetEditor() override;
 
     BudgetEditorModel &model() const { return *m_model; }
-    EditorChrome *chrome() const { return m_chrome; }
     // Null when editing.
     ComboMenuField *categoryField() const { return m_category; }
     QLineEdit *limitInput() const { return m_limit; }
@@ -39,18 +38,14 @@ public:
     // The open confirmation, or null.
     QMessageBox *confirmation() const { return m_confirm; }
 
-    void reject() override;
-
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
+    bool takeReturn() override;
 
 private:
     void confirm(const QString &title, const QString &message, const QString &action,
                  std::function<void()> onConfirm);
 
     std::unique_ptr<BudgetEditorModel> m_model;
-    bool m_closing = false;
-    EditorChrome *m_chrome = nullptr;
     ComboMenuField *m_category = nullptr;
     QLineEdit *m_limit = nullptr;
     StyledButton *m_remove = nullptr;

@@ -4,20 +4,16 @@
 #include "kestova/components/EditorChrome.h"
 #include "kestova/components/LabeledField.h"
 #include "kestova/components/MenuField.h"
+#include "kestova/components/SheetFit.h"
 #include "kestova/components/StyledButton.h"
 #include "kestova/components/TextInput.h"
 #include "kestova/store/DataStore.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
 namespace kestova {
-
-namespace {
-
-} // namespace
 
 SubscriptionEditor::SubscriptionEditor(DataStore &store, std::optional<Subscription> existing,
                                        QWidget *parent)
@@ -26,9 +22,8 @@ SubscriptionEditor::SubscriptionEditor(DataStore &store, std::optional<Subscript
 }
 
 SubscriptionEditor::SubscriptionEditor(std::unique_ptr<SubscriptionEditorModel> model, QWidget *parent)
-    : QDialog(parent), m_model(std::move(model))
+    : EditorSheet(parent), m_model(std::move(model))
 {
-    setWindowTitle(QStringLiteral("SubscriptionEditor"));
     SubscriptionEditorModel &form = *m_model;
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -80,17 +75,9 @@ SubscriptionEditor::SubscriptionEditor(std::unique_ptr<SubscriptionEditorModel> 
     options.onSave = [this] { m_model->save(); };
     if (!form.isNew())
         options.onDelete = [this] { m_model->cancelSubscription(); };
-    m_chrome = new EditorChrome(options, content, this);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_chrome);
-    connect(&form, &SubscriptionEditorModel::closing, this, [this] {
-        m_closing = true;
-        QDialog::reject();
-    });
+    setUpChrome(options, content, {m_name, m_plan, m_amount, m_frequency, m_customField, m_start});
+    connect(&form, &SubscriptionEditorModel::closing, this, &SubscriptionEditor::closeNow);
     render();
-    resize(m_chrome->sizeHint());
-    m_name->setFocus(Qt::OtherFocusReason);
 }
 
 SubscriptionEditor::~SubscriptionEditor() = default;
@@ -98,34 +85,11 @@ SubscriptionEditor::~SubscriptionEditor() = default;
 void SubscriptionEditor::render()
 {
     m_customField->setVisible(m_model->customShown());
-    // The sheet grows to show the interval field rather than scroll.
-    if (m_chrome && isVisible()) {
-        m_chrome->content()->adjustSize();
-        const int wanted = m_chrome->sizeHint().height();
-        if (wanted > height())
-            resize(width(), wanted);
+    // The sheet grows to show the interval field where the screen has room.
+    if (chrome() && isVisible()) {
+        chrome()->content()->adjustSize();
+        SheetFit::grow(this);
     }
-}
-
-void SubscriptionEditor::reject()
-{
-    // Escape and the window's close button close through the model, as does
-    // Cancel; the shell closing the sheet comes here after the slot cleared.
-    if (m_closing) {
-        QDialog::reject();
-        return;
-    }
-    m_model->close();
-}
-
-void SubscriptionEditor::keyPressEvent(QKeyEvent *event)
-{
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier)) {
-        m_model->save();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 } // namespace kestova

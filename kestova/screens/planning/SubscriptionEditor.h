@@ -2,7 +2,7 @@
 
 #include "kestova/screens/planning/SubscriptionEditorModel.h"
 
-#include <QDialog>
+#include "kestova/components/EditorSheet.h"
 
 #include <memory>
 
@@ -12,14 +12,13 @@ namespace kestova {
 
 class DataStore;
 class DateField;
-class EditorChrome;
 class LabeledField;
 class MenuField;
 
 // The sheet that adds, changes or cancels a subscription. Return saves,
 // Escape closes without saving; choosing "Custom" shows the interval field
 // and puts the caret in it.
-class SubscriptionEditor : public QDialog {
+class SubscriptionEditor : public EditorSheet {
     Q_OBJECT
 public:
     SubscriptionEditor(DataStore &store, std::optional<Subscription> existing, QWidget *parent = nullptr);
@@ -27,7 +26,6 @@ public:
     ~SubscriptionEditor() override;
 
     SubscriptionEditorModel &model() const { return *m_model; }
-    EditorChrome *chrome() const { return m_chrome; }
     QLineEdit *nameInput() const { return m_name; }
     QLineEdit *planInput() const { return m_plan; }
     QLineEdit *amountInput() const { return m_amount; }
@@ -36,17 +34,10 @@ public:
     QLineEdit *customInput() const { return m_custom; }
     DateField *startField() const { return m_start; }
 
-    void reject() override;
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-
 private:
     void render();
 
     std::unique_ptr<SubscriptionEditorModel> m_model;
-    bool m_closing = false;
-    EditorChrome *m_chrome = nullptr;
     QLineEdit *m_name = nullptr;
     QLineEdit *m_plan = nullptr;
     QLineEdit *m_amount = nullptr;

@@ -16,7 +16,6 @@
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -190,9 +189,8 @@ InvoiceEditor::InvoiceEditor(DataStore &store, std::optional<Invoice> existing, 
 }
 
 InvoiceEditor::InvoiceEditor(std::unique_ptr<InvoiceEditorModel> model, QWidget *parent)
-    : QDialog(parent), m_model(std::move(model))
+    : EditorSheet(parent), m_model(std::move(model))
 {
-    setWindowTitle(QStringLiteral("InvoiceEditor"));
     InvoiceEditorModel &form = *m_model;
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -307,17 +305,11 @@ InvoiceEditor::InvoiceEditor(std::unique_ptr<InvoiceEditorModel> model, QWidget 
     options.onSave = [this] { m_model->save(); };
     if (!form.isNew())
         options.onDelete = [this] { m_model->remove(); };
-    m_chrome = new EditorChrome(options, content, this);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_chrome);
-    connect(&form, &InvoiceEditorModel::closing, this, [this] {
-        m_closing = true;
-        QDialog::reject();
-    });
+    setIdealWidth(idealWidth);
+    setUpChrome(options, content, {});
+    connect(&form, &InvoiceEditorModel::closing, this, &InvoiceEditor::closeNow);
     rebuildLines();
-    const QSize hint = m_chrome->sizeHint();
-    resize(std::max(hint.width(), idealWidth), hint.height());
+    // The number is drawn for the user: typing starts with the client.
     m_client->setFocus(Qt::OtherFocusReason);
 }
 
@@ -373,17 +365,19 @@ void InvoiceEditor::rebuildLines()
         m_lineRows->addWidget(row);
         m_lineWidgets.append(widgets);
     }
-    // Tab walks the lines in order, then "Add line".
-    QWidget *previous = m_due;
-    for (const LineWidgets &widgets : std::as_const(m_lineWidgets)) {
-        for (QWidget *next : {static_cast<QWidget *>(widgets.desc), static_cast<QWidget *>(widgets.qty),
-                              static_cast<QWidget *>(widgets.rate), static_cast<QWidget *>(widgets.remove)}) {
-            setTabOrder(previous, next);
-            previous = next;
-        }
-    }
-    setTabOrder(previous, m_addLine);
+    chainFields();
     render();
+}
+
+void InvoiceEditor::chainFields()
+{
+    // Tab reads the form as the eye does: the lines in order sit between the
+    // dates and "Add line".
+    QList<QWidget *> fields{m_number, m_status, m_client, m_email, m_issue, m_due};
+    for (const LineWidgets &widgets : std::as_const(m_lineWidgets))
+        fields << widgets.desc << widgets.qty << widgets.rate << widgets.remove;
+    fields << m_addLine << m_note << m_tax;
+    setFields(fields);
 }
 
 void InvoiceEditor::render()
@@ -402,27 +396,6 @@ void InvoiceEditor::render()
     m_taxRow->setVisible(form.taxShown());
     m_taxValue->setText(form.taxText());
     m_total->setText(form.totalText());
-}
-
-void InvoiceEditor::reject()
-{
-    // Escape and the window's close button close through the model, as does
-    // Cancel; the shell closing the sheet comes here after the slot cleared.
-    if (m_closing) {
-        QDialog::reject();
-        return;
-    }
-    m_model->close();
-}
-
-void InvoiceEditor::keyPressEvent(QKeyEvent *event)
-{
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier)) {
-        m_model->save();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 } // namespace kestova

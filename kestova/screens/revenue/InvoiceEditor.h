@@ -2,7 +2,7 @@
 
 #include "kestova/screens/revenue/InvoiceEditorModel.h"
 
-#include <QDialog>
+#include "kestova/components/EditorSheet.h"
 
 #include <memory>
 
@@ -15,7 +15,6 @@ namespace kestova {
 
 class DataStore;
 class DateField;
-class EditorChrome;
 class FieldBox;
 class MenuField;
 
@@ -23,7 +22,7 @@ class MenuField;
 // client, dates, the line items with their amounts, note and tax rate, and
 // the subtotal, tax and total as they are typed. Return saves, Escape closes
 // without saving.
-class InvoiceEditor : public QDialog {
+class InvoiceEditor : public EditorSheet {
     Q_OBJECT
 public:
     InvoiceEditor(DataStore &store, std::optional<Invoice> existing, QWidget *parent = nullptr);
@@ -33,7 +32,6 @@ public:
     static constexpr int idealWidth = 640;
 
     InvoiceEditorModel &model() const { return *m_model; }
-    EditorChrome *chrome() const { return m_chrome; }
     QLineEdit *numberInput() const { return m_number; }
     MenuField *statusField() const { return m_status; }
     QLineEdit *clientInput() const { return m_client; }
@@ -61,18 +59,12 @@ public:
     };
     const QList<LineWidgets> &lineWidgets() const { return m_lineWidgets; }
 
-    void reject() override;
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-
 private:
     void rebuildLines();
     void render();
+    void chainFields();
 
     std::unique_ptr<InvoiceEditorModel> m_model;
-    bool m_closing = false;
-    EditorChrome *m_chrome = nullptr;
     QLineEdit *m_number = nullptr;
     MenuField *m_status = nullptr;
     QLineEdit *m_client = nullptr;

@@ -2,6 +2,7 @@
 
 #include "kestova/components/Divider.h"
 #include "kestova/components/SheetCloseButton.h"
+#include "kestova/components/SheetFit.h"
 #include "kestova/components/StyledButton.h"
 #include "kestova/store/DataStore.h"
 #include "kestova/ui/theme/Color.h"
@@ -62,7 +63,7 @@ InvoicePreviewView::InvoicePreviewView(std::unique_ptr<InvoicePreviewModel> mode
     setObjectName(QStringLiteral("invoicePreviewSheet"));
     setWindowTitle(QStringLiteral("Invoice preview"));
     setMinimumSize(minimumSide, minimumSide);
-    resize(idealWidth, 760);
+    SheetFit::fitWhenShown(this);
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Qt::white);

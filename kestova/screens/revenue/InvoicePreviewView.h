@@ -50,6 +50,10 @@ public:
 
     static constexpr int minimumSide = 520;
     static constexpr int idealWidth = 560;
+    static constexpr int idealHeight = 760;
+
+    // The size it asks for; the screen may give it less.
+    QSize sizeHint() const override { return {idealWidth, idealHeight}; }
 
     InvoicePreviewModel &model() const { return *m_model; }
 

@@ -12,7 +12,6 @@
 #include "kestova/ui/theme/Theme.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -72,9 +71,8 @@ ProductEditor::ProductEditor(DataStore &store, std::optional<Product> existing, 
 }
 
 ProductEditor::ProductEditor(std::unique_ptr<ProductEditorModel> model, QWidget *parent)
-    : QDialog(parent), m_model(std::move(model))
+    : EditorSheet(parent), m_model(std::move(model))
 {
-    setWindowTitle(QStringLiteral("ProductEditor"));
     ProductEditorModel &form = *m_model;
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -118,39 +116,10 @@ ProductEditor::ProductEditor(std::unique_ptr<ProductEditorModel> model, QWidget 
     options.onSave = [this] { m_model->save(); };
     if (!form.isNew())
         options.onDelete = [this] { m_model->remove(); };
-    m_chrome = new EditorChrome(options, content, this);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_chrome);
-    connect(&form, &ProductEditorModel::closing, this, [this] {
-        m_closing = true;
-        QDialog::reject();
-    });
-    resize(m_chrome->sizeHint());
-    m_name->setFocus(Qt::OtherFocusReason);
+    setUpChrome(options, content, {m_name, m_sku, m_platform, m_kind, m_price, m_commission, m_units});
+    connect(&form, &ProductEditorModel::closing, this, &ProductEditor::closeNow);
 }
 
 ProductEditor::~ProductEditor() = default;
-
-void ProductEditor::reject()
-{
-    // Escape and the window's close button close through the model, as does
-    // Cancel; the shell closing the sheet comes here after the slot cleared.
-    if (m_closing) {
-        QDialog::reject();
-        return;
-    }
-    m_model->close();
-}
-
-void ProductEditor::keyPressEvent(QKeyEvent *event)
-{
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier)) {
-        m_model->save();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
 
 } // namespace kestova

@@ -2,7 +2,7 @@
 
 #include "kestova/screens/revenue/ProductEditorModel.h"
 
-#include <QDialog>
+#include "kestova/components/EditorSheet.h"
 
 #include <memory>
 
@@ -12,12 +12,11 @@ class QLineEdit;
 namespace kestova {
 
 class DataStore;
-class EditorChrome;
 class MenuField;
 
 // The sheet that adds, changes or removes a product. Return saves, Escape
 // closes without saving.
-class ProductEditor : public QDialog {
+class ProductEditor : public EditorSheet {
     Q_OBJECT
 public:
     ProductEditor(DataStore &store, std::optional<Product> existing, QWidget *parent = nullptr);
@@ -25,7 +24,6 @@ public:
     ~ProductEditor() override;
 
     ProductEditorModel &model() const { return *m_model; }
-    EditorChrome *chrome() const { return m_chrome; }
     QLineEdit *nameInput() const { return m_name; }
     QLineEdit *skuInput() const { return m_sku; }
     QLineEdit *platformInput() const { return m_platform; }
@@ -34,15 +32,8 @@ public:
     QLineEdit *commissionInput() const { return m_commission; }
     QLineEdit *unitsInput() const { return m_units; }
 
-    void reject() override;
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-
 private:
     std::unique_ptr<ProductEditorModel> m_model;
-    bool m_closing = false;
-    EditorChrome *m_chrome = nullptr;
     QLineEdit *m_name = nullptr;
     QLineEdit *m_sku = nullptr;
     QLineEdit *m_platform = nullptr;

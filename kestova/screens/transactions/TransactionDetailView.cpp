@@ -8,6 +8,7 @@
 #include "kestova/components/PlainLabel.h"
 #include "kestova/components/ReceiptPreviewSheet.h"
 #include "kestova/components/SheetCloseButton.h"
+#include "kestova/components/SheetFit.h"
 #include "kestova/components/StatusPill.h"
 #include "kestova/components/StyledButton.h"
 #include "kestova/screens/transactions/TxStyle.h"
@@ -24,7 +25,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
-#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -292,6 +292,7 @@ QMenu *TransactionDetailView::statusMenu() const
 void TransactionDetailView::build()
 {
     setMinimumSize(400, 480);
+    SheetFit::fitWhenShown(this);
     setAutoFillBackground(true);
     QPalette bg = palette();
     bg.setColor(QPalette::Window, Palette::surface());
@@ -562,14 +563,6 @@ void TransactionDetailView::build()
     setTabOrder(m_itemsButton, m_edit);
     setTabOrder(m_edit, m_delete);
     setTabOrder(m_delete, m_close);
-
-    // Ideally 420 wide; as tall as the content wants, within the window.
-    int height = 760;
-    if (const QScreen *screen = parent() ? parentWidget()->screen() : this->screen())
-        height = qMin(height, screen->availableSize().height() - 60);
-    if (parentWidget() && parentWidget()->window()->isVisible())
-        height = qMin(height, parentWidget()->window()->height() - 40);
-    resize(420, qMax(480, height));
 }
 
 void TransactionDetailView::render()

@@ -38,6 +38,10 @@ public:
 
     TransactionDetailModel &model() const { return *m_model; }
 
+    // Ideally 420 wide and tall enough for the whole card; the screen may
+    // give it less, and the content scrolls.
+    QSize sizeHint() const override { return {420, 760}; }
+
     // ---- parts, for tests ----
     QAbstractButton *closeButton() const { return m_close; }
     QScrollArea *scrollArea() const { return m_scroll; }

@@ -18,7 +18,6 @@
 #include "kestova/ui/theme/Theme.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -71,17 +70,13 @@ TransactionEditor::TransactionEditor(DataStore &store, std::optional<Transaction
 
 TransactionEditor::TransactionEditor(std::unique_ptr<TransactionEditorModel> model, ScreenContext &context,
                                      QWidget *parent)
-    : QDialog(parent), m_model(std::move(model)), m_context(context)
+    : EditorSheet(parent), m_model(std::move(model)), m_context(context)
 {
-    setWindowTitle(QStringLiteral("TransactionEditor"));
     build();
     connect(m_model.get(), &TransactionEditorModel::changed, this, &TransactionEditor::render);
     connect(m_model.get(), &TransactionEditorModel::discardConfirmationRequested, this,
             &TransactionEditor::askToDiscard);
-    connect(m_model.get(), &TransactionEditorModel::closing, this, [this] {
-        m_closing = true;
-        QDialog::reject();
-    });
+    connect(m_model.get(), &TransactionEditorModel::closing, this, &TransactionEditor::closeNow);
     render();
 }
 
@@ -238,13 +233,17 @@ void TransactionEditor::build()
         m_side = new ReceiptSidePanel(*path);
         options.sidePanel = m_side;
     }
-    m_chrome = new EditorChrome(options, content, this);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_chrome);
-    m_chrome->saveButton()->setAutoDefault(false);
-    m_chrome->cancelButton()->setAutoDefault(false);
-    resize(m_chrome->sizeHint());
+    const auto marked = [this](const QString &key, QWidget *field) -> QList<QWidget *> {
+        return {field, looksRightButton(key)};
+    };
+    QList<QWidget *> fields = marked(QStringLiteral("merchant"), m_merchant);
+    fields << marked(QStringLiteral("amount"), m_amount) << marked(QStringLiteral("date"), m_date)
+           << m_category << marked(QStringLiteral("paymentMethod"), m_method) << m_deductible << m_status
+           << m_note << marked(QStringLiteral("receiptNumber"), m_receipt)
+           << marked(QStringLiteral("invoiceNumber"), m_invoice)
+           << marked(QStringLiteral("subtotal"), m_subtotal) << marked(QStringLiteral("taxAmount"), m_tax)
+           << m_city << m_state << m_federal;
+    setUpChrome(options, content, fields);
 }
 
 void TransactionEditor::render()
@@ -291,27 +290,13 @@ void TransactionEditor::askToDiscard()
     m_discard->open();
 }
 
-void TransactionEditor::reject()
+bool TransactionEditor::closeDecided() const
 {
-    // Escape, the window's close button and the shell closing the sheet all
-    // come here; only the first two may ask before the typed edits go (the
-    // shell closes a sheet once the slot holds something else).
+    // The shell closes a sheet once the slot holds something else: the typed
+    // edits go without asking. Escape and the window's close button may ask
+    // first.
     const std::optional<AppSheet> &slot = m_model->store().sheet();
-    if (m_closing || !slot || slot->id() != m_model->sheetId()) {
-        QDialog::reject();
-        return;
-    }
-    m_model->requestCancel();
-}
-
-void TransactionEditor::keyPressEvent(QKeyEvent *event)
-{
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        event->modifiers() == Qt::NoModifier) {
-        m_model->saveAndClose();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    return EditorSheet::closeDecided() || !slot || slot->id() != m_model->sheetId();
 }
 
 } // namespace kestova

@@ -2,7 +2,8 @@
 
 #include "kestova/screens/transactions/TransactionEditorModel.h"
 
-#include <QDialog>
+#include "kestova/components/EditorSheet.h"
+
 #include <QHash>
 #include <QPointer>
 
@@ -19,7 +20,6 @@ class CheckboxToggleStyleCompat;
 class ComboMenuField;
 class DataStore;
 class DateField;
-class EditorChrome;
 class LabeledField;
 class MenuField;
 class ReceiptSidePanel;
@@ -30,7 +30,7 @@ class ScreenContext;
 // it when there is one. Return saves (in a combo's custom field it takes the
 // value instead); Escape, Cancel and the close button ask "Discard changes?"
 // first when something was typed.
-class TransactionEditor : public QDialog {
+class TransactionEditor : public EditorSheet {
     Q_OBJECT
 public:
     TransactionEditor(DataStore &store, std::optional<Transaction> existing, ScreenContext &context,
@@ -42,7 +42,6 @@ public:
     TransactionEditorModel &model() const { return *m_model; }
 
     // ---- parts, for tests ----
-    EditorChrome *chrome() const { return m_chrome; }
     QLabel *headingLabel() const { return m_heading; }
     QLineEdit *merchantInput() const { return m_merchant; }
     QLineEdit *amountInput() const { return m_amount; }
@@ -62,10 +61,8 @@ public:
     // The open "Discard changes?" question, or null.
     QMessageBox *discardConfirmation() const;
 
-    void reject() override;
-
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
+    bool closeDecided() const override;
 
 private:
     void build();
@@ -75,8 +72,6 @@ private:
 
     std::unique_ptr<TransactionEditorModel> m_model;
     ScreenContext &m_context;
-    bool m_closing = false;
-    EditorChrome *m_chrome = nullptr;
     QLabel *m_heading = nullptr;
     QLineEdit *m_merchant = nullptr;
     QLineEdit *m_amount = nullptr;

@@ -3,6 +3,7 @@
 #include "kestova/components/AdaptiveGrid.h"
 #include "kestova/components/CardSurface.h"
 #include "kestova/components/PlainLabel.h"
+#include "kestova/components/SheetFit.h"
 #include "kestova/components/StyledButton.h"
 #include "kestova/screens/vendors/VendorTypeChip.h"
 #include "kestova/store/DataStore.h"
@@ -220,7 +221,7 @@ VendorDetailView::VendorDetailView(std::unique_ptr<VendorDetailModel> model, QWi
     connect(m_model.get(), &VendorDetailModel::changed, this, &VendorDetailView::render);
     connect(m_model.get(), &VendorDetailModel::closing, this, &QDialog::reject);
     render();
-    resize(620, 700);
+    SheetFit::fitWhenShown(this);
     done->setFocus(Qt::OtherFocusReason);
 }
 

@@ -39,6 +39,9 @@ public:
     static constexpr int listRowHeight = 46;
     static constexpr int listVisibleRows = 8;
 
+    // The size it asks for; the screen may give it less.
+    QSize sizeHint() const override { return {620, 700}; }
+
 private:
     void render();
 

@@ -7,15 +7,10 @@
 #include "kestova/store/DataStore.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
 namespace kestova {
-
-namespace {
-
-} // namespace
 
 VendorEditor::VendorEditor(DataStore &store, std::optional<Vendor> existing, QWidget *parent)
     : VendorEditor(std::make_unique<VendorEditorModel>(store, std::move(existing)), parent)
@@ -23,9 +18,8 @@ VendorEditor::VendorEditor(DataStore &store, std::optional<Vendor> existing, QWi
 }
 
 VendorEditor::VendorEditor(std::unique_ptr<VendorEditorModel> model, QWidget *parent)
-    : QDialog(parent), m_model(std::move(model))
+    : EditorSheet(parent), m_model(std::move(model))
 {
-    setWindowTitle(QStringLiteral("VendorEditor"));
     VendorEditorModel &form = *m_model;
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -79,39 +73,11 @@ VendorEditor::VendorEditor(std::unique_ptr<VendorEditorModel> model, QWidget *pa
     options.onSave = [this] { m_model->save(); };
     if (!form.isNew())
         options.onDelete = [this] { m_model->remove(); };
-    m_chrome = new EditorChrome(options, content, this);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_chrome);
-    connect(&form, &VendorEditorModel::closing, this, [this] {
-        m_closing = true;
-        QDialog::reject();
-    });
-    resize(m_chrome->sizeHint());
-    m_name->setFocus(Qt::OtherFocusReason);
+    setUpChrome(options, content,
+                {m_name, m_internalId, m_type, m_email, m_phone, m_address, m_website, m_notes});
+    connect(&form, &VendorEditorModel::closing, this, &VendorEditor::closeNow);
 }
 
 VendorEditor::~VendorEditor() = default;
-
-void VendorEditor::reject()
-{
-    // Escape and the window's close button close through the model, as does
-    // Cancel; the shell closing the sheet comes here after the slot cleared.
-    if (m_closing) {
-        QDialog::reject();
-        return;
-    }
-    m_model->close();
-}
-
-void VendorEditor::keyPressEvent(QKeyEvent *event)
-{
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier)) {
-        m_model->save();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
 
 } // namespace kestova

@@ -2,7 +2,7 @@
 
 #include "kestova/screens/vendors/VendorEditorModel.h"
 
-#include <QDialog>
+#include "kestova/components/EditorSheet.h"
 
 #include <memory>
 
@@ -10,12 +10,11 @@ class QLineEdit;
 
 namespace kestova {
 
-class EditorChrome;
 class MenuField;
 
 // The contact form sheet: name and Vendor ID side by side, the type menu,
 // e-mail, phone, address, website and notes. Return saves, Escape cancels.
-class VendorEditor : public QDialog {
+class VendorEditor : public EditorSheet {
     Q_OBJECT
 public:
     VendorEditor(DataStore &store, std::optional<Vendor> existing, QWidget *parent = nullptr);
@@ -23,7 +22,6 @@ public:
     ~VendorEditor() override;
 
     VendorEditorModel &model() const { return *m_model; }
-    EditorChrome *chrome() const { return m_chrome; }
     QLineEdit *nameInput() const { return m_name; }
     QLineEdit *internalIdInput() const { return m_internalId; }
     MenuField *typeField() const { return m_type; }
@@ -33,15 +31,8 @@ public:
     QLineEdit *websiteInput() const { return m_website; }
     QLineEdit *notesInput() const { return m_notes; }
 
-    void reject() override;
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-
 private:
     std::unique_ptr<VendorEditorModel> m_model;
-    bool m_closing = false;
-    EditorChrome *m_chrome = nullptr;
     QLineEdit *m_name = nullptr;
     QLineEdit *m_internalId = nullptr;
     MenuField *m_type = nullptr;

@@ -3,6 +3,7 @@
 #include "kestova/components/CardSurface.h"
 #include "kestova/components/ControlLook.h"
 #include "kestova/components/PlainLabel.h"
+#include "kestova/components/SheetFit.h"
 #include "kestova/components/StyledButton.h"
 #include "kestova/store/DataStore.h"
 #include "kestova/ui/theme/Fonts.h"
@@ -257,7 +258,7 @@ VendorMergeSheet::VendorMergeSheet(std::unique_ptr<VendorMergeModel> model, QWid
         QDialog::reject();
     });
     render();
-    resize(520, 600);
+    SheetFit::fitWhenShown(this);
     m_name->setFocus(Qt::OtherFocusReason);
 }
 

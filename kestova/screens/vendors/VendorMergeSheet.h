@@ -36,6 +36,9 @@ public:
     static constexpr int rowHeight = 58;
     static constexpr int visibleRows = 7;
 
+    // The size it asks for; the screen may give it less.
+    QSize sizeHint() const override { return {520, 600}; }
+
     void reject() override;
 
 protected:

@@ -4,8 +4,8 @@
 #include "kestova/app/AppShell.h"
 #include "kestova/app/RootView.h"
 #include "kestova/app/ViewRegistration.h"
-#include "kestova/model/AppData.h"
 #include "kestova/components/CheckboxToggleStyleCompat.h"
+#include "kestova/model/AppData.h"
 #include "kestova/screens/signin/ForgotPasswordSheet.h"
 #include "kestova/screens/signin/RecoveryKeyRevealSheet.h"
 #include "services_auth/AuthTestSupport.h"
@@ -330,11 +330,12 @@ TEST_F(SignInKeyring, ResetThePasswordWithTheRecoveryKey)
     EXPECT_EQ(sheet->model().errorText(), ForgotPasswordModel::wrongKeyMessage);
     EXPECT_EQ(sheet->model().step(), ForgotPasswordModel::Step::enterCode);
 
-    // Lower case, without dashes, spaces around: accepted.
+    // Lower case, without dashes, spaces around: accepted, and Return in the
+    // field goes on as Continue does.
     QString typed = recoveryKey.toLower();
     typed.remove(u'-');
     type(sheet->recoveryCodeInput(), QStringLiteral("  ") + typed + QStringLiteral(" "));
-    click(sheet->continueButton());
+    QTest::keyClick(sheet->recoveryCodeInput(), Qt::Key_Return);
     ASSERT_EQ(sheet->model().step(), ForgotPasswordModel::Step::setPassword);
     snapshotSheet(sheet, QStringLiteral("signin-forgot-password"));
     EXPECT_FALSE(sheet->model().errorText());
@@ -507,7 +508,8 @@ TEST_F(SignInForm, ACreateFailureFromTheKeyringIsShown)
     type(view->confirmInput(), QStringLiteral("12345678"));
     click(view->primaryButton());
     ASSERT_TRUE(spinUntil([this] { return !view->model().loading(); }));
-    EXPECT_EQ(view->model().authError(), QStringLiteral("The keyring did not store the account \u2014 try again"));
+    EXPECT_EQ(view->model().authError(),
+              QStringLiteral("The keyring did not store the account \u2014 try again"));
     EXPECT_FALSE(view->recoveryKeySheet());
     EXPECT_EQ(view->nameInput()->text(), QStringLiteral("Ada"));
 }
