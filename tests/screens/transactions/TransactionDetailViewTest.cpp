@@ -4,6 +4,7 @@
 #include "kestova/app/AppShell.h"
 #include "kestova/app/ViewRegistration.h"
 #include "kestova/components/QLEngineView.h"
+#include "kestova/components/SheetFit.h"
 #include "kestova/model/Ids.h"
 #include "kestova/screens/transactions/TransactionDetailView.h"
 #include "kestova/screens/transactions/TransactionEditor.h"
@@ -179,6 +180,8 @@ TEST_F(TransactionDetailViewTest, ShellOpensItFromTheSlotAndEditLeadsToTheEditor
     DataStore &s = storeWith({fullTxn()});
     // The application's own registration.
     registerViews();
+    // A 1024 × 700 screen: the sheet takes no more than it holds.
+    SheetFit::setScreenArea([](const QWidget *) { return QRect(0, 0, 1024, 700); });
     AppShell shell(s);
     shell.resize(1024, 700);
     shell.show();
@@ -221,6 +224,7 @@ TEST_F(TransactionDetailViewTest, ShellOpensItFromTheSlotAndEditLeadsToTheEditor
     }
     EXPECT_TRUE(s.data().txns.isEmpty());
     EXPECT_FALSE(s.sheet());
+    SheetFit::setScreenArea(nullptr);
 }
 
 } // namespace
