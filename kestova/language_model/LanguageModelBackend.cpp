@@ -1,6 +1,7 @@
 #include "kestova/language_model/LanguageModelBackend.h"
 
 #include "kestova/language_model/JsonText.h"
+#include "kestova/services/HttpExchange.h"
 
 #include <QFileInfo>
 #include <QHostAddress>
@@ -8,15 +9,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QSettings>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
-#include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcorosignal.h>
 
 #include <atomic>
@@ -41,18 +38,10 @@ QList<QHostAddress> systemLookup(const QString &host)
     return info.error() == QHostInfo::NoError ? info.addresses() : QList<QHostAddress>();
 }
 
-struct DeleteLater {
-    void operator()(QObject *o) const
-    {
-        if (o)
-            o->deleteLater();
-    }
-};
-
-bool isNetworkFailure(const QNetworkReply::NetworkError error, int status)
+bool isNetworkFailure(bool failed, int status)
 {
     // No HTTP status means nothing answered: refused, reset, unknown host.
-    return error != QNetworkReply::NoError && status == 0;
+    return failed && status == 0;
 }
 
 bool listsModel(const QJsonArray &models, const QString &wanted)
@@ -257,12 +246,12 @@ QCoro::Task<LanguageModelBackend::Availability> LanguageModelBackend::refreshAva
     m_refreshing = true;
     const quint64 generation = m_settingsGeneration;
     const QString wanted = model();
-    const HttpResult result = co_await send(QNetworkRequest(url(QStringLiteral("/v1/models"))), {}, false,
-                                            availabilityCheckTimeout);
+    const HttpResult result =
+        co_await send(url(QStringLiteral("/v1/models")), {}, false, availabilityCheckTimeout);
     Availability next = Availability::serverError;
     if (result.refused) {
         next = Availability::endpointRefused;
-    } else if (result.timedOut || isNetworkFailure(result.error, result.status)) {
+    } else if (result.timedOut || isNetworkFailure(result.failed, result.status)) {
         next = Availability::unreachable;
     } else if (result.status == 503) {
         next = Availability::modelNotReady;
@@ -277,17 +266,6 @@ QCoro::Task<LanguageModelBackend::Availability> LanguageModelBackend::refreshAva
         setAvailability(next);
     emit availabilityRefreshed();
     co_return m_availability;
-}
-
-QNetworkAccessManager &LanguageModelBackend::nam()
-{
-    if (!m_nam) {
-        m_nam = new QNetworkAccessManager(this);
-        // A system proxy would carry receipts off the computer.
-        m_nam->setProxy(QNetworkProxy::NoProxy);
-        m_nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    }
-    return *m_nam;
 }
 
 QUrl LanguageModelBackend::url(const QString &path) const
@@ -351,60 +329,42 @@ QCoro::Task<bool> LanguageModelBackend::leadsToThisComputer(QUrl url)
     co_return true;
 }
 
-QCoro::Task<LanguageModelBackend::HttpResult>
-LanguageModelBackend::send(QNetworkRequest request, QByteArray body, bool post, Clock::Duration timeout)
+QCoro::Task<LanguageModelBackend::HttpResult> LanguageModelBackend::send(QUrl url, QByteArray body, bool post,
+                                                                         Clock::Duration timeout)
 {
     auto result = std::make_shared<HttpResult>();
     // Checked at every request, not only when set: the setting may have been
     // changed outside the application.
     QPointer<LanguageModelBackend> self(this);
-    const bool local = co_await leadsToThisComputer(request.url());
+    const bool local = co_await leadsToThisComputer(url);
     if (!self || !local) {
         result->refused = true;
         co_return *result;
     }
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    // No compression: the cap below counts the bytes we keep, and an answer
-    // compressed a thousandfold must not unpack past it.
-    request.setRawHeader("Accept-Encoding", "identity");
+    // Never through a proxy (it would carry receipts off the computer), and
+    // redirects are not followed. No compression: the cap counts the bytes
+    // we keep, and an answer compressed a thousandfold must not unpack past it.
+    auto exchange = std::make_unique<HttpExchange>();
+    QList<HttpExchange::Header> headers{{QByteArray("Accept-Encoding"), QByteArray("identity")}};
     if (post)
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    std::unique_ptr<QNetworkReply, DeleteLater> reply(post ? nam().post(request, body) : nam().get(request));
-    QNetworkReply *raw = reply.get();
-    // The network layer buffers no more than this between our reads.
-    raw->setReadBufferSize(64 * 1024);
+        headers.append({QByteArray("Content-Type"), QByteArray("application/json")});
+    const QByteArray method = post ? QByteArray("POST") : QByteArray("GET");
     // One deadline for the whole exchange, however slowly the bytes come.
+    HttpExchange *raw = exchange.get();
     Clock::Handle timer = Clock::shared().after(timeout, raw, [raw, result] {
         result->timedOut = true;
         raw->abort();
     });
-    // The reply is counted as it is read, after any transfer encoding, so a
-    // chunked answer without a length is capped like any other.
-    const auto take = [raw, result] {
-        if (result->oversized || result->timedOut)
-            return;
-        result->body += raw->read(maxReplyBytes + 1 - result->body.size());
-        if (result->body.size() > maxReplyBytes) {
-            result->oversized = true;
-            result->body.clear();
-            raw->abort();
-        }
-    };
-    connect(raw, &QNetworkReply::readyRead, raw, take);
-    connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, result] {
-        if (raw->header(QNetworkRequest::ContentLengthHeader).toLongLong() > maxReplyBytes) {
-            result->oversized = true;
-            raw->abort();
-        }
-    });
-    if (!raw->isFinished())
-        co_await qCoro(raw).waitForFinished();
+    // Named, not a temporary in the awaited call: GCC 12 destroys such
+    // temporaries twice.
+    const HttpExchange::Sink keep = [result](QByteArrayView piece) { result->body.append(piece); };
+    const HttpExchange::Response response =
+        co_await raw->run(method, url, headers, body, maxReplyBytes, keep);
     timer.cancel();
-    take();
-    result->error = raw->error();
-    result->status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (result->timedOut || result->oversized)
+    result->status = response.status;
+    result->failed = response.error != HttpExchange::Error::none;
+    result->oversized = response.error == HttpExchange::Error::tooLarge;
+    if (result->failed)
         result->body.clear();
     co_return *result;
 }
@@ -417,7 +377,7 @@ void LanguageModelBackend::noteRequestOutcome(const HttpResult &result, quint64 
     }
     if (result.timedOut || result.oversized || generation != m_settingsGeneration)
         return;
-    if (isNetworkFailure(result.error, result.status))
+    if (isNetworkFailure(result.failed, result.status))
         setAvailability(Availability::unreachable);
     else if (result.status == 503)
         setAvailability(Availability::modelNotReady);
@@ -434,11 +394,9 @@ QCoro::Task<std::optional<GeneratedContent>> LanguageModelBackend::respond(QStri
 {
     const QByteArray body = requestBody(instructions, prompt, schema);
     const quint64 generation = m_settingsGeneration;
-    const HttpResult result =
-        co_await send(QNetworkRequest(url(QStringLiteral("/v1/chat/completions"))), body, true, timeout);
+    const HttpResult result = co_await send(url(QStringLiteral("/v1/chat/completions")), body, true, timeout);
     noteRequestOutcome(result, generation);
-    if (result.refused || result.timedOut || result.oversized || result.error != QNetworkReply::NoError ||
-        result.status != 200)
+    if (result.refused || result.timedOut || result.failed || result.status != 200)
         co_return std::nullopt;
 
     const QJsonDocument doc = QJsonDocument::fromJson(result.body);
@@ -478,7 +436,7 @@ QCoro::Task<> LanguageModelBackend::runPrewarm(std::function<QString()> instruct
                                     {QStringLiteral("max_tokens"), QByteArrayLiteral("1")},
                                     {QStringLiteral("temperature"), QByteArrayLiteral("0")},
                                     {QStringLiteral("stream"), QByteArrayLiteral("false")}});
-    co_await send(QNetworkRequest(url(QStringLiteral("/v1/chat/completions"))), body, true, timeout);
+    co_await send(url(QStringLiteral("/v1/chat/completions")), body, true, timeout);
 }
 
 } // namespace kestova

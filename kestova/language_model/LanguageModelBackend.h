@@ -7,7 +7,6 @@
 #include <QDateTime>
 #include <QHostAddress>
 #include <QList>
-#include <QNetworkReply>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -17,9 +16,6 @@
 #include <chrono>
 #include <functional>
 #include <optional>
-
-class QNetworkAccessManager;
-class QNetworkRequest;
 
 namespace kestova {
 
@@ -56,8 +52,8 @@ public:
     // A cached availability older than this is checked again before use.
     static constexpr Clock::Duration availabilityMaxAge = std::chrono::seconds(60);
     static constexpr Clock::Duration availabilityCheckTimeout = std::chrono::seconds(5);
-    // Largest reply read from the server, counted after any transfer or
-    // content encoding; a longer one is cut off and refused.
+    // Largest reply read from the server, counted after any transfer
+    // encoding; the request ends the moment a reply passes it.
     static constexpr qint64 maxReplyBytes = 1 << 20;
 
     // The process-wide backend, created on first use on the calling thread
@@ -118,7 +114,7 @@ signals:
 
 private:
     struct HttpResult {
-        QNetworkReply::NetworkError error = QNetworkReply::NoError;
+        bool failed = false; // no complete answer (status 0: nothing answered)
         int status = 0;
         QByteArray body;
         bool timedOut = false;
@@ -126,7 +122,6 @@ private:
         bool refused = false; // the endpoint no longer leads to this computer
     };
 
-    QNetworkAccessManager &nam();
     QUrl url(const QString &path) const;
     Availability localAvailability() const;
     bool isStale() const;
@@ -134,14 +129,12 @@ private:
     void settingsChanged();
     void noteRequestOutcome(const HttpResult &result, quint64 generation);
     // Every request: the endpoint is on loopback, or a name whose addresses
-    // all are; the whole exchange ends by `timeout`; at most maxReplyBytes of
-    // reply are kept, whatever the transfer encoding.
-    QCoro::Task<HttpResult> send(QNetworkRequest request, QByteArray body, bool post,
-                                 Clock::Duration timeout);
+    // all are; the whole exchange ends by `timeout`; it ends as soon as the
+    // reply passes maxReplyBytes, whatever the transfer encoding.
+    QCoro::Task<HttpResult> send(QUrl url, QByteArray body, bool post, Clock::Duration timeout);
     static QCoro::Task<bool> leadsToThisComputer(QUrl url);
     QCoro::Task<> runPrewarm(std::function<QString()> instructions, Clock::Duration timeout);
 
-    QNetworkAccessManager *m_nam = nullptr;
     Availability m_availability = Availability::unknown;
     QDateTime m_checkedAt;
     bool m_refreshing = false;

@@ -1,5 +1,7 @@
 #include "LanguageModelTestSupport.h"
 
+#include "common/EndlessStreamServer.h"
+
 #include "kestova/language_model/FMFamily.h"
 #include "kestova/language_model/FinancialsFM.h"
 #include "kestova/language_model/IdentityFM.h"
@@ -225,6 +227,29 @@ TEST_F(LanguageModelBackendTest, EachRequestChecksTheEndpointAndEndsByItsDeadlin
     EXPECT_FALSE(foreign->value);
     EXPECT_EQ(server.chatRequests().size(), 2);
     EXPECT_EQ(backend->availability(), Availability::endpointRefused);
+}
+
+// An answer that never ends is cut off as soon as it passes the cap, however
+// the server slices it: the process does not grow with it, and the request
+// fails at once instead of at its deadline.
+TEST_F(LanguageModelBackendTest, EndlessChunkedAnswerIsCutOffAtTheCap)
+{
+    for (const qsizetype chunkSize : {qsizetype(100), qsizetype(64 * 1024), qsizetype(1 << 20)}) {
+        SCOPED_TRACE(chunkSize);
+        EndlessStreamServer endless(chunkSize);
+        ASSERT_EQ(backend->setEndpoint(endless.url()), QString());
+        resetPeakResident();
+        const qint64 before = peakResidentBytes();
+        auto reply = start(backend->respond(QStringLiteral("Be exact."), QStringLiteral("TOTAL 10.80"),
+                                            IdentityFM::schema(), 30s));
+        // Bounded by the server giving up, never by the clock.
+        ASSERT_TRUE(spinUntil([&] { return reply->done; }, 120000));
+        EXPECT_FALSE(reply->value);
+        EXPECT_TRUE(spinUntil([&] { return endless.hangUps() == 1; }));
+        EXPECT_EQ(endless.givenUp(), 0);
+        EXPECT_LT(endless.bytesSent(), qint64(16) << 20);
+        EXPECT_LT(peakResidentBytes() - before, qint64(64) << 20);
+    }
 }
 
 // "localhost" is looked up again before every request: once it leads

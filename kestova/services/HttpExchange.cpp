@@ -1,0 +1,359 @@
+#include "kestova/services/HttpExchange.h"
+
+#include <QSslSocket>
+#include <QTcpSocket>
+
+#include <qcoro/qcorosignal.h>
+
+#include <charconv>
+
+namespace kestova {
+
+namespace {
+
+// A chunk-size line with its extensions, or one trailer line.
+constexpr qsizetype maxLineBytes = 4096;
+
+// Kept out of the coroutine body (GCC 12 mishandles some literals there).
+QString notHttpMessage()
+{
+    return QStringLiteral("not an http address");
+}
+
+} // namespace
+
+QByteArray HttpExchange::Response::header(QByteArrayView name) const
+{
+    for (const Header &h : headers)
+        if (QByteArrayView(h.name).compare(name, Qt::CaseInsensitive) == 0)
+            return h.value;
+    return {};
+}
+
+HttpExchange::HttpExchange(QObject *parent) : QObject(parent) {}
+
+HttpExchange::~HttpExchange()
+{
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
+    }
+}
+
+QCoro::Task<HttpExchange::Response> HttpExchange::run(QByteArray method, QUrl url, QList<Header> headers,
+                                                      QByteArray body, qint64 maxBodyBytes, Sink sink)
+{
+    m_method = method;
+    m_maxBodyBytes = maxBodyBytes;
+    m_sink = std::move(sink);
+    const QString scheme = url.scheme().toLower();
+    const bool secure = scheme == QLatin1String("https");
+    if ((!secure && scheme != QLatin1String("http")) || url.host().isEmpty()) {
+        finish(Error::connection, notHttpMessage());
+        co_return m_response;
+    }
+    m_socket = secure ? new QSslSocket(this) : new QTcpSocket(this);
+    m_socket->setProxy(m_proxy);
+    // The connection reads no further ahead than this; the server waits.
+    m_socket->setReadBufferSize(readBufferBytes);
+    connect(m_socket, &QTcpSocket::readyRead, this, &HttpExchange::onReadyRead);
+    connect(m_socket, &QTcpSocket::disconnected, this, &HttpExchange::onDisconnected);
+    connect(m_socket, &QTcpSocket::errorOccurred, this, &HttpExchange::onSocketError);
+
+    QByteArray path = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+    if (path.isEmpty())
+        path = "/";
+    QByteArray request = method + ' ' + path + " HTTP/1.1\r\n";
+    request +=
+        "Host: " + url.adjusted(QUrl::RemoveUserInfo).authority(QUrl::FullyEncoded).toLatin1() + "\r\n";
+    for (const Header &h : headers)
+        request += h.name + ": " + h.value + "\r\n";
+    if (!body.isEmpty() || method == "POST" || method == "PUT")
+        request += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    // One request per connection: the end of the connection may end the body.
+    request += "Connection: close\r\n\r\n";
+    request += body;
+
+    const quint16 port = quint16(url.port(secure ? 443 : 80));
+    m_state = State::statusLine;
+    if (secure)
+        static_cast<QSslSocket *>(m_socket)->connectToHostEncrypted(url.host(), port);
+    else
+        m_socket->connectToHost(url.host(), port);
+    // Queued until the connection (and its handshake) is up.
+    m_socket->write(request);
+    if (m_state != State::finished)
+        co_await qCoro(this, &HttpExchange::done);
+    co_return m_response;
+}
+
+void HttpExchange::abort()
+{
+    finish(Error::aborted, QStringLiteral("aborted"));
+}
+
+void HttpExchange::onReadyRead()
+{
+    while (m_state != State::finished) {
+        // Only what the decoder can take: a line is bounded, body bytes pass
+        // straight through.
+        const qint64 room = readBufferBytes - m_pending.size();
+        if (room <= 0 || m_socket->bytesAvailable() == 0)
+            break;
+        m_pending += m_socket->read(room);
+        emit progressed();
+        if (!decode())
+            return;
+    }
+}
+
+void HttpExchange::onDisconnected()
+{
+    if (m_state == State::finished)
+        return;
+    if (m_socket->bytesAvailable() > 0)
+        onReadyRead();
+    if (m_state == State::finished)
+        return;
+    if (m_state == State::body && m_remaining < 0)
+        finish(Error::none);
+    else
+        finish(Error::protocol, QStringLiteral("the server closed the connection early"));
+}
+
+void HttpExchange::onSocketError()
+{
+    if (m_state == State::finished)
+        return;
+    // The peer closing is not an error of its own: the end of the body decides.
+    if (m_socket->error() == QAbstractSocket::RemoteHostClosedError)
+        return;
+    finish(Error::connection, m_socket->errorString());
+}
+
+bool HttpExchange::takeLine(QByteArray &line)
+{
+    const qsizetype end = m_pending.indexOf('\n');
+    if (end < 0)
+        return false;
+    line = m_pending.left(end);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    m_pending.remove(0, end + 1);
+    return true;
+}
+
+bool HttpExchange::decode()
+{
+    while (m_state != State::finished) {
+        switch (m_state) {
+        case State::connecting:
+        case State::finished:
+            return false;
+        case State::statusLine:
+        case State::headers: {
+            QByteArray line;
+            const bool whole = takeLine(line);
+            m_headerBytes += whole ? line.size() + 2 : 0;
+            if (m_headerBytes > maxHeaderBytes ||
+                (!whole && m_headerBytes + m_pending.size() > maxHeaderBytes)) {
+                finish(Error::tooLarge, QStringLiteral("the answer's headers are too large"));
+                return false;
+            }
+            if (!whole)
+                return true;
+            if (m_state == State::statusLine) {
+                // "HTTP/1.1 200 OK"
+                const QList<QByteArray> parts = line.split(' ');
+                bool ok = false;
+                const int status = parts.value(1).toInt(&ok);
+                if (!line.startsWith("HTTP/1.") || !ok || status < 100 || status > 999) {
+                    finish(Error::protocol, QStringLiteral("the server did not answer in HTTP"));
+                    return false;
+                }
+                m_response.status = status;
+                m_response.headers.clear();
+                m_state = State::headers;
+            } else if (!line.isEmpty()) {
+                const qsizetype colon = line.indexOf(':');
+                if (colon <= 0) {
+                    finish(Error::protocol, QStringLiteral("the server sent a malformed header"));
+                    return false;
+                }
+                m_response.headers.append(
+                    {line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed()});
+            } else if (!headersEnded()) {
+                return false;
+            }
+            break;
+        }
+        case State::body: {
+            if (m_pending.isEmpty())
+                return true;
+            const qint64 take =
+                m_remaining < 0 ? m_pending.size() : qMin<qint64>(m_remaining, m_pending.size());
+            deliver(QByteArrayView(m_pending).first(take));
+            if (m_state == State::finished)
+                return false;
+            m_pending.remove(0, take);
+            if (m_remaining >= 0) {
+                m_remaining -= take;
+                if (m_remaining == 0) {
+                    finish(Error::none);
+                    return false;
+                }
+            }
+            break;
+        }
+        case State::chunkSize: {
+            QByteArray line;
+            if (!takeLine(line)) {
+                if (m_pending.size() > maxLineBytes) {
+                    finish(Error::protocol, QStringLiteral("the server sent a malformed chunk"));
+                    return false;
+                }
+                return true;
+            }
+            // Extensions after a semicolon are not ours to read.
+            const qsizetype semicolon = line.indexOf(';');
+            const QByteArray digits = (semicolon < 0 ? line : line.first(semicolon)).trimmed();
+            qint64 size = -1;
+            const auto [end, ec] =
+                std::from_chars(digits.constData(), digits.constData() + digits.size(), size, 16);
+            if (digits.isEmpty() || ec != std::errc() || end != digits.constData() + digits.size() ||
+                size < 0) {
+                finish(Error::protocol, QStringLiteral("the server sent a malformed chunk"));
+                return false;
+            }
+            if (m_response.bodyBytes + size > m_maxBodyBytes) {
+                finish(Error::tooLarge, QStringLiteral("the answer is too large"));
+                return false;
+            }
+            m_remaining = size;
+            m_state = size == 0 ? State::trailers : State::chunkData;
+            break;
+        }
+        case State::chunkData: {
+            if (m_pending.isEmpty())
+                return true;
+            const qint64 take = qMin<qint64>(m_remaining, m_pending.size());
+            deliver(QByteArrayView(m_pending).first(take));
+            if (m_state == State::finished)
+                return false;
+            m_pending.remove(0, take);
+            m_remaining -= take;
+            if (m_remaining == 0)
+                m_state = State::chunkEnd;
+            break;
+        }
+        case State::chunkEnd: {
+            QByteArray line;
+            if (!takeLine(line)) {
+                if (m_pending.size() > 2) {
+                    finish(Error::protocol, QStringLiteral("the server sent a malformed chunk"));
+                    return false;
+                }
+                return true;
+            }
+            if (!line.isEmpty()) {
+                finish(Error::protocol, QStringLiteral("the server sent a malformed chunk"));
+                return false;
+            }
+            m_state = State::chunkSize;
+            break;
+        }
+        case State::trailers: {
+            QByteArray line;
+            const bool whole = takeLine(line);
+            m_headerBytes += whole ? line.size() + 2 : 0;
+            if (m_headerBytes > maxHeaderBytes || (!whole && m_pending.size() > maxLineBytes)) {
+                finish(Error::tooLarge, QStringLiteral("the answer's headers are too large"));
+                return false;
+            }
+            if (!whole)
+                return true;
+            if (line.isEmpty()) {
+                finish(Error::none);
+                return false;
+            }
+            break;
+        }
+        }
+    }
+    return false;
+}
+
+bool HttpExchange::headersEnded()
+{
+    // An interim answer ("100 Continue") is followed by the real one.
+    if (m_response.status < 200) {
+        m_state = State::statusLine;
+        return true;
+    }
+    if (m_method == "HEAD" || m_response.status == 204 || m_response.status == 304) {
+        finish(Error::none);
+        return false;
+    }
+    const QByteArray encoding = m_response.header("transfer-encoding").toLower();
+    if (!encoding.isEmpty() && encoding != "identity") {
+        if (!encoding.endsWith("chunked")) {
+            finish(Error::protocol, QStringLiteral("the server sent an encoding we do not read"));
+            return false;
+        }
+        m_state = State::chunkSize;
+        return true;
+    }
+    const QByteArray length = m_response.header("content-length");
+    if (length.isEmpty()) {
+        m_remaining = -1;
+        m_state = State::body;
+        return true;
+    }
+    bool ok = false;
+    const qint64 announced = length.toLongLong(&ok);
+    if (!ok || announced < 0) {
+        finish(Error::protocol, QStringLiteral("the server sent a malformed length"));
+        return false;
+    }
+    if (announced > m_maxBodyBytes) {
+        finish(Error::tooLarge, QStringLiteral("the answer is too large"));
+        return false;
+    }
+    if (announced == 0) {
+        finish(Error::none);
+        return false;
+    }
+    m_remaining = announced;
+    m_state = State::body;
+    return true;
+}
+
+void HttpExchange::deliver(QByteArrayView piece)
+{
+    if (m_response.bodyBytes + piece.size() > m_maxBodyBytes) {
+        finish(Error::tooLarge, QStringLiteral("the answer is too large"));
+        return;
+    }
+    m_response.bodyBytes += piece.size();
+    if (m_sink)
+        m_sink(piece);
+}
+
+void HttpExchange::finish(Error error, const QString &why)
+{
+    if (m_state == State::finished)
+        return;
+    m_state = State::finished;
+    m_response.error = error;
+    m_response.errorString = why;
+    m_pending.clear();
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
+    }
+    // From the event loop: the caller may delete this exchange as soon as it
+    // resumes, and this call may be deep inside a socket signal.
+    QMetaObject::invokeMethod(this, &HttpExchange::done, Qt::QueuedConnection);
+}
+
+} // namespace kestova

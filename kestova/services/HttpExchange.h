@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QNetworkProxy>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <utility>
+
+class QTcpSocket;
+
+namespace kestova {
+
+// One HTTP/1.1 request on a connection of its own, whose answer is read
+// through a small buffer and decoded as it arrives. However long the body,
+// whatever its transfer encoding or the size of its chunks, the exchange
+// holds no more than that buffer, and it ends the moment the body passes its
+// cap. (The network access manager keeps every chunk of a chunked body as a
+// piece of its own until the caller reads, so a server sending tiny chunks
+// grows it without bound.) Redirects are not followed; callers that accept
+// them ask again. No cookies, caching or compression.
+//
+// Lives on the thread that runs it; run() suspends, never blocks.
+class HttpExchange : public QObject {
+    Q_OBJECT
+public:
+    enum class Error {
+        none,
+        connection, // no connection, refused, reset, or a failed TLS handshake
+        protocol,   // the answer is not HTTP, or ended before it was complete
+        tooLarge,   // the body (or the headers) passed the cap
+        aborted,    // abort() was called
+    };
+    struct Header {
+        QByteArray name; // lower-cased
+        QByteArray value;
+    };
+    struct Response {
+        Error error = Error::none;
+        int status = 0;
+        QList<Header> headers;
+        qint64 bodyBytes = 0; // handed to the sink
+        QString errorString;
+        QByteArray header(QByteArrayView name) const;
+    };
+    // Takes each piece of the decoded body as it arrives.
+    using Sink = std::function<void(QByteArrayView piece)>;
+
+    // Headers larger than this are refused.
+    static constexpr qint64 maxHeaderBytes = 64 * 1024;
+    // What the connection reads ahead of the decoder.
+    static constexpr qint64 readBufferBytes = 64 * 1024;
+
+    explicit HttpExchange(QObject *parent = nullptr);
+    ~HttpExchange() override;
+
+    // The proxy to connect through; none unless set.
+    void setProxy(const QNetworkProxy &proxy) { m_proxy = proxy; }
+
+    // Sends the request to `url` (http or https; the certificate must be valid
+    // for the host) and hands the body to `sink`. Ends with tooLarge as soon
+    // as a body longer than `maxBodyBytes` is announced or arrives; nothing
+    // past the cap reaches the sink. Run once per exchange.
+    QCoro::Task<Response> run(QByteArray method, QUrl url, QList<Header> headers, QByteArray body,
+                              qint64 maxBodyBytes, Sink sink);
+
+    // The answer's status once its status line has come; 0 before.
+    int status() const { return m_response.status; }
+
+    // Ends a running exchange at once with `Error::aborted`.
+    void abort();
+
+signals:
+    // Body or header bytes came in (a silence timer restarts on it).
+    void progressed();
+    void done();
+
+private:
+    enum class State {
+        connecting,
+        statusLine,
+        headers,
+        body,
+        chunkSize,
+        chunkData,
+        chunkEnd,
+        trailers,
+        finished
+    };
+
+    void onReadyRead();
+    void onDisconnected();
+    void onSocketError();
+    // Decodes what `m_pending` holds; false once the exchange has ended.
+    bool decode();
+    bool takeLine(QByteArray &line);
+    bool headersEnded();
+    void deliver(QByteArrayView piece);
+    void finish(Error error, const QString &why = QString());
+
+    QTcpSocket *m_socket = nullptr;
+    QNetworkProxy m_proxy{QNetworkProxy::NoProxy};
+    State m_state = State::connecting;
+    QByteArray m_method;
+    QByteArray m_pending;     // read but not yet decoded; at most a line or a buffer
+    qint64 m_headerBytes = 0; // of the status line and headers so far
+    qint64 m_remaining = -1;  // of the body or the current chunk; -1: until the end
+    qint64 m_maxBodyBytes = 0;
+    Sink m_sink;
+    Response m_response;
+};
+
+} // namespace kestova

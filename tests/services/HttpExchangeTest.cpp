@@ -1,0 +1,135 @@
+// The bounded HTTP exchange against servers that answer with canned bytes:
+// every way a body can be framed, and every way an answer can be broken or
+// too large, ends with the right outcome and never more than the cap.
+#include "kestova/services/HttpExchange.h"
+
+#include "common/TestSupport.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace kestova;
+using namespace kestova::test;
+
+namespace {
+
+// Answers every connection with `answer` once the request's headers are in,
+// then closes.
+class CannedServer : public QObject {
+public:
+    explicit CannedServer(QByteArray answer) : m_answer(std::move(answer))
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                auto seen = std::make_shared<QByteArray>();
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket, seen] {
+                    *seen += socket->readAll();
+                    if (!seen->contains("\r\n\r\n"))
+                        return;
+                    m_request = *seen;
+                    socket->write(m_answer);
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QUrl url() const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1/v1/x?y=1").arg(m_server.serverPort()));
+    }
+    QByteArray request() const { return m_request; }
+
+private:
+    QTcpServer m_server;
+    QByteArray m_answer;
+    QByteArray m_request;
+};
+
+struct Exchanged {
+    bool done = false;
+    HttpExchange::Response response;
+    QByteArray body;
+};
+
+QCoro::Task<> exchangeInto(HttpExchange &exchange, QUrl url, qint64 cap, std::shared_ptr<Exchanged> out)
+{
+    // Named, not a temporary in the awaited call: GCC 12 destroys such
+    // temporaries twice.
+    const HttpExchange::Sink keep = [out](QByteArrayView piece) { out->body.append(piece); };
+    const QByteArray method("POST");
+    const QByteArray body("{}");
+    out->response = co_await exchange.run(method, url, {}, body, cap, keep);
+    out->done = true;
+}
+
+} // namespace
+
+TEST(HttpExchange, FramesBodiesAndRefusesBrokenOrOversizedAnswers)
+{
+    using Error = HttpExchange::Error;
+    const QByteArray ok = "HTTP/1.1 200 OK\r\n";
+    const struct {
+        const char *name;
+        QByteArray answer;
+        Error error;
+        QByteArray body;
+    } cases[] = {
+        {"length", ok + "Content-Length: 5\r\n\r\nhello", Error::none, "hello"},
+        {"chunked with extensions and trailers",
+         ok + "Transfer-Encoding: chunked\r\n\r\n3;x=y\r\nhel\r\n2\r\nlo\r\n0\r\nX-Trailer: 1\r\n\r\n",
+         Error::none, "hello"},
+        {"until the connection closes", ok + "\r\nhello", Error::none, "hello"},
+        {"interim answer first", "HTTP/1.1 100 Continue\r\n\r\n" + ok + "Content-Length: 2\r\n\r\nhi",
+         Error::none, "hi"},
+        {"no body", "HTTP/1.1 204 No Content\r\n\r\n", Error::none, ""},
+        {"announced length over the cap", ok + "Content-Length: 11\r\n\r\nhello world", Error::tooLarge, ""},
+        {"chunk over the cap", ok + "Transfer-Encoding: chunked\r\n\r\nb\r\nhello world\r\n0\r\n\r\n",
+         Error::tooLarge, ""},
+        {"chunks adding up past the cap",
+         ok + "Transfer-Encoding: chunked\r\n\r\n6\r\nhello \r\n6\r\nworld!\r\n0\r\n\r\n", Error::tooLarge,
+         "hello "},
+        {"body past the cap without a length", ok + "\r\nhello world", Error::tooLarge, ""},
+        {"endless header", ok + "X-Long: " + QByteArray(HttpExchange::maxHeaderBytes, 'a'), Error::tooLarge,
+         ""},
+        {"malformed chunk size", ok + "Transfer-Encoding: chunked\r\n\r\nzz\r\nhello\r\n0\r\n\r\n",
+         Error::protocol, ""},
+        {"chunk without its line end", ok + "Transfer-Encoding: chunked\r\n\r\n2\r\nhiXX0\r\n\r\n",
+         Error::protocol, "hi"},
+        {"cut short", ok + "Content-Length: 10\r\n\r\nhello", Error::protocol, "hello"},
+        {"not HTTP", "SSH-2.0-OpenSSH\r\n\r\n", Error::protocol, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        CannedServer server(c.answer);
+        HttpExchange exchange;
+        auto out = std::make_shared<Exchanged>();
+        exchangeInto(exchange, server.url(), 10, out);
+        ASSERT_TRUE(spinUntil([&] { return out->done; }));
+        EXPECT_EQ(out->response.error, c.error) << out->response.errorString.toStdString();
+        EXPECT_EQ(out->body, c.body);
+        EXPECT_LE(out->response.bodyBytes, 10);
+        if (c.error == Error::none) {
+            EXPECT_TRUE(server.request().startsWith("POST /v1/x?y=1 HTTP/1.1\r\n"))
+                << server.request().toStdString();
+            EXPECT_TRUE(server.request().contains("\r\nContent-Length: 2\r\n"));
+        }
+    }
+
+    // Nothing listens: no connection.
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        closedPort = probe.serverPort();
+    }
+    HttpExchange exchange;
+    auto out = std::make_shared<Exchanged>();
+    exchangeInto(exchange, QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(closedPort)), 10, out);
+    ASSERT_TRUE(spinUntil([&] { return out->done; }));
+    EXPECT_EQ(out->response.error, Error::connection);
+}
