@@ -1,17 +1,14 @@
 #include "kestova/app/Updater.h"
 
+#include "kestova/services/HttpExchange.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
-
-#include <qcoro/qcoronetworkreply.h>
 
 #include <memory>
 
@@ -57,34 +54,26 @@ QString packageTimedOutMessage()
     return QStringLiteral("The update took too long to download and was discarded.");
 }
 
-QNetworkRequest makeRequest(const QUrl &url)
+QString serverAnsweredDetail(int status)
 {
-    QNetworkRequest request(url);
-    request.setTransferTimeout(Updater::transferTimeoutMs);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    // Sizes are counted on the bytes kept; nothing may unpack past them.
-    request.setRawHeader("Accept-Encoding", "identity");
-    return request;
+    return QStringLiteral("the server answered %1").arg(status);
+}
+QString tooManyRedirectsDetail()
+{
+    return QStringLiteral("too many redirects");
+}
+bool isHttps(const QUrl &url)
+{
+    return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
 }
 
-// Aborts a transfer at its total deadline, however steadily the server
-// trickles bytes (the transfer time-out only catches silence).
-struct Deadline {
-    Deadline(Clock &clock, Clock::Duration limit, QNetworkReply *reply)
-    {
-        auto passed = expired;
-        handle = clock.after(limit, reply, [reply, passed] {
-            *passed = true;
-            reply->abort();
-        });
-    }
-    ~Deadline() { handle.cancel(); }
-    bool passed() const { return *expired; }
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
 
-    std::shared_ptr<bool> expired = std::make_shared<bool>(false);
-    Clock::Handle handle;
-};
+// Enough for any real chain of redirects.
+constexpr int maxRedirects = 10;
 
 // A file name of our choosing: only plain characters, never hidden.
 QString packageFileName(const UpdateItem &item)
@@ -97,59 +86,29 @@ QString packageFileName(const UpdateItem &item)
     return QStringLiteral("kestova-%1.update").arg(item.versionNumber().toString());
 }
 
-// Releases a reply once the check is done with it; a reply already gone with
-// its manager is left alone.
-class ReplyGuard {
-public:
-    explicit ReplyGuard(QNetworkReply *reply) : m_reply(reply) {}
-    ~ReplyGuard()
-    {
-        if (m_reply)
-            m_reply->deleteLater();
-    }
-    ReplyGuard(const ReplyGuard &) = delete;
-    ReplyGuard &operator=(const ReplyGuard &) = delete;
-    QNetworkReply *get() const { return m_reply; }
-    QNetworkReply *operator->() const { return m_reply; }
-
-private:
-    QPointer<QNetworkReply> m_reply;
-};
-
-// Writes a package as it arrives and hashes it on the way; a package longer
-// than signed is cut off at once.
+// Writes a package as it arrives and hashes it on the way.
 struct PackageSink {
-    PackageSink(QSaveFile *out, qint64 expected) : out(out), expected(expected) {}
+    explicit PackageSink(QSaveFile *out) : out(out) {}
 
-    void take(QNetworkReply *reply)
+    void take(QByteArrayView chunk)
     {
-        if (overflow)
-            return;
-        const QByteArray chunk = reply->readAll();
         received += chunk.size();
-        if (received > expected) {
-            overflow = true;
-            reply->abort();
-            return;
-        }
         hash.addData(chunk);
-        out->write(chunk);
+        if (out->write(chunk.data(), chunk.size()) != chunk.size())
+            failed = true;
     }
 
     QSaveFile *out;
-    qint64 expected;
     qint64 received = 0;
-    bool overflow = false;
+    bool failed = false;
     QCryptographicHash hash{QCryptographicHash::Sha256};
 };
 
 } // namespace
 
-Updater::Updater(QObject *parent, Clock *clock)
-    : QObject(parent), m_clock(clock ? *clock : Clock::shared()), m_network(new QNetworkAccessManager(this))
+Updater::Updater(QObject *parent, Clock *clock) : QObject(parent), m_clock(clock ? *clock : Clock::shared())
 {
     qRegisterMetaType<kestova::Updater::CheckResult>();
-    m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     m_lastCanCheck = canCheckForUpdates();
 }
 
@@ -305,6 +264,109 @@ QCoro::Task<> Updater::runCheck(bool userInitiated)
     emit checkFinished(result);
 }
 
+struct Updater::Transfer {
+    enum class Kind { done, failed, timedOut, tooLarge, insecureRedirect };
+    Kind kind = Kind::failed;
+    int status = 0;
+    QString detail; // why it failed
+};
+
+QCoro::Task<Updater::Transfer> Updater::fetch(QUrl url, qint64 maxBytes, Clock::Duration deadline,
+                                              std::function<void(QByteArrayView)> sink)
+{
+    QPointer<Updater> self(this);
+    Transfer transfer;
+    const bool allowHttp = m_allowLoopbackHttp;
+    // One deadline for the whole transfer and its redirects, however steadily
+    // the server trickles bytes; and a server that goes silent is given up
+    // sooner. Both on our clock.
+    auto timedOut = std::make_shared<bool>(false);
+    auto current = std::make_shared<QPointer<HttpExchange>>();
+    Clock *clock = &m_clock;
+    const auto stop = [timedOut, current] {
+        *timedOut = true;
+        if (*current)
+            (*current)->abort();
+    };
+    Clock::Handle whole = clock->after(deadline, this, stop);
+    auto lastHeard = std::make_shared<QDateTime>(clock->now());
+    auto silence = std::make_shared<Clock::Handle>();
+    auto watchSilence = std::make_shared<std::function<void()>>();
+    *watchSilence = [clock, lastHeard, silence, stop, this, weak = std::weak_ptr(watchSilence)] {
+        const qint64 quietMs = lastHeard->msecsTo(clock->now());
+        const qint64 limitMs = std::chrono::duration_cast<std::chrono::milliseconds>(transferTimeout).count();
+        if (quietMs >= limitMs) {
+            stop();
+            return;
+        }
+        *silence = clock->after(std::chrono::milliseconds(limitMs - quietMs), this, [weak] {
+            if (auto again = weak.lock())
+                (*again)();
+        });
+    };
+    (*watchSilence)();
+
+    for (int hop = 0; hop <= maxRedirects; ++hop) {
+        if (!UpdateFeed::isAcceptableUrl(url, allowHttp)) {
+            transfer.kind = Transfer::Kind::insecureRedirect;
+            break;
+        }
+        HttpExchange exchange;
+        *current = &exchange;
+        connect(&exchange, &HttpExchange::progressed, this,
+                [clock, lastHeard] { *lastHeard = clock->now(); });
+        // A redirect's own body is not the download. Named, not a temporary
+        // in the awaited call: GCC 12 destroys such temporaries twice.
+        const HttpExchange::Sink pass = [&exchange, &sink](QByteArrayView piece) {
+            if (!isRedirect(exchange.status()))
+                sink(piece);
+        };
+        // Sizes are counted on the bytes kept; nothing may unpack past them.
+        const QList<HttpExchange::Header> headers{{QByteArray("Accept-Encoding"), QByteArray("identity")}};
+        const QByteArray method("GET");
+        const HttpExchange::Response response =
+            co_await exchange.run(method, url, headers, QByteArray(), maxBytes, pass);
+        *current = nullptr;
+        if (!self)
+            co_return transfer;
+        transfer.status = response.status;
+        if (*timedOut) {
+            transfer.kind = Transfer::Kind::timedOut;
+            break;
+        }
+        if (response.error == HttpExchange::Error::tooLarge) {
+            transfer.kind = Transfer::Kind::tooLarge;
+            break;
+        }
+        if (response.error != HttpExchange::Error::none) {
+            transfer.detail = response.errorString;
+            break;
+        }
+        if (isRedirect(response.status)) {
+            const QUrl next = url.resolved(QUrl::fromEncoded(response.header("location"), QUrl::StrictMode));
+            // Never from a secure address to a less secure one.
+            if (isHttps(url) && !isHttps(next)) {
+                transfer.kind = Transfer::Kind::insecureRedirect;
+                break;
+            }
+            url = next;
+            continue;
+        }
+        if (response.status >= 300) {
+            transfer.detail = serverAnsweredDetail(response.status);
+            break;
+        }
+        transfer.kind = Transfer::Kind::done;
+        break;
+    }
+    if (transfer.kind == Transfer::Kind::failed && transfer.detail.isEmpty())
+        transfer.detail = tooManyRedirectsDetail();
+    whole.cancel();
+    silence->cancel();
+    *watchSilence = nullptr;
+    co_return transfer;
+}
+
 QCoro::Task<Updater::CheckResult> Updater::fetchAndVerify()
 {
     QPointer<Updater> self(this);
@@ -313,43 +375,28 @@ QCoro::Task<Updater::CheckResult> Updater::fetchAndVerify()
     const std::optional<QByteArray> key = UpdateFeed::decodePublicKey(publicKeySetting());
     const bool allowHttp = m_allowLoopbackHttp;
 
-    ReplyGuard reply(m_network->get(makeRequest(url)));
-    QNetworkReply *raw = reply.get();
-    const Deadline deadline(m_clock, feedDeadline, raw);
-    // Stop reading a feed that grows past any sensible size, counting the
-    // bytes as they are read, with or without a length announced.
-    auto tooLarge = std::make_shared<bool>(false);
+    // Reading stops at the feed's size limit, with or without a length
+    // announced.
     auto body = std::make_shared<QByteArray>();
-    const auto take = [raw, tooLarge, body] {
-        if (*tooLarge)
-            return;
-        body->append(raw->read(UpdateFeed::maxFeedBytes + 1 - body->size()));
-        if (body->size() > UpdateFeed::maxFeedBytes) {
-            *tooLarge = true;
-            body->clear();
-            raw->abort();
-        }
-    };
-    connect(raw, &QNetworkReply::readyRead, raw, take);
-    co_await raw;
+    const std::function<void(QByteArrayView)> keep = [body](QByteArrayView piece) { body->append(piece); };
+    const Transfer transfer = co_await fetch(url, UpdateFeed::maxFeedBytes, feedDeadline, keep);
     if (!self)
         co_return result;
-    take();
-    if (deadline.passed()) {
+    switch (transfer.kind) {
+    case Transfer::Kind::done:
+        break;
+    case Transfer::Kind::timedOut:
         result.message = feedTimedOutMessage();
         co_return result;
-    }
-    if (*tooLarge) {
+    case Transfer::Kind::tooLarge:
         result.message = feedTooLargeMessage();
         co_return result;
-    }
-    if (reply->error() != QNetworkReply::NoError) {
-        result.message = unreachableMessage(reply->errorString());
-        co_return result;
-    }
-    if (!UpdateFeed::isAcceptableUrl(reply->url(), allowHttp)) {
+    case Transfer::Kind::insecureRedirect:
         result.outcome = Outcome::refused;
         result.message = insecureRedirectMessage();
+        co_return result;
+    case Transfer::Kind::failed:
+        result.message = unreachableMessage(transfer.detail);
         co_return result;
     }
     const UpdateFeed::Result verified = UpdateFeed::verify(*body, key.value_or(QByteArray()), allowHttp);
@@ -389,34 +436,40 @@ QCoro::Task<Updater::CheckResult> Updater::downloadPackage(UpdateItem item)
         co_return result;
     }
 
-    ReplyGuard reply(m_network->get(makeRequest(item.packageUrl)));
-    QNetworkReply *raw = reply.get();
-    const Deadline deadline(m_clock, packageDeadline, raw);
-    auto sink = std::make_shared<PackageSink>(file.get(), item.length);
-    connect(raw, &QNetworkReply::readyRead, raw, [raw, sink] { sink->take(raw); });
-    co_await raw;
+    // Nothing past the signed length is read: a longer package is refused the
+    // moment its extra bytes arrive.
+    auto sink = std::make_shared<PackageSink>(file.get());
+    const std::function<void(QByteArrayView)> write = [sink](QByteArrayView piece) { sink->take(piece); };
+    const Transfer transfer = co_await fetch(item.packageUrl, item.length, packageDeadline, write);
     if (!self) {
         file->cancelWriting();
         co_return result;
     }
-    if (deadline.passed()) {
+    switch (transfer.kind) {
+    case Transfer::Kind::done:
+    case Transfer::Kind::tooLarge:
+        break;
+    case Transfer::Kind::timedOut:
         file->cancelWriting();
         result.message = packageTimedOutMessage();
         co_return result;
-    }
-    sink->take(raw);
-    if (!sink->overflow && reply->error() != QNetworkReply::NoError) {
-        file->cancelWriting();
-        result.message = unreachableMessage(reply->errorString());
-        co_return result;
-    }
-    if (!sink->overflow && !UpdateFeed::isAcceptableUrl(reply->url(), m_allowLoopbackHttp)) {
+    case Transfer::Kind::insecureRedirect:
         file->cancelWriting();
         result.outcome = Outcome::refused;
         result.message = insecureRedirectMessage();
         co_return result;
+    case Transfer::Kind::failed:
+        file->cancelWriting();
+        result.message = unreachableMessage(transfer.detail);
+        co_return result;
     }
-    if (sink->overflow || sink->received != item.length || sink->hash.result() != item.sha256) {
+    if (sink->failed) {
+        file->cancelWriting();
+        result.message = storeFailedMessage();
+        co_return result;
+    }
+    if (transfer.kind == Transfer::Kind::tooLarge || sink->received != item.length ||
+        sink->hash.result() != item.sha256) {
         file->cancelWriting();
         result.outcome = Outcome::refused;
         result.message = checksumMessage();

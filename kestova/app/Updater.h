@@ -10,10 +10,11 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <chrono>
-#include <optional>
+#include <QByteArrayView>
 
-class QNetworkAccessManager;
+#include <chrono>
+#include <functional>
+#include <optional>
 
 namespace kestova {
 
@@ -33,7 +34,8 @@ public:
     static constexpr Clock::Duration checkInterval = std::chrono::hours(24);
     // An automatic check never competes with the start-up load.
     static constexpr Clock::Duration firstCheckDelay = std::chrono::minutes(1);
-    static constexpr int transferTimeoutMs = 60'000;
+    // A server silent this long is given up.
+    static constexpr Clock::Duration transferTimeout = std::chrono::seconds(60);
     // Whole-transfer limits, whatever pace the server keeps: the transfer
     // time-out above only catches a server that goes silent.
     static constexpr Clock::Duration feedDeadline = std::chrono::minutes(1);
@@ -94,12 +96,16 @@ private:
     QCoro::Task<> runCheck(bool userInitiated);
     QCoro::Task<CheckResult> fetchAndVerify();
     QCoro::Task<CheckResult> downloadPackage(UpdateItem item);
+    // One download, following redirects that keep to acceptable addresses;
+    // the body goes to `sink` as it arrives, at most `maxBytes` of it.
+    struct Transfer;
+    QCoro::Task<Transfer> fetch(QUrl url, qint64 maxBytes, Clock::Duration deadline,
+                                std::function<void(QByteArrayView)> sink);
     void setChecking(bool checking);
     void scheduleNextCheck();
     void runScheduledCheck();
 
     Clock &m_clock;
-    QNetworkAccessManager *m_network;
     bool m_checking = false;
     bool m_lastCanCheck = false;
     bool m_allowLoopbackHttp = false;

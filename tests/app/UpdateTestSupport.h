@@ -96,8 +96,8 @@ public:
     {
         m_routes[path] = {status, body};
     }
-    // Answers `path` with a huge announced length and then one byte every few
-    // milliseconds, forever: never silent, never done.
+    // Answers `path` without a length and then one byte every few
+    // milliseconds, forever: never silent, never done, never over a cap.
     void setTrickle(const QString &path) { m_routes[path] = {200, {}, true}; }
     QString url(const QString &path) const
     {
@@ -126,7 +126,7 @@ private:
             const Route route = m_routes.value(path, Route{404, QByteArray("not found")});
             QByteArray response = "HTTP/1.1 " + QByteArray::number(route.status) + " X\r\n";
             if (route.trickle) {
-                socket->write(response + "Content-Length: 100000000\r\n\r\n");
+                socket->write(response + "Connection: close\r\n\r\n");
                 auto *drip = new QTimer(socket);
                 connect(drip, &QTimer::timeout, socket, [socket] { socket->write("x"); });
                 drip->start(5);

@@ -5,6 +5,7 @@
 #include "kestova/app/Updater.h"
 #include "kestova/services/Clock.h"
 
+#include "common/EndlessStreamServer.h"
 #include "common/TestSupport.h"
 
 #include <QDir>
@@ -280,6 +281,39 @@ TEST_F(UpdaterTest, TricklingFeedAndPackageStopAtTheirDeadlines)
     EXPECT_TRUE(download.message.contains(QStringLiteral("too long"))) << download.message.toStdString();
     EXPECT_TRUE(storedPackages().isEmpty());
     EXPECT_TRUE(updater->canCheckForUpdates());
+}
+
+// A package stream that never ends is cut off at the signed length, whatever
+// its chunks: the process does not grow with it, and the check is refused at
+// once instead of at its deadline.
+TEST_F(UpdaterTest, EndlessPackageStreamStopsAtTheSignedLength)
+{
+    // The signed package is the stream's first bytes, so only its length can
+    // tell them apart.
+    const QByteArray signedPackage(64'000, ' ');
+    for (const qsizetype chunkSize : {qsizetype(1), qsizetype(100), qsizetype(64 * 1024)}) {
+        SCOPED_TRACE(chunkSize);
+        EndlessStreamServer endless(chunkSize);
+        const QByteArray item = itemJson(QStringLiteral("0.2.0"),
+                                         endless.url(QStringLiteral("/kestova-0.2.0.tar.gz")), signedPackage);
+        server.set(QStringLiteral("/feed.json"), signedFeed(key, item));
+        updater->setFeedUrl(QUrl(server.url(QStringLiteral("/feed.json"))));
+        updater->setPublicKeySetting(key.publicKeySetting());
+        resetPeakResident();
+        const qint64 before = peakResidentBytes();
+        QSignalSpy finished(updater.get(), &Updater::checkFinished);
+        updater->checkForUpdates();
+        // Bounded by the server giving up, never by the clock.
+        ASSERT_TRUE(finished.wait(120'000));
+        const auto result = finished.first().first().value<Updater::CheckResult>();
+        EXPECT_EQ(result.outcome, Updater::Outcome::refused) << result.message.toStdString();
+        EXPECT_TRUE(result.message.contains(QStringLiteral("checksum"))) << result.message.toStdString();
+        EXPECT_TRUE(storedPackages().isEmpty());
+        EXPECT_TRUE(spinUntil([&] { return endless.hangUps() == 1; }));
+        EXPECT_EQ(endless.givenUp(), 0);
+        EXPECT_LT(endless.bytesSent(), qint64(16) << 20);
+        EXPECT_LT(peakResidentBytes() - before, qint64(64) << 20);
+    }
 }
 
 // A signed feed announcing a package beyond any real one is refused with the
