@@ -20,13 +20,19 @@
 #include <cstring>
 #include <mutex>
 
+#include <csignal>
+
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace kestova {
 
 namespace {
 
 constexpr qint64 maxHeaderBytes = 64 * 1024 * 1024;
+// The parent's process id, as the worker should see it.
+constexpr char parentVariable[] = "KESTOVA_READER_PARENT";
 // How often a waiting parent looks at the deadline and the cancel flag.
 constexpr int pollMs = 20;
 
@@ -123,6 +129,21 @@ void ReaderProcess::setExecutable(std::optional<QString> path)
     pinnedExecutable() = std::move(path);
 }
 
+QProcessEnvironment ReaderProcess::workerEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // Each malloc arena reserves address space; a few keep the limit for data.
+    environment.insert(QStringLiteral("MALLOC_ARENA_MAX"), QStringLiteral("2"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // The engine's worker threads spin while they wait for each other; on a
+    // busy computer that made a receipt take many times as long as reading it
+    // on one thread. Kept as the user set it, when they did.
+    if (!environment.contains(QStringLiteral("OMP_THREAD_LIMIT")))
+        environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+    environment.insert(QString::fromLatin1(parentVariable), QString::number(::getpid()));
+    return environment;
+}
+
 ReaderProcess::Outcome ReaderProcess::run(const Message &job, std::chrono::milliseconds limit,
                                           const std::atomic<bool> *cancel)
 {
@@ -137,16 +158,7 @@ ReaderProcess::Outcome ReaderProcess::run(const Message &job, std::chrono::milli
     }
 
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    // Each malloc arena reserves address space; a few keep the limit for data.
-    environment.insert(QStringLiteral("MALLOC_ARENA_MAX"), QStringLiteral("2"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    // The engine's worker threads spin while they wait for each other; on a
-    // busy computer that made a receipt take many times as long as reading it
-    // on one thread. Kept as the user set it, when they did.
-    if (!environment.contains(QStringLiteral("OMP_THREAD_LIMIT")))
-        environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
-    process.setProcessEnvironment(environment);
+    process.setProcessEnvironment(workerEnvironment());
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.setStandardErrorFile(QProcess::nullDevice());
     process.start(program, {}, QIODevice::ReadWrite);
@@ -215,6 +227,19 @@ bool ReaderProcess::limitAddressSpace(qint64 extra)
     value.rlim_cur = limit;
     value.rlim_max = limit;
     return ::setrlimit(RLIMIT_AS, &value) == 0;
+}
+
+bool ReaderProcess::endWithParent()
+{
+    // The signal comes when the thread that started us ends; run() waits on
+    // that thread until the worker is gone, so it is the parent's end too.
+    // A job may be deep inside the recogniser: only SIGKILL stops it at once.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
+        return false;
+    // Asked after the signal is armed: a parent that died before is seen here.
+    bool given = false;
+    const qint64 expected = qEnvironmentVariableIntValue(parentVariable, &given);
+    return !given || qint64(::getppid()) == expected;
 }
 
 int ReaderProcess::serve()

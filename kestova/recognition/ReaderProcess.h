@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QJsonObject>
+#include <QProcessEnvironment>
 #include <QString>
 
 #include <atomic>
@@ -53,7 +54,15 @@ public:
     static Outcome run(const Message &job, std::chrono::milliseconds limit,
                        const std::atomic<bool> *cancel = nullptr);
 
+    // The environment a worker starts in: this process's, with the limits
+    // and the parent's process id the worker checks at start.
+    static QProcessEnvironment workerEnvironment();
+
     // --- the worker's side -------------------------------------------------
+    // First thing in main() of kestova-reader: the worker is killed when its
+    // parent ends, and ends at once when the parent is already gone (it may
+    // die before the worker asks to be told). False when it should exit.
+    static bool endWithParent();
     // main() of kestova-reader: limits its memory, reads one job from
     // standard input, writes the reply to standard output.
     static int serve();
