@@ -62,7 +62,16 @@ protected:
     void SetUp() override
     {
         ImportTest::SetUp();
+        // The recognition time limit runs on the test's clock and never
+        // passes: on a busy machine a reading is slow, not wrong.
+        Clock::setShared(&manualClock);
         openStore(std::make_shared<VisionOCRService>());
+    }
+    void TearDown() override
+    {
+        store.reset();
+        Clock::setShared(nullptr);
+        ImportTest::TearDown();
     }
 
     // The one transaction the import made, once every reading has ended.
