@@ -10,7 +10,8 @@
 // measure the rules; they are not a set to tune them on.
 //
 //   bench_receipt_measure [FOLDER] [--region XX] [--images] [--json] [--learning-curve]
-//                         [--misses] [--dump DIR] [--texts DIR]
+//                         [--teach all|corrections] [--folds N] [--misses] [--dump DIR]
+//                         [--texts DIR]
 //
 // FOLDER defaults to $KESTOVA_SHARED_DIR/data/receipts-public (else the
 // compiled-in shared folder); the region to "MY". --images reads each scan
@@ -18,12 +19,18 @@
 // one JSON object instead of the text report. --learning-curve confirms the
 // first k receipts through the learned parser's real learning path (user
 // corrections, confirmed labels, a retrain through its gates) for k = 0, 10,
-// 25, 50 and scores the learned parser on the receipts after the fiftieth
-// each time. --misses lists every rule-parse miss with the value read and the
+// 25, 50 and scores, each time on the receipts after the fiftieth, the learned
+// parser alone and what the import writes. --teach all (the default) teaches
+// every labelled field of a confirmed receipt; --teach corrections only the
+// fields the import read wrong at that moment, as a user correcting them in
+// the editor would. --folds N repeats the curve on N rotations of the
+// receipts, each from a fresh learned parser, and adds up the held-out
+// scores. --misses lists every rule-parse miss with the value read and the
 // key's. --dump writes each receipt's text to DIR/NNN.txt; --texts reads the
 // texts from such a folder instead (to re-score recognised texts without
 // recognising again). Runs in a scratch data folder and leaves the user's
 // alone. Exits 77 (skipped) when the folder holds no receipts.
+#include "bench/ReceiptKeys.h"
 #include "kestova/import/ModelAnswer.h"
 #include "kestova/import/ReceiptInterpreter.h"
 #include "kestova/learning/NelkaLearning.h"
@@ -59,23 +66,44 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using receiptkeys::keyAmount;
+using receiptkeys::keyDate;
+using receiptkeys::normalised;
+
 QString defaultFolder()
 {
     return qEnvironmentVariable("KESTOVA_SHARED_DIR", QStringLiteral(KESTOVA_SHARED_DIR)) +
            u"/data/receipts-public"_s;
 }
 
+struct Receipt {
+    QString name;
+    QString text;
+    // The positioned words recognition gave for the text; kept here because
+    // the service's cache holds only the newest few receipts.
+    QList<nelka::NelkaToken> tokens;
+    QJsonObject key;
+};
+
+// Puts the receipt's positioned words back at the front of the service's
+// cache, as right after its recognition, so whatever reads or teaches the
+// receipt next sees them.
+void present(const Receipt &receipt)
+{
+    if (!receipt.tokens.isEmpty())
+        VisionOCRService::storeTokens(receipt.tokens, receipt.text);
+}
+
 // A transcript as the OCR path would hand it on: each transcribed phrase a
 // recognised line with its box, laid out into text lines by the service's own
-// layout (phrases of one printed row joined left to right). The positioned
-// tokens are cached under the text, as after a real recognition, so the
-// learned parser sees them too. Falls back to the rows top to bottom when the
-// image size is unknown.
-QString transcriptText(const QString &boxPath, const QString &imagePath)
+// layout (phrases of one printed row joined left to right), with the
+// positioned tokens the learned parser reads. Falls back to the rows top to
+// bottom when the image size is unknown.
+void readTranscript(Receipt &receipt, const QString &boxPath, const QString &imagePath)
 {
     QFile file(boxPath);
     if (!file.open(QIODevice::ReadOnly)) {
-        return {};
+        return;
     }
     const QSize size = QImageReader(imagePath).size();
     nelka::RecognizedDocument document;
@@ -104,73 +132,20 @@ QString transcriptText(const QString &boxPath, const QString &imagePath)
         transcript.append(text);
     }
     document.transcript = transcript.join(u'\n');
-    const QList<nelka::NelkaToken> tokens = nelka::DocumentTextSource::tokens(document);
-    const QString text = VisionOCRService::layoutText(tokens);
-    if (!text.isEmpty()) {
-        VisionOCRService::storeTokens(tokens, text);
-    }
-    return text;
+    receipt.tokens = nelka::DocumentTextSource::tokens(document);
+    receipt.text = VisionOCRService::layoutText(receipt.tokens);
+    if (receipt.text.isEmpty())
+        receipt.tokens.clear();
 }
 
-// Case, spaces and punctuation do not count.
-QString normalised(const QString &text)
-{
-    QString out;
-    for (const QChar c : text.toCaseFolded()) {
-        if (c.isLetterOrNumber()) {
-            out.append(c);
-        }
-    }
-    return out;
-}
-
-// A printed date as a calendar day (day-first unless the year leads).
-std::optional<QDate> keyDate(const QString &text)
-{
-    static const QRegularExpression numeric(u"(\\d{1,4})[/\\-.](\\d{1,2})[/\\-.](\\d{2,4})"_s);
-    static const QRegularExpression named(u"(\\d{1,2})\\s*([A-Za-z]{3})[A-Za-z]*\\s*,?\\s*(\\d{2,4})"_s);
-    auto year = [](int y) { return y < 100 ? 2000 + y : y; };
-    if (const auto m = numeric.match(text); m.hasMatch()) {
-        const int a = m.captured(1).toInt();
-        const int b = m.captured(2).toInt();
-        const int c = m.captured(3).toInt();
-        const QDate d = m.captured(1).size() == 4 ? QDate(a, b, c) : QDate(year(c), b, a);
-        if (d.isValid()) {
-            return d;
-        }
-    }
-    if (const auto m = named.match(text); m.hasMatch()) {
-        const QDate d =
-            QDate::fromString(u"%1 %2 %3"_s.arg(m.captured(1).toInt())
-                                  .arg(m.captured(2).left(1).toUpper() + m.captured(2).mid(1).toLower())
-                                  .arg(year(m.captured(3).toInt())),
-                              u"d MMM yyyy"_s);
-        if (d.isValid()) {
-            return d;
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<double> keyAmount(const QString &text)
-{
-    bool ok = false;
-    const double value = QString(text).remove(u',').remove(u"RM"_s).remove(u'$').trimmed().toDouble(&ok);
-    return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
-}
-
-// What one reader made of one receipt.
+// What one reader made of one receipt, and which of its values the learned
+// parser recalled from the user's earlier corrections.
 struct Reading {
     std::optional<QString> merchant;
     std::optional<QDate> date;
     std::optional<QString> address;
     std::optional<double> total;
-};
-
-struct Receipt {
-    QString name;
-    QString text;
-    QJsonObject key;
+    QSet<QString> recalled;
 };
 
 struct Tally {
@@ -179,6 +154,13 @@ struct Tally {
     int correct = 0; // of those, the value matches
 
     double percent() const { return keyed ? 100.0 * correct / keyed : 0.0; }
+    Tally &operator+=(const Tally &o)
+    {
+        keyed += o.keyed;
+        found += o.found;
+        correct += o.correct;
+        return *this;
+    }
     QJsonObject toJson() const
     {
         return {{u"keyed"_s, keyed}, {u"found"_s, found}, {u"correct"_s, correct}, {u"percent"_s, percent()}};
@@ -190,51 +172,72 @@ struct Scores {
     Tally date;
     Tally address;
     Tally total;
+    int recalled = 0;      // values written from the learned parser's recall
+    int recalledRight = 0; // of those, the value matches
 
     double average() const
     {
         return (merchant.percent() + date.percent() + address.percent() + total.percent()) / 4.0;
     }
+    Scores &operator+=(const Scores &o)
+    {
+        merchant += o.merchant;
+        date += o.date;
+        address += o.address;
+        total += o.total;
+        recalled += o.recalled;
+        recalledRight += o.recalledRight;
+        return *this;
+    }
     void add(const Reading &r, const QJsonObject &key)
     {
-        if (const QString k = key.value(u"company"_s).toString(); !k.isEmpty()) {
-            ++merchant.keyed;
-            if (r.merchant && !r.merchant->isEmpty()) {
-                ++merchant.found;
-                merchant.correct += normalised(*r.merchant) == normalised(k) ? 1 : 0;
+        const auto tally = [&](Tally &t, const QString &field, bool found, bool correct) {
+            ++t.keyed;
+            t.found += found ? 1 : 0;
+            t.correct += found && correct ? 1 : 0;
+            if (r.recalled.contains(field)) {
+                ++recalled;
+                recalledRight += found && correct ? 1 : 0;
             }
+        };
+        if (const QString k = key.value(u"company"_s).toString(); !k.isEmpty()) {
+            const bool found = r.merchant && !r.merchant->isEmpty();
+            tally(merchant, u"merchant"_s, found, found && normalised(*r.merchant) == normalised(k));
         }
         if (const QString k = key.value(u"date"_s).toString(); !k.isEmpty()) {
-            ++date.keyed;
-            if (r.date) {
-                ++date.found;
-                const std::optional<QDate> want = keyDate(k);
-                date.correct += want && *r.date == *want ? 1 : 0;
-            }
+            const std::optional<QDate> want = keyDate(k);
+            tally(date, u"date"_s, r.date.has_value(), r.date && want && *r.date == *want);
         }
         if (const QString k = key.value(u"address"_s).toString(); !k.isEmpty()) {
-            ++address.keyed;
-            if (r.address && !r.address->isEmpty()) {
-                ++address.found;
-                address.correct += normalised(*r.address) == normalised(k) ? 1 : 0;
-            }
+            const bool found = r.address && !r.address->isEmpty();
+            tally(address, u"address"_s, found, found && normalised(*r.address) == normalised(k));
         }
         if (const QString k = key.value(u"total"_s).toString(); !k.isEmpty()) {
-            ++total.keyed;
-            if (r.total) {
-                ++total.found;
-                const std::optional<double> want = keyAmount(k);
-                total.correct += want && std::abs(*r.total - *want) < 0.005 ? 1 : 0;
-            }
+            const std::optional<double> want = keyAmount(k);
+            tally(total, u"total"_s, r.total.has_value(),
+                  r.total && want && std::abs(*r.total - *want) < 0.005);
         }
+    }
+    // The labelled fields the reading got wrong or left empty.
+    static QSet<QString> missed(const Reading &r, const QJsonObject &key)
+    {
+        Scores one;
+        one.add(r, key);
+        QSet<QString> out;
+        for (const auto &[field, t] :
+             {std::pair{u"merchant"_s, one.merchant}, std::pair{u"date"_s, one.date},
+              std::pair{u"address"_s, one.address}, std::pair{u"total"_s, one.total}}) {
+            if (t.keyed && !t.correct)
+                out.insert(field);
+        }
+        return out;
     }
     QJsonObject toJson() const
     {
-        return {{u"merchant"_s, merchant.toJson()},
-                {u"date"_s, date.toJson()},
-                {u"address"_s, address.toJson()},
-                {u"total"_s, total.toJson()},
-                {u"average"_s, average()}};
+        return {{u"merchant"_s, merchant.toJson()}, {u"date"_s, date.toJson()},
+                {u"address"_s, address.toJson()},   {u"total"_s, total.toJson()},
+                {u"average"_s, average()},          {u"recalled"_s, recalled},
+                {u"recalledRight"_s, recalledRight}};
     }
 };
 
@@ -264,9 +267,11 @@ Reading ruleReading(const QString &text, const QString &region)
     return out;
 }
 
-Reading learnedReading(const QString &text)
+Reading learnedReading(const Receipt &receipt)
 {
-    const QMap<QString, QString> values = NelkaLearning::valueStrings(NelkaLearning::extract(text));
+    present(receipt);
+    const nelka::NelkaResult result = NelkaLearning::extract(receipt.text);
+    const QMap<QString, QString> values = NelkaLearning::valueStrings(result);
     Reading out;
     if (const QString v = values.value(u"merchant"_s); !v.isEmpty()) {
         out.merchant = v;
@@ -281,6 +286,7 @@ Reading learnedReading(const QString &text)
     if (const QString v = values.value(u"total"_s); !v.isEmpty()) {
         out.total = keyAmount(v);
     }
+    out.recalled = NelkaLearning::userRecalledFields(result);
     return out;
 }
 
@@ -288,9 +294,11 @@ Reading learnedReading(const QString &text)
 // answers: the rule parse settled into a new transaction, then the learned
 // parser's reading filling what the rules left missing; the address as the
 // vendor card gets it.
-Reading pipelineReading(const QString &text, const QString &region)
+Reading pipelineReading(const Receipt &receipt, const QString &region)
 {
     namespace RI = ReceiptInterpreter;
+    present(receipt);
+    const QString &text = receipt.text;
     const std::optional<ParsedReceipt> parsed = RI::quickRuleParse(text, region);
     if (!parsed) {
         return {};
@@ -304,11 +312,12 @@ Reading pipelineReading(const QString &text, const QString &region)
     in.txId = u"measure"_s;
     in.today = dayKey(QDate::currentDate());
     in.rawText = text;
-    if (const auto tokens = VisionOCRService::cachedTokens(text)) {
-        in.tokens = VisionOCRService::ocrTokens(*tokens);
+    if (!receipt.tokens.isEmpty()) {
+        in.tokens = VisionOCRService::ocrTokens(receipt.tokens);
     }
     in.printedCurrency = printed;
     Transaction txn = RI::buildRecords(parse, in).txn;
+    const Transaction before = txn;
     const nelka::NelkaResult learned = NelkaLearning::extract(text);
     ModelAnswer::fillFromNelka(txn, learned, region);
 
@@ -319,30 +328,44 @@ Reading pipelineReading(const QString &text, const QString &region)
     if (const QDate d = QDate::fromString(txn.date.left(10), u"yyyy-MM-dd"_s); d.isValid()) {
         out.date = d;
     }
+    const std::optional<QString> learnedAddress = ModelAnswer::nelkaContactText(u"address"_s, learned);
     if (parse.merchantAddress && !parse.merchantAddress->isEmpty()) {
         out.address = parse.merchantAddress;
     } else {
-        out.address = ModelAnswer::nelkaContactText(u"address"_s, learned);
+        out.address = learnedAddress;
     }
     if (std::abs(txn.amount) >= 0.005) {
         out.total = std::abs(txn.amount);
     }
+    // A field the fill changed while the learned parser's value was recalled
+    // came from the recall.
+    const QSet<QString> recalled = NelkaLearning::userRecalledFields(learned);
+    if (recalled.contains(u"merchant"_s) && txn.merchant != before.merchant)
+        out.recalled.insert(u"merchant"_s);
+    if (recalled.contains(u"date"_s) && txn.date != before.date)
+        out.recalled.insert(u"date"_s);
+    if (recalled.contains(u"total"_s) && txn.amount != before.amount)
+        out.recalled.insert(u"total"_s);
+    if (recalled.contains(u"address"_s) && learnedAddress && out.address == learnedAddress)
+        out.recalled.insert(u"address"_s);
     return out;
 }
 
-// The text of one receipt: its transcript, or its scan read by the OCR path.
-QString receiptText(const QDir &folder, const QString &name, bool images, const QString &region)
+// One receipt's text (its transcript, or its scan read by the OCR path) and
+// the positioned words recognition gave for it.
+void readReceipt(Receipt &receipt, const QDir &folder, bool images, const QString &region)
 {
+    const QString image = folder.filePath(u"img/"_s + receipt.name + u".jpg"_s);
     if (!images) {
-        return transcriptText(folder.filePath(u"box/"_s + name + u".csv"_s),
-                              folder.filePath(u"img/"_s + name + u".jpg"_s));
+        readTranscript(receipt, folder.filePath(u"box/"_s + receipt.name + u".csv"_s), image);
+        return;
     }
-    const QString image = folder.filePath(u"img/"_s + name + u".jpg"_s);
     if (!QFileInfo::exists(image)) {
-        return {};
+        return;
     }
     VisionOCRService service;
-    return QCoro::waitFor(service.recognizeText(QUrl::fromLocalFile(image), region));
+    receipt.text = QCoro::waitFor(service.recognizeText(QUrl::fromLocalFile(image), region));
+    receipt.tokens = VisionOCRService::cachedTokens(receipt.text).value_or(QList<nelka::NelkaToken>());
 }
 
 QList<Receipt> loadReceipts(const QDir &folder, bool images, const QString &region)
@@ -355,36 +378,21 @@ QList<Receipt> loadReceipts(const QDir &folder, bool images, const QString &regi
         if (!keyFile.open(QIODevice::ReadOnly)) {
             continue;
         }
-        const QString name = QFileInfo(keyName).completeBaseName();
-        const QString boxPath = folder.filePath(u"box/"_s + name + u".csv"_s);
-        const QString imgPath = folder.filePath(u"img/"_s + name + u".jpg"_s);
+        Receipt receipt;
+        receipt.name = QFileInfo(keyName).completeBaseName();
+        const QString boxPath = folder.filePath(u"box/"_s + receipt.name + u".csv"_s);
+        const QString imgPath = folder.filePath(u"img/"_s + receipt.name + u".jpg"_s);
         if (!QFileInfo::exists(images ? imgPath : boxPath)) {
             continue;
         }
-        out.append({name, receiptText(folder, name, images, region),
-                    QJsonDocument::fromJson(keyFile.readAll()).object()});
+        receipt.key = QJsonDocument::fromJson(keyFile.readAll()).object();
+        readReceipt(receipt, folder, images, region);
+        out.append(receipt);
     }
     return out;
 }
 
-// Confirms one receipt's four labelled fields the way the editor does when the
-// user saves it: each value is taught as a correction and kept as a confirmed
-// label for the real-data gate.
-void confirm(const Receipt &receipt)
-{
-    auto teach = [&](const QString &field, const QString &text, std::optional<double> number) {
-        if (text.isEmpty()) {
-            return;
-        }
-        NelkaLearning::teach(field, text, number, receipt.text);
-        NelkaLearning::recordRealLabel(field, text, number, receipt.text);
-    };
-    teach(u"merchant"_s, receipt.key.value(u"company"_s).toString(), std::nullopt);
-    teach(u"date"_s, receipt.key.value(u"date"_s).toString(), std::nullopt);
-    teach(u"address"_s, receipt.key.value(u"address"_s).toString(), std::nullopt);
-    const QString total = receipt.key.value(u"total"_s).toString();
-    teach(u"total"_s, total, keyAmount(total));
-}
+enum class Teaching { all, corrections };
 
 void waitForRetrain()
 {
@@ -395,39 +403,94 @@ void waitForRetrain()
     QCoreApplication::processEvents();
 }
 
+// Confirms one receipt the way the user does in the editor and the vendor
+// card: each value taught is a correction and a confirmed label for the
+// real-data gate, in the form the editor holds it (the date as a day, the
+// total with two decimals). `all` teaches every labelled field; `corrections`
+// only those the import read wrong, which are the ones a user changes.
+void confirm(const Receipt &receipt, Teaching teaching, const QString &region)
+{
+    // A retrain finishing in the middle would make the figures depend on timing.
+    waitForRetrain();
+    QSet<QString> fields{u"merchant"_s, u"date"_s, u"address"_s, u"total"_s};
+    if (teaching == Teaching::corrections)
+        fields = Scores::missed(pipelineReading(receipt, region), receipt.key);
+    present(receipt);
+    auto teach = [&](const QString &field, const QString &text, std::optional<double> number) {
+        if (text.isEmpty() || !fields.contains(field)) {
+            return;
+        }
+        NelkaLearning::teach(field, text, number, receipt.text);
+        NelkaLearning::recordRealLabel(field, text, number, receipt.text);
+    };
+    teach(u"merchant"_s, receipt.key.value(u"company"_s).toString().trimmed(), std::nullopt);
+    const QString date = receipt.key.value(u"date"_s).toString();
+    const std::optional<QDate> day = keyDate(date);
+    teach(u"date"_s, day ? day->toString(u"yyyy-MM-dd"_s) : date.trimmed(), std::nullopt);
+    teach(u"address"_s, receipt.key.value(u"address"_s).toString().trimmed(), std::nullopt);
+    if (const std::optional<double> total = keyAmount(receipt.key.value(u"total"_s).toString());
+        total && *total > 0)
+        teach(u"total"_s, QString::asprintf("%.2f", *total), total);
+}
+
 struct CurvePoint {
     int k = 0;
-    Scores scores;
-    QString gate;
+    Scores learned;
+    Scores import;
+    QStringList gates;
 };
 
-QList<CurvePoint> learningCurve(const QList<Receipt> &receipts)
+// A fresh learned parser, as on a new installation: its folder emptied and
+// every cache of it forgotten.
+void forgetLearning()
+{
+    waitForRetrain();
+    QDir(NelkaLearning::folderPath()).removeRecursively();
+    NelkaLearning::resetForTesting();
+}
+
+QList<CurvePoint> learningCurve(const QList<Receipt> &receipts, Teaching teaching, int folds,
+                                const QString &region)
 {
     constexpr int steps[] = {0, 10, 25, 50};
     // The receipts after the last step are scored at every step, so each point
     // reads the same unseen receipts; with fewer receipts the second half is.
     const qsizetype heldOutFrom = receipts.size() > 50 ? 50 : receipts.size() / 2;
     QList<CurvePoint> out;
-    qsizetype confirmed = 0;
-    for (const int k : steps) {
-        if (k > heldOutFrom) {
-            break;
+    for (int fold = 0; fold < folds; ++fold) {
+        forgetLearning();
+        // Each fold starts the order elsewhere, so every receipt is held out
+        // in some fold when the folds cover the set.
+        QList<Receipt> order = receipts;
+        if (!order.isEmpty())
+            std::rotate(order.begin(), order.begin() + (order.size() * fold / folds) % order.size(),
+                        order.end());
+        qsizetype confirmed = 0;
+        qsizetype point = 0;
+        for (const int k : steps) {
+            if (k > heldOutFrom) {
+                break;
+            }
+            if (out.size() <= point) {
+                out.append(CurvePoint{});
+                out.last().k = k;
+            }
+            CurvePoint &p = out[point++];
+            for (; confirmed < k; ++confirmed) {
+                confirm(order[confirmed], teaching, region);
+            }
+            waitForRetrain();
+            if (k > 0) {
+                const std::optional<nelka::NelkaRealGateOutcome> outcome = NelkaLearning::retrain();
+                p.gates.append(!outcome
+                                   ? u"skipped"_s
+                                   : (outcome->promoted ? u"promoted"_s : u"kept: "_s + outcome->reason));
+            }
+            for (qsizetype i = heldOutFrom; i < order.size(); ++i) {
+                p.learned.add(learnedReading(order[i]), order[i].key);
+                p.import.add(pipelineReading(order[i], region), order[i].key);
+            }
         }
-        CurvePoint point;
-        point.k = k;
-        for (; confirmed < k; ++confirmed) {
-            confirm(receipts[confirmed]);
-        }
-        waitForRetrain();
-        if (k > 0) {
-            const std::optional<nelka::NelkaRealGateOutcome> outcome = NelkaLearning::retrain();
-            point.gate =
-                !outcome ? u"skipped"_s : (outcome->promoted ? u"promoted"_s : u"kept: "_s + outcome->reason);
-        }
-        for (qsizetype i = heldOutFrom; i < receipts.size(); ++i) {
-            point.scores.add(learnedReading(receipts[i].text), receipts[i].key);
-        }
-        out.append(point);
     }
     return out;
 }
@@ -459,6 +522,8 @@ struct Options {
     QString texts;
     QString folder = defaultFolder();
     QString region = u"MY"_s;
+    Teaching teaching = Teaching::all;
+    int folds = 1;
     bool images = false;
     bool json = false;
     bool curve = false;
@@ -484,6 +549,15 @@ std::optional<Options> parseOptions(const QStringList &args)
             o.texts = args[++i];
         } else if (a == u"--region"_s && i + 1 < args.size()) {
             o.region = args[++i];
+        } else if (a == u"--teach"_s && i + 1 < args.size() &&
+                   (args[i + 1] == u"all"_s || args[i + 1] == u"corrections"_s)) {
+            o.teaching = args[++i] == u"all"_s ? Teaching::all : Teaching::corrections;
+        } else if (a == u"--folds"_s && i + 1 < args.size()) {
+            bool ok = false;
+            o.folds = args[++i].toInt(&ok);
+            if (!ok || o.folds < 1 || o.folds > 100) {
+                return std::nullopt;
+            }
         } else if (!a.startsWith(u"--"_s)) {
             o.folder = a;
         } else {
@@ -491,6 +565,21 @@ std::optional<Options> parseOptions(const QStringList &args)
         }
     }
     return o;
+}
+
+void printCurve(const char *title, const QList<CurvePoint> &curve, Scores CurvePoint::*scores, bool gates)
+{
+    std::printf("%s\n", title);
+    for (const CurvePoint &p : curve) {
+        const Scores &s = p.*scores;
+        std::printf("k %3d  merchant %5.1f %%  date %5.1f %%  address %5.1f %%  total %5.1f %%  "
+                    "average %5.1f %%  recalled %d (%d right)",
+                    p.k, s.merchant.percent(), s.date.percent(), s.address.percent(), s.total.percent(),
+                    s.average(), s.recalled, s.recalledRight);
+        if (gates && !p.gates.isEmpty())
+            std::printf("  %s", qPrintable(p.gates.join(u" | "_s)));
+        std::printf("\n");
+    }
 }
 
 } // namespace
@@ -507,7 +596,8 @@ int main(int argc, char **argv)
         std::fprintf(
             stderr,
             "usage: bench_receipt_measure [FOLDER] [--region XX] [--images] [--json] [--learning-curve]\n"
-            "                             [--misses] [--dump DIR] [--texts DIR]\n");
+            "                             [--teach all|corrections] [--folds N] [--misses] [--dump DIR]\n"
+            "                             [--texts DIR]\n");
         return 2;
     }
     const QDir folder(options->folder);
@@ -519,9 +609,11 @@ int main(int argc, char **argv)
     QList<Receipt> receipts =
         loadReceipts(folder, options->images && options->texts.isEmpty(), options->region);
     if (!options->texts.isEmpty()) {
+        // Texts read back have no positions.
         for (Receipt &r : receipts) {
             QFile f(options->texts + u"/"_s + r.name + u".txt"_s);
             r.text = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+            r.tokens.clear();
         }
     }
     if (!options->dump.isEmpty()) {
@@ -566,7 +658,7 @@ int main(int argc, char **argv)
     }
     Scores pipeline;
     for (const Receipt &receipt : receipts) {
-        pipeline.add(pipelineReading(receipt.text, options->region), receipt.key);
+        pipeline.add(pipelineReading(receipt, options->region), receipt.key);
     }
     std::sort(micros.begin(), micros.end());
     const double median = micros.empty() ? 0.0 : micros[micros.size() / 2];
@@ -574,8 +666,9 @@ int main(int argc, char **argv)
 
     QList<CurvePoint> curve;
     if (options->curve) {
-        curve = learningCurve(receipts);
+        curve = learningCurve(receipts, options->teaching, options->folds, options->region);
     }
+    const QString teaching = options->teaching == Teaching::all ? u"all"_s : u"corrections"_s;
 
     if (options->json) {
         QJsonObject out{{u"folder"_s, folder.path()},
@@ -592,12 +685,15 @@ int main(int argc, char **argv)
         if (options->curve) {
             QJsonArray points;
             for (const CurvePoint &p : curve) {
-                QJsonObject point = p.scores.toJson();
+                QJsonObject point = p.learned.toJson();
                 point.insert(u"k"_s, p.k);
-                point.insert(u"gate"_s, p.gate);
+                point.insert(u"import"_s, p.import.toJson());
+                point.insert(u"gate"_s, p.gates.join(u" | "_s));
                 points.append(point);
             }
             out.insert(u"learningCurve"_s, points);
+            out.insert(u"teaching"_s, teaching);
+            out.insert(u"folds"_s, options->folds);
         }
         std::printf("%s", QJsonDocument(out).toJson(QJsonDocument::Indented).constData());
         return 0;
@@ -622,14 +718,10 @@ int main(int argc, char **argv)
     std::printf("printed in the text: merchant %d, date %d, total %d of %lld\n", survival.merchant,
                 survival.date, survival.total, static_cast<long long>(receipts.size()));
     if (options->curve) {
-        std::printf("learning curve of the learned parser (scored on the receipts after the fiftieth)\n");
-        for (const CurvePoint &p : curve) {
-            std::printf("k %3d  merchant %5.1f %%  date %5.1f %%  address %5.1f %%  total %5.1f %%  "
-                        "average %5.1f %%%s%s\n",
-                        p.k, p.scores.merchant.percent(), p.scores.date.percent(), p.scores.address.percent(),
-                        p.scores.total.percent(), p.scores.average(), p.gate.isEmpty() ? "" : "  ",
-                        qPrintable(p.gate));
-        }
+        std::printf("learning curve, teaching %s, %d fold%s, scored on the receipts after the fiftieth\n",
+                    qPrintable(teaching), options->folds, options->folds == 1 ? "" : "s");
+        printCurve("the learned parser alone", curve, &CurvePoint::learned, true);
+        printCurve("what the import writes", curve, &CurvePoint::import, false);
     }
     return 0;
 }
