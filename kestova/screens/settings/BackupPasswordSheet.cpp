@@ -81,8 +81,9 @@ BackupPasswordSheet::BackupPasswordSheet(Purpose purpose, QWidget *parent)
     m_cancel = StyledButton::secondary(QStringLiteral("Cancel"), false, this);
     m_confirmButton =
         StyledButton::accent(exporting ? QStringLiteral("Export") : QStringLiteral("Import"), false, this);
-    // No button is pressed by Return in a field: Return itself confirms from
-    // the last field once confirming is possible.
+    // Return never presses a button by itself: an export is confirmed only
+    // with the button (reached with Tab, pressed with Space or Return), an
+    // import also with Return in a filled field.
     for (QPushButton *button : {m_cancel, m_confirmButton}) {
         button->setAutoDefault(false);
         button->setDefault(false);
@@ -95,16 +96,7 @@ BackupPasswordSheet::BackupPasswordSheet(Purpose purpose, QWidget *parent)
         connect(m_confirm, &QLineEdit::textEdited, this, &BackupPasswordSheet::confirmEdited);
     connect(m_cancel, &QPushButton::clicked, this, &BackupPasswordSheet::cancelled);
     connect(m_confirmButton, &QPushButton::clicked, this, &BackupPasswordSheet::confirmed);
-    if (exporting) {
-        // The password is typed twice before anything is exported: Return in
-        // the first field moves on to the second.
-        connect(m_password, &QLineEdit::returnPressed, this,
-                [this] { m_confirm->setFocus(Qt::TabFocusReason); });
-        connect(m_confirm, &QLineEdit::returnPressed, this, [this] {
-            if (m_confirmButton->isEnabled())
-                emit confirmed();
-        });
-    } else {
+    if (!exporting) {
         connect(m_password, &QLineEdit::returnPressed, this, [this] {
             if (!m_password->text().isEmpty())
                 emit confirmed();
@@ -131,7 +123,7 @@ void BackupPasswordSheet::keyPressEvent(QKeyEvent *event)
         emit cancelled();
         return;
     }
-    // Return and Enter close nothing by themselves: the fields decide.
+    // Return and Enter close nothing here.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         return;
     QDialog::keyPressEvent(event);

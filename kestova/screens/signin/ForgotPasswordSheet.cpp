@@ -169,15 +169,14 @@ ForgotPasswordSheet::ForgotPasswordSheet(AuthService &auth, QWidget *parent) : Q
     done->addWidget(m_signIn);
     column->addWidget(m_success);
 
-    // No button is a default button; only the recovery-key field, the one
-    // input of its step, submits on Return, as Continue does.
+    // No input submits on Return and no button is a default button; the
+    // buttons themselves press on Return once focused.
     for (QPushButton *button : {m_continue, m_cancel, m_reset, m_signIn, m_show})
         button->setAutoDefault(false);
     connect(m_code, &QLineEdit::textChanged, &m_model, &ForgotPasswordModel::setRecoveryCode);
     connect(m_newPassword, &QLineEdit::textChanged, &m_model, &ForgotPasswordModel::setNewPassword);
     connect(m_confirm, &QLineEdit::textChanged, &m_model, &ForgotPasswordModel::setConfirmPassword);
     connect(m_continue, &QPushButton::clicked, &m_model, &ForgotPasswordModel::verifyRecoveryCode);
-    connect(m_code, &QLineEdit::returnPressed, &m_model, &ForgotPasswordModel::verifyRecoveryCode);
     connect(m_reset, &QPushButton::clicked, &m_model, &ForgotPasswordModel::submitNewPassword);
     connect(&m_model, &ForgotPasswordModel::changed, this, &ForgotPasswordSheet::render);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -270,9 +270,8 @@ TEST_F(SettingsViewTest, BackupSheetsSyncCardAndLanguageModelCardFollowTheModel)
     EXPECT_TRUE(view.accuracyLine()->isVisibleTo(&view));
     EXPECT_EQ(view.accuracyText()->text(), SettingsModel::accuracyText(0.875));
 
-    // Export asks twice: Return in the first field moves on to the second,
-    // Return there confirms as the button does; a mismatch shows under the
-    // fields.
+    // Export asks twice; Return in a field never exports; a mismatch shows
+    // under the fields.
     click(view.exportDataButton());
     BackupPasswordSheet *sheet = view.exportSheet();
     ASSERT_TRUE(sheet);
@@ -281,9 +280,13 @@ TEST_F(SettingsViewTest, BackupSheetsSyncCardAndLanguageModelCardFollowTheModel)
     EXPECT_TRUE(sheet->confirmButton()->isEnabled());
     QTest::keyClick(sheet->passwordField(), Qt::Key_Return);
     EXPECT_TRUE(view.model().exportSheetShown());
-    EXPECT_TRUE(sheet->confirmField()->hasFocus() || sheet->focusWidget() == sheet->confirmField());
     QTest::keyClicks(sheet->confirmField(), QStringLiteral("abd"));
     QTest::keyClick(sheet->confirmField(), Qt::Key_Return);
+    EXPECT_FALSE(sheet->errorLabel()->isVisibleTo(sheet));
+    EXPECT_TRUE(desktop.requests.isEmpty());
+    // The button, focused from the keyboard, presses on Return.
+    sheet->confirmButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(sheet->confirmButton(), Qt::Key_Return);
     EXPECT_TRUE(sheet->errorLabel()->isVisibleTo(sheet));
     EXPECT_EQ(sheet->errorLabel()->text(), SettingsModel::passwordsDiffer);
     EXPECT_TRUE(desktop.requests.isEmpty());

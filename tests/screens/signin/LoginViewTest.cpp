@@ -330,12 +330,15 @@ TEST_F(SignInKeyring, ResetThePasswordWithTheRecoveryKey)
     EXPECT_EQ(sheet->model().errorText(), ForgotPasswordModel::wrongKeyMessage);
     EXPECT_EQ(sheet->model().step(), ForgotPasswordModel::Step::enterCode);
 
-    // Lower case, without dashes, spaces around: accepted, and Return in the
-    // field goes on as Continue does.
+    // Lower case, without dashes, spaces around: accepted. Return in the field
+    // submits nothing; Continue, focused from the keyboard, presses on Return.
     QString typed = recoveryKey.toLower();
     typed.remove(u'-');
     type(sheet->recoveryCodeInput(), QStringLiteral("  ") + typed + QStringLiteral(" "));
     QTest::keyClick(sheet->recoveryCodeInput(), Qt::Key_Return);
+    EXPECT_EQ(sheet->model().step(), ForgotPasswordModel::Step::enterCode);
+    sheet->continueButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(sheet->continueButton(), Qt::Key_Return);
     ASSERT_EQ(sheet->model().step(), ForgotPasswordModel::Step::setPassword);
     snapshotSheet(sheet, QStringLiteral("signin-forgot-password"));
     EXPECT_FALSE(sheet->model().errorText());
