@@ -37,9 +37,14 @@ protected:
         return r;
     }
 
+    // Waits for what must happen are generous: on a loaded machine a worker
+    // thread can take seconds to be scheduled, and a passing run never waits
+    // them out.
+    static constexpr int mustHappenMs = 60000;
+
     template <typename T> static void finish(const std::shared_ptr<Pending<T>> &p)
     {
-        ASSERT_TRUE(spinUntil([&] { return p->done; }, 20000));
+        ASSERT_TRUE(spinUntil([&] { return p->done; }, mustHappenMs));
     }
 
     static QImage blank(QColor colour = Qt::white)
@@ -111,7 +116,7 @@ TEST_F(GuardedRecognition, TimeoutCancelsTheEngineSkipsTheSecondPassAndReleasesT
         return ScriptedRecognizer::blockUntilCancelled(cancel);
     });
     auto p = startTask(VisionOCRService::recognizeText(blank(), QString()));
-    ASSERT_TRUE(spinUntil([&] { return r->calls == 1 && clock.pendingCount() == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return r->calls == 1 && clock.pendingCount() == 1; }, mustHappenMs));
     EXPECT_EQ(VisionOCRService::semaphore().available(), 0);
 
     // Just short of the limit nothing happens.
@@ -138,7 +143,7 @@ TEST_F(GuardedRecognition, RecognitionsTakeTurnsOnThePermit)
     });
     auto first = startTask(VisionOCRService::recognizeText(blank(Qt::white), QString()));
     auto second = startTask(VisionOCRService::recognizeText(blank(Qt::gray), QString()));
-    ASSERT_TRUE(spinUntil([&] { return r->calls == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return r->calls == 1; }, mustHappenMs));
     EXPECT_EQ(VisionOCRService::semaphore().waiterCount(), 1);
     open = true;
     open.notify_all();
@@ -161,7 +166,7 @@ TEST_F(GuardedRecognition, CaptureThatTimesOutOnceIsRecognisedAgainWithoutRecord
     });
     VisionOCRService service;
     auto p = startTask(service.recognizeTextWithTokens(blank(), QString()));
-    ASSERT_TRUE(spinUntil([&] { return r->calls == 1 && clock.pendingCount() == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return r->calls == 1 && clock.pendingCount() == 1; }, mustHappenMs));
     clock.advance(45s);
     finish(p);
     EXPECT_EQ(p->value->first, "second try text");
@@ -218,7 +223,7 @@ TEST_F(GuardedRecognition, ScannedPdfReadsFourPagesAndSkipsOneThatTimesOut)
         progress.append({read, count});
     }));
     // Pages are drawn in the reader process: allow for a machine under load.
-    ASSERT_TRUE(spinUntil([&] { return pagesSeen == 2 && clock.pendingCount() == 1; }, 60000));
+    ASSERT_TRUE(spinUntil([&] { return pagesSeen == 2 && clock.pendingCount() == 1; }, mustHappenMs));
     EXPECT_EQ(progress, (QList<std::pair<int, int>>{{1, 4}}));
     clock.advance(45s);
     finish(p);
