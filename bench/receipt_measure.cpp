@@ -11,7 +11,7 @@
 //
 //   bench_receipt_measure [FOLDER] [--region XX] [--images] [--json] [--learning-curve]
 //                         [--teach all|corrections] [--folds N] [--misses] [--dump DIR]
-//                         [--texts DIR]
+//                         [--texts DIR] [--half a|b]
 //
 // FOLDER defaults to $KESTOVA_SHARED_DIR/data/receipts-public (else the
 // compiled-in shared folder); the region to "MY". --images reads each scan
@@ -28,8 +28,16 @@
 // scores. --misses lists every rule-parse miss with the value read and the
 // key's. --dump writes each receipt's text to DIR/NNN.txt; --texts reads the
 // texts from such a folder instead (to re-score recognised texts without
-// recognising again). Runs in a scratch data folder and leaves the user's
-// alone. Exits 77 (skipped) when the folder holds no receipts.
+// recognising again). With --images each photo is also read by one plain
+// engine pass (English, its default page layout, no preparation), in turn
+// with the OCR path so that both see the same load: the report gives what
+// the import writes from the plain text and the time and processor time per
+// photo of each, the OCR path's reader process included (run it with
+// OMP_THREAD_LIMIT=1, the limit the reader runs under, so that the plain pass
+// reads on one thread too). --half a or b keeps every other receipt (the
+// first, third, ... or the second, fourth, ...), to try a change on one half
+// and check it on the other. Runs in a scratch data folder and leaves the
+// user's alone. Exits 77 (skipped) when the folder holds no receipts.
 #include "bench/ReceiptKeys.h"
 #include "kestova/import/ModelAnswer.h"
 #include "kestova/import/ReceiptInterpreter.h"
@@ -55,11 +63,15 @@
 #include <QThread>
 
 #include <qcoro/qcorotask.h>
+#include <tesseract/baseapi.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace kestova;
 using namespace Qt::StringLiterals;
@@ -83,6 +95,7 @@ struct Receipt {
     // the service's cache holds only the newest few receipts.
     QList<nelka::NelkaToken> tokens;
     QJsonObject key;
+    QString plainText; // the plain engine pass's, with --images
 };
 
 // Puts the receipt's positioned words back at the front of the service's
@@ -351,9 +364,127 @@ Reading pipelineReading(const Receipt &receipt, const QString &region)
     return out;
 }
 
+// Processor seconds of this process and of its children, living ones
+// included: a reader process that serves several photos has not ended when
+// a photo's time is taken, and the kernel counts only ended children.
+double processorSeconds()
+{
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    rusage self{};
+    rusage ended{};
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &ended);
+    double total =
+        seconds(self.ru_utime) + seconds(self.ru_stime) + seconds(ended.ru_utime) + seconds(ended.ru_stime);
+    const QByteArray parent = QByteArray::number(qint64(getpid()));
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    for (const QString &pid : QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (!pid.front().isDigit()) {
+            continue;
+        }
+        QFile stat(u"/proc/"_s + pid + u"/stat"_s);
+        if (!stat.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        // The fields after the command's closing bracket: state, parent,
+        // ..., user and system ticks (the 12th and 13th).
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 12 && fields[1] == parent) {
+            total += (fields[11].toDouble() + fields[12].toDouble()) / tick;
+        }
+    }
+    return total;
+}
+
+// The time and processor time one way of reading spent on the photos.
+struct Cost {
+    std::vector<double> wall; // seconds per photo
+    double processor = 0;     // seconds, all photos
+
+    double meanWall() const
+    {
+        double sum = 0;
+        for (const double w : wall) {
+            sum += w;
+        }
+        return wall.empty() ? 0.0 : sum / double(wall.size());
+    }
+    double medianWall() const
+    {
+        std::vector<double> sorted = wall;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted.empty() ? 0.0 : sorted[sorted.size() / 2];
+    }
+    double meanProcessor() const { return wall.empty() ? 0.0 : processor / double(wall.size()); }
+    QJsonObject toJson() const
+    {
+        return {{u"meanSeconds"_s, meanWall()},
+                {u"medianSeconds"_s, medianWall()},
+                {u"meanProcessorSeconds"_s, meanProcessor()}};
+    }
+};
+
+// Runs `read`, adding what it cost to `cost`.
+template <typename Read> QString timed(Cost &cost, Read read)
+{
+    const double processorBefore = processorSeconds();
+    QElapsedTimer timer;
+    timer.start();
+    QString text = read();
+    cost.wall.push_back(double(timer.nsecsElapsed()) / 1e9);
+    cost.processor += processorSeconds() - processorBefore;
+    return text;
+}
+
+// One plain engine pass: English, the engine's default page layout, the
+// photo as decoded. What a user of the bare engine gets, and the yardstick
+// for the OCR path's cost.
+class PlainEngine {
+public:
+    PlainEngine()
+    {
+        m_api.SetVariable("debug_file", "/dev/null");
+        m_ready = m_api.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) == 0;
+        if (m_ready) {
+            m_api.SetPageSegMode(tesseract::PSM_AUTO);
+        }
+    }
+    ~PlainEngine() { m_api.End(); }
+    PlainEngine(const PlainEngine &) = delete;
+    PlainEngine &operator=(const PlainEngine &) = delete;
+
+    QString read(const QString &path)
+    {
+        QImageReader reader(path);
+        reader.setAutoTransform(false);
+        // Phone photos of 35 megapixels pass Qt's default allocation limit.
+        QImageReader::setAllocationLimit(0);
+        const QImage grey = reader.read().convertToFormat(QImage::Format_Grayscale8);
+        if (!m_ready || grey.isNull()) {
+            return {};
+        }
+        m_api.SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
+        const std::unique_ptr<char[]> text(m_api.GetUTF8Text());
+        m_api.Clear();
+        return text ? QString::fromUtf8(text.get()) : QString();
+    }
+
+private:
+    tesseract::TessBaseAPI m_api;
+    bool m_ready = false;
+};
+
+struct PhotoCosts {
+    Cost service;
+    Cost plain;
+};
+
 // One receipt's text (its transcript, or its scan read by the OCR path) and
-// the positioned words recognition gave for it.
-void readReceipt(Receipt &receipt, const QDir &folder, bool images, const QString &region)
+// the positioned words recognition gave for it; with `plain`, the scan is
+// also read by the plain engine pass into its plainText, each reading timed.
+void readReceipt(Receipt &receipt, const QDir &folder, bool images, const QString &region, PhotoCosts &costs,
+                 PlainEngine *plain)
 {
     const QString image = folder.filePath(u"img/"_s + receipt.name + u".jpg"_s);
     if (!images) {
@@ -363,17 +494,28 @@ void readReceipt(Receipt &receipt, const QDir &folder, bool images, const QStrin
     if (!QFileInfo::exists(image)) {
         return;
     }
-    VisionOCRService service;
-    receipt.text = QCoro::waitFor(service.recognizeText(QUrl::fromLocalFile(image), region));
+    if (plain) {
+        receipt.plainText = timed(costs.plain, [&] { return plain->read(image); });
+    }
+    receipt.text = timed(costs.service, [&] {
+        VisionOCRService service;
+        return QCoro::waitFor(service.recognizeText(QUrl::fromLocalFile(image), region));
+    });
     receipt.tokens = VisionOCRService::cachedTokens(receipt.text).value_or(QList<nelka::NelkaToken>());
 }
 
-QList<Receipt> loadReceipts(const QDir &folder, bool images, const QString &region)
+QList<Receipt> loadReceipts(const QDir &folder, bool images, const QString &region, const QString &half,
+                            PhotoCosts &costs)
 {
     QList<Receipt> out;
     const QStringList keys =
         QDir(folder.filePath(u"key"_s)).entryList({u"*.json"_s}, QDir::Files, QDir::Name);
-    for (const QString &keyName : keys) {
+    std::unique_ptr<PlainEngine> plain = images ? std::make_unique<PlainEngine>() : nullptr;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        if ((half == u"a"_s && i % 2 != 0) || (half == u"b"_s && i % 2 != 1)) {
+            continue;
+        }
+        const QString &keyName = keys[i];
         QFile keyFile(folder.filePath(u"key/"_s + keyName));
         if (!keyFile.open(QIODevice::ReadOnly)) {
             continue;
@@ -386,7 +528,7 @@ QList<Receipt> loadReceipts(const QDir &folder, bool images, const QString &regi
             continue;
         }
         receipt.key = QJsonDocument::fromJson(keyFile.readAll()).object();
-        readReceipt(receipt, folder, images, region);
+        readReceipt(receipt, folder, images, region, costs, plain.get());
         out.append(receipt);
     }
     return out;
@@ -522,6 +664,7 @@ struct Options {
     QString texts;
     QString folder = defaultFolder();
     QString region = u"MY"_s;
+    QString half;
     Teaching teaching = Teaching::all;
     int folds = 1;
     bool images = false;
@@ -558,6 +701,9 @@ std::optional<Options> parseOptions(const QStringList &args)
             if (!ok || o.folds < 1 || o.folds > 100) {
                 return std::nullopt;
             }
+        } else if (a == u"--half"_s && i + 1 < args.size() &&
+                   (args[i + 1] == u"a"_s || args[i + 1] == u"b"_s)) {
+            o.half = args[++i];
         } else if (!a.startsWith(u"--"_s)) {
             o.folder = a;
         } else {
@@ -597,7 +743,7 @@ int main(int argc, char **argv)
             stderr,
             "usage: bench_receipt_measure [FOLDER] [--region XX] [--images] [--json] [--learning-curve]\n"
             "                             [--teach all|corrections] [--folds N] [--misses] [--dump DIR]\n"
-            "                             [--texts DIR]\n");
+            "                             [--texts DIR] [--half a|b]\n");
         return 2;
     }
     const QDir folder(options->folder);
@@ -606,8 +752,9 @@ int main(int argc, char **argv)
                     qPrintable(folder.path()));
         return 77;
     }
-    QList<Receipt> receipts =
-        loadReceipts(folder, options->images && options->texts.isEmpty(), options->region);
+    const bool recognise = options->images && options->texts.isEmpty();
+    PhotoCosts costs;
+    QList<Receipt> receipts = loadReceipts(folder, recognise, options->region, options->half, costs);
     if (!options->texts.isEmpty()) {
         // Texts read back have no positions.
         for (Receipt &r : receipts) {
@@ -660,6 +807,20 @@ int main(int argc, char **argv)
     for (const Receipt &receipt : receipts) {
         pipeline.add(pipelineReading(receipt, options->region), receipt.key);
     }
+    // What the import writes from the plain engine's text (which comes
+    // without positioned words).
+    Scores plain;
+    Survival plainSurvival;
+    if (recognise) {
+        for (const Receipt &receipt : receipts) {
+            Receipt plainReceipt;
+            plainReceipt.name = receipt.name;
+            plainReceipt.text = receipt.plainText;
+            plainReceipt.key = receipt.key;
+            plain.add(pipelineReading(plainReceipt, options->region), receipt.key);
+            plainSurvival.add(receipt.plainText, receipt.key);
+        }
+    }
     std::sort(micros.begin(), micros.end());
     const double median = micros.empty() ? 0.0 : micros[micros.size() / 2];
     const double slowest = micros.empty() ? 0.0 : micros.back();
@@ -682,6 +843,14 @@ int main(int argc, char **argv)
                                                    {u"total"_s, survival.total}}},
                         {u"medianParseMicros"_s, median},
                         {u"maxParseMicros"_s, slowest}};
+        if (recognise) {
+            out.insert(u"plain"_s, plain.toJson());
+            out.insert(u"plainPrinted"_s, QJsonObject{{u"merchant"_s, plainSurvival.merchant},
+                                                      {u"date"_s, plainSurvival.date},
+                                                      {u"total"_s, plainSurvival.total}});
+            out.insert(u"photoCost"_s, QJsonObject{{u"service"_s, costs.service.toJson()},
+                                                   {u"plain"_s, costs.plain.toJson()}});
+        }
         if (options->curve) {
             QJsonArray points;
             for (const CurvePoint &p : curve) {
@@ -717,6 +886,26 @@ int main(int argc, char **argv)
     print("total", pipeline.total);
     std::printf("printed in the text: merchant %d, date %d, total %d of %lld\n", survival.merchant,
                 survival.date, survival.total, static_cast<long long>(receipts.size()));
+    if (recognise) {
+        std::printf("what the import writes from one plain engine pass (English, default layout)\n");
+        print("merchant", plain.merchant);
+        print("date", plain.date);
+        print("address", plain.address);
+        print("total", plain.total);
+        std::printf("printed in the plain text: merchant %d, date %d, total %d\n", plainSurvival.merchant,
+                    plainSurvival.date, plainSurvival.total);
+        const auto cost = [](const char *who, const Cost &c) {
+            std::printf("%-12s %6.2f s per photo (median %5.2f s), processor %6.2f s per photo\n", who,
+                        c.meanWall(), c.medianWall(), c.meanProcessor());
+        };
+        cost("OCR path", costs.service);
+        cost("plain pass", costs.plain);
+        if (costs.plain.meanWall() > 0 && costs.plain.meanProcessor() > 0) {
+            std::printf("OCR path / plain pass: %.2f x the time, %.2f x the processor time\n",
+                        costs.service.meanWall() / costs.plain.meanWall(),
+                        costs.service.meanProcessor() / costs.plain.meanProcessor());
+        }
+    }
     if (options->curve) {
         std::printf("learning curve, teaching %s, %d fold%s, scored on the receipts after the fiftieth\n",
                     qPrintable(teaching), options->folds, options->folds == 1 ? "" : "s");

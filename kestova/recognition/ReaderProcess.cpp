@@ -13,11 +13,16 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QProcess>
+#include <QThread>
+#include <QWaitCondition>
 #include <QtEndian>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <memory>
 #include <mutex>
 
 #include <csignal>
@@ -35,6 +40,8 @@ constexpr qint64 maxHeaderBytes = 64 * 1024 * 1024;
 constexpr char parentVariable[] = "KESTOVA_READER_PARENT";
 // How often a waiting parent looks at the deadline and the cancel flag.
 constexpr int pollMs = 20;
+// The argument that starts a worker serving one job after the other.
+constexpr char stayArgument[] = "--stay";
 
 QMutex &executableMutex()
 {
@@ -104,13 +111,290 @@ ReaderProcess::Message recognizeJob(const ReaderProcess::Message &job)
                           : TextRecognizer::Pass::Document;
     // The parent kills the process to stop it; nothing cancels from inside.
     const std::atomic<bool> never{false};
-    TesseractRecognizer engine;
+    // Kept for the worker's life: a worker that stays keeps its engines
+    // loaded for the next receipt.
+    static TesseractRecognizer engine;
     try {
         return {documentJson(engine.recognize(*image, languages, pass, never)), {}};
     } catch (const std::exception &e) {
         return {failure(QString::fromUtf8(e.what())), {}};
     }
 }
+
+// The length of the message that `bytes` begin with, once both its length
+// fields have come; -1 when either is beyond the bounds of a message.
+std::optional<qint64> framedLength(const QByteArray &bytes)
+{
+    if (bytes.size() < 4)
+        return std::nullopt;
+    const quint32 headerSize = qFromLittleEndian<quint32>(bytes.constData());
+    if (headerSize > maxHeaderBytes)
+        return -1;
+    if (bytes.size() < qint64(headerSize) + 12)
+        return std::nullopt;
+    const quint64 payloadSize = qFromLittleEndian<quint64>(bytes.constData() + 4 + headerSize);
+    if (payloadSize > quint64(ReaderProcess::maxReplyBytes))
+        return -1;
+    return qint64(headerSize) + 12 + qint64(payloadSize);
+}
+
+// Exactly `count` bytes from the file descriptor; fewer only at its end or
+// on an error. Read as they come: a buffered read would wait for more than
+// the job the parent sent.
+QByteArray readExactly(int fd, qint64 count)
+{
+    QByteArray out(count, Qt::Uninitialized);
+    qint64 have = 0;
+    while (have < count) {
+        const ssize_t got = ::read(fd, out.data() + have, size_t(std::min<qint64>(count - have, 1 << 20)));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        have += got;
+    }
+    out.truncate(have);
+    return out;
+}
+
+// The worker that stays loaded between jobs (see ReaderProcess::run). One
+// thread of its own starts it, feeds it and ends it: a worker ends with the
+// thread that started it (its parent-death signal follows that thread), so
+// that thread lives as long as the worker should. Jobs from any thread are
+// queued for it and carried out one at a time.
+class StayingWorker {
+public:
+    // Loading the engine and the line reader costs more than reading a
+    // receipt; a worker idle this long gives their memory back.
+    static constexpr int idleMs = 120'000;
+    // A fresh worker after this many jobs: whatever the engine holds on to
+    // from one receipt to the next does not pile up.
+    static constexpr int jobsPerWorker = 100;
+
+    static StayingWorker &shared()
+    {
+        // Never destroyed: its thread may still be waiting on it at exit.
+        static StayingWorker *worker = new StayingWorker;
+        return *worker;
+    }
+
+    ReaderProcess::Outcome run(const ReaderProcess::Message &job, std::chrono::milliseconds limit,
+                               const std::atomic<bool> *cancel)
+    {
+        Request request{&job, limit, cancel, {}, false};
+        QMutexLocker lock(&m_mutex);
+        if (!m_thread) {
+            m_stopping = false;
+            m_thread = QThread::create([this] { serve(); });
+            m_thread->start();
+            // Ended with the application, while its event loop's objects
+            // still exist.
+            if (QCoreApplication::instance() && !m_stopOnExit) {
+                qAddPostRoutine([] { shared().stop(); });
+                m_stopOnExit = true;
+            }
+        }
+        m_queue.push_back(&request);
+        m_wake.wakeAll();
+        while (!request.done)
+            m_answered.wait(&m_mutex);
+        return std::move(request.outcome);
+    }
+
+    qint64 processId()
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_processId;
+    }
+
+private:
+    struct Request {
+        const ReaderProcess::Message *job;
+        std::chrono::milliseconds limit;
+        const std::atomic<bool> *cancel;
+        ReaderProcess::Outcome outcome;
+        bool done;
+    };
+
+    void stop()
+    {
+        QThread *thread = nullptr;
+        {
+            QMutexLocker lock(&m_mutex);
+            m_stopping = true;
+            m_wake.wakeAll();
+            thread = m_thread;
+        }
+        if (thread && thread->wait(10'000)) {
+            QMutexLocker lock(&m_mutex);
+            delete m_thread;
+            m_thread = nullptr;
+            m_stopOnExit = false;
+        }
+    }
+
+    void answer(Request *request, ReaderProcess::Outcome outcome)
+    {
+        QMutexLocker lock(&m_mutex);
+        request->outcome = std::move(outcome);
+        request->done = true;
+        m_answered.wakeAll();
+    }
+
+    // The worker thread's loop.
+    void serve()
+    {
+        std::unique_ptr<QProcess> worker;
+        int jobs = 0;
+        QMutexLocker lock(&m_mutex);
+        while (!m_stopping) {
+            if (m_queue.empty()) {
+                if (!m_wake.wait(&m_mutex, QDeadlineTimer(idleMs)) && m_queue.empty() && worker) {
+                    lock.unlock();
+                    end(worker, false);
+                    lock.relock();
+                }
+                continue;
+            }
+            Request *request = m_queue.front();
+            m_queue.pop_front();
+            lock.unlock();
+            // A worker that ended since its last job (killed from outside,
+            // say) is mostly seen here.
+            if (worker &&
+                (worker->waitForFinished(0) || worker->state() != QProcess::Running || jobs >= jobsPerWorker))
+                end(worker, false);
+            ReaderProcess::Outcome outcome;
+            // Twice at most: a job lost to a worker that had served others
+            // and ended before it answered (its end not yet seen above) goes
+            // to a fresh one; a fresh worker's end is the job's own doing.
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                if (!worker) {
+                    jobs = 0;
+                    worker = start(outcome);
+                }
+                if (!worker)
+                    break;
+                const bool served = jobs > 0;
+                bool ended = false;
+                outcome = exchange(*worker, *request, ended);
+                ++jobs;
+                if (outcome.status == ReaderProcess::Status::Done)
+                    break;
+                // A worker stopped mid-job, or one whose answer went wrong,
+                // is not trusted with the next.
+                end(worker, true);
+                if (!ended || !served)
+                    break;
+            }
+            answer(request, std::move(outcome));
+            lock.relock();
+        }
+        while (!m_queue.empty()) {
+            Request *request = m_queue.front();
+            m_queue.pop_front();
+            request->outcome = {
+                ReaderProcess::Status::Failed, {}, QStringLiteral("the application is closing")};
+            request->done = true;
+        }
+        m_answered.wakeAll();
+        lock.unlock();
+        end(worker, false);
+    }
+
+    std::unique_ptr<QProcess> start(ReaderProcess::Outcome &failure)
+    {
+        auto worker = std::make_unique<QProcess>();
+        worker->setProcessEnvironment(ReaderProcess::workerEnvironment());
+        worker->setProcessChannelMode(QProcess::SeparateChannels);
+        worker->setStandardErrorFile(QProcess::nullDevice());
+        worker->start(ReaderProcess::executable(), {QString::fromLatin1(stayArgument)}, QIODevice::ReadWrite);
+        if (!worker->waitForStarted(10'000)) {
+            failure = {ReaderProcess::Status::Failed,
+                       {},
+                       QStringLiteral("the reader could not start: ") + worker->errorString()};
+            return nullptr;
+        }
+        QMutexLocker lock(&m_mutex);
+        m_processId = worker->processId();
+        return worker;
+    }
+
+    // Ends the worker: told to (its input closes and it finishes its loop),
+    // or killed when `now`.
+    void end(std::unique_ptr<QProcess> &worker, bool now)
+    {
+        if (!worker)
+            return;
+        if (!now) {
+            worker->closeWriteChannel();
+            if (!worker->waitForFinished(2'000))
+                now = true;
+        }
+        if (now) {
+            worker->kill();
+            worker->waitForFinished(5'000);
+        }
+        worker.reset();
+        QMutexLocker lock(&m_mutex);
+        m_processId = 0;
+    }
+
+    // Sets `ended` when the worker ended before it answered.
+    ReaderProcess::Outcome exchange(QProcess &worker, const Request &request, bool &ended)
+    {
+        using Status = ReaderProcess::Status;
+        const QDeadlineTimer deadline(request.limit);
+        const auto interrupted = [&]() -> std::optional<ReaderProcess::Outcome> {
+            if (request.cancel && request.cancel->load())
+                return ReaderProcess::Outcome{Status::Cancelled, {}, QStringLiteral("cancelled")};
+            if (deadline.hasExpired())
+                return ReaderProcess::Outcome{
+                    Status::TimedOut, {}, QStringLiteral("the reader ran out of time")};
+            return std::nullopt;
+        };
+        if (auto out = interrupted())
+            return *out;
+        worker.write(ReaderProcess::encode(*request.job));
+        while (worker.bytesToWrite() > 0 && worker.state() == QProcess::Running) {
+            worker.waitForBytesWritten(pollMs);
+            if (auto out = interrupted())
+                return *out;
+        }
+        QByteArray reply;
+        while (true) {
+            reply += worker.readAllStandardOutput();
+            if (const std::optional<qint64> length = framedLength(reply)) {
+                if (*length < 0 || reply.size() > *length)
+                    return {Status::Failed, {}, QStringLiteral("the reader's reply is malformed")};
+                if (reply.size() == *length) {
+                    std::optional<ReaderProcess::Message> message = ReaderProcess::decode(reply);
+                    if (!message)
+                        return {Status::Failed, {}, QStringLiteral("the reader's reply is malformed")};
+                    return {Status::Done, std::move(*message), {}};
+                }
+            }
+            if (worker.state() != QProcess::Running) {
+                ended = true;
+                return {Status::Failed,
+                        {},
+                        QStringLiteral("the reader stopped (out of memory, or the file crashed it)")};
+            }
+            worker.waitForReadyRead(pollMs);
+            if (auto out = interrupted())
+                return *out;
+        }
+    }
+
+    QMutex m_mutex;
+    QWaitCondition m_wake;
+    QWaitCondition m_answered;
+    std::deque<Request *> m_queue;
+    QThread *m_thread = nullptr;
+    qint64 m_processId = 0;
+    bool m_stopping = false;
+    bool m_stopOnExit = false;
+};
 
 } // namespace
 
@@ -145,7 +429,7 @@ QProcessEnvironment ReaderProcess::workerEnvironment()
 }
 
 ReaderProcess::Outcome ReaderProcess::run(const Message &job, std::chrono::milliseconds limit,
-                                          const std::atomic<bool> *cancel)
+                                          const std::atomic<bool> *cancel, Worker worker)
 {
     const QString program = executable();
     if (program.isEmpty()) {
@@ -156,6 +440,8 @@ ReaderProcess::Outcome ReaderProcess::run(const Message &job, std::chrono::milli
         });
         return Outcome{Status::Done, handle(job), {}};
     }
+    if (worker == Worker::Staying)
+        return StayingWorker::shared().run(job, limit, cancel);
 
     QProcess process;
     process.setProcessEnvironment(workerEnvironment());
@@ -232,7 +518,8 @@ bool ReaderProcess::limitAddressSpace(qint64 extra)
 bool ReaderProcess::endWithParent()
 {
     // The signal comes when the thread that started us ends; run() waits on
-    // that thread until the worker is gone, so it is the parent's end too.
+    // that thread until the worker is gone, and the staying worker's own
+    // thread lives as long as it, so it is the parent's end too.
     // A job may be deep inside the recogniser: only SIGKILL stops it at once.
     if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
         return false;
@@ -242,6 +529,11 @@ bool ReaderProcess::endWithParent()
     return !given || qint64(::getppid()) == expected;
 }
 
+qint64 ReaderProcess::stayingWorkerId()
+{
+    return StayingWorker::shared().processId();
+}
+
 int ReaderProcess::serve()
 {
     limitAddressSpace(workerMemoryBytes);
@@ -249,6 +541,28 @@ int ReaderProcess::serve()
     QFile out;
     if (!in.open(stdin, QIODevice::ReadOnly) || !out.open(stdout, QIODevice::WriteOnly))
         return 2;
+    if (QCoreApplication::arguments().contains(QLatin1String(stayArgument))) {
+        // One job after the other until the input ends.
+        while (true) {
+            QByteArray request = readExactly(STDIN_FILENO, 4);
+            if (request.isEmpty())
+                return 0;
+            if (request.size() < 4 || qFromLittleEndian<quint32>(request.constData()) > maxHeaderBytes)
+                return 4;
+            request += readExactly(STDIN_FILENO, qint64(qFromLittleEndian<quint32>(request.constData())) + 8);
+            const std::optional<qint64> length = framedLength(request);
+            if (!length || *length < 0)
+                return 4;
+            request += readExactly(STDIN_FILENO, *length - request.size());
+            const std::optional<Message> job = decode(request);
+            request.clear();
+            if (!job)
+                return 4;
+            const QByteArray reply = encode(handle(*job));
+            if (out.write(reply) != reply.size() || !out.flush())
+                return 5;
+        }
+    }
     QByteArray request;
     while (true) {
         const QByteArray chunk = in.read(1 << 20);

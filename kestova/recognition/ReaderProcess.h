@@ -19,10 +19,14 @@ namespace kestova {
 // a process can be bounded from outside: its address space is limited, it is
 // killed at its deadline or on cancel, and whatever it leaks goes with it.
 //
-// One job per process: a job message goes in on its standard input, one reply
-// message comes back on its standard output. Without the worker program (a
-// build that did not make it) jobs run in this process, unbounded, and a
-// warning says so once.
+// A job message goes in on the worker's standard input, its reply message
+// comes back on its standard output. A fresh worker takes one job and ends;
+// the staying worker takes one job after the other, so that what it loads
+// (the recognition engine and the line reader, which take longer to load
+// than a receipt takes to read) is loaded once. The staying worker is killed
+// like a fresh one at a deadline, on cancel and when it fails; the next job
+// starts another. Without the worker program (a build that did not make it)
+// jobs run in this process, unbounded, and a warning says so once.
 class ReaderProcess {
 public:
     struct Message {
@@ -49,10 +53,17 @@ public:
     // Tests pin the worker program, or "" to run jobs in this process.
     static void setExecutable(std::optional<QString> path);
 
-    // Runs one job in a fresh worker and waits for its reply, at most
-    // `limit`, stopping early when `cancel` turns true. Any thread.
+    // Fresh: a worker for this job alone (for the steps that parse a file).
+    // Staying: the worker that stays loaded between jobs (for recognition,
+    // which gets decoded pixels); jobs take turns on it.
+    enum class Worker { Fresh, Staying };
+
+    // Runs one job in a worker and waits for its reply, at most `limit`,
+    // stopping early when `cancel` turns true. Any thread.
     static Outcome run(const Message &job, std::chrono::milliseconds limit,
-                       const std::atomic<bool> *cancel = nullptr);
+                       const std::atomic<bool> *cancel = nullptr, Worker worker = Worker::Fresh);
+    // The process id of the staying worker; 0 while there is none.
+    static qint64 stayingWorkerId();
 
     // The environment a worker starts in: this process's, with the limits
     // and the parent's process id the worker checks at start.
@@ -64,7 +75,8 @@ public:
     // die before the worker asks to be told). False when it should exit.
     static bool endWithParent();
     // main() of kestova-reader: limits its memory, reads one job from
-    // standard input, writes the reply to standard output.
+    // standard input, writes the reply to standard output; started with
+    // "--stay", one job after the other until its input ends.
     static int serve();
     // Carries out one job in this process.
     static Message handle(const Message &job);

@@ -17,7 +17,8 @@ nelka::RecognizedDocument ReaderRecognizer::recognize(const QImage &image, const
         {QStringLiteral("languages"), QJsonArray::fromStringList(languages)},
         {QStringLiteral("pass"), pass == Pass::Lines ? QStringLiteral("lines") : QStringLiteral("document")}};
     ReaderProcess::putImage(job, image);
-    const ReaderProcess::Outcome outcome = ReaderProcess::run(job, hardLimit, &cancel);
+    const ReaderProcess::Outcome outcome =
+        ReaderProcess::run(job, hardLimit, &cancel, ReaderProcess::Worker::Staying);
     if (outcome.status == ReaderProcess::Status::Cancelled)
         throw Cancelled();
     if (outcome.status != ReaderProcess::Status::Done)
