@@ -181,7 +181,9 @@ public:
     ReaderProcess::Outcome run(const ReaderProcess::Message &job, std::chrono::milliseconds limit,
                                const std::atomic<bool> *cancel)
     {
-        Request request{&job, limit, cancel, {}, false};
+        // The limit counts from here: time spent waiting for the job ahead
+        // is the caller's time too.
+        Request request{&job, QDeadlineTimer(limit), cancel, {}, false};
         QMutexLocker lock(&m_mutex);
         if (!m_thread) {
             m_stopping = false;
@@ -196,6 +198,8 @@ public:
         }
         m_queue.push_back(&request);
         m_wake.wakeAll();
+        // Jobs take turns: one waits here at most as long as the job ahead
+        // of it may run (the app lets one recognition run at a time).
         while (!request.done)
             m_answered.wait(&m_mutex);
         return std::move(request.outcome);
@@ -210,11 +214,22 @@ public:
 private:
     struct Request {
         const ReaderProcess::Message *job;
-        std::chrono::milliseconds limit;
+        QDeadlineTimer deadline;
         const std::atomic<bool> *cancel;
         ReaderProcess::Outcome outcome;
         bool done;
     };
+
+    // Why the job must stop now, if it must.
+    static std::optional<ReaderProcess::Outcome> interruption(const Request &request)
+    {
+        using Status = ReaderProcess::Status;
+        if (request.cancel && request.cancel->load())
+            return ReaderProcess::Outcome{Status::Cancelled, {}, QStringLiteral("cancelled")};
+        if (request.deadline.hasExpired())
+            return ReaderProcess::Outcome{Status::TimedOut, {}, QStringLiteral("the reader ran out of time")};
+        return std::nullopt;
+    }
 
     void stop()
     {
@@ -344,15 +359,7 @@ private:
     ReaderProcess::Outcome exchange(QProcess &worker, const Request &request, bool &ended)
     {
         using Status = ReaderProcess::Status;
-        const QDeadlineTimer deadline(request.limit);
-        const auto interrupted = [&]() -> std::optional<ReaderProcess::Outcome> {
-            if (request.cancel && request.cancel->load())
-                return ReaderProcess::Outcome{Status::Cancelled, {}, QStringLiteral("cancelled")};
-            if (deadline.hasExpired())
-                return ReaderProcess::Outcome{
-                    Status::TimedOut, {}, QStringLiteral("the reader ran out of time")};
-            return std::nullopt;
-        };
+        const auto interrupted = [&request] { return interruption(request); };
         if (auto out = interrupted())
             return *out;
         worker.write(ReaderProcess::encode(*request.job));
