@@ -125,6 +125,7 @@ void TransactionsView::build()
     m_list->setAutoFillBackground(false);
     m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     m_list->installEventFilter(this);
+    m_list->viewport()->installEventFilter(this);
     m_list->setAccessibleName(QStringLiteral("Transactions"));
     card->addWidget(m_list);
     // A click on a row opens it (Return too, see eventFilter).
@@ -260,9 +261,11 @@ void TransactionsView::showRowMenu(const QModelIndex &index, const QPoint &at)
 void TransactionsView::revealCurrentRow()
 {
     // The screen scrolls inside the shell's detail area: keep the current
-    // row in sight there as the arrows move it.
+    // row in sight there as the arrows move it. A row the pointer presses is
+    // in sight already; scrolling then would move it away before the release
+    // and lose the click.
     const QModelIndex current = m_list->currentIndex();
-    if (!current.isValid())
+    if (!current.isValid() || m_pointerDown)
         return;
     for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
         if (auto *area = qobject_cast<QScrollArea *>(w)) {
@@ -309,8 +312,16 @@ bool TransactionsView::eventFilter(QObject *watched, QEvent *event)
             break;
         }
     }
-    if (watched == m_list && event->type() == QEvent::FocusIn && !m_list->currentIndex().isValid() &&
-        m_model->page().rowCount() > 0) {
+    if (watched == m_list->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+            m_pointerDown = true;
+        else if (event->type() == QEvent::MouseButtonRelease)
+            m_pointerDown = false;
+    }
+    // The keyboard arrives on the first row; a click picks its own.
+    if (watched == m_list && event->type() == QEvent::FocusIn &&
+        static_cast<QFocusEvent *>(event)->reason() != Qt::MouseFocusReason &&
+        !m_list->currentIndex().isValid() && m_model->page().rowCount() > 0) {
         m_list->setCurrentIndex(m_model->page().index(0, 0));
     }
     return QWidget::eventFilter(watched, event);

@@ -81,6 +81,8 @@ private:
     StyledButton *m_next = nullptr;
     QLabel *m_pageText = nullptr;
     QLabel *m_countText = nullptr;
+    // A mouse button is down on the rows.
+    bool m_pointerDown = false;
 };
 
 } // namespace kestova

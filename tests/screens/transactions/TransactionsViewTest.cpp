@@ -12,6 +12,8 @@
 
 #include <QLabel>
 #include <QListView>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <qcoro/qcorosignal.h>
@@ -144,6 +146,49 @@ TEST_F(TransactionsViewTest, ReviewPicturesOfTheListAndTheEmptyList)
     EXPECT_TRUE(view->emptyLabel()->isVisibleTo(view));
     EXPECT_FALSE(view->pagerBar()->isVisibleTo(view));
     writeReviewScreenshots(&shell, QStringLiteral("transactions-empty"));
+}
+
+// A row of a list scrolled down in the shell opens with one click: the focus
+// the press brings must not move the list under the pointer before the
+// release.
+TEST_F(TransactionsViewTest, TheFirstClickOnARowOfAScrolledListOpensIt)
+{
+    ShellRegistry::registerScreen(Section::transactions,
+                                  [this](DataStore &store) { return new TransactionsView(store, context); });
+    DataStore &s = storeWith(sampleLedger(30));
+    s.setSection(Section::transactions);
+    AppShell shell(s);
+    shell.resize(reviewSmall);
+    shell.show();
+    shell.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shell));
+    auto *view = qobject_cast<TransactionsView *>(shell.currentScreen());
+    ASSERT_TRUE(view);
+    QScrollBar *bar = shell.detailArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QCoreApplication::processEvents();
+    ASSERT_GT(bar->value(), 0);
+
+    QListView *list = view->listView();
+    QWidget *viewport = shell.detailArea()->viewport();
+    const int scrolled = bar->value();
+    for (int row : {24, 20, 15}) {
+        const QModelIndex index = list->model()->index(row, 0);
+        const QPoint global = list->viewport()->mapToGlobal(list->visualRect(index).center());
+        if (!viewport->rect().contains(viewport->mapFromGlobal(global)))
+            continue;
+        // Pressed and released at one place on the screen, as a hand does.
+        QTest::mousePress(list->viewport(), Qt::LeftButton, {}, list->viewport()->mapFromGlobal(global));
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, list->viewport()->mapFromGlobal(global));
+        EXPECT_EQ(bar->value(), scrolled) << "row " << row;
+        ASSERT_TRUE(s.sheet()) << "row " << row;
+        EXPECT_EQ(s.sheet()->kind(), AppSheet::Kind::detail);
+        EXPECT_EQ(s.sheet()->transaction()->id, view->model().pageIds().at(row));
+        s.setSheet(std::nullopt);
+        QCoreApplication::processEvents();
+        return;
+    }
+    FAIL() << "no row in sight";
 }
 
 // The store's own refine, held on its model reading until the gate opens:
