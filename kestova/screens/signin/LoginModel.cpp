@@ -339,10 +339,16 @@ void LoginModel::enterNewWorkspace(const AppSettings &settings)
         emit changed();
         return;
     }
-    emit recoveryKeyRevealClosed();
-    // Refused (with the reason shown) while the stored ledger is not open.
-    if (!m_store.startNewWorkspace(settings))
+    // Refused while the stored ledger is not open. The store says why in a
+    // toast, which the sign-in screen does not draw: the sheet shows it and
+    // stays, so the key stays in sight and Continue can be tried again.
+    if (!m_store.startNewWorkspace(settings)) {
+        m_recoveryKeyMessage = m_store.toast().value_or(newWorkspaceNotKept);
+        emit changed();
         return;
+    }
+    m_recoveryKeyMessage.reset();
+    emit recoveryKeyRevealClosed();
     finishSignIn();
 }
 

@@ -63,6 +63,8 @@ public:
     static inline const QString ledgerCopyFailed = QStringLiteral(
         "Your existing ledger could not be copied aside, so it was not replaced. Check the free "
         "space on your disk and try again.");
+    static inline const QString newWorkspaceNotKept =
+        QStringLiteral("The new workspace could not be opened. Try again in a moment.");
 
     // Members of `checks` left empty ask the account service and copy the
     // encrypted ledger file aside.

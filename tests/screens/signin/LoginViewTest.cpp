@@ -64,6 +64,19 @@ protected:
         return view->recoveryKeySheet();
     }
 
+    // Creates "New Owner" through the form and continues from the sheet.
+    RecoveryKeyRevealSheet *createAndContinue()
+    {
+        showView();
+        RecoveryKeyRevealSheet *sheet = createThroughForm(QStringLiteral("New Owner"), QStringLiteral("new"),
+                                                          QStringLiteral("new password"));
+        if (sheet) {
+            click(sheet->continueButton());
+            QCoreApplication::processEvents();
+        }
+        return sheet;
+    }
+
     QString recoveryKey;
 };
 
@@ -200,16 +213,48 @@ TEST_F(SignInKeyring, ALedgerThatCannotBeCopiedAsideIsNotReplaced)
     old.settings.name = QStringLiteral("Old Owner");
     DataStoreTestAccess::setData(*store, old);
     keepCopy = [] { return false; };
-    showView();
-    RecoveryKeyRevealSheet *sheet =
-        createThroughForm(QStringLiteral("New Owner"), QStringLiteral("new"), QStringLiteral("new password"));
+    RecoveryKeyRevealSheet *sheet = createAndContinue();
     ASSERT_TRUE(sheet);
-    click(sheet->continueButton());
-    QCoreApplication::processEvents();
     EXPECT_EQ(sheet->message(), LoginModel::ledgerCopyFailed);
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_FALSE(store->loggedIn());
     EXPECT_EQ(store->data().settings.name, QStringLiteral("Old Owner"));
+}
+
+TEST_F(SignInKeyring, ALedgerThatCannotBeOpenedKeepsTheSheetAndSaysWhyOnTheScreen)
+{
+    // A stored ledger this workspace's key does not open.
+    startStore();
+    store->saveNow();
+    files->waitForQueuedSaves();
+    const QString ledgerPath = files->activeLedgerURL();
+    store.reset();
+    {
+        QFile ledger(ledgerPath);
+        ASSERT_TRUE(ledger.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ledger.write(QByteArray(96, 'x'));
+    }
+    startStore(false);
+    ASSERT_TRUE(spinUntil(
+        [this] {
+            clock.advance(std::chrono::seconds(30));
+            return store->loadFailed();
+        },
+        30000));
+
+    RecoveryKeyRevealSheet *sheet = createAndContinue();
+    ASSERT_TRUE(sheet);
+    // The key stays in sight with the reason; nothing was replaced.
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(view->recoveryKeySheet(), sheet);
+    ASSERT_TRUE(sheet->message());
+    EXPECT_TRUE(sheet->message()->contains(QStringLiteral("could not be opened")))
+        << sheet->message()->toStdString();
+    snapshotSheet(sheet, QStringLiteral("signin-recovery-key-refused"));
+    EXPECT_FALSE(store->loggedIn());
+    QFile ledger(ledgerPath);
+    ASSERT_TRUE(ledger.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ledger.readAll(), QByteArray(96, 'x'));
 }
 
 TEST_F(SignInKeyring, RestoreABackupMadeByTheStore)
