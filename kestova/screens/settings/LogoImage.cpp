@@ -4,6 +4,7 @@
 #include "kestova/services/BoundedFile.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
@@ -252,6 +253,29 @@ Result fromFile(const QString &path)
         return fromImage(small);
     }
     return fromBytes(file.bytes);
+}
+
+bool offersPicture(const QString &path)
+{
+    if (BoundedFile::check(path, BoundedFile::Kind::Image).ok())
+        return true;
+    // A drawing is text: any regular file within the bounds, judged by its
+    // first bytes.
+    if (!BoundedFile::check(path, BoundedFile::Kind::Backup).ok())
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && isSvg(file.read(4096));
+}
+
+Result fromFiles(const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return {std::nullopt, unreadable};
+    for (const QString &path : paths) {
+        if (offersPicture(path))
+            return fromFile(path);
+    }
+    return fromFile(paths.first());
 }
 
 } // namespace kestova::LogoImage

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -44,6 +45,11 @@ struct Result {
 Result fromBytes(const QByteArray &bytes);
 Result fromImage(const QImage &image);
 Result fromFile(const QString &path);
+// Whether the file's content is a picture or a drawing (not its name).
+bool offersPicture(const QString &path);
+// Of several files (a drop), the first that offers a picture, wherever it
+// lies; with none, the first file, which then says why it can't be used.
+Result fromFiles(const QStringList &paths);
 
 } // namespace LogoImage
 

@@ -24,13 +24,14 @@ const QStringList logoDataFormats{QStringLiteral("image/png"),    QStringLiteral
                                   QStringLiteral("image/bmp"),    QStringLiteral("image/tiff"),
                                   QStringLiteral("image/svg+xml")};
 
-std::optional<QString> firstLocalFile(const QMimeData *mime)
+QStringList droppedLocalFiles(const QMimeData *mime)
 {
+    QStringList paths;
     for (const QUrl &url : mime->urls()) {
         if (url.isLocalFile())
-            return url.toLocalFile();
+            paths.append(url.toLocalFile());
     }
-    return std::nullopt;
+    return paths;
 }
 
 } // namespace
@@ -50,7 +51,7 @@ bool SettingsModel::dropOffersLogo(const QMimeData *mime)
         if (mime->hasFormat(format))
             return true;
     }
-    return mime->hasImage() || firstLocalFile(mime).has_value();
+    return mime->hasImage() || !droppedLocalFiles(mime).isEmpty();
 }
 
 bool SettingsModel::handleLogoDrop(const QMimeData *mime)
@@ -70,8 +71,10 @@ bool SettingsModel::handleLogoDrop(const QMimeData *mime)
         loadLogo([image] { return LogoImage::fromImage(image); });
         return true;
     }
-    if (const std::optional<QString> path = firstLocalFile(mime)) {
-        loadLogo([path = *path] { return LogoImage::fromFile(path); });
+    // Of several files the first picture wins, as image data does; the
+    // files are looked at off the interface thread.
+    if (const QStringList paths = droppedLocalFiles(mime); !paths.isEmpty()) {
+        loadLogo([paths] { return LogoImage::fromFiles(paths); });
         return true;
     }
     return false;

@@ -340,8 +340,8 @@ TEST_F(SettingsModelTest, PickedPhotosGoToTheCropSheetAndBadFilesGetAToast)
 {
     startStore();
     SettingsModel &m = makeModel();
-    EXPECT_EQ(m.photoOptions(),
-              (QStringList{SettingsModel::takePhoto, SettingsModel::fromPictures, SettingsModel::browseFiles}));
+    EXPECT_EQ(m.photoOptions(), (QStringList{SettingsModel::takePhoto, SettingsModel::fromPictures,
+                                             SettingsModel::browseFiles}));
     QSignalSpy crops(&m, &SettingsModel::cropRequested);
 
     // A wide picture is kept at 2048 pixels at most for cropping.
@@ -783,6 +783,15 @@ TEST_F(SettingsModelTest, LogoDropsChoicesAndRemovalAreStoredOnce)
     ASSERT_TRUE(m.handleLogoDrop(&both));
     ASSERT_TRUE(spinUntil([&] { return m.logoPresent(); }, 30000));
     EXPECT_EQ(m.logoImage().size(), QSize(24, 14)) << "the red mark and 2 pixels";
+
+    // Of several dropped files the first picture is taken, even after a file
+    // of another kind.
+    const QString notes = writeBytes(testHome() + QStringLiteral("/notes.txt"), "not a picture\n");
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(notes), QUrl::fromLocalFile(file)});
+    ASSERT_TRUE(m.handleLogoDrop(&files));
+    ASSERT_TRUE(spinUntil([&] { return !m.logoLoading(); }, 30000));
+    EXPECT_EQ(m.logoImage().size(), QSize(40, 40)) << (store->toast() ? store->toast()->toStdString() : "");
 
     // Of two quick loads the later wins, however long the first one takes.
     std::atomic<bool> release = false;
