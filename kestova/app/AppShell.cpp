@@ -25,16 +25,20 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kestova {
 
 namespace {
 
 // Lays one widget in a centred column: at most `cap` wide, padded on every
-// side.
+// side. With a `frame` the column is centred in the frame's width rather than
+// its own (a scroll area whose scroll bar narrows the room it lays out in), so
+// a screen that scrolls lines up with one that does not, while it fits.
 class CappedColumnLayout : public QLayout {
 public:
-    CappedColumnLayout(QWidget *parent, int cap, int padding)
-        : QLayout(parent), m_cap(cap), m_padding(padding)
+    CappedColumnLayout(QWidget *parent, int cap, int padding, const QWidget *frame = nullptr)
+        : QLayout(parent), m_cap(cap), m_padding(padding), m_frame(frame)
     {
         setContentsMargins(0, 0, 0, 0);
     }
@@ -82,7 +86,9 @@ public:
         if (!m_item)
             return;
         const int width = columnFor(rect.width());
-        const int x = rect.left() + (rect.width() - width) / 2;
+        const int room = rect.width() - width;
+        const int x =
+            rect.left() + (m_frame ? std::clamp((m_frame->width() - width) / 2, 0, room) : room / 2);
         m_item->setGeometry(QRect(x + m_padding, rect.top() + m_padding, width - 2 * m_padding,
                                   rect.height() - 2 * m_padding));
     }
@@ -93,6 +99,7 @@ private:
     QLayoutItem *m_item = nullptr;
     int m_cap;
     int m_padding;
+    const QWidget *m_frame;
 };
 
 QWidget *divider(QWidget *parent)
@@ -145,7 +152,7 @@ AppShell::AppShell(DataStore &store, QWidget *parent, int avatarSize)
     m_detailArea->setFocusPolicy(Qt::NoFocus);
     m_column = new QWidget;
     m_column->setObjectName(QStringLiteral("detailColumn"));
-    new CappedColumnLayout(m_column, columnWidth, detailPadding);
+    new CappedColumnLayout(m_column, columnWidth, detailPadding, m_detailArea);
     m_detailArea->setWidget(m_column);
     m_detailArea->viewport()->setAutoFillBackground(false);
     m_column->setAutoFillBackground(false);

@@ -17,6 +17,7 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace kestova;
@@ -120,8 +121,31 @@ TEST_F(ShellTest, ContentColumnIsCappedAndCentred)
     EXPECT_EQ(screen->x(), (1600 - AppShell::columnWidth) / 2 + AppShell::detailPadding);
     EXPECT_EQ(shell->navigationBar()->width(), AppShell::columnWidth);
 
+    // A screen taller than the window scrolls; its scroll bar narrows the
+    // viewport, yet the column stays where the navigation bar is.
+    ShellRegistry::registerScreen(Section::vendors, [](DataStore &) {
+        auto *tall = new QWidget;
+        tall->setMinimumHeight(3000);
+        return tall;
+    });
+    store->navigate(Section::vendors);
+    QCoreApplication::processEvents();
+    QWidget *tall = shell->currentScreen();
+    ASSERT_TRUE(shell->detailArea()->verticalScrollBar()->isVisible());
+    EXPECT_LT(shell->detailArea()->viewport()->width(), 1600);
+    EXPECT_EQ(tall->width(), AppShell::columnWidth - 2 * AppShell::detailPadding);
+    EXPECT_EQ(tall->mapTo(shell, QPoint(0, 0)).x(),
+              shell->navigationBar()->mapTo(shell, QPoint(0, 0)).x() + AppShell::detailPadding);
+    EXPECT_EQ(tall->mapTo(shell, QPoint(0, 0)).x(), 210 + AppShell::detailPadding);
+
     view.resize(1000, 900);
     QCoreApplication::processEvents();
+    EXPECT_EQ(tall->x(), AppShell::detailPadding);
+    EXPECT_EQ(tall->width(), shell->detailArea()->viewport()->width() - 2 * AppShell::detailPadding);
+    store->navigate(Section::overview);
+    QCoreApplication::processEvents();
+    ShellRegistry::registerScreen(Section::vendors, nullptr);
+    screen = shell->currentScreen();
     EXPECT_EQ(screen->width(), 1000 - 2 * AppShell::detailPadding);
     EXPECT_EQ(screen->x(), AppShell::detailPadding);
 }
