@@ -8,12 +8,15 @@
 #include "kestova/ui/theme/Fonts.h"
 #include "kestova/ui/theme/Theme.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kestova {
 
@@ -27,7 +30,27 @@ QLabel *makeMonthLabel(QWidget *parent)
     QPalette p = l->palette();
     p.setColor(QPalette::WindowText, colorFromHex("#1b1f27"));
     l->setPalette(p);
+    // As wide as the widest month name, so the chevrons stay where the
+    // pointer is while the user steps through the months.
+    int widest = 0;
+    for (int month = 1; month <= 12; ++month) {
+        l->setText(QLocale::c().standaloneMonthName(month));
+        widest = std::max(widest, l->sizeHint().width());
+    }
+    l->clear();
+    l->setMinimumWidth(widest);
+    l->setAlignment(Qt::AlignCenter);
     return l;
+}
+
+// Room for any four-digit year, so a new year does not move the stepper.
+int yearSlotWidth(const QFont &font, int padding)
+{
+    const QFontMetricsF metrics(font);
+    qreal digit = 0;
+    for (char c = '0'; c <= '9'; ++c)
+        digit = std::max(digit, metrics.horizontalAdvance(QLatin1Char(c)));
+    return int(std::ceil(4 * digit)) + 2 * padding;
 }
 
 BarButton *chevron(const char *symbol, QWidget *parent)
@@ -137,6 +160,7 @@ NavigationBar::NavigationBar(DataStore &store, QWidget *parent) : QWidget(parent
     m_year->setLabelFont(Fonts::text(12.5, QFont::DemiBold));
     m_year->setForeground(colorFromHex("#6a6f7a"));
     m_year->setPadding(6, 6);
+    m_year->setMinimumWidth(yearSlotWidth(Fonts::text(12.5, QFont::DemiBold), 6));
     m_yearMenu = new QMenu(this);
     stepper->addWidget(m_back);
     stepper->addWidget(m_month);

@@ -224,6 +224,33 @@ TEST_F(BarsTest, MonthSteppingTodayAndForwardBound)
     EXPECT_EQ(bar.monthLabel()->text(), QStringLiteral("2024-13"));
 }
 
+// Clicking "<" again and again keeps hitting it: the stepper does not move
+// when the month name or the year changes width.
+TEST_F(BarsTest, TheChevronsStayPutWhileSteppingThroughMonthsAndYears)
+{
+    AppData data = store->data();
+    data.txns = {dated(QStringLiteral("2024-05-01")), dated(QStringLiteral("2025-09-11")),
+                 dated(QStringLiteral("2021-11-20"))};
+    DataStoreTestAccess::setData(*store, data);
+    store->setSelectedMonth(QStringLiteral("2025-12"));
+    NavigationBar bar(*store);
+    bar.resize(1140, bar.sizeHint().height());
+    bar.show();
+    QCoreApplication::processEvents();
+    const auto xOf = [&](QWidget *w) { return w->mapTo(&bar, QPoint(0, 0)).x(); };
+    const int back = xOf(bar.backButton());
+    const int forward = xOf(bar.forwardButton());
+    // Down to May 2024 and on into 2023: every month name, two turns of the year.
+    for (int step = 0; step < 30; ++step) {
+        QTest::mouseClick(bar.backButton(), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(xOf(bar.backButton()), back)
+            << bar.monthLabel()->text().toStdString() << " " << store->selectedMonth().toStdString();
+        ASSERT_EQ(xOf(bar.forwardButton()), forward) << store->selectedMonth().toStdString();
+    }
+    EXPECT_EQ(store->selectedMonth(), QStringLiteral("2023-06"));
+}
+
 TEST_F(BarsTest, CurrentMonthIsReckonedInUtc)
 {
     // 31 March 20:00 five hours behind UTC is already April in UTC.
