@@ -375,6 +375,10 @@ public:
     void removeImport(const QString &importId);
     // Sources kept for re-reading, by import row id (memory only).
     QHash<QString, PendingSource> &pendingSources() { return m_pendingSources; }
+    // Rows whose file was refused unread (not a picture or PDF, empty, a
+    // folder …): reading again would refuse it again, so none is offered and
+    // no source is kept (memory only).
+    const QSet<QString> &refusedImports() const { return m_refusedImports; }
 
     // ---- budgets, invoices and analysis history ----
     // Swaps the two budgets' places.
@@ -791,6 +795,7 @@ private:
     Clock::Handle m_importWatchdogTask;
     bool m_isAutoRetrying = false;
     QHash<QString, PendingSource> m_pendingSources;
+    QSet<QString> m_refusedImports;
     QSet<QString> m_ownedImports;
     std::shared_ptr<CorrectionLearning> m_learning;
     mutable TransactionIndex m_txnIndex;

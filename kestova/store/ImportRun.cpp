@@ -22,7 +22,6 @@ namespace {
 
 using ReceiptReader::OCRStageResult;
 
-
 // Whichever ends first, the reading or the timer, settles the race; the
 // waiting coroutine resumes once.
 struct ReadingRace {
@@ -179,7 +178,10 @@ QCoro::Task<> DataStore::runImport(QList<ImportItem> items, QString region)
             co_return;
         if (!copy.path) {
             uncopied.insert(item.rid, copy);
-            m_pendingSources.insert(item.rid, PendingSource{item.source, false});
+            if (copy.refused)
+                m_refusedImports.insert(item.rid);
+            else
+                m_pendingSources.insert(item.rid, PendingSource{item.source, false});
             continue;
         }
         mutateData([&](AppData &data) {
@@ -278,7 +280,8 @@ QCoro::Task<> DataStore::rerunImport(QString rid)
     QPointer<DataStore> self(this);
     const auto found = std::find_if(m_data.imports.cbegin(), m_data.imports.cend(),
                                     [&](const ImportRecord &r) { return r.id == rid; });
-    if (found == m_data.imports.cend() || found->status == ImportRecord::parsingStatus || m_ownedImports.contains(rid))
+    if (found == m_data.imports.cend() || found->status == ImportRecord::parsingStatus ||
+        m_ownedImports.contains(rid))
         co_return;
     std::optional<QString> storedPath = found->storedPath;
     if (!storedPath && !m_pendingSources.contains(rid))
@@ -326,6 +329,8 @@ QCoro::Task<> DataStore::rerunImport(QString rid)
         } else if (copy.refused) {
             refused = true;
             result.failure = copy.failure;
+            m_pendingSources.remove(rid);
+            m_refusedImports.insert(rid);
         } else if (pending.source.kind == ReceiptSource::Kind::camera) {
             capture = pending.source.image;
         } else {

@@ -94,6 +94,7 @@ void DataStore::removeImport(const QString &importId)
             // A kept source needs no closing here: reading a file on this
             // platform opens no access that would have to be ended.
             m_pendingSources.remove(importId);
+            m_refusedImports.remove(importId);
             data.pendingDuplicates.removeIf(
                 [&](const PendingDuplicate &d) { return d.importId == importId; });
             data.imports.removeIf([&](const ImportRecord &r) { return r.id == importId; });

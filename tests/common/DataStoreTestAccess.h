@@ -17,6 +17,11 @@ public:
         return store.mutateData(std::forward<Fn>(fn));
     }
     static void setData(DataStore &store, AppData data) { store.setData(std::move(data)); }
+    // As a run does for a row whose file it refused unread.
+    static void markRefused(DataStore &store, const QString &importId)
+    {
+        store.m_refusedImports.insert(importId);
+    }
     // One change written in place: transactions put over the given places
     // (or one put first, at place -1) and queue rows put over theirs.
     static bool writeInPlace(DataStore &store, const QList<std::pair<qsizetype, Transaction>> &txns,

@@ -263,7 +263,15 @@ TEST_F(RealPipelineTest, RefusedFilesFailWithTheirReasonAndStay)
         EXPECT_EQ(r->status, u"Scan Failed"_s);
         EXPECT_EQ(r->merchant, cases[i].merchant);
         EXPECT_TRUE(QFileInfo::exists(paths[i])) << "the user's file stays";
+        // Reading again would refuse it again: no source is kept, the retry
+        // sweep leaves it, and the screen offers no rescan.
+        EXPECT_TRUE(store->refusedImports().contains(r->id));
+        EXPECT_FALSE(store->pendingSources().contains(r->id));
+        EXPECT_EQ(r->retryCount, 0);
     }
+    // The last word is why, not a promise to retry.
+    ASSERT_TRUE(store->toast());
+    EXPECT_TRUE(store->toast()->startsWith(u"Not imported \u2014 \u201C"_s)) << store->toast()->toStdString();
 }
 
 } // namespace

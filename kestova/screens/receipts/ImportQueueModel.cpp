@@ -4,7 +4,8 @@
 
 namespace kestova {
 
-void ImportQueueModel::setRecords(const QList<ImportRecord> &records, const QSet<QString> &retryable)
+void ImportQueueModel::setRecords(const QList<ImportRecord> &records, const QSet<QString> &retryable,
+                                  const QSet<QString> &refused)
 {
     bool sameRows = records.size() == m_records.size();
     for (qsizetype i = 0; sameRows && i < records.size(); ++i)
@@ -13,15 +14,20 @@ void ImportQueueModel::setRecords(const QList<ImportRecord> &records, const QSet
         beginResetModel();
         m_records = records;
         m_retryable = retryable;
+        m_refused = refused;
         endResetModel();
         return;
     }
     const QSet<QString> before = m_retryable;
+    const QSet<QString> refusedBefore = m_refused;
     const QList<ImportRecord> old = m_records;
     m_records = records;
     m_retryable = retryable;
+    m_refused = refused;
     for (qsizetype i = 0; i < records.size(); ++i) {
-        if (!(old[i] == records[i]) || before.contains(records[i].id) != retryable.contains(records[i].id)) {
+        const QString &id = records[i].id;
+        if (!(old[i] == records[i]) || before.contains(id) != retryable.contains(id) ||
+            refusedBefore.contains(id) != refused.contains(id)) {
             const QModelIndex at = index(int(i));
             emit dataChanged(at, at);
         }
@@ -54,7 +60,7 @@ QVariant ImportQueueModel::data(const QModelIndex &index, int role) const
         return r.name + QStringLiteral(", ") + r.merchant + QStringLiteral(", ") + r.amount +
                QStringLiteral(", ") + r.status;
     case Qt::AccessibleDescriptionRole:
-        return ReceiptsModel::reasonText(r.status).value_or(QString());
+        return ReceiptsModel::reasonLine(r).value_or(QString());
     case IdRole:
         return r.id;
     case MerchantRole:
@@ -74,11 +80,11 @@ QVariant ImportQueueModel::data(const QModelIndex &index, int role) const
     case CanRetryRole:
         return ReceiptsModel::canRetry(r, m_retryable.contains(r.id));
     case ReasonRole:
-        return ReceiptsModel::reasonText(r.status).value_or(QString());
+        return ReceiptsModel::reasonLine(r).value_or(QString());
     case ParsingRole:
         return r.status == ReceiptsModel::parsingStatus;
-    case FailedRole:
-        return ReceiptsModel::isFailed(r.status);
+    case RescanRole:
+        return ReceiptsModel::rescanOffered(r, m_refused.contains(r.id));
     default:
         return {};
     }

@@ -33,16 +33,19 @@ public:
         ReasonRole,
         // "Parsing…": shows a progress bar.
         ParsingRole,
-        // "Unreadable" or "Scan Failed": shows the rescan button.
-        FailedRole,
+        // "Unreadable" or "Scan Failed", unless the file was refused unread:
+        // shows the rescan button.
+        RescanRole,
     };
 
     using QAbstractListModel::QAbstractListModel;
 
-    // Takes the ledger's records and which of them the store can read again.
-    // Rows that keep their ids and order change in place (keeping the list's
-    // current row); any other change resets the model.
-    void setRecords(const QList<ImportRecord> &records, const QSet<QString> &retryable);
+    // Takes the ledger's records, which of them the store can read again and
+    // which were refused unread. Rows that keep their ids and order change in
+    // place (keeping the list's current row); any other change resets the
+    // model.
+    void setRecords(const QList<ImportRecord> &records, const QSet<QString> &retryable,
+                    const QSet<QString> &refused = {});
     const QList<ImportRecord> &records() const { return m_records; }
     std::optional<ImportRecord> record(const QString &id) const;
 
@@ -52,6 +55,7 @@ public:
 private:
     QList<ImportRecord> m_records;
     QSet<QString> m_retryable;
+    QSet<QString> m_refused;
 };
 
 // The pending part of the queue: neither "Parsed" nor "Possible Duplicate",

@@ -76,7 +76,7 @@ ImportRowDelegate::Geometry ImportRowDelegate::geometry(const QRect &row, const 
     int right = inner.right() + 1;
     g.trash = centred(right - iconSize, iconSize, iconSize);
     right = g.trash.left() - spacing;
-    if (index.data(ImportQueueModel::FailedRole).toBool()) {
+    if (index.data(ImportQueueModel::RescanRole).toBool()) {
         g.rescan = centred(right - iconSize, iconSize, iconSize);
         right = g.rescan.left() - spacing;
     }

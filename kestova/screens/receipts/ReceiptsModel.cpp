@@ -31,7 +31,7 @@ void ReceiptsModel::syncQueue()
     QSet<QString> kept;
     for (auto it = m_store.pendingSources().cbegin(); it != m_store.pendingSources().cend(); ++it)
         kept.insert(it.key());
-    m_queue.setRecords(m_store.data().imports, kept);
+    m_queue.setRecords(m_store.data().imports, kept, m_store.refusedImports());
     if (m_hovered && !m_queue.record(*m_hovered))
         m_hovered.reset();
 }
@@ -149,6 +149,19 @@ std::optional<QString> ReceiptsModel::reasonText(const QString &status)
     if (status == QStringLiteral("Scan Failed"))
         return QStringLiteral("No text could be read, or reading stopped.");
     return std::nullopt;
+}
+
+std::optional<QString> ReceiptsModel::reasonLine(const ImportRecord &record)
+{
+    // A reason of the row's own would be contradicted by the general one.
+    if (record.merchant.startsWith(record.status + QStringLiteral(" \u2014 ")))
+        return std::nullopt;
+    return reasonText(record.status);
+}
+
+bool ReceiptsModel::rescanOffered(const ImportRecord &record, bool refused)
+{
+    return isFailed(record.status) && !refused;
 }
 
 QStringList ReceiptsModel::panelFilters()

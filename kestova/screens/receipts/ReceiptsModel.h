@@ -85,6 +85,11 @@ public:
     static bool isFailed(const QString &status);
     // Why a reading failed, in plain words; none for other statuses.
     static std::optional<QString> reasonText(const QString &status);
+    // The row's line under its merchant text: the reason of its status, when
+    // the merchant text does not already say why ("Scan Failed — …").
+    static std::optional<QString> reasonLine(const ImportRecord &record);
+    // A failed row can be read again, unless its file was refused unread.
+    static bool rescanOffered(const ImportRecord &record, bool refused);
     // The open panel's offer: PDF and images, several at once.
     static QStringList panelFilters();
 

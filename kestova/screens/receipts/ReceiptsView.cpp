@@ -330,7 +330,7 @@ bool ReceiptsView::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         if (key->key() == Qt::Key_R && key->modifiers() == Qt::ControlModifier &&
-            current.data(ImportQueueModel::FailedRole).toBool()) {
+            current.data(ImportQueueModel::RescanRole).toBool()) {
             m_model->rescan(id);
             return true;
         }

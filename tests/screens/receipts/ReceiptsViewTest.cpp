@@ -138,6 +138,42 @@ TEST_F(ReceiptsViewTest, DropBrowseAndCameraEachMakeOneImport)
     EXPECT_FALSE(view->cameraSheet());
 }
 
+// A file refused unread says why on its row, and nothing more: no second
+// reason that contradicts it, and no rescan, which would refuse it again.
+TEST_F(ReceiptsViewTest, ARefusedFileShowsItsOwnReasonAloneAndNoRescan)
+{
+    plant([](AppData &data) {
+        ImportRecord refused = row("r-refused", "Scan Failed");
+        refused.name = QStringLiteral("notes.txt");
+        refused.merchant = QStringLiteral("Scan Failed \u2014 \u201Cnotes.txt\u201D is not an image or PDF.");
+        ImportRecord stopped = row("r-stopped", "Scan Failed", {}, QStringLiteral("/gone/scan.pdf"));
+        stopped.merchant = QStringLiteral("Scan Failed");
+        data.imports = {refused, stopped};
+    });
+    DataStoreTestAccess::markRefused(*store, QStringLiteral("r-refused"));
+    ReceiptsView *view = makeView();
+    QListView *list = view->queueList();
+    ASSERT_EQ(list->model()->rowCount(), 2);
+    const QModelIndex refused = list->model()->index(0, 0);
+    const QModelIndex stopped = list->model()->index(1, 0);
+    ASSERT_EQ(refused.data(ImportQueueModel::IdRole).toString(), QStringLiteral("r-refused"));
+    EXPECT_TRUE(refused.data(ImportQueueModel::ReasonRole).toString().isEmpty());
+    EXPECT_FALSE(refused.data(ImportQueueModel::RescanRole).toBool());
+    EXPECT_TRUE(ImportRowDelegate::geometry(list->visualRect(refused), refused).rescan.isEmpty());
+    EXPECT_EQ(stopped.data(ImportQueueModel::ReasonRole).toString(),
+              QStringLiteral("No text could be read, or reading stopped."));
+    EXPECT_TRUE(stopped.data(ImportQueueModel::RescanRole).toBool());
+    EXPECT_FALSE(ImportRowDelegate::geometry(list->visualRect(stopped), stopped).rescan.isEmpty());
+    writeReviewScreenshots(view, QStringLiteral("receipts-import-refused"));
+
+    // Ctrl+R on the refused row starts nothing and says nothing.
+    list->setFocus(Qt::TabFocusReason);
+    list->setCurrentIndex(refused);
+    QTest::keyClick(list, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_FALSE(store->toast());
+    EXPECT_EQ(store->data().imports.first().status, QStringLiteral("Scan Failed"));
+}
+
 TEST_F(ReceiptsViewTest, QueueRowsShowProgressAndReasonsAndAnswerTheKeyboard)
 {
     const QString stored = storedReceipt(QStringLiteral("r-unread.png"));
