@@ -2,6 +2,7 @@
 
 #include "kestova/components/ControlLook.h"
 #include "kestova/ui/theme/Fonts.h"
+#include "kestova/ui/theme/IconRegistry.h"
 #include "kestova/ui/theme/Theme.h"
 
 #include <QFocusEvent>
@@ -14,7 +15,8 @@ namespace kestova {
 
 namespace {
 constexpr qreal focusPad = 3;
-}
+constexpr int symbolGap = 5;
+} // namespace
 
 LinkButton::LinkButton(const QString &text, qreal pointSize, QWidget *parent) : QPushButton(text, parent)
 {
@@ -37,11 +39,20 @@ void LinkButton::setFixedColor(const QColor &color)
     update();
 }
 
+void LinkButton::setSymbol(const QString &symbol, int size)
+{
+    m_symbol = symbol;
+    m_symbolSize = symbol.isEmpty() ? 0 : size;
+    updateGeometry();
+    update();
+}
+
 QSize LinkButton::sizeHint() const
 {
     const QFontMetricsF metrics(font());
-    return QSize(int(std::ceil(metrics.horizontalAdvance(text()) + 2 * focusPad)),
-                 int(std::ceil(metrics.height() + 2 * focusPad)));
+    const qreal mark = m_symbolSize > 0 ? m_symbolSize + symbolGap : 0;
+    return QSize(int(std::ceil(mark + metrics.horizontalAdvance(text()) + 2 * focusPad)),
+                 int(std::ceil(std::max<qreal>(metrics.height(), m_symbolSize) + 2 * focusPad)));
 }
 
 void LinkButton::keyPressEvent(QKeyEvent *event)
@@ -68,7 +79,17 @@ void LinkButton::paintEvent(QPaintEvent *)
         color.setAlphaF(0.6);
     painter.setFont(font());
     painter.setPen(color);
-    painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+    if (m_symbolSize > 0) {
+        // Symbol and text centred together.
+        const int textWidth = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text())));
+        const int left = (width() - (m_symbolSize + symbolGap + textWidth)) / 2;
+        painter.drawPixmap(QPointF(left, (height() - m_symbolSize) / 2.0),
+                           IconRegistry::pixmap(m_symbol, color, m_symbolSize, devicePixelRatioF()));
+        painter.drawText(QRect(left + m_symbolSize + symbolGap, 0, textWidth + 1, height()),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+    } else {
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+    }
     if (showsFocusRing())
         ControlLook::paintFocusRing(painter, QRectF(rect()), 5);
 }

@@ -15,6 +15,9 @@ public:
     // The accent's text colour unless a fixed colour is set.
     QColor textColor() const;
     void setFixedColor(const QColor &color);
+    // A symbol before the text, 5 apart, in the text's colour.
+    void setSymbol(const QString &symbol, int size);
+    const QString &symbol() const { return m_symbol; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -29,6 +32,8 @@ protected:
 
 private:
     QColor m_fixedColor;
+    QString m_symbol;
+    int m_symbolSize = 0;
     bool m_keyboardFocus = false;
 };
 

@@ -8,6 +8,7 @@
 
 #include <QKeyEvent>
 #include <QPainter>
+#include <QTimerEvent>
 
 namespace kestova {
 
@@ -98,15 +99,65 @@ QColor StyledButton::borderColor() const
     return {};
 }
 
+QSize StyledButton::markSize() const
+{
+    // A ring without an icon to stand in for is as large as the small text.
+    return icon().isNull() ? QSize(12, 12) : iconSize();
+}
+
 QSize StyledButton::sizeHint() const
 {
     const QFontMetrics metrics(font());
     QSize label(metrics.horizontalAdvance(text()), metrics.height());
-    if (!icon().isNull()) {
-        label.rwidth() += iconSize().width() + 6;
-        label.setHeight(qMax(label.height(), iconSize().height()));
+    if (hasMark()) {
+        label.rwidth() += markSize().width() + 6;
+        label.setHeight(qMax(label.height(), markSize().height()));
     }
     return label + QSize(2 * horizontalPadding, 2 * verticalPadding);
+}
+
+void StyledButton::setBusy(bool busy)
+{
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    followBusy();
+    updateGeometry();
+    update();
+}
+
+void StyledButton::followBusy()
+{
+    // The ring turns only while it can be seen.
+    const bool turning = m_busy && isVisible();
+    if (turning && !m_busyTimer)
+        m_busyTimer = startTimer(60);
+    else if (!turning && m_busyTimer) {
+        killTimer(m_busyTimer);
+        m_busyTimer = 0;
+    }
+}
+
+void StyledButton::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_busyTimer) {
+        QPushButton::timerEvent(event);
+        return;
+    }
+    m_busyAngle = (m_busyAngle + 30) % 360;
+    update();
+}
+
+void StyledButton::showEvent(QShowEvent *event)
+{
+    QPushButton::showEvent(event);
+    followBusy();
+}
+
+void StyledButton::hideEvent(QHideEvent *event)
+{
+    QPushButton::hideEvent(event);
+    followBusy();
 }
 
 QSize StyledButton::minimumSizeHint() const
@@ -135,12 +186,24 @@ void StyledButton::paintEvent(QPaintEvent *)
         rect().adjusted(horizontalPadding, verticalPadding, -horizontalPadding, -verticalPadding);
     const QFontMetrics metrics(font());
     int width = metrics.horizontalAdvance(text());
-    if (!icon().isNull())
-        width += iconSize().width() + 6;
+    const QSize is = markSize();
+    if (hasMark())
+        width += is.width() + 6;
+    const auto paintMark = [&](int left) {
+        const QRect place(QPoint(left, rect().center().y() - is.height() / 2), is);
+        if (!m_busy) {
+            icon().paint(&painter, place);
+            return;
+        }
+        painter.save();
+        painter.setPen(QPen(textColor(), 1.6, Qt::SolidLine, Qt::RoundCap));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawArc(QRectF(place).adjusted(1.5, 1.5, -1.5, -1.5), -m_busyAngle * 16, 270 * 16);
+        painter.restore();
+    };
     int x = content.left() + (content.width() - width) / 2;
-    if (!icon().isNull() && !m_iconAfter) {
-        const QSize is = iconSize();
-        icon().paint(&painter, QRect(QPoint(x, rect().center().y() - is.height() / 2), is));
+    if (hasMark() && !m_iconAfter) {
+        paintMark(x);
         x += is.width() + 6;
     }
     painter.setFont(font());
@@ -148,10 +211,8 @@ void StyledButton::paintEvent(QPaintEvent *)
     const int textWidth = metrics.horizontalAdvance(text());
     painter.drawText(QRect(x, content.top(), content.right() - x + 1, content.height()),
                      Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text());
-    if (!icon().isNull() && m_iconAfter) {
-        const QSize is = iconSize();
-        icon().paint(&painter, QRect(QPoint(x + textWidth + 6, rect().center().y() - is.height() / 2), is));
-    }
+    if (hasMark() && m_iconAfter)
+        paintMark(x + textWidth + 6);
     if (hasFocus())
         ControlLook::paintFocusRing(painter, bounds, cornerRadius);
 }

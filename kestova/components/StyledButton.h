@@ -25,6 +25,10 @@ public:
     bool fullWidth() const { return m_fullWidth; }
     // A label colour of its own in place of the style's (a copper "Delete").
     void setLabelColor(const QColor &color);
+    // Work under way: a small turning ring stands where the icon would, in
+    // the label's colour.
+    void setBusy(bool busy);
+    bool busy() const { return m_busy; }
 
     // The colours the button draws with in its current pressed state.
     QColor fillColor() const;
@@ -41,12 +45,23 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     // Return and Enter press it, as Space does.
     void keyPressEvent(QKeyEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
+    void followBusy();
+    // What stands before (or after) the text: the icon, or the ring while busy.
+    bool hasMark() const { return m_busy || !icon().isNull(); }
+    QSize markSize() const;
+
     Style m_style;
     bool m_fullWidth;
     bool m_iconAfter = false;
     QColor m_labelColor;
+    bool m_busy = false;
+    int m_busyTimer = 0;
+    int m_busyAngle = 0;
 };
 
 } // namespace kestova

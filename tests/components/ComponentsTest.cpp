@@ -241,8 +241,9 @@ TEST(NelkaLogo, WordmarkFollowsTheAccentAndKeepsItsWidth)
 
 TEST(IconRegistry, SymbolsResolveToTintedThemeIcons)
 {
-    for (const char *symbol : {"checkmark.circle.fill", "xmark", "chevron.left", "magnifyingglass",
-                               "doc.text.viewfinder", "rectangle.portrait.and.arrow.right"}) {
+    for (const char *symbol :
+         {"checkmark.circle.fill", "xmark", "chevron.left", "magnifyingglass", "doc.text.viewfinder",
+          "rectangle.portrait.and.arrow.right", "touchid", "info.circle"}) {
         const QString name = QString::fromLatin1(symbol);
         EXPECT_TRUE(IconRegistry::knows(name)) << symbol;
         EXPECT_FALSE(IconRegistry::icon(name).isNull()) << symbol;

@@ -22,11 +22,11 @@ namespace kestova {
 namespace {
 
 // Vertical room of the list's lines.
-constexpr int sectionGap = 16; // above every section title but the first
-constexpr int titleGap = 8;    // under a section title
-constexpr int fieldGap = 8;    // between fields
+constexpr int sectionGap = 16;  // above every section title but the first
+constexpr int titleGap = 8;     // under a section title
+constexpr int fieldGap = 8;     // between fields
 constexpr int fieldPadding = 2; // above and below a field
-constexpr int lineSpacing = 4; // between a field's three lines
+constexpr int lineSpacing = 4;  // between a field's three lines
 constexpr int progressBarHeight = 5;
 
 QColor tertiaryInk()
@@ -191,6 +191,8 @@ void NelkaGraduationView::build()
     m_reset->setObjectName(QStringLiteral("graduationReset"));
     header->addWidget(m_refresh, 0, Qt::AlignVCenter);
     header->addWidget(m_reset, 0, Qt::AlignVCenter);
+    m_corner = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    header->addSpacerItem(m_corner);
     column->addLayout(header);
 
     m_error = plainLabel(QString(), Fonts::text(12, QFont::DemiBold), StyledButton::systemRed(), this);
@@ -218,6 +220,12 @@ void NelkaGraduationView::build()
     connect(m_reset, &QAbstractButton::clicked, m_model.get(), &NelkaGraduationModel::reset);
     setTabOrder(m_refresh, m_reset);
     setTabOrder(m_reset, m_list);
+}
+
+void NelkaGraduationView::reserveHeaderCorner(int width)
+{
+    m_corner->changeSize(std::max(0, width), 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    layout()->invalidate();
 }
 
 void NelkaGraduationView::render()

@@ -10,6 +10,7 @@
 class QLabel;
 class QListView;
 class QPushButton;
+class QSpacerItem;
 
 namespace kestova {
 
@@ -41,6 +42,10 @@ public:
 
     NelkaGraduationModel &model() const { return *m_model; }
 
+    // Keeps `width` free at the header's trailing end, for a presenter that
+    // lays a close button over the top trailing corner.
+    void reserveHeaderCorner(int width);
+
     // ---- parts, for tests ----
     QLabel *summaryLabel() const { return m_summary; }
     QLabel *errorLabel() const { return m_error; }
@@ -58,6 +63,7 @@ private:
     QPushButton *m_refresh = nullptr;
     QPushButton *m_reset = nullptr;
     QListView *m_list = nullptr;
+    QSpacerItem *m_corner = nullptr;
 };
 
 } // namespace kestova

@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace kestova {
 
 namespace {
@@ -53,21 +55,22 @@ public:
             painter->fillRect(r, QColor(QStringLiteral("#f6f7fa")));
         const QString family = index.data(Qt::DisplayRole).toString();
         const QString sample = index.data(FontFamilyModel::SampleRole).toString();
-        QRect inner = r.adjusted(16, 3, -16, -3);
+        const int inset = FontPickerSheet::rowInset;
+        QRect inner = r.adjusted(inset, 3, -inset, -3);
 
         const QFont sampleFace = sampleFont(family, 15);
         painter->setFont(sampleFace);
         painter->setPen(QColor(QStringLiteral("#1b1f27")));
-        const int sampleWidth = std::max(100, QFontMetrics(sampleFace).horizontalAdvance(sample));
-        const int sampleRoom = std::min(sampleWidth, inner.width() / 2);
+        const int sampleRoom = FontPickerSheet::sampleRoom(family, sample, r.width());
         painter->drawText(QRect(inner.left(), inner.top(), sampleRoom, inner.height()),
                           Qt::AlignLeft | Qt::AlignVCenter,
                           QFontMetrics(sampleFace).elidedText(sample, Qt::ElideRight, sampleRoom));
 
         painter->setFont(Fonts::text(11));
         painter->setPen(QColor(QStringLiteral("#939aa6")));
-        const int nameLeft = inner.left() + sampleRoom + 14;
-        QRect nameRect(nameLeft, inner.top(), inner.right() - nameLeft - 24, inner.height());
+        const int nameLeft = inner.left() + sampleRoom + FontPickerSheet::nameGap;
+        QRect nameRect(nameLeft, inner.top(), inner.right() + 1 - nameLeft - FontPickerSheet::markRoom,
+                       inner.height());
         painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
                           painter->fontMetrics().elidedText(family, Qt::ElideRight, nameRect.width()));
         if (selected) {
@@ -133,6 +136,18 @@ bool FontFamilyFilter::filterAcceptsRow(int row, const QModelIndex &parent) cons
     if (m_search.isEmpty())
         return true;
     return sourceModel()->index(row, 0, parent).data().toString().contains(m_search, Qt::CaseInsensitive);
+}
+
+int FontPickerSheet::sampleRoom(const QString &family, const QString &sample, int rowWidth)
+{
+    // The sample is what the user chooses by: it takes its whole width, at
+    // least 100, and only a face too wide for the row gives way, keeping
+    // room for the family's name and the mark.
+    const int inner = rowWidth - 2 * rowInset;
+    // Whole pixels, rounded up: a width rounded down elides the last letter.
+    const int advance = int(std::ceil(QFontMetricsF(sampleFont(family, 15)).horizontalAdvance(sample)));
+    const int natural = std::max(100, advance + 1);
+    return std::max(0, std::min(natural, inner - nameGap - minNameRoom - markRoom));
 }
 
 QString FontPickerSheet::sampleText(const QString &previewText)

@@ -56,6 +56,14 @@ public:
 
     // The first 20 characters of the brand name, or "Aa" without one.
     static QString sampleText(const QString &previewText);
+    // A row's measures: inset on each side, the gap before the family's name,
+    // the least room the name keeps and the room of the mark at the end.
+    static constexpr int rowInset = 16;
+    static constexpr int nameGap = 14;
+    static constexpr int minNameRoom = 60;
+    static constexpr int markRoom = 24;
+    // The width a row `rowWidth` wide gives the sample set in `family`.
+    static int sampleRoom(const QString &family, const QString &sample, int rowWidth);
 
     QLineEdit *searchField() const { return m_search; }
     QListView *list() const { return m_list; }

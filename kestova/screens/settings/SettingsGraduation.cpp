@@ -5,8 +5,9 @@
 #include "kestova/screens/settings/SettingsView.h"
 
 #include <QDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QMessageBox>
-#include <QVBoxLayout>
 
 namespace kestova {
 
@@ -21,15 +22,23 @@ QDialog *SettingsView::makeGraduationSheet(QWidget *parent)
     QPalette white = sheet->palette();
     white.setColor(QPalette::Window, Qt::white);
     sheet->setPalette(white);
-    auto *layout = new QVBoxLayout(sheet);
+    // The close button lies over the screen's top trailing corner, 12 in
+    // from both edges, and stays there as the sheet is resized; the screen's
+    // Refresh and Reset keep clear of it (the screen is padded 16).
+    auto *layout = new QGridLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new NelkaGraduationView(sheet));
-    SheetFit::fit(sheet, QSize(520, 560));
-    // Over the screen's top trailing corner, 12 in from both edges.
-    auto *close = new SheetCloseButton(26, 13, QColor(QStringLiteral("#eef1f6")), sheet);
+    auto *view = new NelkaGraduationView(sheet);
+    view->reserveHeaderCorner(12 + 26 + 8 - 16);
+    layout->addWidget(view, 0, 0);
+    auto *corner = new QWidget(sheet);
+    auto *cornerLayout = new QHBoxLayout(corner);
+    cornerLayout->setContentsMargins(0, 12, 12, 0);
+    auto *close = new SheetCloseButton(26, 13, QColor(QStringLiteral("#eef1f6")), corner);
     close->setAccessibleName(QStringLiteral("Close"));
-    close->move(sheet->width() - 12 - 26, 12);
-    close->raise();
+    cornerLayout->addWidget(close);
+    layout->addWidget(corner, 0, 0, Qt::AlignTop | Qt::AlignRight);
+    corner->raise();
+    SheetFit::fit(sheet, QSize(520, 560));
     QObject::connect(close, &QAbstractButton::clicked, sheet, &QDialog::reject);
     return sheet;
 }

@@ -229,8 +229,11 @@ void SettingsView::build()
 
     auto *aboutRow = new QHBoxLayout;
     aboutRow->setContentsMargins(0, 4, 0, 0);
-    m_about = new LinkButton(QStringLiteral("About Kestova"), 12.5, this);
-    static_cast<LinkButton *>(m_about)->setFixedColor(Palette::inkMuted());
+    auto *about = new LinkButton(QStringLiteral("About Kestova"), 12.5, this);
+    about->setFont(Fonts::text(12.5));
+    about->setFixedColor(Palette::inkMuted());
+    about->setSymbol(QStringLiteral("info.circle"), 12);
+    m_about = about;
     aboutRow->addStretch();
     aboutRow->addWidget(m_about);
     aboutRow->addStretch();
@@ -957,6 +960,7 @@ void SettingsView::renderSync()
     m_syncNow->setVisible(m.syncShownOn());
     m_syncNow->setEnabled(m.syncNowEnabled());
     m_syncNow->setText(m.isSyncing() ? QStringLiteral("Syncing\u2026") : QStringLiteral("Sync Now"));
+    m_syncNow->setBusy(m.isSyncing());
     m_syncNow->setIcon(m.isSyncing() ? QIcon()
                                      : IconRegistry::tinted(QStringLiteral("arrow.triangle.2.circlepath"),
                                                             m_syncNow->textColor(), 11));
@@ -1116,7 +1120,8 @@ void SettingsView::showHelp()
     auto *header = new QHBoxLayout;
     header->setSpacing(8);
     auto *symbol = new QLabel(popup);
-    symbol->setPixmap(IconRegistry::pixmap(QStringLiteral("lock.fill"), deep, 20, devicePixelRatioF()));
+    symbol->setObjectName(QStringLiteral("helpSymbol"));
+    symbol->setPixmap(IconRegistry::pixmap(QStringLiteral("touchid"), deep, 20, devicePixelRatioF()));
     header->addWidget(symbol);
     header->addWidget(makeText(m.biometricHelpTitle(), 14, QFont::Bold, "#1b1f27", popup), 1);
     layout->addLayout(header);

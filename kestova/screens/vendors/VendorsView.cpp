@@ -1,5 +1,6 @@
 #include "kestova/screens/vendors/VendorsView.h"
 
+#include "kestova/components/ActionMenu.h"
 #include "kestova/components/ControlLook.h"
 #include "kestova/components/PlainLabel.h"
 #include "kestova/components/ScreenHeader.h"
@@ -339,7 +340,7 @@ void VendorsView::showCardMenu(const QModelIndex &index, const QPoint &globalPos
     const QString id = index.data(VendorCardList::IdRole).toString();
     if (m_menu)
         m_menu->close();
-    auto *menu = new QMenu(this);
+    auto *menu = new ActionMenu(this);
     menu->setObjectName(QStringLiteral("vendorCardMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setToolTipsVisible(true);
@@ -357,6 +358,7 @@ void VendorsView::showCardMenu(const QModelIndex &index, const QPoint &globalPos
                             OverviewStyle::afterClick(this, [this, id] { m_model->removeContact(id); });
                         });
     remove->setObjectName(QStringLiteral("removeContact"));
+    ActionMenu::setDestructive(remove);
     m_menu = menu;
     menu->popup(globalPos);
 }

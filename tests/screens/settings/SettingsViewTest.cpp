@@ -2,9 +2,12 @@
 
 #include "kestova/components/CameraCaptureSheet.h"
 #include "kestova/components/ElidedLabel.h"
+#include "kestova/components/LinkButton.h"
 #include "kestova/components/MenuButton.h"
 #include "kestova/components/PillToggle.h"
+#include "kestova/components/SheetCloseButton.h"
 #include "kestova/components/StyledButton.h"
+#include "kestova/screens/receipts/NelkaGraduationView.h"
 #include "kestova/screens/settings/AboutSheet.h"
 #include "kestova/screens/settings/AvatarCropSheet.h"
 #include "kestova/screens/settings/BackupPasswordSheet.h"
@@ -310,6 +313,15 @@ TEST_F(SettingsViewTest, BackupSheetsSyncCardAndLanguageModelCardFollowTheModel)
     EXPECT_FALSE(view.chooseFolderButton()->isEnabled());
     store->setLastSyncDate(desktop.manualClock.now().addSecs(-300));
     EXPECT_EQ(view.lastSyncText()->text(), QStringLiteral("Synced 5 min ago"));
+    // "Sync Now" turns its ring for its busy time.
+    EXPECT_FALSE(view.syncNowButton()->busy());
+    click(view.syncNowButton());
+    EXPECT_TRUE(view.syncNowButton()->busy());
+    EXPECT_EQ(view.syncNowButton()->text(), QStringLiteral("Syncing\u2026"));
+    EXPECT_FALSE(view.syncNowButton()->isEnabled());
+    desktop.manualClock.advance(SettingsModel::syncBusyTime);
+    EXPECT_FALSE(view.syncNowButton()->busy());
+    EXPECT_EQ(view.syncNowButton()->text(), QStringLiteral("Sync Now"));
 
     // The language model card refuses an address off this computer.
     view.languageModelEndpointField()->setText(QStringLiteral("http://10.0.0.1:8080"));
@@ -362,6 +374,22 @@ TEST_F(SettingsViewTest, LogoCardFontPickerAndAboutSheet)
     FontPickerSheet *picker = view.fontPicker();
     ASSERT_TRUE(picker);
     EXPECT_EQ(picker->list()->model()->index(0, 0).data().toString(), QStringLiteral("System"));
+    {
+        // A brand name of 20 characters is set whole in every face that is
+        // not far wider than most.
+        const QString sample = FontPickerSheet::sampleText(QStringLiteral("Lindqvist Design Co. and more"));
+        ASSERT_EQ(sample, QStringLiteral("Lindqvist Design Co."));
+        const int rowWidth = picker->list()->viewport()->width();
+        for (int row = 0; row < picker->list()->model()->rowCount(); ++row) {
+            const QModelIndex index = picker->list()->model()->index(row, 0);
+            const QFontMetrics metrics(index.data(Qt::FontRole).value<QFont>());
+            if (metrics.horizontalAdvance(sample) <= 300) {
+                const int room = FontPickerSheet::sampleRoom(index.data().toString(), sample, rowWidth);
+                EXPECT_EQ(metrics.elidedText(sample, Qt::ElideRight, room), sample)
+                    << index.data().toString().toStdString();
+            }
+        }
+    }
     writeReviewScreenshot(picker, QStringLiteral("settings-fonts"));
     QTest::keyClicks(picker->searchField(), QStringLiteral("zzzz-no-such-font"));
     EXPECT_EQ(picker->list()->model()->rowCount(), 0);
@@ -377,7 +405,12 @@ TEST_F(SettingsViewTest, LogoCardFontPickerAndAboutSheet)
     EXPECT_EQ(store->data().settings.logoLoginFontSize, 12.5);
     EXPECT_EQ(view.fontSizeLabel()->text(), QStringLiteral("12 pt"));
 
-    // About: the model line fills in once the identity is loaded.
+    // About: the link carries its info symbol; the model line fills in once
+    // the identity is loaded.
+    auto *aboutLink = qobject_cast<LinkButton *>(view.aboutLink());
+    ASSERT_TRUE(aboutLink);
+    EXPECT_EQ(aboutLink->symbol(), QStringLiteral("info.circle"));
+    writeReviewScreenshot(aboutLink, QStringLiteral("settings-about-link"));
     click(view.aboutLink());
     AboutSheet *about = view.aboutSheet();
     ASSERT_TRUE(about);
@@ -392,6 +425,25 @@ TEST_F(SettingsViewTest, LogoCardFontPickerAndAboutSheet)
     click(about->modelLineButton());
     ASSERT_TRUE(view.graduationSheet());
     EXPECT_TRUE(view.graduationSheet()->isVisible());
+    {
+        // The close button lies over the corner, clear of Refresh and Reset,
+        // also in a sheet made wider.
+        QDialog *sheet = view.graduationSheet();
+        auto *close = sheet->findChild<SheetCloseButton *>();
+        auto *graduation = sheet->findChild<NelkaGraduationView *>();
+        ASSERT_TRUE(close && graduation);
+        const auto inSheet = [sheet](QWidget *w) { return QRect(w->mapTo(sheet, QPoint(0, 0)), w->size()); };
+        for (const int width : {sheet->width(), sheet->width() + 180}) {
+            sheet->resize(width, sheet->height());
+            QCoreApplication::processEvents();
+            EXPECT_EQ(inSheet(close).topRight(), QPoint(sheet->width() - 1 - 12, 12));
+            for (QPushButton *button : {graduation->refreshButton(), graduation->resetButton()}) {
+                EXPECT_FALSE(inSheet(button).intersects(inSheet(close))) << button->text().toStdString();
+                EXPECT_TRUE(sheet->rect().contains(inSheet(button))) << button->text().toStdString();
+            }
+        }
+        writeReviewScreenshot(sheet, QStringLiteral("settings-graduation"));
+    }
     view.graduationSheet()->reject();
     ASSERT_TRUE(spinUntil([&] { return view.graduationSheet() == nullptr; }, 30000));
     EXPECT_TRUE(about->isVisible());

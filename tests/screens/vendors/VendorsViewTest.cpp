@@ -6,6 +6,7 @@
 #include "kestova/screens/vendors/VendorsView.h"
 
 #include <QAbstractButton>
+#include <QImage>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTest>
@@ -136,6 +137,25 @@ TEST_F(VendorsViewTest, KeyboardAddsFiltersOpensAndUsesTheCardMenu)
         texts.append(a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(texts, (QStringList{"Edit Contact", "Merge with\u2026", "-", "Remove"}));
     EXPECT_EQ(menu->actions().at(1)->toolTip(), VendorsModel::mergeTip);
+    {
+        // "Remove" is written in the destructive red, "Edit Contact" is not.
+        const QImage drawn = menu->grab().toImage();
+        const auto reddish = [&](QAction *action) {
+            const QRect row = menu->actionGeometry(action);
+            const int iconEnd = row.left() + row.height() + 8;
+            for (int y = row.top(); y <= row.bottom(); ++y) {
+                for (int x = iconEnd; x <= row.right(); ++x) {
+                    const QColor c = drawn.pixelColor(x * drawn.width() / menu->width(),
+                                                      y * drawn.height() / menu->height());
+                    if (c.red() > 180 && c.green() < 120 && c.blue() < 120)
+                        return true;
+                }
+            }
+            return false;
+        };
+        EXPECT_TRUE(reddish(menu->actions().at(3)));
+        EXPECT_FALSE(reddish(menu->actions().at(0)));
+    }
     menu->actions().at(0)->trigger();
     drain();
     ASSERT_TRUE(store->sheet());
