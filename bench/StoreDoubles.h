@@ -14,6 +14,8 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <utility>
+
 namespace kestova::bench {
 
 class NoAuth final : public AuthService {
@@ -69,6 +71,18 @@ class LedgerOnly final : public PersistenceService {
 public:
     explicit LedgerOnly(AppData data) : m_data(std::move(data)) {}
     std::optional<AppData> load() override { return m_data; }
+    void save(const AppData &) override {}
+
+private:
+    AppData m_data;
+};
+
+// Hands its ledger to the first load and keeps no share of it, as a ledger
+// decoded from the file is the store's alone; saves go nowhere.
+class LedgerOnce final : public PersistenceService {
+public:
+    explicit LedgerOnce(AppData data) : m_data(std::move(data)) {}
+    std::optional<AppData> load() override { return std::exchange(m_data, AppData()); }
     void save(const AppData &) override {}
 
 private:

@@ -43,6 +43,22 @@ void MonthColumn::removed(qsizetype index)
         m_ids.removeAt(index);
 }
 
+void MonthColumn::removedAll(const QList<qsizetype> &indexes)
+{
+    if (!m_built || indexes.isEmpty())
+        return;
+    qsizetype kept = indexes.constFirst();
+    qsizetype next = 0;
+    for (qsizetype at = kept; at < m_ids.size(); ++at) {
+        if (next < indexes.size() && indexes.at(next) == at) {
+            ++next;
+            continue;
+        }
+        m_ids[kept++] = m_ids.at(at);
+    }
+    m_ids.resize(kept);
+}
+
 void MonthColumn::replaced(qsizetype index, const Transaction &txn)
 {
     if (m_built)

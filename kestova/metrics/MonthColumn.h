@@ -25,6 +25,8 @@ public:
     void inserted(qsizetype index, const Transaction &txn);
     void removed(qsizetype index);
     void replaced(qsizetype index, const Transaction &txn);
+    // The removal of the transactions at `indexes` (ascending), in one pass.
+    void removedAll(const QList<qsizetype> &indexes);
 
     qsizetype size() const { return m_ids.size(); }
     qint32 at(qsizetype index) const { return m_ids[index]; }

@@ -72,6 +72,17 @@ struct Transaction {
 };
 
 QString rawValue(Transaction::Status status);
+
+} // namespace kestova
+
+// Every member moves by a plain copy of its bytes (Qt's containers and
+// std::optional of them hold no pointers into themselves), so the ledger's
+// list moves a transaction of over a kilobyte as memory rather than member
+// by member when it grows at the front or closes a gap.
+Q_DECLARE_TYPEINFO(kestova::Transaction, Q_RELOCATABLE_TYPE);
+
+namespace kestova {
+
 template <> std::optional<Transaction::Status> fromRawValue<Transaction::Status>(QStringView text);
 template <> QList<Transaction::Status> allCases<Transaction::Status>();
 

@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QSettings>
 
+#include <algorithm>
+
 namespace kestova {
 
 namespace {
@@ -24,6 +26,21 @@ std::shared_ptr<LedgerFileAccess> fileAccessOf(const std::shared_ptr<Persistence
     if (auto *access = dynamic_cast<LedgerFileAccess *>(persistence.get()))
         return std::shared_ptr<LedgerFileAccess>(persistence, access);
     return nullptr;
+}
+
+// Takes the transaction at `index` out by moving the shorter side of the
+// list: the ledger holds the newest first, and closing the gap from the far
+// end would move nearly every transaction to delete a recent one.
+Transaction takeTransaction(QList<Transaction> &txns, qsizetype index)
+{
+    Transaction taken = std::move(txns[index]);
+    if (index < txns.size() / 2) {
+        std::move_backward(txns.begin(), txns.begin() + index, txns.begin() + index + 1);
+        txns.removeFirst();
+    } else {
+        txns.removeAt(index);
+    }
+    return taken;
 }
 
 } // namespace
@@ -211,10 +228,13 @@ bool DataStore::commitInPlace(InPlaceWrites writes, AppData next)
     QList<TxnEffect> txnEffects;
     txnEffects.reserve(writes.txns.size());
     QHash<QString, int> idDelta;
-    QSet<qsizetype> replacedAt;
+    QSet<qsizetype> writtenAt;
+    const Kind batchKind = writes.txns.isEmpty() ? Kind::replace : writes.txns.constFirst().kind;
     for (const TxnWrite &write : std::as_const(writes.txns)) {
-        // Many writes are replacements at distinct places; the others come alone.
-        const bool batchable = write.kind == Kind::replace && !replacedAt.contains(write.index);
+        // Many writes are replacements, or removals, at distinct places; a
+        // transaction put first comes alone.
+        const bool batchable =
+            write.kind != Kind::prepend && write.kind == batchKind && !writtenAt.contains(write.index);
         if (writes.txns.size() > 1 && !batchable) {
             Q_ASSERT(false);
             return false;
@@ -231,8 +251,7 @@ bool DataStore::commitInPlace(InPlaceWrites writes, AppData next)
             idDelta[current->id] -= 1;
         if (effect.writes)
             idDelta[write.record.id] += 1;
-        if (write.kind == Kind::replace)
-            replacedAt.insert(write.index);
+        writtenAt.insert(write.index);
         txnEffects.append(effect);
     }
     const TransactionIndex *index = writes.txns.isEmpty() ? nullptr : &txnIndex();
@@ -299,7 +318,33 @@ bool DataStore::commitInPlace(InPlaceWrites writes, AppData next)
         // transaction; a batch tells them nothing and they build again.
         qsizetype changes = 0;
         std::optional<TransactionChange> change;
-        for (qsizetype i = 0; i < writes.txns.size(); ++i) {
+        const bool takesMany = writes.txns.size() > 1 && batchKind == Kind::take;
+        if (takesMany) {
+            // Closed up in one pass: taking them out one by one would move
+            // the rest of the list once per removal.
+            QList<qsizetype> positions;
+            positions.reserve(writes.txns.size());
+            for (const TxnWrite &write : std::as_const(writes.txns))
+                positions.append(write.index);
+            std::sort(positions.begin(), positions.end());
+            QList<Transaction> taken;
+            taken.reserve(positions.size());
+            qsizetype kept = positions.constFirst();
+            qsizetype nextTaken = 0;
+            for (qsizetype at = kept; at < txns.size(); ++at) {
+                if (nextTaken < positions.size() && positions.at(nextTaken) == at) {
+                    taken.append(std::move(txns[at]));
+                    ++nextTaken;
+                    continue;
+                }
+                txns[kept++] = std::move(txns[at]);
+            }
+            txns.resize(kept);
+            m_txnIndex.removedAll(positions, taken);
+            m_monthColumn.removedAll(positions);
+            changes = positions.size();
+        }
+        for (qsizetype i = 0; !takesMany && i < writes.txns.size(); ++i) {
             TxnWrite &write = writes.txns[i];
             const TxnEffect effect = txnEffects.at(i);
             if (!effect.writes && !effect.removes)
@@ -311,7 +356,7 @@ bool DataStore::commitInPlace(InPlaceWrites writes, AppData next)
                 m_monthColumn.inserted(0, txns.constFirst());
                 change = TransactionChange{0, 0, std::nullopt, txns.constFirst()};
             } else if (write.kind == Kind::take) {
-                Transaction taken = txns.takeAt(write.index);
+                Transaction taken = takeTransaction(txns, write.index);
                 m_txnIndex.removed(write.index, taken);
                 m_monthColumn.removed(write.index);
                 change = TransactionChange{0, write.index, std::move(taken), std::nullopt};

@@ -17,6 +17,7 @@
 #include "kestova/store/VendorIndex.h"
 
 #include <QDateTime>
+#include <QFuture>
 #include <QHash>
 #include <QImage>
 #include <QMap>
@@ -660,8 +661,9 @@ private:
         ImportRecord record;
     };
     // The records a change writes where they stand: one transaction put
-    // first or taken out, or any number put over distinct places; queue rows
-    // put over distinct places.
+    // first, any number put over distinct places, or any number taken out
+    // from distinct places (not both in one change); queue rows put over
+    // distinct places.
     struct InPlaceWrites {
         QList<TxnWrite> txns;
         QList<RowWrite> rows;
@@ -707,6 +709,22 @@ private:
     // Replaces the whole ledger with one read from disk, a backup or the
     // synced copy (already checked by its decoder): no refusal.
     void setData(AppData data);
+    // A ledger read from disk with the lookups the store keeps beside it
+    // (those not made are built on first use).
+    struct PreparedLedger {
+        AppData data;
+        TransactionIndex txnIndex;
+        VendorIndex vendorIndex;
+        MonthColumn months;
+    };
+    // Makes the lookups and room for new transactions at the front of the
+    // list: run on the worker that read the ledger, so that the first edit
+    // after the load does not build them on the GUI thread.
+    static PreparedLedger prepareLedger(AppData data);
+    // Reads and prepares the ledger on a worker thread.
+    static QFuture<std::optional<PreparedLedger>>
+    readPreparedOnWorker(std::shared_ptr<PersistenceService> persistence);
+    void applyPreparedLedger(PreparedLedger ledger);
     void setLoadFailed(bool value);
     // The load reached a result that may be saved over; never undone.
     void resolveLoad();

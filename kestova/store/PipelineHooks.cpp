@@ -193,13 +193,8 @@ void DataStore::recordParserAccuracy(int presented, int corrected)
 void DataStore::learnFromCorrections(const QString &txnId, const ParsedFieldSnapshot &parsed,
                                      const ParsedFieldSnapshot &edited)
 {
-    const Transaction *txn = nullptr;
-    for (const Transaction &t : std::as_const(m_data.txns)) {
-        if (t.id == txnId) {
-            txn = &t;
-            break;
-        }
-    }
+    const std::optional<qsizetype> at = txnPosition(txnId);
+    const Transaction *txn = at ? &m_data.txns.at(*at) : nullptr;
     const QString text = txn ? txn->rawOCRText.value_or(QString()) : QString();
 
     // A correction already learned is not learned again: its value is the

@@ -7,6 +7,7 @@
 #include "kestova/recognition/RegionalTables.h"
 #include "kestova/store/LedgerValidation.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kestova {
@@ -114,11 +115,10 @@ void DataStore::markInvoicePaid(const Invoice &invoice)
     revenue.amount = invoice.total();
     revenue.status = Transaction::Status::Posted;
     revenue.note = QStringLiteral("Invoice ") + invoice.number + QStringLiteral(" paid");
-    if (!mutateData([&](AppData &data) {
+    if (!writeTransaction({TxnWrite::Kind::prepend, 0, std::move(revenue)}, [&](AppData &data) {
             Invoice *target = findById(data.invoices, invoice.id);
             target->status = Invoice::Status::Paid;
             target->paidDate = today;
-            data.txns.prepend(revenue);
         }))
         return;
     saveNow();
@@ -175,9 +175,15 @@ void DataStore::removeBudget(const QString &category)
 
 void DataStore::removeBudgetAndExpenses(const QString &category)
 {
-    if (!mutateData([&](AppData &data) {
+    // The expenses are taken out where they stand, in one pass.
+    InPlaceWrites writes;
+    const QList<Transaction> &txns = m_data.txns;
+    for (qsizetype i = 0; i < txns.size(); ++i) {
+        if (txns.at(i).amount < 0 && txns.at(i).category == category)
+            writes.txns.append({TxnWrite::Kind::take, i, {}});
+    }
+    if (!writeInPlace(std::move(writes), [&](AppData &data) {
             data.budgets.removeIf([&](const Budget &b) { return b.category == category; });
-            data.txns.removeIf([&](const Transaction &t) { return t.category == category && t.amount < 0; });
         }))
         return;
     saveNow();
@@ -208,31 +214,52 @@ void DataStore::deleteProduct(const QString &id)
 
 void DataStore::saveContact(const Vendor &vendor, bool isNew)
 {
+    // The card index follows the one card's write, so the next receipt or
+    // merge does not build it again.
+    VendorIndex index = std::exchange(m_vendorIndex, VendorIndex());
     if (!mutateData([&](AppData &data) {
-            if (isNew)
+            if (isNew) {
                 data.vendors.append(vendor);
-            else
-                replaceById(data.vendors, vendor);
+                index.appended(vendor);
+                return;
+            }
+            const auto it = std::find_if(data.vendors.cbegin(), data.vendors.cend(),
+                                         [&](const Vendor &v) { return v.id == vendor.id; });
+            if (it == data.vendors.cend())
+                return;
+            const qsizetype at = it - data.vendors.cbegin();
+            data.vendors[at] = vendor;
+            index.replaced(at, vendor);
         }))
         return;
+    m_vendorIndex = std::move(index);
     saveNow();
     showToast(isNew ? QStringLiteral("Contact added") : QStringLiteral("Contact updated"));
 }
 
 void DataStore::deleteContact(const QString &id)
 {
-    if (!mutateData(
-            [&](AppData &data) { data.vendors.removeIf([&](const Vendor &v) { return v.id == id; }); }))
+    VendorIndex index = std::exchange(m_vendorIndex, VendorIndex());
+    if (!mutateData([&](AppData &data) {
+            for (qsizetype at = data.vendors.size() - 1; at >= 0; --at) {
+                if (data.vendors.at(at).id == id) {
+                    data.vendors.removeAt(at);
+                    index.removed(at);
+                }
+            }
+        }))
         return;
+    m_vendorIndex = std::move(index);
     saveNow();
     showToast(QStringLiteral("Contact removed"));
 }
 
 void DataStore::convertForeignReceipt(const QString &txnId, double rate)
 {
-    const Transaction *found = findById(m_data.txns, txnId);
-    if (!found)
+    const std::optional<qsizetype> at = txnPosition(txnId);
+    if (!at)
         return;
+    const Transaction *found = &m_data.txns.at(*at);
     // Also refuses NaN and infinities, which would make the ledger unwritable.
     if (!std::isfinite(rate) || !(rate > 0)) {
         showToast(QStringLiteral("Not converted \u2014 the rate must be a number above zero"));
@@ -246,30 +273,28 @@ void DataStore::convertForeignReceipt(const QString &txnId, double rate)
         return;
     }
     const std::optional<QString> home = ReceiptFieldMapper::currencyCode(m_data.settings.defaultTaxRegion);
-    if (!mutateData([&](AppData &data) {
-            Transaction &t = *findById(data.txns, txnId);
-            t.originalAmount = base;
-            t.amount = converted;
-            t.conversionRate = rate;
-            t.currencyCode = home;
-            t.currencyReviewed = true;
-        }))
+    Transaction t = *found;
+    t.originalAmount = base;
+    t.amount = converted;
+    t.conversionRate = rate;
+    t.currencyCode = home;
+    t.currencyReviewed = true;
+    if (!writeTransaction({TxnWrite::Kind::replace, *at, std::move(t)}, [](AppData &) {}))
         return;
     scheduleCommit();
 }
 
 void DataStore::keepOriginalCurrency(const QString &txnId)
 {
-    if (!findById(m_data.txns, txnId))
+    const std::optional<qsizetype> at = txnPosition(txnId);
+    if (!at)
         return;
-    const std::optional<QString> home = ReceiptFieldMapper::currencyCode(m_data.settings.defaultTaxRegion);
-    if (!mutateData([&](AppData &data) {
-            Transaction &t = *findById(data.txns, txnId);
-            t.currencyCode = home;
-            t.originalCurrency.reset();
-            t.originalAmount.reset();
-            t.currencyReviewed = true;
-        }))
+    Transaction t = m_data.txns.at(*at);
+    t.currencyCode = ReceiptFieldMapper::currencyCode(m_data.settings.defaultTaxRegion);
+    t.originalCurrency.reset();
+    t.originalAmount.reset();
+    t.currencyReviewed = true;
+    if (!writeTransaction({TxnWrite::Kind::replace, *at, std::move(t)}, [](AppData &) {}))
         return;
     scheduleCommit();
 }

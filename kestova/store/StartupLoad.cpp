@@ -44,12 +44,40 @@ QCoro::Task<bool> DataStore::cloudCopyCheck()
     co_return co_await checkCloudCopyOnWorker(m_fileAccess);
 }
 
+DataStore::PreparedLedger DataStore::prepareLedger(AppData data)
+{
+    PreparedLedger prepared;
+    // The ledger adds transactions at the front; growing a list of 100,000
+    // there moves every one of them once, which is done here rather than on
+    // the first addition.
+    data.txns.prepend(Transaction());
+    data.txns.removeFirst();
+    prepared.txnIndex.build(data.txns);
+    prepared.months.build(data.txns);
+    prepared.vendorIndex.build(data.vendors);
+    prepared.data = std::move(data);
+    return prepared;
+}
+
+QFuture<std::optional<DataStore::PreparedLedger>>
+DataStore::readPreparedOnWorker(std::shared_ptr<PersistenceService> persistence)
+{
+    // Kept out of the coroutines: the worker gets its own reference to the
+    // service, so a store released meanwhile does not take it along.
+    return QtConcurrent::run([persistence = std::move(persistence)]() -> std::optional<PreparedLedger> {
+        std::optional<AppData> data = persistence->load();
+        if (!data)
+            return std::nullopt;
+        return prepareLedger(std::move(*data));
+    });
+}
+
 QCoro::Task<DataStore::LoadOutcome> DataStore::readAndApply()
 {
     QPointer<DataStore> self(this);
     const quint64 revision = m_ledgerRevision;
     m_loadInFlight = true;
-    std::optional<AppData> loaded = co_await loadInBackground();
+    std::optional<PreparedLedger> loaded = co_await readPreparedOnWorker(m_persistence);
     if (!self)
         co_return LoadOutcome::superseded;
     m_loadInFlight = false;
@@ -57,7 +85,7 @@ QCoro::Task<DataStore::LoadOutcome> DataStore::readAndApply()
         co_return LoadOutcome::superseded;
     if (!loaded)
         co_return LoadOutcome::nothingRead;
-    applyLoadedLedger(std::move(*loaded));
+    applyPreparedLedger(std::move(*loaded));
     co_return LoadOutcome::applied;
 }
 
@@ -101,9 +129,21 @@ void DataStore::finishStartup()
 
 void DataStore::applyLoadedLedger(AppData loaded)
 {
-    const std::optional<TimeStamp> analysed = loaded.lastAnalysisDate;
-    const bool ledgerSyncs = loaded.settings.iCloudSync;
-    setData(std::move(loaded));
+    PreparedLedger ledger;
+    ledger.data = std::move(loaded);
+    applyPreparedLedger(std::move(ledger));
+}
+
+void DataStore::applyPreparedLedger(PreparedLedger ledger)
+{
+    const std::optional<TimeStamp> analysed = ledger.data.lastAnalysisDate;
+    const bool ledgerSyncs = ledger.data.settings.iCloudSync;
+    // The lookups come in with the ledger, before anyone is told of it.
+    m_data = std::move(ledger.data);
+    m_txnIndex = std::move(ledger.txnIndex);
+    m_monthColumn = std::move(ledger.months);
+    m_vendorIndex = std::move(ledger.vendorIndex);
+    dataWritten(LedgerParts::fromInt(~0u));
     setLastAnalysisDate(analysed ? std::optional<QDateTime>(fromTimeStamp(*analysed)) : std::nullopt);
     resolveLoad();
 

@@ -84,6 +84,14 @@ QString TransactionIndex::merchantForm(const QString &merchant)
     return merchant.toLower().normalized(QString::NormalizationForm_C);
 }
 
+const QString &TransactionIndex::formOf(const QString &merchant) const
+{
+    auto it = m_forms.constFind(merchant);
+    if (it == m_forms.cend())
+        it = m_forms.insert(merchant, merchantForm(merchant));
+    return *it;
+}
+
 TransactionIndex::Entry TransactionIndex::entryOf(const Transaction &txn, qint64 order)
 {
     Entry entry;
@@ -105,7 +113,7 @@ void TransactionIndex::build(const QList<Transaction> &txns)
         const Transaction &txn = txns.at(i);
         m_order[i] = i;
         countIn(txn.id, i);
-        m_merchants[merchantForm(txn.merchant)].append(i);
+        m_merchants[formOf(txn.merchant)].append(i);
     }
     m_built = true;
 }
@@ -128,6 +136,7 @@ void TransactionIndex::drop()
     m_ids.clear();
     m_merchants.clear();
     m_byNameKey.clear();
+    m_forms.clear();
 }
 
 int TransactionIndex::merchantCount(const QString &merchant) const
@@ -144,6 +153,22 @@ QList<qsizetype> TransactionIndex::positionsOfMerchantForm(const QString &form) 
         return positions;
     positions.reserve(it->size());
     for (qint64 order : *it)
+        positions.append(std::lower_bound(m_order.cbegin(), m_order.cend(), order) - m_order.cbegin());
+    return positions;
+}
+
+QList<qsizetype>
+TransactionIndex::positionsOfMerchantForms(const std::function<bool(const QString &form)> &matches) const
+{
+    QList<qint64> orders;
+    for (auto it = m_merchants.cbegin(); it != m_merchants.cend(); ++it) {
+        if (matches(it.key()))
+            orders += *it;
+    }
+    std::sort(orders.begin(), orders.end());
+    QList<qsizetype> positions;
+    positions.reserve(orders.size());
+    for (qint64 order : std::as_const(orders))
         positions.append(std::lower_bound(m_order.cbegin(), m_order.cend(), order) - m_order.cbegin());
     return positions;
 }
@@ -191,7 +216,7 @@ void TransactionIndex::prepended(const Transaction &txn)
     m_order.prepend(order);
     countIn(txn.id, order);
     m_ids[txn.id].first = order; // the first of the list is the first of its id
-    m_merchants[merchantForm(txn.merchant)].prepend(order);
+    m_merchants[formOf(txn.merchant)].prepend(order);
     if (m_keysBuilt)
         addKeyEntry(txn, order);
 }
@@ -205,10 +230,40 @@ void TransactionIndex::removed(qsizetype position, const Transaction &txn)
     const qint64 order = m_order.takeAt(position);
     countOut(txn.id, order);
     // An entry missing where it belongs: the index lost track, build again.
-    if (!removeOrdered(m_merchants, merchantForm(txn.merchant), order))
+    if (!removeOrdered(m_merchants, formOf(txn.merchant), order))
         return drop();
     if (m_keysBuilt && !removeKeyEntry(vendorNameKey(txn.merchant), order))
         return drop();
+}
+
+void TransactionIndex::removedAll(const QList<qsizetype> &positions, const QList<Transaction> &taken)
+{
+    if (!m_built)
+        return;
+    Q_ASSERT(positions.size() == taken.size());
+    if (!positions.isEmpty() && (positions.constFirst() < 0 || positions.constLast() >= m_order.size()))
+        return drop();
+    QList<qint64> orders;
+    orders.reserve(positions.size());
+    qsizetype kept = positions.isEmpty() ? m_order.size() : positions.constFirst();
+    qsizetype nextTaken = 0;
+    for (qsizetype at = kept; at < m_order.size(); ++at) {
+        if (nextTaken < positions.size() && positions.at(nextTaken) == at) {
+            orders.append(m_order.at(at));
+            ++nextTaken;
+            continue;
+        }
+        m_order[kept++] = m_order.at(at);
+    }
+    m_order.resize(kept);
+    for (qsizetype i = 0; i < taken.size(); ++i) {
+        const Transaction &txn = taken.at(i);
+        countOut(txn.id, orders.at(i));
+        if (!removeOrdered(m_merchants, formOf(txn.merchant), orders.at(i)))
+            return drop();
+        if (m_keysBuilt && !removeKeyEntry(vendorNameKey(txn.merchant), orders.at(i)))
+            return drop();
+    }
 }
 
 void TransactionIndex::replaced(qsizetype position, const Transaction &before, const Transaction &after)
@@ -223,8 +278,8 @@ void TransactionIndex::replaced(qsizetype position, const Transaction &before, c
         countIn(after.id, order);
     }
     if (before.merchant != after.merchant) {
-        const QString from = merchantForm(before.merchant);
-        const QString to = merchantForm(after.merchant);
+        const QString from = formOf(before.merchant);
+        const QString to = formOf(after.merchant);
         if (from != to) {
             if (!removeOrdered(m_merchants, from, order))
                 return drop();

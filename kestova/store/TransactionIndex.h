@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <limits>
 
 namespace kestova {
@@ -64,18 +65,26 @@ public:
     }
     // The same for a name already in merchantForm.
     QList<qsizetype> positionsOfMerchantForm(const QString &form) const;
+    // The places of the transactions whose merchant form `matches` accepts
+    // (asked once per distinct form), ascending.
+    QList<qsizetype> positionsOfMerchantForms(const std::function<bool(const QString &form)> &matches) const;
 
     // Follows one write of the list at `position` (no-ops while the index is
     // not built).
     void prepended(const Transaction &txn);
     void removed(qsizetype position, const Transaction &txn);
     void replaced(qsizetype position, const Transaction &before, const Transaction &after);
+    // Follows the removal of the transactions at `positions` (ascending, as
+    // they stood before), `taken` in the same order, in one pass.
+    void removedAll(const QList<qsizetype> &positions, const QList<Transaction> &taken);
 
     static Entry entryOf(const Transaction &txn, qint64 order = 0);
     // The merchant form the lists by merchant use: lower-cased, composed.
     static QString merchantForm(const QString &merchant);
 
 private:
+    // merchantForm of a merchant, worked out once per name.
+    const QString &formOf(const QString &merchant) const;
     void addKeyEntry(const Transaction &txn, qint64 order);
     // False when the entry was not where the index has it.
     bool removeKeyEntry(const QString &key, qint64 order);
@@ -96,6 +105,7 @@ private:
     QHash<QString, IdUse> m_ids;
     QHash<QString, QList<qint64>> m_merchants; // merchant form -> order numbers, ascending
     QHash<QString, QList<Entry>> m_byNameKey;  // entries by ascending order number
+    mutable QHash<QString, QString> m_forms;   // merchant -> merchantForm
 };
 
 } // namespace kestova

@@ -13,15 +13,6 @@ namespace kestova {
 
 namespace {
 
-Transaction *findTxn(QList<Transaction> &txns, const QString &id)
-{
-    for (Transaction &t : txns) {
-        if (t.id == id)
-            return &t;
-    }
-    return nullptr;
-}
-
 // A reading the user has completed no longer needs the model's attention.
 bool readingComplete(const Transaction &t)
 {
@@ -61,18 +52,37 @@ void DataStore::saveTransaction(const Transaction &txn, bool isNew)
 
 void DataStore::deleteTransaction(const QString &id)
 {
-    if (!mutateData([&](AppData &data) {
-            for (const ImportRecord &row : std::as_const(data.imports)) {
-                if (row.linkedTxnId == id) {
-                    removeStoredReceipt(row.storedPath);
-                    const QString rowId = row.id;
-                    data.imports.removeIf([&](const ImportRecord &r) { return r.id == rowId; });
-                    break;
-                }
-            }
+    // Its first queue row goes with it, and the row's stored copy once the
+    // change is kept.
+    const auto row = std::find_if(m_data.imports.cbegin(), m_data.imports.cend(),
+                                  [&](const ImportRecord &r) { return r.linkedTxnId == id; });
+    std::optional<QString> rowId;
+    std::optional<QString> storedPath;
+    if (row != m_data.imports.cend()) {
+        rowId = row->id;
+        storedPath = row->storedPath;
+    }
+    const auto dropRow = [&](AppData &data) {
+        if (rowId)
+            data.imports.removeIf([&](const ImportRecord &r) { return r.id == *rowId; });
+    };
+    bool written = false;
+    if (txnIndex().idCount(id) == 1) {
+        // Taken out where it stands rather than by copying the ledger.
+        const std::optional<qsizetype> at = txnPosition(id);
+        Q_ASSERT(at);
+        written = at && writeTransaction({TxnWrite::Kind::take, *at, {}}, dropRow);
+    } else {
+        // No transaction holds the id, or several do (a stored oddity).
+        written = mutateData([&](AppData &data) {
+            dropRow(data);
             data.txns.removeIf([&](const Transaction &t) { return t.id == id; });
-        }))
+        });
+    }
+    if (!written)
         return;
+    if (rowId)
+        removeStoredReceipt(storedPath);
     saveNow();
     scheduleInsightRefresh();
     showToast(QStringLiteral("Transaction deleted"));
@@ -89,14 +99,14 @@ void DataStore::reportFeedback(const QString &editorField, bool confirmed)
 
 void DataStore::confirmField(const QString &field, const QString &txnId)
 {
-    if (!findTxn(m_data.txns, txnId))
+    const std::optional<qsizetype> at = txnPosition(txnId);
+    if (!at)
         return;
-    if (!mutateData([&](AppData &data) {
-            Transaction &t = *findTxn(data.txns, txnId);
-            QMap<QString, double> confidence = t.parsedConfidence.value_or(QMap<QString, double>());
-            confidence.insert(field, 1.0);
-            t.parsedConfidence = confidence;
-        }))
+    Transaction t = m_data.txns.at(*at);
+    QMap<QString, double> confidence = t.parsedConfidence.value_or(QMap<QString, double>());
+    confidence.insert(field, 1.0);
+    t.parsedConfidence = confidence;
+    if (!writeTransaction({TxnWrite::Kind::replace, *at, std::move(t)}, [](AppData &) {}))
         return;
     recordParserAccuracy(1, 0);
     reportFeedback(field, true);
@@ -115,12 +125,19 @@ void DataStore::recordTransactionCorrections(const QString &txnId, const ParsedF
         // without any and can follow them.
         const QString oldKey = parsed.merchant->toLower().trimmed();
         const QString renamed = *edited.merchant;
-        if (!mutateData([&](AppData &data) {
-                for (Transaction &t : data.txns) {
-                    if (t.merchant.toLower() == oldKey)
-                        t.merchant = renamed;
-                }
-            }))
+        // The index lists every merchant whose lower-cased name could equal
+        // the key (its lists compare composed forms); the exact test picks.
+        InPlaceWrites writes;
+        for (qsizetype at :
+             txnIndex().positionsOfMerchantForm(oldKey.normalized(QString::NormalizationForm_C))) {
+            const Transaction &t = m_data.txns.at(at);
+            if (t.merchant.toLower() != oldKey || t.merchant == renamed)
+                continue;
+            Transaction moved = t;
+            moved.merchant = renamed;
+            writes.txns.append({TxnWrite::Kind::replace, at, std::move(moved)});
+        }
+        if (!writeInPlace(std::move(writes), [](AppData &) {}))
             return;
         relinkVendor(*parsed.merchant, *edited.merchant);
     }
@@ -131,8 +148,8 @@ void DataStore::recordTransactionCorrections(const QString &txnId, const ParsedF
 void DataStore::recordTransactionConfirmation(const QString &txnId)
 {
     std::optional<ParsedFieldSnapshot> snapshot;
-    if (const Transaction *t = findTxn(m_data.txns, txnId))
-        snapshot = t->originalParsedFields;
+    if (const std::optional<qsizetype> at = txnPosition(txnId))
+        snapshot = m_data.txns.at(*at).originalParsedFields;
     const QSet<QString> present = presentFields(snapshot);
     recordParserAccuracy(int(present.size()), 0);
     for (const QString &field : present)
@@ -173,7 +190,8 @@ void DataStore::learnFromVendorEdit(const QString &vendorId, const QString &sour
         }))
         return;
 
-    const Transaction *source = findTxn(m_data.txns, sourceTxId);
+    const std::optional<qsizetype> sourceAt = txnPosition(sourceTxId);
+    const Transaction *source = sourceAt ? &m_data.txns.at(*sourceAt) : nullptr;
     if (source && source->rawOCRText && !source->rawOCRText->isEmpty()) {
         const QString ocrText = *source->rawOCRText;
         using Field = QString VendorFieldSnapshot::*;

@@ -6,6 +6,7 @@
 #include "kestova/import/ReceiptInterpreter.h"
 #include "kestova/model/Ids.h"
 #include "kestova/model/VendorNames.h"
+#include "kestova/recognition/TextNormalizers.h"
 #include "kestova/store/CorrectionLearning.h"
 
 #include <algorithm>
@@ -165,6 +166,32 @@ private:
     QHash<QString, QList<qsizetype>> m_of;
     QMap<qsizetype, QString> m_merchantAt;
 };
+
+// Whether the words of `text` (split at blanks and line breaks) joined by
+// single spaces give `joined`, without making them.
+bool wordsJoinTo(QStringView text, QStringView joined)
+{
+    qsizetype at = 0;
+    bool gap = false;
+    bool inWords = false;
+    for (QChar c : text) {
+        if (c.isSpace()) {
+            gap = inWords;
+            continue;
+        }
+        if (gap) {
+            if (at >= joined.size() || joined[at] != u' ')
+                return false;
+            ++at;
+            gap = false;
+        }
+        if (at >= joined.size() || joined[at] != c)
+            return false;
+        ++at;
+        inWords = true;
+    }
+    return at == joined.size();
+}
 
 // Rows of the folded name (ignoring case) take the kept name.
 void renameRows(QList<ImportRecord> &rows, const QString &lowerFrom, const QString &to)
@@ -337,40 +364,68 @@ int DataStore::mergeVendors(const QString &keptId, const QSet<QString> &tickedId
     QHash<QString, int> aliasRank;
     for (int rank = int(aliases.size()) - 1; rank >= 0; --rank)
         aliasRank.insert(lowerForm(aliases.at(rank)), rank);
+    // The aliases' transactions, found by the index (whose merchant lists
+    // compare the same form); the first of the earliest alias teaches the
+    // learned parser.
     QList<qsizetype> movedTxns;
     qsizetype firstMoved = -1;
     int firstRank = 0;
-    if (!aliasRank.isEmpty()) {
-        for (qsizetype i = 0; i < m_data.txns.size(); ++i) {
-            const auto rank = aliasRank.constFind(lowerForm(m_data.txns.at(i).merchant));
-            if (rank == aliasRank.cend())
-                continue;
-            movedTxns.append(i);
-            if (firstMoved < 0 || *rank < firstRank) {
-                firstMoved = i;
-                firstRank = *rank;
-            }
+    const TransactionIndex &byMerchant = txnIndex();
+    for (auto alias = aliasRank.cbegin(); alias != aliasRank.cend(); ++alias) {
+        const QList<qsizetype> positions = byMerchant.positionsOfMerchantForm(alias.key());
+        if (positions.isEmpty())
+            continue;
+        movedTxns += positions;
+        if (firstMoved < 0 || *alias < firstRank) {
+            firstMoved = positions.constFirst();
+            firstRank = *alias;
         }
     }
+    std::sort(movedTxns.begin(), movedTxns.end());
     if (mergedAt.isEmpty() && movedTxns.isEmpty() && kept == before)
         return 0;
 
-    if (!mutateData([&](AppData &data) {
-            for (qsizetype i : std::as_const(movedTxns)) {
-                Transaction &t = data.txns[i];
-                t.merchant = newName;
-                t.pinnedFields.insert(merchantField);
-                t.fmNeedsAttention = false;
-            }
-            for (ImportRecord &row : data.imports) {
-                if (aliasRank.contains(lowerForm(row.merchant)))
-                    row.merchant = newName;
-            }
-            data.vendors[keptAt] = kept;
-            for (auto at = mergedAt.crbegin(); at != mergedAt.crend(); ++at)
-                data.vendors.removeAt(*at);
-        }))
+    InPlaceWrites writes;
+    writes.txns.reserve(movedTxns.size());
+    for (qsizetype i : std::as_const(movedTxns)) {
+        Transaction t = m_data.txns.at(i);
+        t.merchant = newName;
+        t.pinnedFields.insert(merchantField);
+        t.fmNeedsAttention = false;
+        writes.txns.append({TxnWrite::Kind::replace, i, std::move(t)});
+    }
+    // The card index follows the cards' writes and is kept with them.
+    // A plain ASCII name's form is the name lower-cased, so it is compared
+    // with the plain ASCII forms ignoring case rather than made: a queue of
+    // thousands of rows would otherwise make thousands of forms.
+    QStringList asciiAliases;
+    for (auto alias = aliasRank.cbegin(); alias != aliasRank.cend(); ++alias) {
+        if (isPlainAscii(alias.key()))
+            asciiAliases.append(alias.key());
+    }
+    const auto isAlias = [&](const QString &merchant) {
+        if (!isPlainAscii(merchant))
+            return aliasRank.contains(lowerForm(merchant));
+        return std::any_of(asciiAliases.cbegin(), asciiAliases.cend(), [&](const QString &alias) {
+            return alias.size() == merchant.size() && alias.compare(merchant, Qt::CaseInsensitive) == 0;
+        });
+    };
+    VendorIndex index = takeVendorIndex();
+    const bool written = writeInPlace(std::move(writes), [&](AppData &data) {
+        for (qsizetype i = 0; i < data.imports.size(); ++i) {
+            if (isAlias(data.imports.at(i).merchant))
+                data.imports[i].merchant = newName;
+        }
+        data.vendors[keptAt] = kept;
+        index.replaced(keptAt, kept);
+        for (auto at = mergedAt.crbegin(); at != mergedAt.crend(); ++at) {
+            data.vendors.removeAt(*at);
+            index.removed(*at);
+        }
+    });
+    if (!written)
         return 0;
+    m_vendorIndex = std::move(index);
 
     if (firstMoved >= 0) {
         const Transaction &moved = m_data.txns.at(firstMoved);
@@ -687,14 +742,23 @@ void DataStore::learnMerchantCategory(const QString &merchant, const QString &ca
     if (key.isEmpty() || trimmed.isEmpty())
         return;
     const QString categoryField = QStringLiteral("category");
-    mutateData([&](AppData &data) {
-        data.merchantCategories.insert(key, trimmed);
-        for (Transaction &t : data.txns) {
-            if (!t.pinnedFields.contains(categoryField) && t.category != trimmed &&
-                ReceiptInterpreter::merchantCategoryKey(t.merchant) == key)
-                t.category = trimmed;
-        }
-    });
+    // Only the merchants whose words could make the key are looked at: the
+    // index's forms are the names lower-cased and composed, and composing
+    // leaves the blanks between words where they are.
+    const QString composedKey = key.normalized(QString::NormalizationForm_C);
+    const QList<qsizetype> candidates = txnIndex().positionsOfMerchantForms(
+        [&](const QString &form) { return wordsJoinTo(form, composedKey); });
+    InPlaceWrites writes;
+    for (qsizetype at : candidates) {
+        const Transaction &t = m_data.txns.at(at);
+        if (t.pinnedFields.contains(categoryField) || t.category == trimmed ||
+            ReceiptInterpreter::merchantCategoryKey(t.merchant) != key)
+            continue;
+        Transaction filed = t;
+        filed.category = trimmed;
+        writes.txns.append({TxnWrite::Kind::replace, at, std::move(filed)});
+    }
+    writeInPlace(std::move(writes), [&](AppData &data) { data.merchantCategories.insert(key, trimmed); });
     scheduleCommit();
 }
 

@@ -22,6 +22,9 @@ public:
     {
         store.m_refusedImports.insert(importId);
     }
+    // The store's transaction index with its name keys, as its writes have
+    // left it.
+    static const TransactionIndex &transactionIndex(const DataStore &store) { return store.txnKeyIndex(); }
     // One change written in place: transactions put over the given places
     // (or one put first, at place -1) and queue rows put over theirs.
     static bool writeInPlace(DataStore &store, const QList<std::pair<qsizetype, Transaction>> &txns,

@@ -100,7 +100,7 @@ TEST(TransactionIndexWrites, FollowsPrependsReplacementsAndRemovalsLikeAFreshBui
         if (keysFirst)
             index.buildKeys(txns);
         for (int step = 0; step < 400; ++step) {
-            const int op = txns.isEmpty() ? 0 : random.bounded(4);
+            const int op = txns.isEmpty() ? 0 : random.bounded(5);
             Transaction t = datedTxn(anId(), pick());
             t.date = QStringLiteral("2026-01-%1").arg(1 + random.bounded(28), 2, 10, QLatin1Char('0'));
             const qsizetype at = txns.isEmpty() ? 0 : random.bounded(int(txns.size()));
@@ -110,6 +110,17 @@ TEST(TransactionIndexWrites, FollowsPrependsReplacementsAndRemovalsLikeAFreshBui
             } else if (op == 1) {
                 const Transaction taken = txns.takeAt(at);
                 index.removed(at, taken);
+            } else if (op == 4) {
+                // Several at once, the list closed up in one pass.
+                QList<qsizetype> places;
+                for (qsizetype i = 0; i < txns.size(); ++i) {
+                    if (random.bounded(4) == 0)
+                        places.append(i);
+                }
+                QList<Transaction> taken;
+                for (auto p = places.crbegin(); p != places.crend(); ++p)
+                    taken.prepend(txns.takeAt(*p));
+                index.removedAll(places, taken);
             } else {
                 // A replacement keeps its id half of the time.
                 if (op == 2)
@@ -283,4 +294,123 @@ TEST_F(InPlaceWrites, AFoldRefusedForOneMovedTransactionChangesNothing)
     EXPECT_EQ(s.transactionCount(QStringLiteral("acme hw")), 0);
     for (const Transaction &t : s.data().txns)
         EXPECT_EQ(t.merchant, QStringLiteral("Acme Hardware"));
+}
+
+TEST_F(InPlaceWrites, UserEditsWriteOnlyTheirRecordsAndStillRefuseABadOne)
+{
+    // t-2 holds a stored oddity (an amount out of range): any edit that
+    // writes it again is refused whole, however few records it writes, and
+    // the lists an edit does not touch keep sharing their storage.
+    AppData data = AppData::empty();
+    data.txns = {datedTxn(QStringLiteral("t-1"), QStringLiteral("Acme")),
+                 datedTxn(QStringLiteral("t-2"), QStringLiteral("Bolt"), 1e14),
+                 datedTxn(QStringLiteral("t-3"), QStringLiteral("bolt")),
+                 datedTxn(QStringLiteral("t-4"), QStringLiteral("Acme"), -7)};
+    data.txns[2].category = QStringLiteral("Travel");
+    Vendor acme;
+    acme.id = QStringLiteral("v-1");
+    acme.name = QStringLiteral("Acme");
+    Vendor bolt = acme;
+    bolt.id = QStringLiteral("v-2");
+    bolt.name = QStringLiteral("Bolt");
+    data.vendors = {acme, bolt};
+    Invoice huge;
+    huge.id = QStringLiteral("inv-1");
+    huge.number = QStringLiteral("INV-1");
+    huge.status = Invoice::Status::Sent;
+    huge.items = {Invoice::LineItem{QString(), QStringLiteral("Work"), 1, 2e13}};
+    data.invoices = {huge};
+    DataStore &s = loaded(data);
+    ASSERT_EQ(s.transactionCount(QStringLiteral("bolt")), 2);
+
+    ParsedFieldSnapshot parsed;
+    parsed.merchant = QStringLiteral("Bolt");
+    ParsedFieldSnapshot edited;
+    edited.merchant = QStringLiteral("Bolt Works");
+    Transaction noted = s.data().txns.at(1);
+    noted.note = QStringLiteral("checked");
+    const struct {
+        const char *what;
+        std::function<void()> edit;
+        const char *reason;
+    } refused[] = {
+        {"confirming a field", [&] { s.confirmField(QStringLiteral("amount"), QStringLiteral("t-2")); },
+         "txns[1].amount is out of range"},
+        {"editing it", [&] { s.saveTransaction(noted, false); }, "txns[1].amount is out of range"},
+        {"keeping its currency", [&] { s.keepOriginalCurrency(QStringLiteral("t-2")); },
+         "txns[1].amount is out of range"},
+        {"renaming its merchant from another receipt",
+         [&] { s.recordTransactionCorrections(QStringLiteral("t-3"), parsed, edited); },
+         "txns[1].amount is out of range"},
+        {"filing its merchant under a category",
+         [&] { s.learnMerchantCategory(QStringLiteral("BOLT"), QStringLiteral("Travel")); },
+         "txns[1].amount is out of range"},
+        {"merging its card", [&] { s.mergeVendors(QStringLiteral("v-1"), {QStringLiteral("v-2")}, {}); },
+         "txns[1].amount is out of range"},
+        {"booking an invoice's revenue out of range", [&] { s.markInvoicePaid(huge); },
+         "txns[0].amount is out of range"},
+    };
+    for (const auto &c : refused) {
+        const AppData before = s.data();
+        c.edit();
+        EXPECT_EQ(s.data().txns, before.txns) << c.what;
+        EXPECT_EQ(s.data().vendors, before.vendors) << c.what;
+        EXPECT_EQ(s.data().invoices, before.invoices) << c.what;
+        ASSERT_TRUE(s.toast()) << c.what;
+        EXPECT_TRUE(s.toast()->contains(QString::fromUtf8(c.reason)))
+            << c.what << ": " << s.toast()->toStdString();
+        EXPECT_EQ(s.transactionCount(QStringLiteral("bolt")), 2) << c.what;
+        EXPECT_EQ(s.transactionCount(QStringLiteral("acme")), 2) << c.what;
+    }
+
+    // Kept edits leave the lists they do not touch shared with a copy taken
+    // before them, and the lookups answer as a fresh build would.
+    Transaction added = datedTxn(QStringLiteral("t-5"), QStringLiteral("Acme"));
+    const struct {
+        const char *what;
+        std::function<void()> edit;
+        bool txns;
+        bool vendors;
+    } kept[] = {
+        {"adding", [&] { s.saveTransaction(added, true); }, true, false},
+        {"confirming", [&] { s.confirmField(QStringLiteral("amount"), QStringLiteral("t-1")); }, true, false},
+        {"renaming a merchant",
+         [&] {
+             ParsedFieldSnapshot from;
+             from.merchant = QStringLiteral("acme");
+             ParsedFieldSnapshot to;
+             to.merchant = QStringLiteral("Acme Tools");
+             s.recordTransactionCorrections(QStringLiteral("t-1"), from, to);
+         },
+         true, true},
+        {"filing a category",
+         [&] { s.learnMerchantCategory(QStringLiteral("acme tools"), QStringLiteral("Tools")); }, true,
+         false},
+        {"editing a contact",
+         [&] {
+             Vendor card = s.data().vendors.at(0);
+             card.phone = QStringLiteral("555-0100");
+             s.saveContact(card, false);
+         },
+         false, true},
+        {"deleting", [&] { s.deleteTransaction(QStringLiteral("t-4")); }, true, false},
+        {"removing a budget's expenses", [&] { s.removeBudgetAndExpenses(QStringLiteral("Travel")); }, true,
+         false},
+    };
+    for (const auto &c : kept) {
+        const AppData before = s.data();
+        QSignalSpy txnSignal(&s, &DataStore::transactionsChanged);
+        c.edit();
+        EXPECT_EQ(txnSignal.count(), c.txns ? 1 : 0) << c.what;
+        EXPECT_EQ(s.data().txns.constData() == before.txns.constData(), !c.txns) << c.what;
+        EXPECT_EQ(s.data().vendors.constData() == before.vendors.constData(), !c.vendors) << c.what;
+        EXPECT_EQ(s.data().invoices.constData(), before.invoices.constData()) << c.what;
+        EXPECT_EQ(s.data().subs.constData(), before.subs.constData()) << c.what;
+        expectSameAnswers(DataStoreTestAccess::transactionIndex(s), s.data().txns,
+                          {QStringLiteral("acme"), QStringLiteral("Acme Tools"), QStringLiteral("bolt")},
+                          QString::fromUtf8(c.what));
+    }
+    EXPECT_EQ(s.data().txns.at(0).category, QStringLiteral("Tools"));
+    EXPECT_EQ(s.data().vendors.at(0).name, QStringLiteral("Acme Tools"));
+    EXPECT_EQ(s.data().vendors.at(0).phone, QStringLiteral("555-0100"));
 }

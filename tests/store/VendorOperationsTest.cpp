@@ -1,6 +1,7 @@
 #include "StoreFakes.h"
 #include "common/DataStoreTestAccess.h"
 
+#include "kestova/import/ReceiptInterpreter.h"
 #include "kestova/model/VendorNames.h"
 #include "kestova/store/CorrectionLearning.h"
 #include "kestova/store/VendorIndex.h"
@@ -538,6 +539,30 @@ TEST_F(VendorStoreTest, MerchantCategoriesRefileUnpinnedTransactions)
     s.learnMerchantCategory(u8("  "), u8("Office"));
     EXPECT_EQ(s.data().merchantCategories.size(), 1);
     EXPECT_EQ(s.data().merchantCategories.value(u8("blue bottle coffee")), u8("Office"));
+}
+
+TEST_F(VendorStoreTest, MerchantCategoriesRefileExactlyTheNamesWhoseWordsMakeTheKey)
+{
+    // Blanks of any kind and length between words, composed and decomposed
+    // accents, and near misses: a category reaches exactly the transactions
+    // whose lower-cased words, joined by single spaces, are the key.
+    const char *merchants[] = {"Caf\u00e9  Nord",    "Cafe\u0301 Nord",      "CAF\u00c9\u2000NORD",
+                               "\tcaf\u00e9 nord\n", "Caf\u00e9 Nord Annex", "Caf\u00e9nord",
+                               "caf\u00e9 nor",      "CAFE\u0301\u00a0NORD", "Nord Caf\u00e9"};
+    const char *keys[] = {"caf\u00e9 nord", "Cafe\u0301  NORD", "nord caf\u00e9"};
+    for (const char *asKey : keys) {
+        DataStore &s = loaded();
+        QList<Transaction> txns;
+        for (const char *m : merchants)
+            txns.append(merchantTxn(QStringLiteral("t-%1").arg(txns.size()), m));
+        plant({}, txns);
+        s.learnMerchantCategory(u8(asKey), u8("Meals"));
+        const QString key = ReceiptInterpreter::merchantCategoryKey(u8(asKey));
+        for (const Transaction &t : s.data().txns) {
+            const bool expected = ReceiptInterpreter::merchantCategoryKey(t.merchant) == key;
+            EXPECT_EQ(t.category == u8("Meals"), expected) << asKey << " / " << t.merchant.toStdString();
+        }
+    }
 }
 
 TEST_F(VendorStoreTest, CorrectionValidationStampsWhatTheReceiptBearsOut)

@@ -459,6 +459,7 @@ TEST_F(TaxesModelTest, ARunOfStoreWritesKeepsTheListAndFiguresAsABuildGivesThem)
             offered = one;
         } else if (kind == 4) {
             store->deleteTransaction(txns[pick(int(txns.size()))].id);
+            offered = one;
         } else if (kind == 5 && txns.size() > 1) {
             // A batch written in place, as a refine or a vendor fold writes it.
             const qsizetype a = pick(int(txns.size()));
@@ -481,9 +482,11 @@ TEST_F(TaxesModelTest, ARunOfStoreWritesKeepsTheListAndFiguresAsABuildGivesThem)
             if (store->data().vendors.size() < 2)
                 plant([&](AppData &d) { d.vendors += cards(); });
         } else if (kind == 8) {
+            offered = either;
             store->learnMerchantCategory(merchants()[pick(int(merchants().size()))],
                                          categories[pick(int(categories.size()))]);
         } else if (kind == 9) {
+            offered = either;
             store->removeBudgetAndExpenses(categories[pick(int(categories.size()))]);
         } else if (kind == 10) {
             // An import's batch, put first in one change.

@@ -1,0 +1,426 @@
+// One user edit through the store's own path (change, checks, notification,
+// hand-over to the save), on ledgers of 1,000 and 100,000 transactions: every
+// record operation a screen calls. Goal: 5 ms each at 100k on the GUI thread.
+// The save itself runs on its own thread and the learned parser's teaching
+// is left out (a store without it); each timed call changes the ledger, and
+// the work that puts it back for the next one is not timed.
+#include "kestova/store/CorrectionLearning.h"
+#include "kestova/store/DataStore.h"
+
+#include "../tests/common/DataStoreTestAccess.h"
+#include "../tests/common/LedgerFixtures.h"
+#include "StoreDoubles.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+#include <map>
+#include <memory>
+
+using namespace kestova;
+using bench::NoAuth;
+using bench::NoOCR;
+
+namespace {
+
+// A store holding the generated ledger of `size` transactions, loaded as the
+// application loads it. One per size, shared by the benchmarks, which leave
+// it as they found it (give or take the order).
+struct Fixture {
+    ManualClock clock;
+    std::unique_ptr<DataStore> store;
+    int serial = 0;
+};
+
+Fixture &fixture(int size)
+{
+    static std::map<int, std::unique_ptr<Fixture>> made;
+    std::unique_ptr<Fixture> &slot = made[size];
+    if (!slot) {
+        slot = std::make_unique<Fixture>();
+        // The ledger comes in through the store's start-up load, as from the
+        // file: the store's own, with the lookups the load makes.
+        slot->store = std::make_unique<DataStore>(
+            std::make_shared<bench::LedgerOnce>(test::generateLedger(size)), std::make_shared<NoAuth>(),
+            std::make_shared<NoOCR>(), nullptr, &slot->clock);
+        DataStore &store = *slot->store;
+        store.setCorrectionLearning(std::make_shared<CorrectionLearning>());
+        if (!bench::waitForLedger(store, size))
+            qFatal("the ledger did not load");
+    }
+    return *slot;
+}
+
+DataStore &storeOf(benchmark::State &state)
+{
+    return *fixture(int(state.range(0))).store;
+}
+
+// The transaction the edits work on: in the middle of the ledger.
+Transaction middle(const DataStore &store, qsizetype offset = 0)
+{
+    const QList<Transaction> &txns = store.data().txns;
+    return txns.at((txns.size() / 2 + offset) % txns.size());
+}
+
+void untimed(benchmark::State &state, const std::function<void()> &fn)
+{
+    state.PauseTiming();
+    fn();
+    state.ResumeTiming();
+}
+
+void addTransaction(benchmark::State &state)
+{
+    Fixture &f = fixture(int(state.range(0)));
+    DataStore &store = *f.store;
+    Transaction t = middle(store);
+    t.note = QStringLiteral("added");
+    for (auto _ : state) {
+        t.id = QStringLiteral("t-add-%1").arg(++f.serial);
+        store.saveTransaction(t, true);
+        untimed(state, [&] { store.deleteTransaction(t.id); });
+    }
+}
+
+void editTransaction(benchmark::State &state)
+{
+    DataStore &store = storeOf(state);
+    Transaction t = middle(store);
+    int turn = 0;
+    for (auto _ : state) {
+        t.note = QStringLiteral("edit %1").arg(++turn);
+        store.saveTransaction(t, false);
+    }
+}
+
+// The detail sheet's status menu (an edit of one field, as the sheet saves it).
+void changeStatus(benchmark::State &state)
+{
+    DataStore &store = storeOf(state);
+    Transaction t = middle(store, 1);
+    int turn = 0;
+    for (auto _ : state) {
+        t.status = ++turn % 2 ? Transaction::Status::Reconciled : Transaction::Status::Posted;
+        store.saveTransaction(t, false);
+    }
+}
+
+// The editor pins the fields the user changed.
+void pinField(benchmark::State &state)
+{
+    DataStore &store = storeOf(state);
+    Transaction t = middle(store, 2);
+    int turn = 0;
+    for (auto _ : state) {
+        t.category = ++turn % 2 ? QStringLiteral("Travel") : QStringLiteral("Office");
+        t.pinnedFields.insert(QStringLiteral("category"));
+        store.saveTransaction(t, false);
+    }
+}
+
+// A transaction read from a receipt, with its queue row, put back first in
+// the list untimed: a recent one (among the newest hundred), or one from the
+// middle of the ledger, the most a removal moves.
+void deleteTransaction(benchmark::State &state, bool recent)
+{
+    Fixture &f = fixture(int(state.range(0)));
+    DataStore &store = *f.store;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++f.serial;
+        const Transaction t =
+            recent ? store.data().txns.at(1 + f.serial % 100) : middle(store, f.serial % 1000);
+        ImportRecord row;
+        row.id = QStringLiteral("r-del-%1").arg(f.serial);
+        row.linkedTxnId = t.id;
+        DataStoreTestAccess::mutate(store, [&](AppData &data) { data.imports.append(row); });
+        state.ResumeTiming();
+        store.deleteTransaction(t.id);
+        untimed(state, [&] { store.saveTransaction(t, true); });
+    }
+}
+
+// "Looks right" on one field; the transaction is put back untimed.
+void confirmField(benchmark::State &state)
+{
+    DataStore &store = storeOf(state);
+    const Transaction t = middle(store, 3);
+    for (auto _ : state) {
+        store.confirmField(QStringLiteral("amount"), t.id);
+        untimed(state, [&] { store.saveTransaction(t, false); });
+    }
+}
+
+// The editor's learning hook for a receipt whose merchant the user corrected:
+// every transaction of the old name and its card follow.
+void correctMerchant(benchmark::State &state)
+{
+    DataStore &store = storeOf(state);
+    const Transaction t = middle(store, 4);
+    ParsedFieldSnapshot parsed;
+    parsed.merchant = t.merchant;
+    parsed.amount = -t.amount;
+    ParsedFieldSnapshot edited = parsed;
+    edited.merchant = t.merchant + QStringLiteral(" Outlet");
+    for (auto _ : state) {
+        store.recordTransactionCorrections(t.id, parsed, edited);
+        std::swap(parsed, edited);
+    }
+}
+
+void confirmTransaction(benchmark::State &state)
+{
+    DataStore &store = storeOf(state);
+    const QString id = middle(store, 5).id;
+    for (auto _ : state)
+        store.recordTransactionConfirmation(id);
+}
+
+void convertCurrency(benchmark::State &state)
+{
+    DataStore &store = storeOf(state);
+    const QString id = middle(store, 6).id;
+    int turn = 0;
+    for (auto _ : state)
+        store.convertForeignReceipt(id, 1.0 + double(++turn % 50) / 100.0);
+}
+
+// The inspector's "remember this category" for the merchant.
+void learnCategory(benchmark::State &state)
+{
+    DataStore &store = storeOf(state);
+    const QString merchant = middle(store, 7).merchant;
+    int turn = 0;
+    for (auto _ : state)
+        store.learnMerchantCategory(merchant,
+                                    ++turn % 2 ? QStringLiteral("Travel") : QStringLiteral("Office"));
+}
+
+void saveBudget(benchmark::State &state)
+{
+    DataStore &store = storeOf(state);
+    const QString category = store.data().budgets.constFirst().category;
+    int turn = 0;
+    for (auto _ : state)
+        store.saveBudget(category, 100.0 + ++turn % 50);
+}
+
+void addAndRemoveBudget(benchmark::State &state)
+{
+    DataStore &store = storeOf(state);
+    for (auto _ : state) {
+        store.saveBudget(QStringLiteral("Bench"), 250);
+        store.removeBudget(QStringLiteral("Bench"));
+    }
+}
+
+void moveBudget(benchmark::State &state)
+{
+    DataStore &store = storeOf(state);
+    const QString a = store.data().budgets.at(0).category;
+    const QString b = store.data().budgets.at(1).category;
+    for (auto _ : state)
+        store.moveBudget(a, b);
+}
+
+void saveSubscription(benchmark::State &state)
+{
+    DataStore &store = storeOf(state);
+    Subscription sub = store.data().subs.constFirst();
+    int turn = 0;
+    for (auto _ : state) {
+        sub.amount = 10.0 + ++turn % 50;
+        store.saveSubscription(sub, false);
+    }
+}
+
+void addAndCancelSubscription(benchmark::State &state)
+{
+    DataStore &store = storeOf(state);
+    Subscription sub = store.data().subs.constFirst();
+    sub.id = QStringLiteral("sub-bench");
+    for (auto _ : state) {
+        store.saveSubscription(sub, true);
+        store.cancelSubscription(sub.id);
+    }
+}
+
+void saveProduct(benchmark::State &state)
+{
+    DataStore &store = storeOf(state);
+    Product product = store.data().products.constFirst();
+    int turn = 0;
+    for (auto _ : state) {
+        product.price = 9.0 + ++turn % 50;
+        store.saveProduct(product, false);
+    }
+}
+
+void addAndDeleteProduct(benchmark::State &state)
+{
+    DataStore &store = storeOf(state);
+    Product product = store.data().products.constFirst();
+    product.id = QStringLiteral("p-bench");
+    for (auto _ : state) {
+        store.saveProduct(product, true);
+        store.deleteProduct(product.id);
+    }
+}
+
+void saveContact(benchmark::State &state)
+{
+    DataStore &store = storeOf(state);
+    Vendor vendor = store.data().vendors.at(store.data().vendors.size() / 2);
+    int turn = 0;
+    for (auto _ : state) {
+        vendor.phone = QStringLiteral("555-01%1").arg(++turn % 100, 2, 10, QLatin1Char('0'));
+        store.saveContact(vendor, false);
+    }
+}
+
+void addAndDeleteContact(benchmark::State &state)
+{
+    DataStore &store = storeOf(state);
+    Vendor vendor;
+    vendor.id = QStringLiteral("v-bench");
+    vendor.name = QStringLiteral("Bench Supplies");
+    for (auto _ : state) {
+        store.saveContact(vendor, true);
+        store.deleteContact(vendor.id);
+    }
+}
+
+// The contact editor's learning hook for a card read from a receipt.
+void vendorEditLearning(benchmark::State &state)
+{
+    DataStore &store = storeOf(state);
+    const Vendor &card = store.data().vendors.at(3);
+    VendorFieldSnapshot original{card.name, card.email, card.phone, card.address, card.website};
+    VendorFieldSnapshot edited = original;
+    int turn = 0;
+    for (auto _ : state) {
+        edited.phone = QStringLiteral("555-02%1").arg(++turn % 100, 2, 10, QLatin1Char('0'));
+        store.learnFromVendorEdit(card.id, middle(store, 8).id, original, edited);
+    }
+}
+
+void saveInvoice(benchmark::State &state)
+{
+    DataStore &store = storeOf(state);
+    Invoice invoice = store.data().invoices.constFirst();
+    int turn = 0;
+    for (auto _ : state) {
+        invoice.note = QStringLiteral("note %1").arg(++turn);
+        store.saveInvoice(invoice, false);
+    }
+}
+
+void addAndDeleteInvoice(benchmark::State &state)
+{
+    DataStore &store = storeOf(state);
+    Invoice invoice = store.data().invoices.constFirst();
+    invoice.id = QStringLiteral("inv-bench");
+    for (auto _ : state) {
+        store.saveInvoice(invoice, true);
+        store.deleteInvoice(invoice.id);
+    }
+}
+
+// Books an invoice's revenue; the invoice is made unpaid again untimed.
+void markInvoicePaid(benchmark::State &state)
+{
+    DataStore &store = storeOf(state);
+    Invoice invoice = store.data().invoices.constFirst();
+    invoice.status = Invoice::Status::Sent;
+    invoice.paidDate.reset();
+    store.saveInvoice(invoice, false);
+    for (auto _ : state) {
+        store.markInvoicePaid(invoice);
+        untimed(state, [&] { store.saveInvoice(invoice, false); });
+    }
+}
+
+// The merge sheet with nothing ticked: one card and its transactions take a
+// new name, and back.
+void renameVendor(benchmark::State &state)
+{
+    DataStore &store = storeOf(state);
+    const Vendor card = store.data().vendors.at(store.data().vendors.size() / 3);
+    const QString names[] = {card.name + QStringLiteral(" & Co"), card.name};
+    int turn = 0;
+    for (auto _ : state)
+        store.mergeVendors(card.id, {}, names[turn++ % 2]);
+}
+
+// The merge sheet folding one card into the next: the folded card's
+// transactions move over. Each time another pair.
+void mergeOneCard(benchmark::State &state)
+{
+    DataStore &store = storeOf(state);
+    const QList<Vendor> cards = store.data().vendors;
+    qsizetype at = cards.size() / 4;
+    for (auto _ : state) {
+        store.mergeVendors(cards.at(at).id, {cards.at(at + 1).id}, QString());
+        at += 2;
+    }
+}
+
+// The budget screen's "remove with its expenses": a ninth of the ledger goes
+// (the category's expenses), so each call takes the same share of a ledger
+// put back untimed.
+void removeBudgetAndExpenses(benchmark::State &state)
+{
+    DataStore &store = storeOf(state);
+    const Budget budget = store.data().budgets.constLast();
+    for (auto _ : state) {
+        state.PauseTiming();
+        DataStoreTestAccess::setData(store, [&] {
+            AppData data = store.data();
+            data.txns = test::generateLedger(int(state.range(0))).txns;
+            return data;
+        }());
+        store.transactionCount(QString());
+        state.ResumeTiming();
+        store.removeBudgetAndExpenses(budget.category);
+        untimed(state, [&] { store.saveBudget(budget.category, budget.limit); });
+    }
+}
+
+} // namespace
+
+#define RECORD_OPERATION(name) BENCHMARK(name)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)
+
+RECORD_OPERATION(addTransaction);
+RECORD_OPERATION(editTransaction);
+RECORD_OPERATION(changeStatus);
+RECORD_OPERATION(pinField);
+BENCHMARK_CAPTURE(deleteTransaction, recent, true)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(deleteTransaction, middle, false)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+RECORD_OPERATION(confirmField);
+RECORD_OPERATION(correctMerchant);
+RECORD_OPERATION(confirmTransaction);
+RECORD_OPERATION(convertCurrency);
+RECORD_OPERATION(learnCategory);
+RECORD_OPERATION(saveBudget);
+RECORD_OPERATION(addAndRemoveBudget);
+RECORD_OPERATION(moveBudget);
+RECORD_OPERATION(saveSubscription);
+RECORD_OPERATION(addAndCancelSubscription);
+RECORD_OPERATION(saveProduct);
+RECORD_OPERATION(addAndDeleteProduct);
+RECORD_OPERATION(saveContact);
+RECORD_OPERATION(addAndDeleteContact);
+RECORD_OPERATION(vendorEditLearning);
+RECORD_OPERATION(saveInvoice);
+RECORD_OPERATION(addAndDeleteInvoice);
+RECORD_OPERATION(markInvoicePaid);
+RECORD_OPERATION(renameVendor);
+RECORD_OPERATION(mergeOneCard)->Iterations(20);
+RECORD_OPERATION(removeBudgetAndExpenses)->Iterations(5);
+
+int main(int argc, char **argv)
+{
+    return bench::runStoreBenchmarks(argc, argv);
+}
