@@ -3,14 +3,25 @@
 // the lower-cased texts and collation ranks are made once per ledger change
 // (the "keys" benchmarks).
 #include "kestova/screens/transactions/TransactionListIndex.h"
+#include "kestova/screens/transactions/TransactionsModel.h"
+#include "kestova/screens/transactions/TransactionsProxy.h"
+#include "kestova/store/CorrectionLearning.h"
+#include "kestova/store/DataStore.h"
 
+#include "../tests/common/DataStoreTestAccess.h"
 #include "../tests/common/LedgerFixtures.h"
+#include "StoreDoubles.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
+using kestova::DataStore;
+using kestova::DataStoreTestAccess;
+using kestova::ManualClock;
+using kestova::Transaction;
 using kestova::TransactionListIndex;
+using kestova::TransactionsModel;
 using kestova::TxColumn;
 using kestova::TxFilter;
 
@@ -41,6 +52,77 @@ void BM_KeysOnLedgerChange(benchmark::State &state)
     }
 }
 BENCHMARK(BM_KeysOnLedgerChange)->Unit(benchmark::kMillisecond);
+
+// The index following one edit of the list it reads, and listing again in
+// the order shown: an edit of a transaction's merchant (a new name among
+// the ranked ones), an addition at the top and the removal of it.
+void BM_FollowOneEdit(benchmark::State &state)
+{
+    QList<Transaction> txns = kestova::test::cachedLedger(ledgerSize).txns;
+    txns.detach();
+    TransactionListIndex index;
+    index.setTransactions(txns);
+    const auto column = TxColumn(state.range(0));
+    std::vector<int> rows = index.filtered(TxFilter::all, {});
+    index.order(rows, column, true, {});
+    const qsizetype middle = txns.size() / 2;
+    Transaction added = txns.at(middle);
+    added.id = QStringLiteral("t-added");
+    int turn = 0;
+    for (auto _ : state) {
+        switch (turn++ % 3) {
+        case 0: {
+            Transaction before = txns.at(middle);
+            txns[middle].merchant = QStringLiteral("Renamed %1").arg(turn);
+            index.apply(&before, &txns.at(middle), middle);
+            break;
+        }
+        case 1:
+            txns.prepend(added);
+            index.apply(nullptr, &txns.constFirst(), 0);
+            break;
+        default: {
+            const Transaction taken = txns.takeFirst();
+            index.apply(&taken, nullptr, 0);
+        }
+        }
+        rows = index.filtered(TxFilter::all, {});
+        index.order(rows, column, true, {});
+        benchmark::DoNotOptimize(rows.data());
+    }
+}
+BENCHMARK(BM_FollowOneEdit)
+    ->Arg(int(TxColumn::date))
+    ->Arg(int(TxColumn::merchant))
+    ->Unit(benchmark::kMillisecond);
+
+// The whole path of one edit with the list on screen: the store's write and
+// the list model following it (index, filter, order, page).
+void BM_EditWithTheListOpen(benchmark::State &state)
+{
+    ManualClock clock;
+    DataStore store(std::make_shared<kestova::bench::NoPersistence>(),
+                    std::make_shared<kestova::bench::NoAuth>(), std::make_shared<kestova::bench::NoOCR>(),
+                    nullptr, &clock);
+    store.setCorrectionLearning(std::make_shared<kestova::CorrectionLearning>());
+    while (!store.loadResolved())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    DataStoreTestAccess::setData(store, kestova::test::generateLedger(ledgerSize));
+    TransactionsModel model(store);
+    model.toggleSort(TxColumn(state.range(0)));
+    Transaction edited = store.data().txns.at(ledgerSize / 2);
+    store.saveTransaction(edited, false);
+    int turn = 0;
+    for (auto _ : state) {
+        edited.merchant = QStringLiteral("Edited %1").arg(++turn % 50);
+        store.saveTransaction(edited, false);
+        benchmark::DoNotOptimize(model.listedCount());
+    }
+}
+BENCHMARK(BM_EditWithTheListOpen)
+    ->Arg(int(TxColumn::date))
+    ->Arg(int(TxColumn::merchant))
+    ->Unit(benchmark::kMillisecond);
 
 void BM_MerchantRanksOnFirstSort(benchmark::State &state)
 {
@@ -107,4 +189,7 @@ BENCHMARK(BM_Order)
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    return kestova::bench::runStoreBenchmarks(argc, argv);
+}

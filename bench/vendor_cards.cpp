@@ -6,8 +6,16 @@
 #include "kestova/model/Invoice.h"
 #include "kestova/model/Transaction.h"
 #include "kestova/screens/vendors/VendorMergeModel.h"
+#include "kestova/screens/vendors/VendorsModel.h"
+#include "kestova/store/CorrectionLearning.h"
+#include "kestova/store/DataStore.h"
+
+#include "../tests/common/DataStoreTestAccess.h"
+#include "StoreDoubles.h"
 
 #include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
 
 #include <algorithm>
 
@@ -93,6 +101,41 @@ void BM_VendorCardSummaries(benchmark::State &state)
 }
 BENCHMARK(BM_VendorCardSummaries)->Unit(benchmark::kMillisecond);
 
+// The vendor screen after one edit of a transaction: the store's write and
+// the screen's model following it (figures of the cards the edit reaches,
+// and the grid's order), on the ledger above (goal: 16 ms).
+void BM_VendorScreenAfterOneEdit(benchmark::State &state)
+{
+    ManualClock clock;
+    DataStore store(std::make_shared<bench::NoPersistence>(), std::make_shared<bench::NoAuth>(),
+                    std::make_shared<bench::NoOCR>(), nullptr, &clock);
+    store.setCorrectionLearning(std::make_shared<CorrectionLearning>());
+    while (!store.loadResolved())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    {
+        Ledger l = ledger(10'000, 100'000, 10'000);
+        AppData data = AppData::empty();
+        for (qsizetype i = 0; i < l.txns.size(); ++i)
+            l.txns[i].id = QStringLiteral("t-%1").arg(i);
+        for (qsizetype i = 0; i < l.invoices.size(); ++i)
+            l.invoices[i].id = QStringLiteral("inv-%1").arg(i);
+        data.vendors = std::move(l.vendors);
+        data.txns = std::move(l.txns);
+        data.invoices = std::move(l.invoices);
+        DataStoreTestAccess::setData(store, std::move(data));
+    }
+    VendorsModel model(store);
+    Transaction edited = store.data().txns.at(50'000);
+    store.saveTransaction(edited, false);
+    int turn = 0;
+    for (auto _ : state) {
+        edited.amount = -1.0 - double(++turn % 40);
+        store.saveTransaction(edited, false);
+        benchmark::DoNotOptimize(model.shownCount());
+    }
+}
+BENCHMARK(BM_VendorScreenAfterOneEdit)->Unit(benchmark::kMillisecond);
+
 // The detail sheet: one vendor's figures against the whole ledger.
 void BM_VendorDetailSummary(benchmark::State &state)
 {
@@ -123,4 +166,7 @@ BENCHMARK(BM_MergeCandidates)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    return bench::runStoreBenchmarks(argc, argv);
+}

@@ -133,23 +133,94 @@ VendorAttribution::VendorAttribution(const QList<Transaction> &transactions, con
     for (auto it = byForm.cbegin(); it != byForm.cend(); ++it)
         m_names.push_back(Name{it.key(), *it, {}});
     std::sort(m_names.begin(), m_names.end(), [](const Name &a, const Name &b) { return a.form < b.form; });
-    m_running.resize(m_names.size() + 1);
+    m_byHash.reserve(m_names.size());
     for (size_t i = 0; i < m_names.size(); ++i) {
         Name &name = m_names[i];
         name.innerPositions = innerPositionsOf(name.form);
         if (!name.innerPositions.isEmpty())
             m_split.push_back(qsizetype(i));
+        m_byHash.emplace_back(formHash(name.form), qsizetype(i));
+    }
+    std::sort(m_byHash.begin(), m_byHash.end());
+    runningFrom(0);
+}
+
+size_t VendorAttribution::formHash(QStringView form)
+{
+    // A fixed seed: the table is only compared with itself.
+    return qHash(form, size_t(0));
+}
+
+void VendorAttribution::runningFrom(qsizetype from)
+{
+    m_running.resize(m_names.size() + 1);
+    for (size_t i = size_t(from); i < m_names.size(); ++i) {
+        const Figures &f = m_names[i].figures;
         const Running &r = m_running[i];
-        m_running[i + 1] = Running{r.paid + name.figures.paid, r.received + name.figures.received,
-                                   r.owed + name.figures.owed, r.txns + name.figures.txns};
+        m_running[i + 1] =
+            Running{r.paid + f.paid, r.received + f.received, r.owed + f.owed, r.txns + f.txns};
     }
 }
 
 qsizetype VendorAttribution::find(QStringView form) const
 {
-    const auto it = std::lower_bound(m_names.begin(), m_names.end(), form,
-                                     [](const Name &n, QStringView f) { return QStringView(n.form) < f; });
-    return it != m_names.end() && QStringView(it->form) == form ? qsizetype(it - m_names.begin()) : -1;
+    const size_t hash = formHash(form);
+    auto it = std::lower_bound(m_byHash.begin(), m_byHash.end(), std::pair<size_t, qsizetype>(hash, -1));
+    for (; it != m_byHash.end() && it->first == hash; ++it) {
+        if (QStringView(m_names[size_t(it->second)].form) == form)
+            return it->second;
+    }
+    return -1;
+}
+
+qsizetype VendorAttribution::nameOf(const QString &form)
+{
+    const qsizetype known = find(form);
+    if (known >= 0)
+        return known;
+    const auto at = std::lower_bound(m_names.begin(), m_names.end(), form,
+                                     [](const Name &n, const QString &f) { return n.form < f; });
+    const qsizetype i = qsizetype(at - m_names.begin());
+    m_names.insert(at, Name{form, {}, innerPositionsOf(form)});
+    // The names after it move up one place.
+    for (auto &[hash, name] : m_byHash)
+        name += name >= i ? 1 : 0;
+    const std::pair<size_t, qsizetype> entry(formHash(form), i);
+    m_byHash.insert(std::lower_bound(m_byHash.begin(), m_byHash.end(), entry), entry);
+    for (qsizetype &split : m_split)
+        split += split >= i ? 1 : 0;
+    if (!m_names[size_t(i)].innerPositions.isEmpty())
+        m_split.insert(std::lower_bound(m_split.begin(), m_split.end(), i), i);
+    m_running.insert(m_running.begin() + i + 1, m_running[size_t(i)]);
+    return i;
+}
+
+bool VendorAttribution::apply(const Transaction *before, const Transaction *after)
+{
+    qsizetype from = qsizetype(m_names.size());
+    if (before) {
+        const qsizetype i = find(vendorMatchForm(before->merchant));
+        if (i < 0 || m_names[size_t(i)].figures.txns <= 0)
+            return false;
+        Figures &f = m_names[size_t(i)].figures;
+        --f.txns;
+        // A name left without transactions pays nothing, exactly.
+        if (f.txns == 0)
+            f.paid = 0;
+        else if (before->amount < 0)
+            f.paid -= -before->amount;
+        from = std::min(from, i);
+    }
+    if (after) {
+        const qsizetype i = nameOf(vendorMatchForm(after->merchant));
+        Figures &f = m_names[size_t(i)].figures;
+        ++f.txns;
+        if (after->amount < 0)
+            f.paid += -after->amount;
+        from = std::min(from, i);
+    }
+    runningFrom(from);
+    return true;
 }
 
 void VendorAttribution::addRange(qsizetype from, qsizetype to, qsizetype keyLength, Figures &into) const

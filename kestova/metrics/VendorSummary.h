@@ -55,6 +55,12 @@ public:
     // One summary per vendor, in the vendors' order.
     QList<VendorSummary> summarize(const QList<Vendor> &vendors) const;
 
+    // Follows one transaction of the ledger written in place: `before` no
+    // longer counted (none for an addition), `after` counted (none for a
+    // removal). False, with nothing changed, when `before` was not counted
+    // here; the caller builds the attribution again then.
+    bool apply(const Transaction *before, const Transaction *after);
+
 private:
     struct Figures {
         double paid = 0;
@@ -78,10 +84,16 @@ private:
 
     qsizetype find(QStringView form) const;
     void addRange(qsizetype from, qsizetype to, qsizetype keyLength, Figures &into) const;
+    // The name of `form`, added with no figures when new.
+    qsizetype nameOf(const QString &form);
+    void runningFrom(qsizetype from);
+    static size_t formHash(QStringView form);
 
     std::vector<Name> m_names;      // sorted by form
     std::vector<Running> m_running; // m_running[i] = figures of m_names[0, i)
     std::vector<qsizetype> m_split; // names with inner positions, ascending
+    // (formHash, name) sorted, to find a name without comparing texts.
+    std::vector<std::pair<size_t, qsizetype>> m_byHash;
 };
 
 } // namespace kestova

@@ -23,7 +23,7 @@ TransactionsModel::TransactionsModel(DataStore &store, Checks checks, QObject *p
     reloadLedger();
 
     connect(&store, &DataStore::transactionsChanged, this, [this] {
-        reloadLedger();
+        followLedger();
         emit changed();
     });
     connect(&store, &DataStore::refiningTxIdsChanged, this, [this] {
@@ -57,6 +57,29 @@ void TransactionsModel::reloadLedger()
 {
     beginResetModel();
     m_index.setTransactions(m_store.data().txns);
+    m_revision = m_store.transactionsRevision();
+    endResetModel();
+    relist();
+}
+
+void TransactionsModel::followLedger()
+{
+    const quint64 revision = m_store.transactionsRevision();
+    if (revision == m_revision)
+        return; // already followed, from a change made while the signal was on its way
+    // One transaction written in place moves one row of the index; anything
+    // else builds it again.
+    const std::optional<DataStore::TransactionChange> &change = m_store.lastTransactionChange();
+    if (revision != m_revision + 1 || !change || change->revision != revision) {
+        reloadLedger();
+        return;
+    }
+    beginResetModel();
+    const bool followed = m_index.apply(change->before ? &*change->before : nullptr,
+                                        change->after ? &*change->after : nullptr, change->index);
+    if (!followed)
+        m_index.setTransactions(m_store.data().txns);
+    m_revision = revision;
     endResetModel();
     relist();
 }

@@ -140,13 +140,18 @@ signals:
 
 private:
     void reloadLedger();
+    // Follows a change of the ledger's transactions.
+    void followLedger();
     void relist();
     void setCurrentPage(int page);
     QCoro::Task<> runRefine();
 
     DataStore &m_store;
     Checks m_checks;
+    // Reads the store's own list of transactions, following its changes.
     TransactionListIndex m_index;
+    // The store's transactions revision the index holds.
+    quint64 m_revision = 0;
     TransactionsProxy *m_visible;
     TransactionsPage *m_page;
     int m_currentPage = 0;

@@ -3,6 +3,8 @@
 #include "kestova/metrics/MoneyFormat.h"
 #include "kestova/store/DataStore.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace kestova {
@@ -60,6 +62,15 @@ void VendorCardList::setSummaries(QList<VendorSummary> summaries)
     endResetModel();
 }
 
+void VendorCardList::updateSummaries(const QList<std::pair<int, VendorSummary>> &changed)
+{
+    for (const auto &[row, summary] : changed) {
+        m_summaries[row] = summary;
+        m_cards[row] = VendorsModel::cardFor(summary);
+        emit dataChanged(index(row), index(row));
+    }
+}
+
 const Vendor *VendorCardList::vendor(const QString &id) const
 {
     for (const VendorSummary &s : m_summaries) {
@@ -87,6 +98,12 @@ bool VendorCardProxy::filterAcceptsRow(int sourceRow, const QModelIndex &sourceP
 
 bool VendorCardProxy::lessThan(const QModelIndex &left, const QModelIndex &right) const
 {
+    // Read straight from the cards: a sort of thousands of them compares
+    // them tens of thousands of times.
+    if (const auto *cards = qobject_cast<const VendorCardList *>(sourceModel())) {
+        const QList<VendorCardList::Card> &list = cards->cardList();
+        return list.at(left.row()).sum < list.at(right.row()).sum;
+    }
     return left.data(VendorCardList::SumRole).toDouble() < right.data(VendorCardList::SumRole).toDouble();
 }
 
@@ -101,10 +118,10 @@ VendorsModel::VendorsModel(DataStore &store, QObject *parent) : QObject(parent),
     // A change of several parts sends one signal per part and then
     // dataChanged(): work once, at the end.
     connect(&store, &DataStore::vendorsChanged, this, [this] { m_vendorsDirty = true; });
-    connect(&store, &DataStore::transactionsChanged, this, [this] { m_figuresDirty = true; });
+    connect(&store, &DataStore::transactionsChanged, this, [this] { m_transactionsDirty = true; });
     connect(&store, &DataStore::invoicesChanged, this, [this] { m_figuresDirty = true; });
     connect(&store, &DataStore::dataChanged, this, [this] {
-        if (m_vendorsDirty || m_figuresDirty)
+        if (m_vendorsDirty || m_figuresDirty || m_transactionsDirty)
             refresh();
     });
     m_figuresDirty = true;
@@ -156,15 +173,78 @@ VendorsModel::Card VendorsModel::cardFor(const VendorSummary &summary)
 void VendorsModel::refresh()
 {
     const AppData &data = m_store.data();
-    if (m_figuresDirty)
+    if (!m_vendorsDirty && !m_figuresDirty && followTransaction()) {
+        m_transactionsDirty = false;
+        m_proxy.invalidate();
+        m_proxy.sort(0, Qt::DescendingOrder);
+        emit changed();
+        return;
+    }
+    if (m_figuresDirty || m_transactionsDirty)
         m_attribution = VendorAttribution(data.txns, data.invoices);
+    m_revision = m_store.transactionsRevision();
     m_vendorsDirty = false;
     m_figuresDirty = false;
+    m_transactionsDirty = false;
     m_list.setSummaries(m_attribution.summarize(data.vendors));
+    indexCardNames();
     m_proxy.invalidate();
     m_proxy.sort(0, Qt::DescendingOrder);
     rebuildChips();
     emit changed();
+}
+
+void VendorsModel::indexCardNames()
+{
+    m_cardRows.clear();
+    m_cardForms.clear();
+    const QList<VendorSummary> &summaries = m_list.summaries();
+    for (qsizetype row = 0; row < summaries.size(); ++row) {
+        const QString form = vendorMatchForm(summaries.at(row).vendor.name);
+        m_cardRows[form].append(int(row));
+        m_cardForms.emplace_back(form, int(row));
+    }
+    std::sort(m_cardForms.begin(), m_cardForms.end());
+}
+
+bool VendorsModel::followTransaction()
+{
+    // One transaction written in place moves the figures of its names only.
+    const quint64 revision = m_store.transactionsRevision();
+    const std::optional<DataStore::TransactionChange> &change = m_store.lastTransactionChange();
+    if (revision != m_revision + 1 || !change || change->revision != revision)
+        return false;
+    const Transaction *before = change->before ? &*change->before : nullptr;
+    const Transaction *after = change->after ? &*change->after : nullptr;
+    if (!m_attribution.apply(before, after))
+        return false;
+    m_revision = revision;
+
+    // The cards whose figures take in a changed name: a card's name that is
+    // the name or begins it, or that the name begins.
+    QSet<int> rows;
+    for (const Transaction *t : {before, after}) {
+        if (!t)
+            continue;
+        const QString form = vendorMatchForm(t->merchant);
+        const auto take = [&](const QString &key, int row) {
+            if (vendorNameAttributes(key, form))
+                rows.insert(row);
+        };
+        for (qsizetype length = 1; length <= form.size(); ++length) {
+            const QString prefix = form.first(length);
+            for (int row : m_cardRows.value(prefix))
+                take(prefix, row);
+        }
+        for (auto it = std::lower_bound(m_cardForms.cbegin(), m_cardForms.cend(), std::pair(form, -1));
+             it != m_cardForms.cend() && it->first.startsWith(form); ++it)
+            take(it->first, it->second);
+    }
+    QList<std::pair<int, VendorSummary>> changed;
+    for (int row : std::as_const(rows))
+        changed.append({row, m_attribution.summarize(m_list.summaries().at(row).vendor)});
+    m_list.updateSummaries(changed);
+    return true;
 }
 
 void VendorsModel::rebuildChips()

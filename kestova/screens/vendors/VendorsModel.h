@@ -4,12 +4,15 @@
 #include "kestova/model/Vendor.h"
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSortFilterProxyModel>
 #include <QString>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace kestova {
 
@@ -44,6 +47,8 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
 
     void setSummaries(QList<VendorSummary> summaries);
+    // New figures for some cards, by row; the rows stay where they are.
+    void updateSummaries(const QList<std::pair<int, VendorSummary>> &changed);
     const QList<VendorSummary> &summaries() const { return m_summaries; }
     const QList<Card> &cardList() const { return m_cards; }
     // The card's copy of its vendor, or null.
@@ -132,6 +137,11 @@ signals:
 
 private:
     void refresh();
+    // Follows a change of one transaction; false when the change was another
+    // kind (refresh() builds everything again then).
+    bool followTransaction();
+    // The cards' names in match form, for finding the cards a name reaches.
+    void indexCardNames();
     void rebuildChips();
 
     DataStore &m_store;
@@ -140,8 +150,14 @@ private:
     std::optional<Vendor::VendorType> m_filter;
     QList<Chip> m_chips;
     VendorAttribution m_attribution;
+    // The store's transactions revision the figures hold.
+    quint64 m_revision = 0;
+    // Card rows by name (match form), and (name, row) sorted by name.
+    QHash<QString, QList<int>> m_cardRows;
+    std::vector<std::pair<QString, int>> m_cardForms;
     bool m_vendorsDirty = false;
-    bool m_figuresDirty = false;
+    bool m_figuresDirty = false; // invoices: the figures are built again
+    bool m_transactionsDirty = false;
 };
 
 } // namespace kestova

@@ -3,6 +3,7 @@
 #include "kestova/screens/transactions/TransactionsModel.h"
 #include "kestova/screens/transactions/TransactionsProxy.h"
 
+#include <QRandomGenerator>
 #include <QSignalSpy>
 
 #include <qcoro/qcorosignal.h>
@@ -66,6 +67,64 @@ TEST_F(TransactionsModelTest, FilterAndSearchKeepTheRightRowsAndNeverProcessing)
     const int row = model.visible().rows()[1];
     EXPECT_EQ(model.index(row, int(TxColumn::status)).data().toString(), "Needs Attention");
     EXPECT_EQ(model.index(row, int(TxColumn::amount)).data().toString(), QString::fromUtf8("\u2212$15.00"));
+}
+
+TEST_F(TransactionsModelTest, AListFollowingEditsShowsWhatAFreshListShows)
+{
+    // Adds, edits and deletes through the store, one transaction each, with
+    // new and known merchants, categories, methods and dates: the list
+    // that follows them (sorted by each column in turn, so that its ranks
+    // take in new texts) lists exactly what a list built afresh lists.
+    QList<Transaction> txns;
+    const char *merchants[] = {"Acme", "acme", "Blue Bottle", "Zed", "\u00c9clair Caf\u00e9", "Bolt"};
+    const char *categories[] = {"Office", "Travel", "Meals"};
+    for (int i = 0; i < 30; ++i)
+        txns.append(tx(QStringLiteral("t%1").arg(i),
+                       QStringLiteral("2024-01-%1").arg(1 + i % 9, 2, 10, QLatin1Char('0')),
+                       QString::fromUtf8(merchants[i % 6]), i % 4 ? -1.5 * i : 2.0 * i,
+                       QString::fromUtf8(categories[i % 3]), i % 5 ? Status::Posted : Status::Review));
+    DataStore &s = storeWith(txns);
+    TransactionsModel followed(s);
+    s.setTxSearch(QStringLiteral("a"));
+
+    QRandomGenerator random(58);
+    const char *newNames[] = {"Aardvark", "Middle Co", "zzz Last", "BLUE BOTTLE", "Caf\u00e9"};
+    for (int step = 0; step < 60; ++step) {
+        const TxColumn column = allTxColumns[size_t(step / 10)];
+        if (step % 10 == 0)
+            followed.toggleSort(column);
+        const QList<Transaction> &now = s.data().txns;
+        Transaction t = now.at(random.bounded(int(now.size())));
+        switch (random.bounded(4)) {
+        case 0:
+            t.id = QStringLiteral("n%1").arg(step);
+            t.merchant = QString::fromUtf8(newNames[random.bounded(5)]);
+            s.saveTransaction(t, true);
+            break;
+        case 1:
+            t.merchant =
+                QString::fromUtf8(random.bounded(2) ? newNames[random.bounded(5)] : merchants[step % 6]);
+            t.method = QStringLiteral("Card %1").arg(step % 3);
+            s.saveTransaction(t, false);
+            break;
+        case 2:
+            t.date = QStringLiteral("2023-12-%1").arg(1 + step % 28, 2, 10, QLatin1Char('0'));
+            t.status = step % 3 ? Status::Processing : Status::Reconciled;
+            t.amount = -t.amount;
+            t.category = QStringLiteral("New %1").arg(step % 4);
+            s.saveTransaction(t, false);
+            break;
+        default:
+            s.deleteTransaction(t.id);
+        }
+        TransactionsModel fresh(s);
+        if (fresh.sortColumn() != column)
+            fresh.toggleSort(column);
+        if (fresh.sortAscending() != followed.sortAscending())
+            fresh.toggleSort(column);
+        ASSERT_EQ(followed.rowCount(), int(s.data().txns.size())) << step;
+        ASSERT_EQ(listedIds(followed), listedIds(fresh)) << step;
+    }
 }
 
 TEST_F(TransactionsModelTest, HeaderClicksSortStablyByEachColumn)

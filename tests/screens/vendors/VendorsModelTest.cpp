@@ -2,6 +2,7 @@
 
 #include "kestova/screens/vendors/VendorsModel.h"
 
+#include <QRandomGenerator>
 #include <QSignalSpy>
 
 namespace kestova::test {
@@ -146,6 +147,68 @@ TEST_F(VendorsModelTest, FollowsOnlyVendorTransactionAndInvoiceChanges)
     EXPECT_EQ(changed.count(), 1); // one refresh for three parts
     EXPECT_EQ(model.cardAt(0).paid, "$5");
     EXPECT_EQ(model.cardAt(0).owed, "$7");
+}
+
+TEST_F(VendorsModelTest, CardsFollowingEditsShowWhatFreshCardsShow)
+{
+    // One transaction added, edited or deleted at a time, with names that
+    // are a card's name, begin one or are begun by one: the cards that
+    // follow the edits show the figures and order of cards built afresh.
+    plant([](AppData &d) {
+        d.vendors = {vendor("v-1", "Acme"), vendor("v-2", "Acme Hardware"), vendor("v-3", "Blue Bottle"),
+                     vendor("v-4", "Zed"), vendor("v-5", "Caf\u00e9 Nord")};
+        d.invoices = {invoice("i-1", "Acme", Invoice::Status::Paid, 40),
+                      invoice("i-2", "Zed", Invoice::Status::Sent, 15)};
+        for (int i = 0; i < 12; ++i)
+            d.txns.append(txn(QStringLiteral("t%1").arg(i),
+                              i % 2 ? QStringLiteral("ACME") : QStringLiteral("Zed"), -2.5 * (i + 1)));
+    });
+    VendorsModel followed(*store);
+    const char *names[] = {"Acme",
+                           "acme hardware store",
+                           "Acm",
+                           "Blue Bottle Coffee",
+                           "zed",
+                           "Nowhere",
+                           "Cafe\u0301 Nord",
+                           "Caf\u00e9 Nord Annex",
+                           "Blue"};
+    QRandomGenerator random(58);
+    const auto cards = [](const VendorsModel &model) {
+        QStringList shown;
+        for (int row = 0; row < model.shownCount(); ++row) {
+            const VendorsModel::Card c = model.cardAt(row);
+            shown.append(c.id + QLatin1Char('|') + c.countText + QLatin1Char('|') + c.paid +
+                         QLatin1Char('|') + c.received + QLatin1Char('|') + c.owed + QLatin1Char('|') +
+                         QString::number(c.paidPositive));
+        }
+        return shown;
+    };
+    for (int step = 0; step < 80; ++step) {
+        const QList<Transaction> &now = store->data().txns;
+        Transaction t = now.isEmpty() ? txn(QStringLiteral("x"), QStringLiteral("Acme"), -1)
+                                      : now.at(random.bounded(int(now.size())));
+        switch (now.isEmpty() ? 0 : random.bounded(3)) {
+        case 0:
+            t.id = QStringLiteral("n%1").arg(step);
+            t.merchant = QString::fromUtf8(names[random.bounded(int(std::size(names)))]);
+            t.amount = random.bounded(3) ? -0.25 * random.bounded(40) : 7.0;
+            store->saveTransaction(t, true);
+            break;
+        case 1:
+            t.merchant = QString::fromUtf8(names[random.bounded(int(std::size(names)))]);
+            // Quarters add up exactly in any order.
+            t.amount = -0.25 * random.bounded(100);
+            store->saveTransaction(t, false);
+            break;
+        default:
+            store->deleteTransaction(t.id);
+        }
+        VendorsModel fresh(*store);
+        ASSERT_EQ(cards(followed), cards(fresh)) << step;
+        for (int row = 0; row < fresh.shownCount(); ++row)
+            ASSERT_NEAR(followed.cardAt(row).sum, fresh.cardAt(row).sum, 1e-9) << step;
+    }
 }
 
 } // namespace
