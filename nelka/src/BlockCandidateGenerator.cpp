@@ -564,6 +564,9 @@ QList<NelkaCandidate> BlockCandidateGenerator::blockCandidates(const QList<Nelka
 
 bool BlockCandidateGenerator::looksLikeEmail(const QString &text)
 {
+    // Every address holds an '@'; most texts have none.
+    if (!text.contains(QLatin1Char('@')))
+        return false;
     for (const QString &word : wordsOf(text.toLower())) {
         const QStringList parts = word.split(QLatin1Char('@'));
         if (parts.size() != 2 || parts[0].isEmpty() || parts[1].isEmpty())
@@ -589,6 +592,9 @@ bool BlockCandidateGenerator::looksLikeURL(const QString &text)
     const QString lower = text.toLower();
     if (lower.contains(QStringLiteral("www.")) || lower.contains(QStringLiteral("http")))
         return true;
+    // A domain needs a dot.
+    if (!lower.contains(QLatin1Char('.')))
+        return false;
     for (const QString &word : wordsOf(lower)) {
         if (word.contains(QLatin1Char('@')))
             continue;

@@ -144,6 +144,7 @@ NelkaResult Nelka::extractCore(const QList<NelkaToken> &allTokens) const
     // updated meanwhile takes effect from the next extraction on.
     const State s = state();
     NelkaResult result;
+    LabelScoreCache labels;
     for (const NelkaCandidateFamily fam : allCandidateFamilies) {
         QList<NelkaField> fields;
         for (const NelkaField &f : m_schema.fields) {
@@ -152,7 +153,7 @@ NelkaResult Nelka::extractCore(const QList<NelkaToken> &allTokens) const
         }
         if (fields.isEmpty() || tokens.isEmpty())
             continue;
-        select(s, candidates(fam, tokens), fields, result);
+        select(s, candidates(fam, tokens), fields, result, labels);
     }
     composeSums(result);
     return result;

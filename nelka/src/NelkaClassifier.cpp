@@ -18,6 +18,15 @@ NelkaClassifier::NelkaClassifier(std::shared_ptr<const NelkaForest> model)
     }
     if (!m_model->predictedFeatureName().isEmpty())
         m_className = m_model->predictedFeatureName();
+    const QStringList &columns = PairFeatureBuilder::featureNames();
+    for (const QString &input : m_model->inputNames()) {
+        const qsizetype at = columns.indexOf(input);
+        if (at < 0) {
+            m_columns.clear();
+            break;
+        }
+        m_columns.append(at);
+    }
 }
 
 NelkaClassifier NelkaClassifier::fromFile(const QString &path)
@@ -41,6 +50,26 @@ QList<double> NelkaClassifier::matchProbabilities(const QList<FeatureDictionary>
     }
     for (const FeatureDictionary &row : rows)
         out.append(probabilities(row).value(label, 0.0));
+    return out;
+}
+
+QList<double> NelkaClassifier::columnMatchProbabilities(const QList<PairFeatureBuilder::PairVector> &rows,
+                                                        const QString &label) const
+{
+    QList<double> out(rows.size(), 0.0);
+    // As by name: a row that cannot be predicted, or a model without the
+    // probability output, gives 0.
+    if (!m_model || m_probName != NelkaForest::probabilityOutputName ||
+        m_columns.size() != m_model->inputNames().size())
+        return out;
+    QList<double> inputs(m_columns.size());
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        for (qsizetype i = 0; i < m_columns.size(); ++i)
+            inputs[i] = rows[r][size_t(m_columns[i])];
+        if (const std::optional<double> p = m_model->classProbability(
+                std::span<const double>(inputs.constData(), size_t(inputs.size())), label))
+            out[r] = *p;
+    }
     return out;
 }
 

@@ -147,6 +147,32 @@ std::optional<NelkaForest::Probabilities> NelkaForest::predict(const FeatureDict
     return out;
 }
 
+std::optional<double> NelkaForest::classProbability(std::span<const double> inputs,
+                                                    const QString &label) const
+{
+    if (qsizetype(inputs.size()) != m_inputs.size())
+        return std::nullopt;
+    for (const double x : inputs) {
+        if (!std::isfinite(x))
+            return std::nullopt;
+    }
+    // The table keeps the last class of a name.
+    const qsizetype c = m_classes.lastIndexOf(label);
+    if (c < 0)
+        return 0.0;
+    double sum = 0.0;
+    for (const Tree &tree : m_trees) {
+        int at = 0;
+        while (!tree.at(at).isLeaf()) {
+            const Node &node = tree.at(at);
+            at = inputs[size_t(node.feature)] < node.threshold ? node.left : node.right;
+        }
+        sum += tree.at(at).leaf.at(c);
+    }
+    const double n = m_trees.isEmpty() ? 1.0 : double(m_trees.size());
+    return sum / n;
+}
+
 std::optional<QList<NelkaForest::Probabilities>>
 NelkaForest::predictBatch(const QList<FeatureDictionary> &rows) const
 {

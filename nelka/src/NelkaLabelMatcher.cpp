@@ -102,6 +102,8 @@ NelkaLabelMatcher::LexicalForm NelkaLabelMatcher::lexicalForm(const QString &tex
     form.words = text::letterWords(lower);
     std::sort(form.words.begin(), form.words.end());
     form.words.erase(std::unique(form.words.begin(), form.words.end()), form.words.end());
+    for (const QString &word : std::as_const(form.words))
+        form.wordBits |= quint64(1) << (qHash(word, size_t(0)) % 64);
     return form;
 }
 
@@ -111,10 +113,12 @@ double NelkaLabelMatcher::lexicalSimilarity(const LexicalForm &label, const Lexi
         return 0;
     if (label.letters == hint.letters)
         return 1;
-    // Both word lists are sorted and distinct: count the common ones in one walk.
+    // Both word lists are sorted and distinct: count the common ones in one
+    // walk, unless their bits show there are none.
     qsizetype shared = 0;
+    const bool mayShare = (label.wordBits & hint.wordBits) != 0;
     for (auto a = label.words.cbegin(), b = hint.words.cbegin();
-         a != label.words.cend() && b != hint.words.cend();) {
+         mayShare && a != label.words.cend() && b != hint.words.cend();) {
         const int c = a->compare(*b);
         if (c == 0) {
             ++shared;
@@ -129,10 +133,10 @@ double NelkaLabelMatcher::lexicalSimilarity(const LexicalForm &label, const Lexi
     const double s = shared == 0 ? 0.0
                                  : static_cast<double>(shared) /
                                        static_cast<double>(std::max(label.words.size(), hint.words.size()));
-    if (label.letters.contains(hint.letters) || hint.letters.contains(label.letters)) {
-        if (std::min(label.length, hint.length) / std::max(label.length, hint.length) >= 0.7)
-            return std::max(s, 0.9);
-    }
+    // The lengths first: they rule out most pairs without a search.
+    if (std::min(label.length, hint.length) / std::max(label.length, hint.length) >= 0.7 &&
+        (label.letters.contains(hint.letters) || hint.letters.contains(label.letters)))
+        return std::max(s, 0.9);
     return s;
 }
 

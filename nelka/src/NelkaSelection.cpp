@@ -84,6 +84,13 @@ bool Nelka::isUserRecalled(const NelkaMissLedger &ledger, const QString &field,
 void Nelka::select(const State &s, const QList<NelkaCandidate> &candidates, const QList<NelkaField> &fields,
                    NelkaResult &result) const
 {
+    LabelScoreCache labels;
+    select(s, candidates, fields, result, labels);
+}
+
+void Nelka::select(const State &s, const QList<NelkaCandidate> &candidates, const QList<NelkaField> &fields,
+                   NelkaResult &result, LabelScoreCache &labels) const
+{
     if (fields.isEmpty() || candidates.isEmpty())
         return;
     const NelkaMissLedger &ledger = *s.ledger;
@@ -101,7 +108,17 @@ void Nelka::select(const State &s, const QList<NelkaCandidate> &candidates, cons
         const bool sameLabel = previousLabel && previousLabel->constData() == c.labelText.constData() &&
                                previousLabel->size() == c.labelText.size();
         previousLabel = &c.labelText;
-        QHash<QString, double> scores = sameLabel ? labelScores.last() : m_matcher.lexicalScores(c.labelText);
+        QHash<QString, double> scores;
+        if (sameLabel) {
+            scores = labelScores.last();
+        } else {
+            // Lines of other families share label texts too: each text is
+            // scored once per extraction.
+            auto known = labels.constFind(c.labelText);
+            if (known == labels.cend())
+                known = labels.insert(c.labelText, m_matcher.lexicalScores(c.labelText));
+            scores = *known;
+        }
         double best = 0;
         for (const NelkaField &f : fields)
             best = std::max(best, scores.value(f.name, 0.0));
@@ -116,8 +133,14 @@ void Nelka::select(const State &s, const QList<NelkaCandidate> &candidates, cons
     for (qsizetype i = 0; i < n; ++i)
         all[i] = i;
 
+    // Each candidate's own columns, the same for every field.
+    QList<PairFeatureBuilder::PairVector> ownColumns;
+    ownColumns.reserve(n);
+    for (const NelkaCandidate &c : candidates)
+        ownColumns.append(PairFeatureBuilder::columnsOf(c.features));
+
     for (const NelkaField &field : fields) {
-        QList<FeatureDictionary> rows;
+        QList<PairFeatureBuilder::PairVector> rows;
         QList<double> heuristic;
         QList<bool> qualifies;
         rows.reserve(n);
@@ -126,7 +149,8 @@ void Nelka::select(const State &s, const QList<NelkaCandidate> &candidates, cons
         for (qsizetype i = 0; i < n; ++i) {
             const NelkaCandidate &c = candidates[i];
             const double label = labelScores[i].value(field.name, 0.0);
-            rows.append(PairFeatureBuilder::features(c, field, label, relativeLabel(i, field)));
+            rows.append(
+                PairFeatureBuilder::pairVector(ownColumns[i], c, field, label, relativeLabel(i, field)));
             heuristic.append(PairFeatureBuilder::heuristicScore(rows.last()));
             bool ok = true;
             if (field.requireLabel) {
@@ -153,7 +177,7 @@ void Nelka::select(const State &s, const QList<NelkaCandidate> &candidates, cons
         qsizetype classifierPick = -1;
         double bestProbability = 0;
         if (s.model) {
-            const QList<double> probabilities = s.model->matchProbabilities(rows, matchClass);
+            const QList<double> probabilities = s.model->columnMatchProbabilities(rows, matchClass);
             for (qsizetype i = 0; i < n && i < probabilities.size(); ++i) {
                 if (qualifies[i] && probabilities[i] > bestProbability) {
                     bestProbability = probabilities[i];

@@ -25,6 +25,19 @@ std::u32string codePoints(QStringView text)
     return out;
 }
 
+void appendCodePoint(QString &out, char32_t c)
+{
+    // Surrogate halves and values past Unicode keep the decoder's own answer.
+    if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
+        out.append(QString::fromUcs4(&c, 1));
+    } else if (QChar::requiresSurrogates(c)) {
+        const QChar pair[2] = {QChar(QChar::highSurrogate(c)), QChar(QChar::lowSurrogate(c))};
+        out.append(pair, 2);
+    } else {
+        out.append(QChar(char16_t(c)));
+    }
+}
+
 bool isNumber(char32_t c)
 {
     return QChar::isNumber(c);
@@ -85,7 +98,7 @@ QString comparisonForm(QStringView text)
     out.reserve(lower.size());
     for (const char32_t c : codePoints(lower)) {
         if (isLetter(c) || isNumber(c))
-            out.append(QString::fromUcs4(&c, 1));
+            appendCodePoint(out, c);
     }
     return out;
 }
@@ -97,7 +110,7 @@ QString lettersOnlyLower(QStringView text)
     out.reserve(lower.size());
     for (const char32_t c : codePoints(lower)) {
         if (isLetter(c))
-            out.append(QString::fromUcs4(&c, 1));
+            appendCodePoint(out, c);
     }
     return out;
 }
@@ -108,7 +121,7 @@ QStringList letterWords(QStringView text)
     QString current;
     for (const char32_t c : codePoints(text)) {
         if (isLetter(c)) {
-            current.append(QString::fromUcs4(&c, 1));
+            appendCodePoint(current, c);
         } else if (!current.isEmpty()) {
             out.append(current);
             current.clear();

@@ -19,7 +19,7 @@ QStringList words(const QString &s)
     QString current;
     for (const char32_t c : text::codePoints(s)) {
         if (text::isLetter(c) || text::isNumber(c)) {
-            current += QString::fromUcs4(&c, 1);
+            text::appendCodePoint(current, c);
         } else if (!current.isEmpty()) {
             out.append(current.toLower());
             current.clear();

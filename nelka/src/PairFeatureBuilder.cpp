@@ -13,11 +13,6 @@ double flagValue(bool b)
     return b ? 1.0 : 0.0;
 }
 
-double get(const FeatureDictionary &f, const QString &name)
-{
-    return f.value(name, 0.0);
-}
-
 } // namespace
 
 const QStringList &PairFeatureBuilder::featureNames()
@@ -106,8 +101,23 @@ int column(const char *name)
 
 } // namespace
 
-FeatureDictionary PairFeatureBuilder::features(const NelkaCandidate &candidate, const NelkaField &field,
-                                               double sim, double simRatio)
+PairFeatureBuilder::PairVector PairFeatureBuilder::columnsOf(const FeatureDictionary &features)
+{
+    Q_ASSERT(featureNames().size() == featureCount);
+    PairVector v{};
+    const QHash<QString, int> &index = nameIndex();
+    for (auto it = features.constBegin(); it != features.constEnd(); ++it) {
+        const int col = index.value(it.key(), -1);
+        if (col >= 0)
+            v[static_cast<size_t>(col)] = it.value();
+    }
+    return v;
+}
+
+PairFeatureBuilder::PairVector PairFeatureBuilder::pairVector(const PairVector &candidateColumns,
+                                                              const NelkaCandidate &candidate,
+                                                              const NelkaField &field, double sim,
+                                                              double simRatio)
 {
     using F = NelkaCandidateFamily;
     using T = NelkaFieldType;
@@ -124,15 +134,7 @@ FeatureDictionary PairFeatureBuilder::features(const NelkaCandidate &candidate, 
                      startsDigit = column("startsDigit"), endsDigitRun = column("endsDigitRun");
 
     // The candidate's own features, then the pair's; every other name is 0.
-    // Only the 57 names make up a pair vector.
-    const QStringList &names = featureNames();
-    std::array<double, 57> v{};
-    const QHash<QString, int> &index = nameIndex();
-    for (auto it = candidate.features.constBegin(); it != candidate.features.constEnd(); ++it) {
-        const int col = index.value(it.key(), -1);
-        if (col >= 0)
-            v[static_cast<size_t>(col)] = it.value();
-    }
+    PairVector v = candidateColumns;
     const auto set = [&](int col, double value) { v[static_cast<size_t>(col)] = value; };
     set(famMoney, flagValue(candidate.family == F::money));
     set(famLine, flagValue(candidate.family == F::line));
@@ -166,7 +168,14 @@ FeatureDictionary PairFeatureBuilder::features(const NelkaCandidate &candidate, 
     const double d = 0.5 * at(startsDigit) + 0.5 * at(endsDigitRun);
     const double c = 1.0 - std::min(1.0, e + u + p);
     set(patternHit, at(qtEmail) * e + at(qtURL) * u + at(qtPhone) * p + at(qtAddress) * d * c);
+    return v;
+}
 
+FeatureDictionary PairFeatureBuilder::features(const NelkaCandidate &candidate, const NelkaField &field,
+                                               double sim, double simRatio)
+{
+    const PairVector v = pairVector(columnsOf(candidate.features), candidate, field, sim, simRatio);
+    const QStringList &names = featureNames();
     FeatureDictionary out;
     out.reserve(names.size());
     for (qsizetype i = 0; i < names.size(); ++i)
@@ -202,15 +211,27 @@ double PairFeatureBuilder::rolePos(const NelkaCandidate &candidate, NelkaFieldRo
 
 double PairFeatureBuilder::heuristicScore(const FeatureDictionary &features)
 {
-    const auto v = [&](const char *name) { return get(features, QLatin1String(name)); };
-    const double labelSim = v("labelSim");
-    const double labelBest = v("labelBest");
-    double s = 0.42 * labelSim * labelBest + 0.13 * labelBest + 0.1 * v("rolePos") + 0.3 * v("patternHit");
-    if (v("famDate") == 1 && v("qtDate") == 1)
-        s = std::max(s, 0.3 + 0.25 * labelSim + 0.1 * v("isTop"));
-    if (v("famMoney") == 1 && v("qrTotals") == 1 && labelSim < 0.5)
-        s += 0.12 * v("isMaxValue");
-    s = s - 0.6 * v("stopHit") - 0.4 * v("stopRowFrac");
+    return heuristicScore(columnsOf(features));
+}
+
+double PairFeatureBuilder::heuristicScore(const PairVector &features)
+{
+    // The same sum as over the dictionary, read by column.
+    static const int labelSimCol = column("labelSim"), labelBestCol = column("labelBest"),
+                     rolePosCol = column("rolePos"), patternHitCol = column("patternHit"),
+                     famDateCol = column("famDate"), qtDateCol = column("qtDate"), isTopCol = column("isTop"),
+                     famMoneyCol = column("famMoney"), qrTotalsCol = column("qrTotals"),
+                     isMaxValueCol = column("isMaxValue"), stopHitCol = column("stopHit"),
+                     stopRowFracCol = column("stopRowFrac");
+    const auto v = [&](int col) { return features[static_cast<size_t>(col)]; };
+    const double labelSim = v(labelSimCol);
+    const double labelBest = v(labelBestCol);
+    double s = 0.42 * labelSim * labelBest + 0.13 * labelBest + 0.1 * v(rolePosCol) + 0.3 * v(patternHitCol);
+    if (v(famDateCol) == 1 && v(qtDateCol) == 1)
+        s = std::max(s, 0.3 + 0.25 * labelSim + 0.1 * v(isTopCol));
+    if (v(famMoneyCol) == 1 && v(qrTotalsCol) == 1 && labelSim < 0.5)
+        s += 0.12 * v(isMaxValueCol);
+    s = s - 0.6 * v(stopHitCol) - 0.4 * v(stopRowFracCol);
     if (std::isnan(s))
         return 0;
     return std::clamp(s, 0.0, 1.0);

@@ -44,7 +44,7 @@ QString numberCharacters(const QString &s)
     QString out;
     for (const char32_t c : codePoints(s)) {
         if (isNumber(c))
-            out.append(QString::fromUcs4(&c, 1));
+            text::appendCodePoint(out, c);
     }
     return out;
 }
@@ -175,7 +175,7 @@ std::optional<double> Tokenizer::parseMoney(const QString &trimmedWord)
         }
         if (c == U',')
             continue;
-        s.append(QString::fromUcs4(&c, 1));
+        text::appendCodePoint(s, c);
     }
     bool may = hadSymbol;
     if (s.contains(QLatin1Char('.'))) {
@@ -198,7 +198,7 @@ std::optional<double> Tokenizer::parsePercent(const QString &trimmedWord)
     QString kept;
     for (const char32_t c : codePoints(QStringView(trimmedWord).chopped(1))) {
         if (isNumber(c) || c == U'.' || c == U'-')
-            kept.append(QString::fromUcs4(&c, 1));
+            text::appendCodePoint(kept, c);
     }
     return text::readDouble(kept);
 }

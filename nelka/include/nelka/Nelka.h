@@ -211,8 +211,12 @@ private:
     };
     State state() const;
     NelkaResult extractCore(const QList<NelkaToken> &tokens) const;
+    // Label text to its lexical scores per field, kept for one extraction.
+    using LabelScoreCache = QHash<QString, QHash<QString, double>>;
     void select(const State &state, const QList<NelkaCandidate> &candidates, const QList<NelkaField> &fields,
                 NelkaResult &result) const;
+    void select(const State &state, const QList<NelkaCandidate> &candidates, const QList<NelkaField> &fields,
+                NelkaResult &result, LabelScoreCache &labels) const;
     bool isUserRecalled(const NelkaMissLedger &ledger, const QString &field,
                         const NelkaCandidate &candidate) const;
 

@@ -2,6 +2,7 @@
 
 #include "nelka/NelkaCandidate.h"
 #include "nelka/NelkaForest.h"
+#include "nelka/PairFeatureBuilder.h"
 
 #include <QList>
 #include <QString>
@@ -28,6 +29,9 @@ public:
     // One probability of `label` per row, in row order; 0 where a row cannot
     // be predicted.
     QList<double> matchProbabilities(const QList<FeatureDictionary> &rows, const QString &label) const;
+    // The same for pair vectors, read by column rather than by name.
+    QList<double> columnMatchProbabilities(const QList<PairFeatureBuilder::PairVector> &rows,
+                                           const QString &label) const;
     // The whole dictionary; empty on any failure.
     NelkaForest::Probabilities probabilities(const FeatureDictionary &row) const;
     // (label, confidence) of the most probable class, ("none", 0) without one.
@@ -37,6 +41,9 @@ private:
     std::shared_ptr<const NelkaForest> m_model;
     QString m_probName;
     QString m_className;
+    // The pair vector's column of each model input; empty when an input is
+    // not a pair feature (no row can be predicted then).
+    QList<qsizetype> m_columns;
 };
 
 } // namespace nelka

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 
 namespace nelka {
@@ -62,6 +63,10 @@ public:
     // Class label to probability (the mean of the trees' leaves). None when the
     // row lacks one of the inputs or holds a non-finite value for it.
     std::optional<Probabilities> predict(const FeatureDictionary &row) const;
+    // The probability of class `label` alone (0 for a label the model does
+    // not have), from the inputs in inputNames() order: what predict() gives
+    // for it, without the table of every class. None as for predict().
+    std::optional<double> classProbability(std::span<const double> inputs, const QString &label) const;
     // All rows or nothing, like a batch prediction that fails on any bad row.
     std::optional<QList<Probabilities>> predictBatch(const QList<FeatureDictionary> &rows) const;
     // The most probable class; ties go to the first class in label order.

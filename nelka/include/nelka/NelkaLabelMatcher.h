@@ -37,6 +37,9 @@ private:
         QString letters;
         double length = 0;
         QStringList words;
+        // A bit per word (by its hash): two forms share no word when they
+        // share no bit.
+        quint64 wordBits = 0;
     };
 
     struct FieldRef {

@@ -48,5 +48,8 @@ std::optional<qint64> readInteger(QStringView text);
 
 // Code points of a text.
 std::u32string codePoints(QStringView text);
+// Appends one code point as QString::fromUcs4 of it would give it, without
+// making a string for it.
+void appendCodePoint(QString &out, char32_t c);
 
 } // namespace nelka::text
