@@ -6,6 +6,7 @@
 #include <qcoro/qcorosignal.h>
 
 #include <charconv>
+#include <cstring>
 
 namespace kestova {
 
@@ -52,6 +53,7 @@ QCoro::Task<HttpExchange::Response> HttpExchange::run(QByteArray method, QUrl ur
         finish(Error::connection, notHttpMessage());
         co_return m_response;
     }
+    m_buffer.resize(readBufferBytes);
     m_socket = secure ? new QSslSocket(this) : new QTcpSocket(this);
     m_socket->setProxy(m_proxy);
     // The connection reads no further ahead than this; the server waits.
@@ -94,13 +96,23 @@ void HttpExchange::abort()
 
 void HttpExchange::onReadyRead()
 {
-    while (m_state != State::finished) {
+    while (m_state != State::finished && m_socket->bytesAvailable() > 0) {
         // Only what the decoder can take: a line is bounded, body bytes pass
-        // straight through.
-        const qint64 room = readBufferBytes - m_pending.size();
-        if (room <= 0 || m_socket->bytesAvailable() == 0)
-            break;
-        m_pending += m_socket->read(room);
+        // straight through. What it left for later moves to the front.
+        if (m_begin > 0) {
+            std::memmove(m_buffer.data(), m_buffer.constData() + m_begin, size_t(m_end - m_begin));
+            m_end -= m_begin;
+            m_begin = 0;
+        }
+        if (m_end == m_buffer.size()) {
+            // A whole buffer without a line's end; only headers come to this.
+            finish(Error::tooLarge, QStringLiteral("the answer's headers are too large"));
+            return;
+        }
+        const qint64 got = m_socket->read(m_buffer.data() + m_end, m_buffer.size() - m_end);
+        if (got <= 0)
+            return;
+        m_end += qsizetype(got);
         emit progressed();
         if (!decode())
             return;
@@ -131,16 +143,29 @@ void HttpExchange::onSocketError()
     finish(Error::connection, m_socket->errorString());
 }
 
-bool HttpExchange::takeLine(QByteArray &line)
+QByteArrayView HttpExchange::pending() const
 {
-    const qsizetype end = m_pending.indexOf('\n');
+    return QByteArrayView(m_buffer.constData() + m_begin, m_end - m_begin);
+}
+
+void HttpExchange::consume(qsizetype bytes)
+{
+    m_begin += bytes;
+    if (m_begin == m_end)
+        m_begin = m_end = 0;
+}
+
+std::optional<QByteArrayView> HttpExchange::takeLine()
+{
+    const QByteArrayView rest = pending();
+    const qsizetype end = rest.indexOf('\n');
     if (end < 0)
-        return false;
-    line = m_pending.left(end);
+        return std::nullopt;
+    QByteArrayView line = rest.first(end);
     if (line.endsWith('\r'))
         line.chop(1);
-    m_pending.remove(0, end + 1);
-    return true;
+    consume(end + 1);
+    return line;
 }
 
 bool HttpExchange::decode()
@@ -152,50 +177,50 @@ bool HttpExchange::decode()
             return false;
         case State::statusLine:
         case State::headers: {
-            QByteArray line;
-            const bool whole = takeLine(line);
-            m_headerBytes += whole ? line.size() + 2 : 0;
+            const std::optional<QByteArrayView> line = takeLine();
+            m_headerBytes += line ? line->size() + 2 : 0;
             if (m_headerBytes > maxHeaderBytes ||
-                (!whole && m_headerBytes + m_pending.size() > maxHeaderBytes)) {
+                (!line && m_headerBytes + pending().size() > maxHeaderBytes)) {
                 finish(Error::tooLarge, QStringLiteral("the answer's headers are too large"));
                 return false;
             }
-            if (!whole)
+            if (!line)
                 return true;
             if (m_state == State::statusLine) {
                 // "HTTP/1.1 200 OK"
-                const QList<QByteArray> parts = line.split(' ');
+                const QList<QByteArray> parts = line->toByteArray().split(' ');
                 bool ok = false;
                 const int status = parts.value(1).toInt(&ok);
-                if (!line.startsWith("HTTP/1.") || !ok || status < 100 || status > 999) {
+                if (!line->startsWith("HTTP/1.") || !ok || status < 100 || status > 999) {
                     finish(Error::protocol, QStringLiteral("the server did not answer in HTTP"));
                     return false;
                 }
                 m_response.status = status;
                 m_response.headers.clear();
                 m_state = State::headers;
-            } else if (!line.isEmpty()) {
-                const qsizetype colon = line.indexOf(':');
+            } else if (!line->isEmpty()) {
+                const qsizetype colon = line->indexOf(':');
                 if (colon <= 0) {
                     finish(Error::protocol, QStringLiteral("the server sent a malformed header"));
                     return false;
                 }
-                m_response.headers.append(
-                    {line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed()});
+                m_response.headers.append({line->first(colon).trimmed().toByteArray().toLower(),
+                                           line->sliced(colon + 1).trimmed().toByteArray()});
             } else if (!headersEnded()) {
                 return false;
             }
             break;
         }
         case State::body: {
-            if (m_pending.isEmpty())
+            const QByteArrayView rest = pending();
+            if (rest.isEmpty())
                 return true;
-            const qint64 take =
-                m_remaining < 0 ? m_pending.size() : qMin<qint64>(m_remaining, m_pending.size());
-            deliver(QByteArrayView(m_pending).first(take));
+            const qsizetype take =
+                m_remaining < 0 ? rest.size() : qsizetype(qMin<qint64>(m_remaining, rest.size()));
+            deliver(rest.first(take));
             if (m_state == State::finished)
                 return false;
-            m_pending.remove(0, take);
+            consume(take);
             if (m_remaining >= 0) {
                 m_remaining -= take;
                 if (m_remaining == 0) {
@@ -206,22 +231,20 @@ bool HttpExchange::decode()
             break;
         }
         case State::chunkSize: {
-            QByteArray line;
-            if (!takeLine(line)) {
-                if (m_pending.size() > maxLineBytes) {
+            const std::optional<QByteArrayView> line = takeLine();
+            if (!line) {
+                if (pending().size() > maxLineBytes) {
                     finish(Error::protocol, QStringLiteral("the server sent a malformed chunk"));
                     return false;
                 }
                 return true;
             }
             // Extensions after a semicolon are not ours to read.
-            const qsizetype semicolon = line.indexOf(';');
-            const QByteArray digits = (semicolon < 0 ? line : line.first(semicolon)).trimmed();
+            const qsizetype semicolon = line->indexOf(';');
+            const QByteArrayView digits = (semicolon < 0 ? *line : line->first(semicolon)).trimmed();
             qint64 size = -1;
-            const auto [end, ec] =
-                std::from_chars(digits.constData(), digits.constData() + digits.size(), size, 16);
-            if (digits.isEmpty() || ec != std::errc() || end != digits.constData() + digits.size() ||
-                size < 0) {
+            const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), size, 16);
+            if (digits.isEmpty() || ec != std::errc() || end != digits.data() + digits.size() || size < 0) {
                 finish(Error::protocol, QStringLiteral("the server sent a malformed chunk"));
                 return false;
             }
@@ -234,28 +257,29 @@ bool HttpExchange::decode()
             break;
         }
         case State::chunkData: {
-            if (m_pending.isEmpty())
+            const QByteArrayView rest = pending();
+            if (rest.isEmpty())
                 return true;
-            const qint64 take = qMin<qint64>(m_remaining, m_pending.size());
-            deliver(QByteArrayView(m_pending).first(take));
+            const qsizetype take = qsizetype(qMin<qint64>(m_remaining, rest.size()));
+            deliver(rest.first(take));
             if (m_state == State::finished)
                 return false;
-            m_pending.remove(0, take);
+            consume(take);
             m_remaining -= take;
             if (m_remaining == 0)
                 m_state = State::chunkEnd;
             break;
         }
         case State::chunkEnd: {
-            QByteArray line;
-            if (!takeLine(line)) {
-                if (m_pending.size() > 2) {
+            const std::optional<QByteArrayView> line = takeLine();
+            if (!line) {
+                if (pending().size() > 2) {
                     finish(Error::protocol, QStringLiteral("the server sent a malformed chunk"));
                     return false;
                 }
                 return true;
             }
-            if (!line.isEmpty()) {
+            if (!line->isEmpty()) {
                 finish(Error::protocol, QStringLiteral("the server sent a malformed chunk"));
                 return false;
             }
@@ -263,16 +287,15 @@ bool HttpExchange::decode()
             break;
         }
         case State::trailers: {
-            QByteArray line;
-            const bool whole = takeLine(line);
-            m_headerBytes += whole ? line.size() + 2 : 0;
-            if (m_headerBytes > maxHeaderBytes || (!whole && m_pending.size() > maxLineBytes)) {
+            const std::optional<QByteArrayView> line = takeLine();
+            m_headerBytes += line ? line->size() + 2 : 0;
+            if (m_headerBytes > maxHeaderBytes || (!line && pending().size() > maxLineBytes)) {
                 finish(Error::tooLarge, QStringLiteral("the answer's headers are too large"));
                 return false;
             }
-            if (!whole)
+            if (!line)
                 return true;
-            if (line.isEmpty()) {
+            if (line->isEmpty()) {
                 finish(Error::none);
                 return false;
             }
@@ -346,7 +369,7 @@ void HttpExchange::finish(Error error, const QString &why)
     m_state = State::finished;
     m_response.error = error;
     m_response.errorString = why;
-    m_pending.clear();
+    m_begin = m_end = 0;
     if (m_socket) {
         m_socket->disconnect(this);
         m_socket->abort();

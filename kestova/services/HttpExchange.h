@@ -11,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 class QTcpSocket;
@@ -97,9 +98,14 @@ private:
     void onReadyRead();
     void onDisconnected();
     void onSocketError();
-    // Decodes what `m_pending` holds; false once the exchange has ended.
+    // Decodes what the buffer holds; false once the exchange has ended.
     bool decode();
-    bool takeLine(QByteArray &line);
+    // The bytes read but not yet decoded.
+    QByteArrayView pending() const;
+    void consume(qsizetype bytes);
+    // The next line without its line end, taken from the buffer; nullopt
+    // until its end has come. The view lasts until the next read.
+    std::optional<QByteArrayView> takeLine();
     bool headersEnded();
     void deliver(QByteArrayView piece);
     void finish(Error error, const QString &why = QString());
@@ -108,7 +114,11 @@ private:
     QNetworkProxy m_proxy{QNetworkProxy::NoProxy};
     State m_state = State::connecting;
     QByteArray m_method;
-    QByteArray m_pending;     // read but not yet decoded; at most a line or a buffer
+    // Read but not yet decoded: m_buffer[m_begin, m_end). Allocated once and
+    // decoded in place, so a body of tiny chunks costs no memory per chunk.
+    QByteArray m_buffer;
+    qsizetype m_begin = 0;
+    qsizetype m_end = 0;
     qint64 m_headerBytes = 0; // of the status line and headers so far
     qint64 m_remaining = -1;  // of the body or the current chunk; -1: until the end
     qint64 m_maxBodyBytes = 0;

@@ -234,7 +234,8 @@ TEST_F(LanguageModelBackendTest, EachRequestChecksTheEndpointAndEndsByItsDeadlin
 // fails at once instead of at its deadline.
 TEST_F(LanguageModelBackendTest, EndlessChunkedAnswerIsCutOffAtTheCap)
 {
-    for (const qsizetype chunkSize : {qsizetype(100), qsizetype(64 * 1024), qsizetype(1 << 20)}) {
+    for (const qsizetype chunkSize :
+         {qsizetype(1), qsizetype(100), qsizetype(64 * 1024), qsizetype(1 << 20)}) {
         SCOPED_TRACE(chunkSize);
         EndlessStreamServer endless(chunkSize);
         ASSERT_EQ(backend->setEndpoint(endless.url()), QString());
