@@ -11,7 +11,7 @@
 //
 //   bench_receipt_measure [FOLDER] [--region XX] [--images] [--json] [--learning-curve]
 //                         [--teach all|corrections] [--folds N] [--misses] [--dump DIR]
-//                         [--texts DIR] [--half a|b]
+//                         [--texts DIR] [--half a|b] [--invoices]
 //
 // FOLDER defaults to $KESTOVA_SHARED_DIR/data/receipts-public (else the
 // compiled-in shared folder); the region to "MY". --images reads each scan
@@ -39,12 +39,14 @@
 // and check it on the other. Runs in a scratch data folder and leaves the
 // user's alone. Exits 77 (skipped) when the folder holds no receipts.
 #include "bench/ReceiptKeys.h"
+#include "bench/StoreDoubles.h"
 #include "kestova/import/ModelAnswer.h"
 #include "kestova/import/ReceiptInterpreter.h"
 #include "kestova/learning/NelkaLearning.h"
 #include "kestova/model/LedgerDate.h"
 #include "kestova/recognition/QuickParse.h"
 #include "kestova/recognition/VisionOCRService.h"
+#include "kestova/store/DataStore.h"
 #include "nelka/DocumentTextSource.h"
 #include "nelka/RecognizedDocument.h"
 
@@ -64,6 +66,8 @@
 
 #include <qcoro/qcorotask.h>
 #include <tesseract/baseapi.h>
+
+#include "../tests/common/DataStoreTestAccess.h"
 
 #include <algorithm>
 #include <cmath>
@@ -671,6 +675,7 @@ struct Options {
     bool json = false;
     bool curve = false;
     bool misses = false;
+    bool invoices = false;
 };
 
 std::optional<Options> parseOptions(const QStringList &args)
@@ -686,6 +691,8 @@ std::optional<Options> parseOptions(const QStringList &args)
             o.curve = true;
         } else if (a == u"--misses"_s) {
             o.misses = true;
+        } else if (a == u"--invoices"_s) {
+            o.invoices = true;
         } else if (a == u"--dump"_s && i + 1 < args.size()) {
             o.dump = args[++i];
         } else if (a == u"--texts"_s && i + 1 < args.size()) {
@@ -728,6 +735,91 @@ void printCurve(const char *title, const QList<CurvePoint> &curve, Scores CurveP
     }
 }
 
+// What the import's apply step made of the receipts: invoices, and the line
+// items kept on the transactions out of those the rules read.
+struct InvoiceFigures {
+    int receipts = 0;
+    int invoices = 0;
+    int exact = 0;     // invoices totalling the receipt's amount to the cent
+    int itemsRead = 0; // item rows (not notes) of the rule parse
+    int itemsKept = 0; // item rows on the transaction the import wrote
+    QStringList misses;
+
+    QJsonObject toJson() const
+    {
+        return {{u"receipts"_s, receipts},   {u"invoices"_s, invoices},
+                {u"exactTotals"_s, exact},   {u"itemsRead"_s, itemsRead},
+                {u"itemsKept"_s, itemsKept}, {u"itemsDropped"_s, itemsRead - itemsKept}};
+    }
+};
+
+qsizetype itemRows(const auto &lines)
+{
+    return std::count_if(lines.cbegin(), lines.cend(), [](const auto &line) { return !line.isNote; });
+}
+
+qint64 cents(double value)
+{
+    return std::llround(value * 100.0);
+}
+
+InvoiceFigures measureInvoices(const QList<Receipt> &receipts, const QString &region)
+{
+    namespace RI = ReceiptInterpreter;
+    DataStore store(std::make_shared<bench::NoPersistence>(), std::make_shared<bench::NoAuth>(),
+                    std::make_shared<bench::NoOCR>());
+    // Edits wait for the ledger's load to resolve.
+    while (!store.loadResolved())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    DataStoreTestAccess::mutate(store, [&](AppData &data) { data.settings.defaultTaxRegion = region; });
+
+    InvoiceFigures out;
+    int n = 0;
+    for (const Receipt &receipt : receipts) {
+        present(receipt);
+        const std::optional<ParsedReceipt> parsed = RI::quickRuleParse(receipt.text, region);
+        ++out.receipts;
+        if (!parsed)
+            continue;
+        out.itemsRead += int(itemRows(parsed->lineItems));
+        ImportRecord row;
+        row.id = u"r-measure%1"_s.arg(n);
+        const QString txId = u"t-measure%1"_s.arg(n++);
+        DataStoreTestAccess::mutate(store, [&](AppData &data) { data.imports.prepend(row); });
+        std::optional<QList<OCRToken>> tokens;
+        if (!receipt.tokens.isEmpty())
+            tokens = VisionOCRService::ocrTokens(receipt.tokens);
+        const std::optional<QString> invoiceId =
+            store.applyParsedReceipt(parsed, row.id, txId, receipt.text, tokens);
+        const AppData &data = store.data();
+        const auto txn = std::find_if(data.txns.cbegin(), data.txns.cend(),
+                                      [&](const Transaction &t) { return t.id == txId; });
+        if (txn == data.txns.cend())
+            continue;
+        out.itemsKept += int(itemRows(txn->lineItems));
+        if (!invoiceId)
+            continue;
+        const auto invoice = std::find_if(data.invoices.cbegin(), data.invoices.cend(),
+                                          [&](const Invoice &i) { return i.id == *invoiceId; });
+        if (invoice == data.invoices.cend())
+            continue;
+        ++out.invoices;
+        if (cents(invoice->total()) == cents(std::abs(txn->amount))) {
+            ++out.exact;
+            continue;
+        }
+        QStringList lines;
+        for (const Invoice::LineItem &line : invoice->items)
+            lines.append(u"%1 x %2 [%3]"_s.arg(line.qty).arg(line.rate, 0, 'f', 2).arg(line.desc));
+        out.misses.append(u"%1 receipt %2 invoice %3 (tax %4 %) items: %5"_s.arg(receipt.name)
+                              .arg(std::abs(txn->amount), 0, 'f', 2)
+                              .arg(invoice->total(), 0, 'f', 2)
+                              .arg(invoice->taxRate)
+                              .arg(lines.join(u"; "_s)));
+    }
+    return out;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -743,7 +835,7 @@ int main(int argc, char **argv)
             stderr,
             "usage: bench_receipt_measure [FOLDER] [--region XX] [--images] [--json] [--learning-curve]\n"
             "                             [--teach all|corrections] [--folds N] [--misses] [--dump DIR]\n"
-            "                             [--texts DIR] [--half a|b]\n");
+            "                             [--texts DIR] [--half a|b] [--invoices]\n");
         return 2;
     }
     const QDir folder(options->folder);
@@ -771,6 +863,24 @@ int main(int argc, char **argv)
                 f.write(r.text.toUtf8());
             }
         }
+    }
+    if (options->invoices) {
+        const InvoiceFigures figures = measureInvoices(receipts, options->region);
+        if (options->json) {
+            std::printf("%s", QJsonDocument(figures.toJson()).toJson(QJsonDocument::Indented).constData());
+            return 0;
+        }
+        std::printf("%d receipts through the import's apply step, region %s\n", figures.receipts,
+                    qPrintable(options->region));
+        std::printf("invoices made %d, totalling the receipt's amount exactly %d\n", figures.invoices,
+                    figures.exact);
+        std::printf("line items read %d, kept %d, dropped %d\n", figures.itemsRead, figures.itemsKept,
+                    figures.itemsRead - figures.itemsKept);
+        if (options->misses) {
+            for (const QString &miss : figures.misses)
+                std::printf("MISS %s\n", qPrintable(miss));
+        }
+        return 0;
     }
     Survival survival;
     for (const Receipt &r : receipts) {

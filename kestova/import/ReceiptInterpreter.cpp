@@ -2,6 +2,7 @@
 
 #include "kestova/model/Ids.h"
 #include "kestova/model/VendorNames.h"
+#include "kestova/recognition/LedgerLineItems.h"
 #include "kestova/recognition/QuickParse.h"
 #include "kestova/recognition/RegionalTables.h"
 
@@ -259,8 +260,123 @@ std::optional<QString> settleParse(ParsedReceipt &parse, const QString &rawText,
                 parse.taxLabel = profile->label;
         }
     }
-    parse = ReceiptFieldMapper::sanitized(parse);
+    parse = ReceiptFieldMapper::ledgerLineItems(parse);
     return printed;
+}
+
+namespace {
+
+// One invoice line for a receipt row, its quantity times its rate equal to
+// the amount the receipt prints (a row may print an amount other than its
+// quantity times its unit price, and a weighed quantity seldom multiplies
+// out to the cent).
+Invoice::LineItem invoiceLine(const ParsedLineItem &row)
+{
+    Invoice::LineItem line{Ids::uuid(), row.description, row.quantity, row.unitPrice};
+    if (row.isNote || std::abs(row.quantity * row.unitPrice - row.amount) < 1e-6)
+        return line;
+    // A unit price equal to the amount says the quantity was misread.
+    if (row.quantity > 0 && std::abs(row.unitPrice - row.amount) >= 1e-6) {
+        const double rate = round2(row.amount / row.quantity);
+        if (std::abs(rate * row.quantity - row.amount) < 1e-6) {
+            line.rate = rate;
+            return line;
+        }
+    }
+    line.qty = 1;
+    line.rate = row.amount;
+    return line;
+}
+
+qint64 cents(double value)
+{
+    return std::llround(value * 100.0);
+}
+
+// A rate that turns `net` into `total` to the cent: a printed rate as it
+// stands; one worked out from the figures only when it is a round one (a
+// whole number, a quarter or one decimal) close to `exact`, since a rate
+// like 1.18 % usually hides figures taxed at different rates.
+std::optional<double> sensibleRate(double exact, double net, double total, bool printed)
+{
+    if (!std::isfinite(exact) || exact <= 0 || exact >= 100 || net <= 0)
+        return std::nullopt;
+    const auto gives = [&](double rate) {
+        return rate > 0 && cents(net * (1.0 + rate / 100.0)) == cents(total);
+    };
+    if (printed)
+        return gives(exact) ? std::optional<double>(exact) : std::nullopt;
+    for (const double steps : {1.0, 4.0, 10.0}) {
+        const double rate = std::round(exact * steps) / steps;
+        if (gives(rate))
+            return rate;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+InvoiceLines invoiceLines(const ParsedReceipt &p, double amount)
+{
+    InvoiceLines out;
+    double net = 0;
+    qsizetype count = 0;
+    for (const ParsedLineItem &row : p.lineItems) {
+        out.items.append(invoiceLine(row));
+        if (!row.isNote) {
+            net += out.items.last().qty * out.items.last().rate;
+            ++count;
+        }
+    }
+    if (amount <= 0)
+        return out;
+    const auto extra = [&](const QString &desc, double value) {
+        out.items.append(Invoice::LineItem{Ids::uuid(), desc, 1, round2(value)});
+        net += round2(value);
+    };
+
+    const double discount = p.discount && std::isfinite(*p.discount) ? std::abs(*p.discount) : 0.0;
+    const auto matches = [&](double sum, const std::optional<double> &target) {
+        return target && ReceiptFieldMapper::itemsMatch(sum, count, *target);
+    };
+    const std::optional<double> tax = p.taxAmount;
+    const bool taxAgrees =
+        p.subtotal && tax && *p.subtotal > 0 && *tax > 0 && cents(*p.subtotal + *tax) == cents(amount);
+    // Items that come to more than the receipt charges are priced before the
+    // discount it prints.
+    const bool itemsMakeTotal = matches(net, amount) || (taxAgrees && matches(net, p.subtotal));
+    if (discount > 0 && !itemsMakeTotal && cents(net - discount) <= cents(amount) + count)
+        extra(QStringLiteral("Discount"), -discount);
+
+    // A rate only from a subtotal and tax that make the total, and only one
+    // that gives the total to the cent on these lines.
+    if (taxAgrees && cents(net) != cents(amount)) {
+        // A rate the receipt prints is the only one it may show; one worked
+        // out from the figures only when it prints none.
+        std::optional<double> printed = p.taxRate;
+        if (!printed && !p.taxBreakdown.isEmpty() && p.taxBreakdown.constFirst().ratePercent &&
+            std::all_of(p.taxBreakdown.cbegin(), p.taxBreakdown.cend(), [&](const TaxLine &line) {
+                return line.ratePercent == p.taxBreakdown.constFirst().ratePercent;
+            }))
+            printed = p.taxBreakdown.constFirst().ratePercent;
+        const std::optional<double> rate = printed
+                                               ? sensibleRate(*printed, net, amount, true)
+                                               : sensibleRate(*tax / *p.subtotal * 100.0, net, amount, false);
+        if (rate) {
+            out.taxRate = *rate;
+            return out;
+        }
+    }
+    // Without a rate the tax is a line of its own, when the items leave room
+    // for it (prices that hold the tax leave none).
+    if (tax && *tax > 0 && cents(net) != cents(amount) && cents(net + *tax) <= cents(amount) + count)
+        extra(p.taxLabel.value_or(QStringLiteral("Tax")), *tax);
+    // What is left (cash rounding, a cent per row the receipt rounded, a
+    // charge it printed apart) keeps the invoice equal to the receipt.
+    const double rest = round2(amount - net);
+    if (cents(rest) != 0)
+        extra(std::abs(rest) <= 0.05 ? QStringLiteral("Rounding") : QStringLiteral("Adjustment"), rest);
+    return out;
 }
 
 ReceiptRecords buildRecords(const ParsedReceipt &p, const RecordInputs &in)
@@ -284,14 +400,10 @@ ReceiptRecords buildRecords(const ParsedReceipt &p, const RecordInputs &in)
         } else {
             invoice.status = Invoice::Status::Sent;
         }
-        if (p.taxRate)
-            invoice.taxRate = *p.taxRate;
-        else if (p.taxAmount && p.subtotal && *p.subtotal > 0)
-            invoice.taxRate = *p.taxAmount / *p.subtotal * 100.0;
         invoice.note = note;
-        for (const ParsedLineItem &line : p.lineItems)
-            invoice.items.append(
-                Invoice::LineItem{Ids::uuid(), line.description, line.quantity, line.unitPrice});
+        const InvoiceLines lines = invoiceLines(p, amount);
+        invoice.items = lines.items;
+        invoice.taxRate = lines.taxRate;
         out.invoice = std::move(invoice);
     }
 

@@ -58,6 +58,17 @@ QString merchantCategoryKey(const QString &merchant);
 // The printed currency when one was found.
 std::optional<QString> settleParse(ParsedReceipt &parse, const QString &rawText, const QString &homeRegion);
 
+// The lines and tax rate of the invoice made from a receipt's items, adding up
+// to the receipt's `amount` to the cent: the items, the printed discount when
+// the items need it to agree, a tax rate when the subtotal and tax make the
+// total and the printed rate (or a round one) reproduces it, else the tax as
+// a line, and a line for any rest. Items only when `amount` is 0.
+struct InvoiceLines {
+    QList<Invoice::LineItem> items;
+    double taxRate = 0;
+};
+InvoiceLines invoiceLines(const ParsedReceipt &parse, double amount);
+
 // The new receipt's records as the rule stage first writes them.
 struct ReceiptRecords {
     Transaction txn;

@@ -175,7 +175,7 @@ TEST(BuildRecordsTest, ItemisedReceiptMakesPaidInvoiceAndSnapshot)
     ParsedReceipt p;
     p.merchant = u"Shop"_s;
     p.amount = 10.125;
-    p.lineItems = {ParsedLineItem{std::nullopt, u"Tea"_s, 1, 4, 4, false},
+    p.lineItems = {ParsedLineItem{std::nullopt, u"Tea"_s, 1, 4.13, 4.13, false},
                    ParsedLineItem{u"S1"_s, u"Cake"_s, 2, 3, 6, false}};
     RI::RecordInputs in;
     in.txId = u"t-1"_s;
@@ -207,6 +207,83 @@ TEST(BuildRecordsTest, ItemisedReceiptMakesPaidInvoiceAndSnapshot)
     EXPECT_EQ(zero.txn.originalParsedFields->merchant, std::nullopt);
     EXPECT_EQ(zero.invoice->status, Invoice::Status::Sent);
     EXPECT_EQ(zero.invoice->paidDate, std::nullopt);
+}
+
+TEST(InvoiceLinesTest, InvoiceFromAReceiptTotalsItsAmount)
+{
+    using O = std::optional<double>;
+    struct Case {
+        const char *what;
+        double amount;
+        O subtotal, tax, discount, printedRate;
+        QList<double> items;
+        double rate;        // the invoice's tax rate
+        QStringList extras; // lines added after the items
+    };
+    const QList<Case> cases = {
+        {"prices with tax in them", 9.60, O{}, O{}, O{}, O{}, {4.50, 5.10}, 0, {}},
+        {"a whole rate worked out", 108.00, 100.00, 8.00, O{}, O{}, {60.00, 40.00}, 8, {}},
+        {"a rate with decimals", 4030.69, 3723.50, 307.19, O{}, O{}, {3703.50, 20.00}, 8.25, {}},
+        // 0.53 on 9.07 is 5.84344 %: shown as the fewest decimals that give the total.
+        {"tax on a small bill", 9.60, 9.07, 0.53, O{}, O{}, {4.50, 2.20, 2.37}, 5.8, {}},
+        // The receipt prints 6 %, which does not give its own tax: the tax as printed.
+        {"a printed rate that does not fit", 9.60, 9.07, 0.53, O{}, 6, {4.50, 2.20, 2.37}, 0, {u"GST"_s}},
+        {"a printed rate that fits", 106.00, 100.00, 6.00, O{}, 6, {100.00}, 6, {}},
+        // 0.80 on 67.61 is 1.18 %: goods taxed at different rates, no round rate.
+        {"mixed rates", 68.41, 67.61, 0.80, O{}, O{}, {13.30, 54.31}, 0, {u"GST"_s}},
+        {"subtotal and tax that do not make the total",
+         116.60,
+         100.00,
+         6.60,
+         O{},
+         O{},
+         {100.00},
+         0,
+         {u"GST"_s, u"Adjustment"_s}},
+        {"the printed discount", 12.00, O{}, O{}, 3.00, O{}, {10.00, 5.00}, 0, {u"Discount"_s}},
+        {"cash rounding", 9.60, O{}, O{}, O{}, O{}, {4.51, 5.11}, 0, {u"Rounding"_s}},
+    };
+    for (const Case &c : cases) {
+        ParsedReceipt p;
+        p.amount = c.amount;
+        p.subtotal = c.subtotal;
+        p.taxAmount = c.tax;
+        p.taxLabel = u"GST"_s;
+        p.discount = c.discount;
+        if (c.printedRate)
+            p.taxBreakdown = {TaxLine{u"GST"_s, c.printedRate, c.tax.value_or(0)}};
+        for (const double a : c.items)
+            p.lineItems.append(ParsedLineItem{std::nullopt, u"Item"_s, 1, a, a, false});
+        const RI::InvoiceLines lines = RI::invoiceLines(p, c.amount);
+        Invoice invoice;
+        invoice.items = lines.items;
+        invoice.taxRate = lines.taxRate;
+        EXPECT_EQ(std::llround(invoice.total() * 100), std::llround(c.amount * 100)) << c.what;
+        EXPECT_DOUBLE_EQ(lines.taxRate, c.rate) << c.what;
+        QStringList extras;
+        for (qsizetype i = c.items.size(); i < lines.items.size(); ++i)
+            extras.append(lines.items[i].desc);
+        EXPECT_EQ(extras, c.extras) << c.what;
+    }
+
+    // A row printing an amount other than quantity times price, and a weighed
+    // one, still come to their printed amounts.
+    ParsedReceipt rows;
+    rows.amount = 31.31;
+    rows.lineItems = {ParsedLineItem{u"A1-77"_s, u"Desk lamp"_s, 2, 12.50, 24.00, false},
+                      ParsedLineItem{std::nullopt, u"Apples"_s, 0.535, 8.99, 4.81, false},
+                      ParsedLineItem{std::nullopt, u"Engraving: J.D."_s, 0, 0, 0, true},
+                      ParsedLineItem{std::nullopt, u"Sugar 250G"_s, 2.5, 2.5, 2.5, false}};
+    const RI::InvoiceLines lines = RI::invoiceLines(rows, 31.31);
+    ASSERT_EQ(lines.items.size(), 4);
+    EXPECT_EQ(lines.items[0].qty, 2);
+    EXPECT_EQ(lines.items[0].rate, 12.00);
+    EXPECT_EQ(lines.items[1].qty, 1);
+    EXPECT_EQ(lines.items[1].rate, 4.81);
+    EXPECT_EQ(lines.items[2].desc, u"Engraving: J.D."_s);
+    // A quantity misread beside a unit price equal to the amount.
+    EXPECT_EQ(lines.items[3].qty, 1);
+    EXPECT_EQ(lines.items[3].rate, 2.5);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "kestova/recognition/LedgerLineItems.h"
 #include "kestova/recognition/LineItems.h"
 #include "kestova/recognition/OCRTextCleanup.h"
 #include "kestova/recognition/QuickParse.h"
@@ -251,4 +252,83 @@ TEST(Sanitized, Examples)
         EXPECT_EQ(s.taxAmount, c.outTax);
         EXPECT_EQ(s.stateTax, c.outState);
     }
+}
+
+namespace {
+
+ParsedLineItem noteRow(const QString &text)
+{
+    ParsedLineItem n = row(std::nullopt, text, 0, 0, 0);
+    n.isNote = true;
+    return n;
+}
+
+QStringList rowDescriptions(const QList<ParsedLineItem> &rows)
+{
+    QStringList out;
+    for (const ParsedLineItem &r : rows)
+        out.append(r.description);
+    return out;
+}
+
+} // namespace
+
+TEST(LedgerLineItems, FigureRowsAreNeverItems)
+{
+    for (const char *figure : {"GST payable (6%):", "SR (@ 6%) 9,07", "Sub Total", "TOTAL", "Rounding Adj",
+                               "CASH", "Change", "Tendered", "Service Tax", "VAT 19%", "T1 8.25 %"})
+        EXPECT_TRUE(isFigureRow(QString::fromUtf8(figure))) << figure;
+    for (const char *item : {"Milk 2%", "Cashew nuts", "Teh Tarik", "Changing mat", "Totally Nuts Bar"})
+        EXPECT_FALSE(isFigureRow(QString::fromUtf8(item))) << item;
+}
+
+TEST(LedgerLineItems, KeptItemsAddUpToTheReceipt)
+{
+    // A restaurant bill: three dishes, then the tax summary rows the rows
+    // patterns also read (one with a note under it).
+    ParsedReceipt bill;
+    bill.merchant = u"Kedai Makan"_s;
+    bill.amount = 9.60;
+    bill.subtotal = 9.07;
+    bill.taxAmount = 0.53;
+    bill.lineItems = {row(std::nullopt, u"Nasi Lemak"_s, 1, 4.50, 4.50),
+                      noteRow(u"extra sambal"_s),
+                      row(std::nullopt, u"Teh Tarik"_s, 1, 2.20, 2.20),
+                      row(std::nullopt, u"Roti Canai"_s, 1, 2.37, 2.37),
+                      row(std::nullopt, u"GST payable (6%):"_s, 1, 0.53, 0.53),
+                      row(std::nullopt, u"SR (@ 6%) 9,07"_s, 1, 0.53, 0.53),
+                      noteRow(u"standard rated"_s)};
+    const QStringList dishes{u"Nasi Lemak"_s, u"extra sambal"_s, u"Teh Tarik"_s, u"Roti Canai"_s};
+    EXPECT_EQ(rowDescriptions(ledgerLineItems(bill).lineItems), dishes);
+
+    using O = std::optional<double>;
+    struct Case {
+        const char *what;
+        O amount, subtotal, discount;
+        QList<double> items;
+        bool kept;
+    };
+    const QList<Case> cases = {
+        {"sum is the total (prices with tax)", 9.60, O{}, O{}, {4.50, 5.10}, true},
+        {"a cent per item off the subtotal", 9.60, 9.07, O{}, {4.51, 2.21, 2.37}, true},
+        {"more than a cent per item off", 9.60, 9.07, O{}, {4.52, 2.22, 2.37}, false},
+        {"after the printed discount", 12.00, O{}, 3.00, {10.00, 5.00}, true},
+        {"a list that misses most of the bill", 593.10, 559.53, O{}, {12.50, 215.35}, false},
+        {"twice the bill", 343.95, O{}, O{}, {343.95, 343.99}, false},
+        {"no total to agree with", O{}, 9.07, O{}, {4.50, 4.57}, false},
+    };
+    for (const Case &c : cases) {
+        ParsedReceipt r;
+        r.amount = c.amount;
+        r.subtotal = c.subtotal;
+        r.discount = c.discount;
+        for (const double a : c.items)
+            r.lineItems.append(row(std::nullopt, u"Item %1"_s.arg(a), 1, a, a));
+        EXPECT_EQ(ledgerLineItems(r).lineItems.size(), c.kept ? c.items.size() : 0) << c.what;
+    }
+
+    // The rest of the clean-up still runs: a merchant named like an item goes.
+    ParsedReceipt coffee = bill;
+    coffee.merchant = u"TEH TARIK"_s;
+    EXPECT_EQ(ledgerLineItems(coffee).merchant, QString());
 }
