@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 namespace kestova::ReceiptFieldMapper {
 
 ZoneMap zoneMap(const QStringList &lines)
@@ -55,6 +57,34 @@ double zonePrior(const QMap<QString, double> &zonePriors, const ZoneMap &zones, 
     }
     return zonePriors.value(ReceiptEvidence::rawValue(*zone), 0.0);
 }
+
+namespace {
+
+// Words that label a number ("INV No.: 1047523", "Invoice Number 88"): the
+// identifier is what follows them, never the word itself.
+bool isNumberLabel(const QString &word)
+{
+    static const QSet<QString> labels{u"no"_s, u"nr"_s, u"nbr"_s, u"num"_s, u"number"_s, u"nos"_s};
+    return labels.contains(lowercased(word));
+}
+
+// The identifier a pattern captured in group `g` of `line`; when it captured
+// a label word, the identifier after the label and its punctuation, in the
+// same shape; none when nothing follows.
+std::optional<QString> identifierAt(const QString &line, const RegexPattern::Match &m, int g)
+{
+    const QString value = m.captured(g);
+    if (!isNumberLabel(value))
+        return value;
+    static const RegexPattern following(
+        uR"re(^[\s.:#\x{2116}\-]*([A-Za-z0-9][A-Za-z0-9\-/]*\d[A-Za-z0-9\-/]*))re"_s);
+    const auto next = following.firstMatch(line.mid(m.end(g)));
+    if (!next || !next->hasGroup(1) || isNumberLabel(next->captured(1)))
+        return std::nullopt;
+    return next->captured(1);
+}
+
+} // namespace
 
 TextResult bestID(const QString &field, const QList<IDPattern> &patterns, const QStringList &lines,
                   const ZoneMap &zones)
@@ -110,9 +140,9 @@ TextResult bestID(const QString &field, const QList<IDPattern> &patterns, const 
                         if (!m->hasGroup(g) || m->captured(g).isEmpty()) {
                             continue;
                         }
-                        const QString value = m->captured(g);
-                        if (!stopWords.contains(lowercased(value))) {
-                            candidates.append({value, w + prior(), i});
+                        const std::optional<QString> value = identifierAt(lines[i], *m, g);
+                        if (value && !stopWords.contains(lowercased(*value))) {
+                            candidates.append({*value, w + prior(), i});
                         }
                         break;
                     }
