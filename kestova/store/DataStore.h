@@ -380,6 +380,9 @@ public:
     // folder …): reading again would refuse it again, so none is offered and
     // no source is kept (memory only).
     const QSet<QString> &refusedImports() const { return m_refusedImports; }
+    // Why the last reading of a failed queue row failed ("no text found"),
+    // by row id; shown on the row's own line. Kept for this session only.
+    const QHash<QString, QString> &importFailures() const { return m_importFailures; }
 
     // ---- budgets, invoices and analysis history ----
     // Swaps the two budgets' places.
@@ -753,12 +756,16 @@ private:
     // a sheet is open, or input came within the last 2 s.
     bool userBusy() const;
     // The accuracy sample and the teaching of one receipt's corrections;
-    // nothing when every correction was learned before.
+    // nothing when every correction was learned before, unless they come
+    // from a `newReading` of the receipt (a refine contradicting a pin): that
+    // is sampled and reported to graduation, teaching only what is new.
     void learnFromCorrections(const QString &txnId, const ParsedFieldSnapshot &parsed,
-                              const ParsedFieldSnapshot &edited);
-    // learnFieldCorrections, leaving out the snapshot keys already learned.
+                              const ParsedFieldSnapshot &edited, bool newReading = false);
+    // learnFieldCorrections, leaving out the snapshot keys already learned
+    // (still reporting their verdict to graduation with `feedbackOnLearned`).
     void teachFieldCorrections(const ParsedFieldSnapshot &parsed, const ParsedFieldSnapshot &edited,
-                               const QString &ocrText, const QSet<QString> &alreadyLearned);
+                               const QString &ocrText, const QSet<QString> &alreadyLearned,
+                               bool feedbackOnLearned);
     void setRefineRun(bool running, int done, int total);
     using LoopBody = QCoro::Task<> (DataStore::*)(std::shared_ptr<bool> cancelled);
     void restartBackgroundTask(Clock::Handle &task, LoopBody loop);
@@ -814,6 +821,7 @@ private:
     bool m_isAutoRetrying = false;
     QHash<QString, PendingSource> m_pendingSources;
     QSet<QString> m_refusedImports;
+    QHash<QString, QString> m_importFailures;
     QSet<QString> m_ownedImports;
     std::shared_ptr<CorrectionLearning> m_learning;
     mutable TransactionIndex m_txnIndex;

@@ -95,6 +95,7 @@ void DataStore::removeImport(const QString &importId)
             // platform opens no access that would have to be ended.
             m_pendingSources.remove(importId);
             m_refusedImports.remove(importId);
+            m_importFailures.remove(importId);
             data.pendingDuplicates.removeIf(
                 [&](const PendingDuplicate &d) { return d.importId == importId; });
             data.imports.removeIf([&](const ImportRecord &r) { return r.id == importId; });

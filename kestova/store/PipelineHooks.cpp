@@ -191,7 +191,7 @@ void DataStore::recordParserAccuracy(int presented, int corrected)
 }
 
 void DataStore::learnFromCorrections(const QString &txnId, const ParsedFieldSnapshot &parsed,
-                                     const ParsedFieldSnapshot &edited)
+                                     const ParsedFieldSnapshot &edited, bool newReading)
 {
     const std::optional<qsizetype> at = txnPosition(txnId);
     const Transaction *txn = at ? &m_data.txns.at(*at) : nullptr;
@@ -241,22 +241,26 @@ void DataStore::learnFromCorrections(const QString &txnId, const ParsedFieldSnap
     for (const auto &[key, field] : untaughtTexts)
         consider(QString::fromLatin1(key), false, {},
                  held && blanksTrimmed((*held).*field) == blanksTrimmed(edited.*field));
-    if (!corrections.isEmpty() && known == corrections)
+    // A new reading that gets a fixed value wrong again is a new miss of the
+    // parser: it is counted and reported to graduation, though the value is
+    // not taught twice.
+    if (!newReading && !corrections.isEmpty() && known == corrections)
         return;
 
     if (txn && txn->rawOCRText)
-        teachFieldCorrections(parsed, edited, text, known);
+        teachFieldCorrections(parsed, edited, text, known, newReading);
     recordParserAccuracy(int(presentFields(parsed).size()), int(changed.size()));
 }
 
 void DataStore::learnFieldCorrections(const ParsedFieldSnapshot &parsed, const ParsedFieldSnapshot &edited,
                                       const QString &ocrText)
 {
-    teachFieldCorrections(parsed, edited, ocrText, {});
+    teachFieldCorrections(parsed, edited, ocrText, {}, false);
 }
 
 void DataStore::teachFieldCorrections(const ParsedFieldSnapshot &parsed, const ParsedFieldSnapshot &edited,
-                                      const QString &ocrText, const QSet<QString> &alreadyLearned)
+                                      const QString &ocrText, const QSet<QString> &alreadyLearned,
+                                      bool feedbackOnLearned)
 {
     CorrectionLearning &learning = *m_learning;
     const QString merchant = blanksTrimmed(edited.merchant ? edited.merchant : parsed.merchant);
@@ -267,7 +271,8 @@ void DataStore::teachFieldCorrections(const ParsedFieldSnapshot &parsed, const P
     };
 
     for (const TaughtText &f : taughtTexts) {
-        if (alreadyLearned.contains(QString::fromLatin1(f.snapshotKey)))
+        const bool learned = alreadyLearned.contains(QString::fromLatin1(f.snapshotKey));
+        if (learned && !feedbackOnLearned)
             continue;
         const QString key = QString::fromLatin1(f.key);
         const QString p = blanksTrimmed(parsed.*f.field);
@@ -278,19 +283,22 @@ void DataStore::teachFieldCorrections(const ParsedFieldSnapshot &parsed, const P
                 feedback(key, true);
             continue;
         }
-        learning.confirmVendorField(merchant, key, e);
-        if (!ocrText.isEmpty())
-            learning.teachCorrection(key, e, std::nullopt, ocrText);
+        if (!learned) {
+            learning.confirmVendorField(merchant, key, e);
+            if (!ocrText.isEmpty())
+                learning.teachCorrection(key, e, std::nullopt, ocrText);
+        }
         feedback(key, false);
     }
     for (const TaughtMoney &f : taughtMoney) {
-        if (alreadyLearned.contains(QString::fromLatin1(f.snapshotKey)))
+        const bool learned = alreadyLearned.contains(QString::fromLatin1(f.snapshotKey));
+        if (learned && !feedbackOnLearned)
             continue;
         const QString key = QString::fromLatin1(f.key);
         const std::optional<double> p = parsed.*f.field;
         const std::optional<double> e = edited.*f.field;
         if (moneyCorrected(p, e)) {
-            if (!ocrText.isEmpty())
+            if (!ocrText.isEmpty() && !learned)
                 learning.teachCorrection(key, QString::asprintf("%.2f", *e), e, ocrText);
             feedback(key, false);
         } else if (p && e && *p == *e && *p != 0) {

@@ -52,11 +52,15 @@ std::optional<QString> DataStore::applyParsedReceipt(const std::optional<ParsedR
     if (!parsed) {
         const QString state =
             rawText.isEmpty() ? QStringLiteral("Scan Failed") : QStringLiteral("Unreadable");
+        // The reason goes on the row's own line; the merchant text and the
+        // status stay ones the retry sweep and the screens know.
+        if (failure.isEmpty())
+            m_importFailures.remove(rid);
+        else
+            m_importFailures.insert(rid, failure);
         mutateData([&](AppData &data) {
             if (ImportRecord *row = findRow(data, rid)) {
-                // The reason travels in the merchant text; the status stays one the
-                // retry sweep and the screens know.
-                row->merchant = failure.isEmpty() ? state : state + QStringLiteral(" \u2014 ") + failure;
+                row->merchant = state;
                 row->amount = noAmount;
                 row->status = state;
                 row->time = justNow;
@@ -75,6 +79,7 @@ std::optional<QString> DataStore::applyParsedReceipt(const std::optional<ParsedR
         return std::nullopt;
     }
 
+    m_importFailures.remove(rid);
     ParsedReceipt parse = *parsed;
     const QString home = m_data.settings.defaultTaxRegion;
     const std::optional<QString> printed = RI::settleParse(parse, rawText, home);

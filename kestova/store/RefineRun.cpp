@@ -260,7 +260,7 @@ void DataStore::applyRefineResult(const RefineWorkItem &item, const RefineRawRes
     // A reading that contradicts what the user fixed teaches the user's
     // value; it renames nothing (the reading is the one that is wrong).
     if (applied.contradicted)
-        learnFromCorrections(item.txnId, applied.fromReading, applied.fromBefore);
+        learnFromCorrections(item.txnId, applied.fromReading, applied.fromBefore, true);
     if (applied.linkVendor) {
         findOrCreateVendor(ModelAnswer::trimBlanks(reading.merchant), reading.merchantAddress,
                            reading.merchantPhone, reading.merchantEmail, reading.merchantWebsite, item.txnId);

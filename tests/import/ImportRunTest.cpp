@@ -134,7 +134,7 @@ TEST_F(ImportRunTest, TimerEndsTheWaitAndTheLateReadingIsDropped)
             return !d.imports.isEmpty() && d.imports[0].status == u"Scan Failed"_s;
         });
     ASSERT_NE(failed, persistence->saved.cend());
-    EXPECT_EQ(failed->imports[0].merchant, u"Scan Failed \u2014 timed out"_s);
+    EXPECT_EQ(failed->imports[0].merchant, u"Scan Failed"_s);
     ASSERT_TRUE(failed->imports[0].storedPath);
     EXPECT_TRUE(QFileInfo::exists(*failed->imports[0].storedPath));
     ASSERT_GE(toasts.size(), 1);

@@ -237,13 +237,12 @@ TEST_F(RealPipelineTest, RefusedFilesFailWithTheirReasonAndStay)
     struct Case {
         const char *name;
         QByteArray bytes; // none: a folder
-        QString merchant;
+        QString reason;
     };
     const Case cases[] = {
-        {"empty.jpg", QByteArray(""), u"Scan Failed \u2014 \u201Cempty.jpg\u201D is empty."_s},
-        {"notes.jpg", QByteArray("just some words\n"),
-         u"Scan Failed \u2014 \u201Cnotes.jpg\u201D is not an image or PDF."_s},
-        {"folder.pdf", QByteArray(), u"Scan Failed \u2014 \u201Cfolder.pdf\u201D is a folder, not a file."_s},
+        {"empty.jpg", QByteArray(""), u"\u201Cempty.jpg\u201D is empty."_s},
+        {"notes.jpg", QByteArray("just some words\n"), u"\u201Cnotes.jpg\u201D is not an image or PDF."_s},
+        {"folder.pdf", QByteArray(), u"\u201Cfolder.pdf\u201D is a folder, not a file."_s},
     };
     QStringList paths;
     for (const Case &c : cases) {
@@ -261,7 +260,8 @@ TEST_F(RealPipelineTest, RefusedFilesFailWithTheirReasonAndStay)
         const ImportRecord *r = row(QLatin1String(cases[i].name));
         ASSERT_TRUE(r);
         EXPECT_EQ(r->status, u"Scan Failed"_s);
-        EXPECT_EQ(r->merchant, cases[i].merchant);
+        EXPECT_EQ(r->merchant, u"Scan Failed"_s);
+        EXPECT_EQ(store->importFailures().value(r->id), cases[i].reason);
         EXPECT_TRUE(QFileInfo::exists(paths[i])) << "the user's file stays";
         // Reading again would refuse it again: no source is kept, the retry
         // sweep leaves it, and the screen offers no rescan.

@@ -163,7 +163,7 @@ TEST_F(ReceiptLedgerTest, MissingParseMarksTheRowWithItsReason)
         QString toast;
     };
     const Case cases[] = {
-        {QString(), u"no text found"_s, u"Scan Failed"_s, u"Scan Failed \u2014 no text found"_s,
+        {QString(), u"no text found"_s, u"Scan Failed"_s, u"Scan Failed"_s,
          u"Scan didn't complete \u2014 will retry automatically."_s},
         {QString(), QString(), u"Scan Failed"_s, u"Scan Failed"_s,
          u"Scan didn't complete \u2014 will retry automatically."_s},
@@ -180,6 +180,8 @@ TEST_F(ReceiptLedgerTest, MissingParseMarksTheRowWithItsReason)
         const ImportRecord &after = store->data().imports[0];
         EXPECT_EQ(after.status, c.status);
         EXPECT_EQ(after.merchant, c.merchant);
+        // The reason is kept apart, for the row's own line.
+        EXPECT_EQ(store->importFailures().value(u"r-1"_s), c.failure);
         EXPECT_EQ(after.amount, u"\u2014"_s);
         EXPECT_EQ(store->toast(), c.toast);
         EXPECT_TRUE(store->data().txns.isEmpty());

@@ -4,6 +4,7 @@
 #include "kestova/learning/NelkaGraduation.h"
 #include "kestova/learning/NelkaLearning.h"
 #include "kestova/model/LedgerDate.h"
+#include "kestova/store/CorrectionLearning.h"
 
 #include <QPointer>
 
@@ -73,7 +74,7 @@ protected:
     // A receipt under review: its copy in the receipts folder (read as
     // `ocrText`), its queue row and its transaction. `file` empty: no copy.
     void plant(const QString &n, const QString &file, const QString &ocrText,
-                       Transaction::Status status = Transaction::Status::Review)
+               Transaction::Status status = Transaction::Status::Review)
     {
         QString path;
         if (!file.isEmpty()) {
@@ -126,8 +127,8 @@ TEST_F(RefineRunTest, ReadsReviewReceiptsOneAtATimeInQueueOrderAndSavesOnce)
 {
     plant(u"1"_s, u"one.pdf"_s, u"ONE"_s);
     plant(u"2"_s, u"two.pdf"_s, u"TWO"_s, Transaction::Status::Posted);
-    plant(u"3"_s, QString(), QString());                 // file gone: the stored text is read
-    plant(u"4"_s, u"four.pdf"_s, u"FOUR"_s);              // the model has no answer
+    plant(u"3"_s, QString(), QString());     // file gone: the stored text is read
+    plant(u"4"_s, u"four.pdf"_s, u"FOUR"_s); // the model has no answer
     readings.insert(u"ONE"_s, readingOf(u"Alpha Foods"_s, 12.5));
     readings.insert(u"TWO"_s, readingOf(u"Posted Co"_s, 99));
     readings.insert(u"stored 3"_s, readingOf(u"Gamma Goods"_s, 7));
@@ -140,9 +141,8 @@ TEST_F(RefineRunTest, ReadsReviewReceiptsOneAtATimeInQueueOrderAndSavesOnce)
     readings.insert(u"stored 5"_s, readingOf(u"Epsilon Eats"_s, 5));
 
     int mostAtOnce = 0;
-    QObject::connect(store.get(), &DataStore::refiningTxIdsChanged, store.get(), [&] {
-        mostAtOnce = std::max(mostAtOnce, int(store->refiningTxIds().size()));
-    });
+    QObject::connect(store.get(), &DataStore::refiningTxIdsChanged, store.get(),
+                     [&] { mostAtOnce = std::max(mostAtOnce, int(store->refiningTxIds().size())); });
     const QList<ReceiptChange> changes = refine();
 
     EXPECT_EQ(ocr->readOrder, QStringList({u"one.pdf"_s, u"four.pdf"_s}));
@@ -258,6 +258,57 @@ TEST_F(RefineRunTest, AContradictedPinRenamesNothingAndAConversionSurvives)
     EXPECT_EQ(tx(u"9"_s).merchant, u"Acme Inc Misread"_s) << "a refine renames nothing";
     EXPECT_DOUBLE_EQ(tx(u"2"_s).amount, -108.0);
     EXPECT_EQ(tx(u"2"_s).currencyCode, u"USD"_s);
+}
+
+namespace {
+
+// Learning that already holds the user's merchant as the receipt's
+// confirmed label (how a pin is made), and records what reaches it.
+class PinnedLabelLearning final : public CorrectionLearning {
+public:
+    bool tracksField(const QString &) override { return true; }
+    std::optional<bool> recordUserFeedback(const QString &key, bool confirmed) override
+    {
+        feedback.append(key + (confirmed ? u"+"_s : u"-"_s));
+        return std::nullopt;
+    }
+    void teachCorrection(const QString &field, const QString &text, std::optional<double>,
+                         const QString &) override
+    {
+        taught.append(field + u"="_s + text);
+    }
+    std::optional<Label> confirmedLabel(const QString &field, const QString &) override
+    {
+        return field == u"merchant"_s ? std::optional<Label>(Label{u"Acme"_s, std::nullopt}) : std::nullopt;
+    }
+    QStringList feedback;
+    QStringList taught;
+};
+
+} // namespace
+
+// Each new reading that gets a pinned value wrong is a miss of the parser:
+// counted in the accuracy and reported to graduation, while the pin keeps
+// its value and the value, learned already, is not taught again.
+TEST_F(RefineRunTest, AContradictedPinIsSampledAndReportedEachTime)
+{
+    auto learning = std::make_shared<PinnedLabelLearning>();
+    store->setCorrectionLearning(learning);
+    plant(u"1"_s, u"one.pdf"_s, u"ONE"_s);
+    DataStoreTestAccess::mutate(*store, [](AppData &d) {
+        d.txns[0].merchant = u"Acme"_s;
+        d.txns[0].pinnedFields = {u"merchant"_s};
+    });
+    readings.insert(u"ONE"_s, readingOf(u"Acme Inc Misread"_s, 2));
+    const qsizetype samples = store->data().parserAccuracy.size();
+    for (int i = 0; i < 2; ++i)
+        refine();
+    EXPECT_EQ(tx(u"1"_s).merchant, u"Acme"_s);
+    ASSERT_EQ(store->data().parserAccuracy.size(), samples + 2);
+    EXPECT_EQ(store->data().parserAccuracy.last().fieldsPresented, 1);
+    EXPECT_EQ(store->data().parserAccuracy.last().fieldsCorrected, 1);
+    EXPECT_EQ(learning->feedback, (QStringList{u"merchant-"_s, u"merchant-"_s}));
+    EXPECT_TRUE(learning->taught.isEmpty());
 }
 
 TEST_F(RefineRunTest, IdleLoopHoldsWhileTheUserOrAnImportIsBusy)

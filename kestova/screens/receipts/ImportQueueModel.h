@@ -40,12 +40,12 @@ public:
 
     using QAbstractListModel::QAbstractListModel;
 
-    // Takes the ledger's records, which of them the store can read again and
-    // which were refused unread. Rows that keep their ids and order change in
+    // Takes the ledger's records, which of them the store can read again,
+    // which were refused unread and why a failed reading failed. Rows that keep their ids and order change in
     // place (keeping the list's current row); any other change resets the
     // model.
     void setRecords(const QList<ImportRecord> &records, const QSet<QString> &retryable,
-                    const QSet<QString> &refused = {});
+                    const QSet<QString> &refused = {}, const QHash<QString, QString> &failures = {});
     const QList<ImportRecord> &records() const { return m_records; }
     std::optional<ImportRecord> record(const QString &id) const;
 
@@ -56,6 +56,7 @@ private:
     QList<ImportRecord> m_records;
     QSet<QString> m_retryable;
     QSet<QString> m_refused;
+    QHash<QString, QString> m_failures;
 };
 
 // The pending part of the queue: neither "Parsed" nor "Possible Duplicate",

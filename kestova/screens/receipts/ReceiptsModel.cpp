@@ -31,7 +31,7 @@ void ReceiptsModel::syncQueue()
     QSet<QString> kept;
     for (auto it = m_store.pendingSources().cbegin(); it != m_store.pendingSources().cend(); ++it)
         kept.insert(it.key());
-    m_queue.setRecords(m_store.data().imports, kept, m_store.refusedImports());
+    m_queue.setRecords(m_store.data().imports, kept, m_store.refusedImports(), m_store.importFailures());
     if (m_hovered && !m_queue.record(*m_hovered))
         m_hovered.reset();
 }
@@ -151,11 +151,14 @@ std::optional<QString> ReceiptsModel::reasonText(const QString &status)
     return std::nullopt;
 }
 
-std::optional<QString> ReceiptsModel::reasonLine(const ImportRecord &record)
+std::optional<QString> ReceiptsModel::reasonLine(const ImportRecord &record, const QString &failure)
 {
     // A reason of the row's own would be contradicted by the general one.
     if (record.merchant.startsWith(record.status + QStringLiteral(" \u2014 ")))
         return std::nullopt;
+    if (isFailed(record.status) && !failure.isEmpty())
+        return failure.left(1).toUpper() + failure.mid(1) +
+               (failure.endsWith(u'.') ? QString() : QStringLiteral("."));
     return reasonText(record.status);
 }
 

@@ -85,9 +85,11 @@ public:
     static bool isFailed(const QString &status);
     // Why a reading failed, in plain words; none for other statuses.
     static std::optional<QString> reasonText(const QString &status);
-    // The row's line under its merchant text: the reason of its status, when
-    // the merchant text does not already say why ("Scan Failed — …").
-    static std::optional<QString> reasonLine(const ImportRecord &record);
+    // The row's line under its merchant text: why its reading failed when the
+    // store knows (`failure`, "no text found"), else the reason of its status;
+    // none when the merchant text already says why ("Scan Failed — …", as
+    // rows stored by earlier versions do).
+    static std::optional<QString> reasonLine(const ImportRecord &record, const QString &failure = {});
     // A failed row can be read again, unless its file was refused unread.
     static bool rescanOffered(const ImportRecord &record, bool refused);
     // The open panel's offer: PDF and images, several at once.

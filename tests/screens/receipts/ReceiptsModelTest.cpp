@@ -77,6 +77,16 @@ TEST_F(ReceiptsModelTest, RetryReasonsAndPreviewDecisions)
     EXPECT_EQ(ReceiptsModel::reasonText(QStringLiteral("Scan Failed")),
               QStringLiteral("No text could be read, or reading stopped."));
     EXPECT_FALSE(ReceiptsModel::reasonText(QStringLiteral("Parsing\u2026")));
+    // The reading's own reason, when the store knows it, on the row's line;
+    // a row stored with the reason in its merchant text gets no second one.
+    ImportRecord failed = row("r", "Scan Failed");
+    failed.merchant = QStringLiteral("Scan Failed");
+    EXPECT_EQ(ReceiptsModel::reasonLine(failed, QStringLiteral("no text found")),
+              QStringLiteral("No text found."));
+    EXPECT_EQ(ReceiptsModel::reasonLine(failed),
+              QStringLiteral("No text could be read, or reading stopped."));
+    failed.merchant = QStringLiteral("Scan Failed \u2014 timed out");
+    EXPECT_FALSE(ReceiptsModel::reasonLine(failed, QStringLiteral("timed out")));
 
     using D = ReceiptsModel::PreviewDecision;
     const QString folder = *DataStore::receiptsFolder();
