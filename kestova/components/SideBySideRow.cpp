@@ -18,10 +18,17 @@ bool SideBySideRow::fitsSideBySide(int width) const
     return firstItem() && width >= firstItem()->sizeHint().width() + m_gap + m_secondWidth;
 }
 
+bool SideBySideRow::secondShown() const
+{
+    return secondItem() && !secondItem()->isEmpty();
+}
+
 int SideBySideRow::heightForWidth(int width) const
 {
     if (!firstItem() || !secondItem())
         return 0;
+    if (!secondShown())
+        return preferredHeight(firstItem(), width);
     if (fitsSideBySide(width))
         return std::max(preferredHeight(firstItem(), width - m_gap - m_secondWidth),
                         preferredHeight(secondItem(), m_secondWidth));
@@ -30,7 +37,9 @@ int SideBySideRow::heightForWidth(int width) const
 
 QSize SideBySideRow::sizeHint() const
 {
-    const int wide = firstItem() ? firstItem()->sizeHint().width() + m_gap + m_secondWidth : 0;
+    int wide = firstItem() ? firstItem()->sizeHint().width() : 0;
+    if (secondShown())
+        wide += m_gap + m_secondWidth;
     return QSize(wide, heightForWidth(wide));
 }
 
@@ -49,6 +58,11 @@ void SideBySideRow::arrange(const QRect &rect)
     if (!firstItem() || !secondItem())
         return;
     const int w = rect.width();
+    // A hidden second widget leaves the whole row to the first.
+    if (!secondShown()) {
+        firstItem()->setGeometry(QRect(rect.left(), rect.top(), w, preferredHeight(firstItem(), w)));
+        return;
+    }
     if (fitsSideBySide(w)) {
         const int firstWidth = w - m_gap - m_secondWidth;
         // Both cards as tall as the taller one, so the row reads as one band.

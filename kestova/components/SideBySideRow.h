@@ -9,7 +9,7 @@ namespace kestova {
 // Two widgets beside each other when they fit, the first taking the free
 // width and the second a fixed width, both as tall as the taller; stacked,
 // both full width, when they do not. "Fit" means the first gets at least its
-// size hint's width.
+// size hint's width. While the second is hidden the first takes the row.
 class SideBySideRow : public ArrangedLayout {
     Q_OBJECT
 public:
@@ -30,6 +30,7 @@ protected:
 private:
     QLayoutItem *firstItem() const { return itemAt(0); }
     QLayoutItem *secondItem() const { return itemAt(1); }
+    bool secondShown() const;
 
     QPointer<QWidget> m_first;
     QPointer<QWidget> m_second;

@@ -14,6 +14,7 @@
 #include "kestova/components/MenuButton.h"
 #include "kestova/components/PillToggle.h"
 #include "kestova/components/ScreenHeader.h"
+#include "kestova/components/SideBySideRow.h"
 #include "kestova/components/StyledButton.h"
 #include "kestova/language_model/LanguageModelBackend.h"
 #include "kestova/screens/common/ScreenContext.h"
@@ -494,16 +495,15 @@ QWidget *SettingsView::buildLogoCard()
     sizeRow->addWidget(photo(14));
     content->addWidget(m_logoSizeRow);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
     m_chooseLogo = StyledButton::secondary(QStringLiteral("Choose image\u2026"), true, card);
     m_chooseLogo->setIcon(IconRegistry::tinted(QStringLiteral("folder"), m_chooseLogo->textColor(), 13));
     m_chooseLogo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    buttons->addWidget(m_chooseLogo, 1);
     m_removeLogo = StyledButton::destructive(QStringLiteral("Remove"), card);
     m_removeLogo->setIcon(IconRegistry::tinted(QStringLiteral("trash"), m_removeLogo->textColor(), 13));
-    buttons->addWidget(m_removeLogo);
-    content->addLayout(buttons);
+    // In the narrow column of a small window the two buttons do not fit
+    // side by side; stacked, they keep the column (and the page) from
+    // growing wider than the window.
+    content->addLayout(new SideBySideRow(m_chooseLogo, m_removeLogo, m_removeLogo->sizeHint().width(), 8));
 
     m_appearance = new QWidget(card);
     auto *appearance = new QVBoxLayout(m_appearance);

@@ -27,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTest>
 
@@ -365,6 +366,14 @@ TEST_F(SettingsViewTest, LogoCardFontPickerAndAboutSheet)
     view.logoHeightSlider()->setValue(64);
     EXPECT_EQ(store->data().settings.logoDisplayHeight, 64);
     writeReviewScreenshots(frame.get(), QStringLiteral("settings-logo"));
+    // With a logo its card holds two buttons more; in a small window the page
+    // still fits its width and scrolls only down.
+    frame->resize(reviewSmall);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame->horizontalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(view.removeLogoButton()->isVisibleTo(&view));
+    frame->resize(reviewLarge);
+    QCoreApplication::processEvents();
 
     // "Login" is edited; the picker writes into it alone.
     view.fontTargetMenu()->menu()->actions()[1]->trigger();
