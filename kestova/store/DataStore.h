@@ -445,10 +445,12 @@ public:
     // receipts one by one (top of the queue first) and applies each reading.
     QCoro::Task<> runImport(QList<ImportItem> items, QString region);
     // One reading raced against readingTimeout on the store's clock; the
-    // queue row `rid` follows its pages.
+    // queue row `rid` follows its pages. When the timer wins, the result is
+    // the timer's, given only once the reading has ended.
     QCoro::Task<ReceiptReader::OCRStageResult> readReceiptWithTimeout(QString storedPath, QImage capture,
                                                                       QString region, QString rid);
-    // Reads a queued receipt again into a new transaction. Does nothing for a
+    // Reads a queued receipt again into a new transaction, and counts the
+    // attempt on the row once the reading has ended. Does nothing for a
     // missing row, one a run or re-scan holds, or one with nothing to read.
     QCoro::Task<> rerunImport(QString rid);
     // Rows a live import run or re-scan holds; the watchdog leaves them alone.

@@ -141,9 +141,9 @@ DataStore::readReceiptWithTimeout(QString storedPath, QImage capture, QString re
             }
         });
     };
-    readInto(race, storedPath, capture, m_ocr, region, std::move(progress));
-    // The timer ends the wait and stops the reading at its next step; a
-    // reading that ends later is dropped.
+    QCoro::Task<> reading = readInto(race, storedPath, capture, m_ocr, region, std::move(progress));
+    // The timer settles the race and tells the reading to stop at its next
+    // step; what the reading brings later is dropped.
     Clock::Handle timer = m_clock.after(readingTimeout, nullptr, [race, storedPath] {
         race->cancel->store(true);
         OCRStageResult timedOut;
@@ -154,6 +154,10 @@ DataStore::readReceiptWithTimeout(QString storedPath, QImage capture, QString re
     });
     co_await RaceAwaiter{*race};
     timer.cancel();
+    // A reading that lost still holds its file and the recognition: nothing
+    // goes on (the next receipt, a retry of this one) until it has ended, so
+    // one receipt is never read twice at once.
+    co_await std::move(reading);
     co_return race->result;
 }
 
@@ -297,7 +301,6 @@ QCoro::Task<> DataStore::rerunImport(QString rid)
         ImportRecord &row = data.imports[index];
         row.status = ImportRecord::parsingStatus;
         row.time = QStringLiteral("just now");
-        row.retryCount += 1;
         row.progress = 0.0;
     });
     saveNow();
@@ -342,6 +345,14 @@ QCoro::Task<> DataStore::rerunImport(QString rid)
         if (!self)
             co_return;
     }
+    // The attempt counts once it has ended: a quit or crash while reading
+    // leaves the row with the attempts it had.
+    mutateData([&](AppData &data) {
+        for (ImportRecord &row : data.imports) {
+            if (row.id == rid)
+                row.retryCount += 1;
+        }
+    });
     applyParsedReceipt(ReceiptInterpreter::quickRuleParse(result.rawText, region), rid, txId, result.rawText,
                        result.tokens, result.failure);
     finalizeImport(txId, rid);

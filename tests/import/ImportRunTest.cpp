@@ -112,12 +112,13 @@ TEST_F(ImportRunTest, IdsAreDrawnAgainUntilUnused)
     EXPECT_EQ(store->data().imports.size(), 2);
 }
 
-TEST_F(ImportRunTest, TimerEndsTheWaitAndTheLateReadingIsDropped)
+TEST_F(ImportRunTest, TimerFailsTheReadingButTheRunWaitsForItToEnd)
 {
     openStore(ocr);
-    ocr->texts = {{u"slow.png"_s, cafeReceipt(u"5.00"_s)}};
+    ocr->texts = {{u"next.png"_s, cafeReceipt(u"7.00"_s, 1002)}, {u"slow.png"_s, cafeReceipt(u"5.00"_s)}};
     ocr->gated = {u"slow.png"_s};
-    importPaths({writeFile(u"slow.png"_s, receiptBytes("png"))});
+    importPaths(
+        {writeFile(u"next.png"_s, receiptBytes("png")), writeFile(u"slow.png"_s, receiptBytes("png"))});
     ASSERT_TRUE(spinUntil([&] { return ocr->waiting.size() == 1; }));
 
     QStringList toasts;
@@ -125,13 +126,24 @@ TEST_F(ImportRunTest, TimerEndsTheWaitAndTheLateReadingIsDropped)
         if (store->toast())
             toasts.append(*store->toast());
     });
+    // The timer wins, and the watchdog ticks on for a minute after it: the
+    // reading it lost to still holds the receipt, so nothing else starts.
+    manualClock.advance(DataStore::readingTimeout);
+    manualClock.advance(60s);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ocr->readOrder, QStringList{u"slow.png"_s});
+    EXPECT_EQ(row(u"slow.png"_s)->status, parsing);
+    EXPECT_EQ(row(u"next.png"_s)->status, parsing);
+
     // The second reading (the retry sweep's) is not held back.
     ocr->gated.clear();
-    manualClock.advance(DataStore::readingTimeout);
+    ocr->release();
     ASSERT_TRUE(spinUntil([&] { return noneParsing() && !store->isAutoRetrying(); }));
+    EXPECT_EQ(ocr->readOrder, (QStringList{u"slow.png"_s, u"next.png"_s, u"slow.png"_s}));
+    EXPECT_FALSE(ocr->overlapped);
     const auto failed =
         std::find_if(persistence->saved.cbegin(), persistence->saved.cend(), [](const AppData &d) {
-            return !d.imports.isEmpty() && d.imports[0].status == u"Scan Failed"_s;
+            return d.imports.size() == 2 && d.imports[0].status == u"Scan Failed"_s;
         });
     ASSERT_NE(failed, persistence->saved.cend());
     EXPECT_EQ(failed->imports[0].merchant, u"Scan Failed"_s);
@@ -142,10 +154,8 @@ TEST_F(ImportRunTest, TimerEndsTheWaitAndTheLateReadingIsDropped)
     EXPECT_EQ(toasts.back(), u"Recovered 1 receipt automatically"_s);
     EXPECT_EQ(row(u"slow.png"_s)->status, u"Parsed"_s);
     EXPECT_EQ(row(u"slow.png"_s)->retryCount, 1);
-
-    ocr->release();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(store->data().txns.size(), 1) << "the late reading is dropped";
+    EXPECT_EQ(row(u"next.png"_s)->status, u"Parsed"_s);
+    EXPECT_EQ(store->data().txns.size(), 2) << "the late reading is dropped";
 }
 
 TEST_F(ImportRunTest, TwoRunsAddTheirProgressCounts)

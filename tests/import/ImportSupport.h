@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <coroutine>
@@ -36,6 +37,10 @@ public:
             if (name == it.key() || name.endsWith(QLatin1Char('_') + it.key()))
                 key = it.key();
         }
+        // One receipt read twice at the same time is a fault wherever it shows.
+        if (++reading[key] > 1)
+            overlapped = true;
+        const auto done = qScopeGuard([this, key] { --reading[key]; });
         if (gated.contains(key)) {
             struct Gate {
                 ScriptedOCR *ocr;
@@ -59,6 +64,8 @@ public:
     QSet<QString> gated;
     QStringList readOrder;
     QList<std::coroutine_handle<>> waiting;
+    QHash<QString, int> reading;
+    bool overlapped = false;
 };
 
 // A store over fakes with the given recognition, its load resolved, an empty

@@ -47,6 +47,48 @@ TEST_F(RetrySweepTest, AReadingCutShortByAQuitIsImportedOnceByTheSweepAtTheNextS
     EXPECT_EQ(fresh->readOrder.size(), 1);
 }
 
+TEST_F(RetrySweepTest, QuitsDuringRetriesUseUpNoAttempt)
+{
+    persistence->fileExists = true;
+    persistence->answerLedger(AppData::empty());
+    openStore(ocr);
+    ocr->texts = {{u"kill.png"_s, receipt}};
+    ocr->gated = {u"kill.png"_s};
+    importPaths({writeFile(u"kill.png"_s, receiptBytes("png"))});
+    ASSERT_TRUE(spinUntil([&] { return ocr->waiting.size() == 1; }));
+    AppData atQuit = persistence->saved.last();
+    store.reset();
+    ocr->release();
+    QCoreApplication::processEvents();
+
+    // More quits, each in the middle of the sweep's re-reading, than there
+    // are attempts.
+    for (int quit = 0; quit < 7; ++quit) {
+        persistence->answerLedger(atQuit);
+        auto held = std::make_shared<ScriptedOCR>();
+        held->texts = ocr->texts;
+        held->gated = ocr->gated;
+        openStore(held);
+        manualClock.advance(20s); // the watchdog's tick runs the sweep
+        ASSERT_TRUE(spinUntil([&] { return held->waiting.size() == 1; })) << "quit " << quit;
+        atQuit = persistence->saved.last();
+        EXPECT_EQ(atQuit.imports[0].retryCount, 0) << "quit " << quit;
+        store.reset();
+        held->release();
+        QCoreApplication::processEvents();
+    }
+
+    persistence->answerLedger(atQuit);
+    auto fresh = std::make_shared<ScriptedOCR>();
+    fresh->texts = ocr->texts;
+    openStore(fresh);
+    manualClock.advance(20s);
+    ASSERT_TRUE(spinUntil([&] { return noneParsing() && !store->isAutoRetrying(); }));
+    EXPECT_EQ(store->data().imports[0].status, u"Parsed"_s);
+    EXPECT_EQ(store->data().imports[0].retryCount, 1);
+    EXPECT_EQ(store->data().txns.size(), 1);
+}
+
 TEST_F(RetrySweepTest, ARoundThatStartsNoReRunEndsTheSweep)
 {
     openStore(ocr);
