@@ -424,6 +424,13 @@ public:
                              const VendorFieldSnapshot &original, const VendorFieldSnapshot &edited);
 
     // ---- foreign-currency review ----
+    // `base` at `rate`, rounded to cents, or why that rate is refused (a
+    // phrase that follows "Not converted — ").
+    struct Conversion {
+        std::optional<double> amount;
+        QString refusal;
+    };
+    static Conversion convertAmount(double base, double rate);
     void convertForeignReceipt(const QString &txnId, double rate);
     void keepOriginalCurrency(const QString &txnId);
 

@@ -254,24 +254,35 @@ void DataStore::deleteContact(const QString &id)
     showToast(QStringLiteral("Contact removed"));
 }
 
+DataStore::Conversion DataStore::convertAmount(double base, double rate)
+{
+    // Also refuses NaN and infinities, which would make the ledger unwritable.
+    if (!std::isfinite(rate) || !(rate > 0))
+        return {std::nullopt, QStringLiteral("the rate must be a number above zero")};
+    const double converted = std::round(rate * base * 100.0) / 100.0;
+    if (!std::isfinite(converted) || std::abs(converted) > maxStoredMagnitude)
+        return {std::nullopt, QStringLiteral("that rate makes the amount too large")};
+    // A slip of the decimal point (or a rate like 1e-310) would wipe the
+    // expense out without a trace.
+    if (converted == 0 && base != 0)
+        return {std::nullopt, QStringLiteral("that rate rounds the amount to zero")};
+    return {converted, {}};
+}
+
 void DataStore::convertForeignReceipt(const QString &txnId, double rate)
 {
     const std::optional<qsizetype> at = txnPosition(txnId);
     if (!at)
         return;
     const Transaction *found = &m_data.txns.at(*at);
-    // Also refuses NaN and infinities, which would make the ledger unwritable.
-    if (!std::isfinite(rate) || !(rate > 0)) {
-        showToast(QStringLiteral("Not converted \u2014 the rate must be a number above zero"));
-        return;
-    }
     // From the printed amount each time, so a second rate does not compound.
     const double base = found->originalAmount.value_or(found->amount);
-    const double converted = std::round(rate * base * 100.0) / 100.0;
-    if (!std::isfinite(converted) || std::abs(converted) > maxStoredMagnitude) {
-        showToast(QStringLiteral("Not converted \u2014 that rate makes the amount too large"));
+    const Conversion conversion = convertAmount(base, rate);
+    if (!conversion.amount) {
+        showToast(QStringLiteral("Not converted \u2014 ") + conversion.refusal);
         return;
     }
+    const double converted = *conversion.amount;
     const std::optional<QString> home = ReceiptFieldMapper::currencyCode(m_data.settings.defaultTaxRegion);
     Transaction t = *found;
     t.originalAmount = base;

@@ -316,6 +316,34 @@ TEST_F(RecordTest, ForeignAmountsConvertFromThePrintedAmount)
     EXPECT_EQ(s.data(), before);
     EXPECT_FALSE(s.hasPendingCommit());
 
+    // A rate so small that a real amount becomes nothing is a typing slip,
+    // never a conversion.
+    const Transaction converted = s.data().txns[0];
+    const std::pair<double, bool> tiny[] = {
+        {5e-324, false}, {1e-310, false}, {0.0003, false}, {0.00004, false}, {0.0004, true},
+    };
+    for (const auto &[rate, taken] : tiny) {
+        s.setToast(std::nullopt);
+        DataStoreTestAccess::mutate(s, [&](AppData &data) {
+            data.txns[0] = converted;
+            data.txns[0].originalAmount = -12.5;
+        });
+        s.convertForeignReceipt(QStringLiteral("t-1"), rate);
+        EXPECT_EQ(s.data().txns[0].amount, taken ? -0.01 : converted.amount) << rate;
+        EXPECT_EQ(s.toast().has_value(), !taken) << rate;
+        if (!taken) {
+            EXPECT_EQ(s.toast(), QStringLiteral("Not converted \u2014 that rate rounds the amount to zero"));
+        }
+    }
+    DataStoreTestAccess::mutate(s, [&](AppData &data) {
+        data.txns[0] = converted;
+        data.txns[1].amount = 0;
+        data.txns[1].originalAmount.reset();
+    });
+    // Nothing to lose: an amount of zero converts at any rate above zero.
+    s.convertForeignReceipt(QStringLiteral("t-2"), 1e-310);
+    EXPECT_EQ(s.data().txns[1].conversionRate, 1e-310);
+
     s.keepOriginalCurrency(QStringLiteral("t-1"));
     EXPECT_FALSE(s.data().txns[0].originalCurrency.has_value());
     EXPECT_FALSE(s.data().txns[0].originalAmount.has_value());

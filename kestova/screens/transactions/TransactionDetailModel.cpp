@@ -149,13 +149,25 @@ bool TransactionDetailModel::convertEnabled() const
     if (m_deleted)
         return false;
     const std::optional<double> rate = parseRate(m_rateText);
-    if (!rate || !std::isfinite(*rate) || !(*rate > 0))
+    if (!rate)
         return false;
-    // The same arithmetic the store does: a result it would refuse keeps the
-    // button off rather than failing after the click.
+    // The store's own check: a result it would refuse keeps the button off
+    // rather than failing after the click.
     const double base = m_displayed.originalAmount.value_or(m_displayed.amount);
-    const double converted = std::round(*rate * base * 100.0) / 100.0;
-    return std::isfinite(converted) && std::abs(converted) <= maxStoredMagnitude;
+    return DataStore::convertAmount(base, *rate).amount.has_value();
+}
+
+QString TransactionDetailModel::rateHintText() const
+{
+    const std::optional<double> rate = parseRate(m_rateText);
+    if (!rate || !std::isfinite(*rate) || !(*rate > 0))
+        return rateHint;
+    const double base = m_displayed.originalAmount.value_or(m_displayed.amount);
+    QString refusal = DataStore::convertAmount(base, *rate).refusal;
+    if (refusal.isEmpty())
+        return rateHint;
+    refusal[0] = refusal[0].toUpper();
+    return refusal;
 }
 
 void TransactionDetailModel::convert()

@@ -108,6 +108,9 @@ public:
     bool convertEnabled() const;
     // Shown under the rate field while the typed text is no usable rate.
     bool rateHintShown() const { return !m_rateText.isEmpty() && !convertEnabled(); }
+    // What the hint says: how a rate is typed, or why a typed number is
+    // refused (it makes the amount too large, or rounds it to zero).
+    QString rateHintText() const;
     void convert();
     void keepAsIs();
 

@@ -615,6 +615,7 @@ void TransactionDetailView::renderReceiptCard()
 void TransactionDetailView::renderRate()
 {
     m_convert->setEnabled(m_model->convertEnabled());
+    m_rateHint->setText(m_model->rateHintText());
     m_rateHint->setVisible(m_model->rateHintShown());
 }
 

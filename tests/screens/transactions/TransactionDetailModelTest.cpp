@@ -300,14 +300,26 @@ TEST_F(TransactionDetailModelTest, RateMustBeOneFiniteNumberAboveZero)
     DataStore &s = storeWith({t});
     DetailModel model(s, t);
     const std::pair<const char *, bool> rates[] = {
-        {"1.08", true},   {"1,08", true}, {"+1.08", true},  {"", false},      {" 1.08", false},
-        {"1.08 ", false}, {"abc", false}, {"0", false},     {"-1", false},    {"1,000.5", false},
-        {"inf", false},   {"nan", false}, {"0x1p3", false}, {"1e400", false}, {"1e300", false},
+        {"1.08", true},    {"1,08", true},    {"+1.08", true},  {"", false},      {" 1.08", false},
+        {"1.08 ", false},  {"abc", false},    {"0", false},     {"-1", false},    {"1,000.5", false},
+        {"inf", false},    {"nan", false},    {"0x1p3", false}, {"1e400", false}, {"1e300", false},
+        {"1e-310", false}, {"0.0001", false}, {"0.0002", true},
     };
     for (const auto &[text, usable] : rates) {
         model.setRateText(QString::fromUtf8(text));
         EXPECT_EQ(model.convertEnabled(), usable) << text;
         EXPECT_EQ(model.rateHintShown(), !usable && *text) << text;
+    }
+    // The hint says why a number that reads is still refused.
+    const std::pair<const char *, QString> hints[] = {
+        {"abc", DetailModel::rateHint},
+        {"-1", DetailModel::rateHint},
+        {"1e300", QStringLiteral("That rate makes the amount too large")},
+        {"1e-310", QStringLiteral("That rate rounds the amount to zero")},
+    };
+    for (const auto &[text, hint] : hints) {
+        model.setRateText(QString::fromUtf8(text));
+        EXPECT_EQ(model.rateHintText(), hint) << text;
     }
     model.setRateText(QStringLiteral("inf"));
     model.convert();
