@@ -44,6 +44,9 @@ QCoro::Task<> DataStore::runVendorCorrectionValidation(QString storedPath, Vendo
         co_return;
     QPointer<DataStore> self(this);
     const QString region = m_data.settings.defaultTaxRegion;
+    // The model reads the receipt with the workspace's tax region as it is
+    // now, not as an earlier import left it.
+    updateRegionalContext();
     // The recognition service works off the GUI thread; the store may be
     // gone (the application quit) when it answers.
     std::shared_ptr<OCRService> ocr = m_ocr;

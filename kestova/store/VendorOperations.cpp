@@ -156,6 +156,24 @@ public:
     }
     int count(const QString &lower) { return int(of(lower).size()); }
     QList<qsizetype> take(const QString &lower) { return std::exchange(of(lower), {}); }
+    // Takes the transactions of `lower` whose merchant, as moved so far, is
+    // `name` exactly; the others of that form stay.
+    QList<qsizetype> takeExact(const QString &lower, const QString &name, const QList<Transaction> &txns)
+    {
+        QList<qsizetype> &all = of(lower);
+        QList<qsizetype> taken;
+        qsizetype kept = 0;
+        for (qsizetype position : std::as_const(all)) {
+            const auto moved = m_merchantAt.constFind(position);
+            const QString &merchant = moved != m_merchantAt.cend() ? *moved : txns.at(position).merchant;
+            if (merchant == name)
+                taken.append(position);
+            else
+                all[kept++] = position;
+        }
+        all.resize(kept);
+        return taken;
+    }
     void moveTo(qsizetype position, const QString &merchant) { m_merchantAt.insert(position, merchant); }
 
     // Each moved transaction's place and new merchant.
@@ -705,12 +723,13 @@ int DataStore::mergeSameAddressVendors()
         for (qsizetype at : found) {
             const Vendor &d = cards.at(at);
             foldVendorInto(k, d, false);
-            // Transactions are the card's by name ignoring case, so they
-            // follow ignoring case.
-            const QString lowerFolded = lowerForm(d.name);
-            if (lowerFolded == lowerKept)
+            // Only the transactions that carry the folded card's name exactly
+            // follow it; one written differently, if only in case, keeps the
+            // merchant it was given.
+            if (d.name == k.name)
                 continue;
-            const QList<qsizetype> moved = txnsOf.take(lowerFolded);
+            const QString lowerFolded = lowerForm(d.name);
+            const QList<qsizetype> moved = txnsOf.takeExact(lowerFolded, d.name, m_data.txns);
             for (qsizetype t : moved)
                 txnsOf.moveTo(t, k.name);
             txnsOf.of(lowerKept) += moved;

@@ -271,7 +271,7 @@ TEST_F(InPlaceWrites, AFoldRefusedForOneMovedTransactionChangesNothing)
     second.id = QStringLiteral("v-2");
     second.name = QStringLiteral("ACME HW");
     data.vendors = {first, second};
-    data.txns = {datedTxn(QStringLiteral("t-1"), QStringLiteral("acme hw")),
+    data.txns = {datedTxn(QStringLiteral("t-1"), QStringLiteral("ACME HW")),
                  datedTxn(QStringLiteral("t-2"), QStringLiteral("Acme Hardware")),
                  datedTxn(QStringLiteral("t-3"), QStringLiteral("ACME HW"), 1e14)};
     DataStore &s = loaded(data);

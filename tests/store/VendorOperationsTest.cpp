@@ -1,7 +1,9 @@
 #include "StoreFakes.h"
 #include "common/DataStoreTestAccess.h"
 
+#include "kestova/import/ModelAnswer.h"
 #include "kestova/import/ReceiptInterpreter.h"
+#include "kestova/language_model/FoundationModelsParser.h"
 #include "kestova/model/VendorNames.h"
 #include "kestova/store/CorrectionLearning.h"
 #include "kestova/store/VendorIndex.h"
@@ -475,14 +477,16 @@ TEST_F(VendorStoreTest, SameAddressCardsFoldIntoTheFirst)
     second.notes = u8("Side door");
     second.email = u8("hw@acme.test");
     plant({first, second, card("v-3", "Bolt", "", "12 Main St")},
-          {merchantTxn("t-1", "ACME HW"), merchantTxn("t-2", "acme hw"), merchantTxn("t-3", "Bolt")});
+          {merchantTxn("t-1", "ACME HW"), merchantTxn("t-2", "acme hw"), merchantTxn("t-3", "Bolt"),
+           merchantTxn("t-4", "ACME HW ")});
     EXPECT_EQ(s.mergeSameAddressVendors(), 1);
     EXPECT_EQ(names(s.data().vendors), QStringList({u8("Acme Hardware"), u8("Bolt")}));
     EXPECT_EQ(s.data().vendors[0].website, u8("acme.test"));
     EXPECT_EQ(s.data().vendors[0].notes, u8("Side door"));
     EXPECT_EQ(s.data().vendors[0].email, u8("hw@acme.test"));
-    EXPECT_EQ(merchants(s.data().txns), QStringList({u8("Acme Hardware"), u8("Acme Hardware"), u8("Bolt")}))
-        << "transactions follow ignoring case";
+    EXPECT_EQ(merchants(s.data().txns),
+              QStringList({u8("Acme Hardware"), u8("acme hw"), u8("Bolt"), u8("ACME HW ")}))
+        << "only the exact name follows";
     EXPECT_FALSE(persistence->saved.isEmpty());
 
     struct Case {
@@ -610,11 +614,17 @@ TEST_F(VendorStoreTest, CorrectionValidationStampsWhatTheReceiptBearsOut)
         ocr->text = c.text;
         ocr->reads = 0;
         const std::optional<ParsedReceipt> model = c.model;
-        s.setReceiptModelReader([&s, &c, model](QString) -> QCoro::Task<std::optional<ParsedReceipt>> {
-            if (c.removedMeanwhile)
-                DataStoreTestAccess::mutate(s, [](AppData &data) { data.vendorCorrections.clear(); });
-            co_return model;
-        });
+        // The model reads the receipt with the workspace's region, not
+        // whatever an earlier run left behind.
+        FoundationModelsParser::setRegionalContext(u8("Regional context: left over."));
+        QString askedWith;
+        s.setReceiptModelReader(
+            [&s, &c, &askedWith, model](QString) -> QCoro::Task<std::optional<ParsedReceipt>> {
+                askedWith = FoundationModelsParser::regionalContext();
+                if (c.removedMeanwhile)
+                    DataStoreTestAccess::mutate(s, [](AppData &data) { data.vendorCorrections.clear(); });
+                co_return model;
+            });
         DataStoreTestAccess::mutate(s, [&](AppData &data) {
             ImportRecord row;
             row.id = u8("r-1");
@@ -622,6 +632,7 @@ TEST_F(VendorStoreTest, CorrectionValidationStampsWhatTheReceiptBearsOut)
             row.storedPath = c.path;
             data.txns = {merchantTxn(u8("t-1"), "Acme")};
             data.imports = {row};
+            data.settings.defaultTaxRegion = u8("DE");
             VendorCorrection stored = correction;
             if (!c.model)
                 stored.corrected = VendorFieldSnapshot{u8("Acme"), {}, {}, {}, {}};
@@ -632,6 +643,9 @@ TEST_F(VendorStoreTest, CorrectionValidationStampsWhatTheReceiptBearsOut)
         EXPECT_EQ(ocr->reads, 0) << c.label << ": started after the caller returns";
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
+        if (c.validated || c.removedMeanwhile) {
+            EXPECT_EQ(askedWith, ModelAnswer::regionalContextSentence(u8("DE"))) << c.label;
+        }
         const bool present = !s.data().vendorCorrections.isEmpty();
         ASSERT_EQ(present, !c.removedMeanwhile) << c.label;
         if (!present)
@@ -653,4 +667,5 @@ TEST_F(VendorStoreTest, CorrectionValidationStampsWhatTheReceiptBearsOut)
     QCoreApplication::processEvents();
     EXPECT_EQ(ocr->reads, 0);
     QFile::remove(inside);
+    FoundationModelsParser::setRegionalContext({});
 }
