@@ -9,7 +9,6 @@
 #include "kestova/ui/theme/Color.h"
 #include "kestova/ui/theme/Fonts.h"
 
-#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -47,10 +46,7 @@ qreal wrappedTextHeight(const QFont &font, const QString &text, qreal width)
 {
     if (text.isEmpty())
         return DocumentDrawing::lineHeight(font);
-    return QFontMetricsF(font)
-        .boundingRect(QRectF(0, 0, std::max<qreal>(width, 1), 1e6), Qt::TextWordWrap | Qt::TextWrapAnywhere,
-                      text)
-        .height();
+    return DocumentDrawing::wrappedHeight(font, text, width, Qt::TextWordWrap | Qt::TextWrapAnywhere);
 }
 
 // Text that wraps at word boundaries and, for a word longer than the line,
@@ -332,10 +328,9 @@ DocumentRow lineRow(const Invoice::LineItem &item, qreal width)
                                   ink(), desc);
         // Figures that do not fit their cell are shortened, never drawn over
         // the next one.
-        const QFontMetricsF metrics(font);
         const auto figure = [&](const QRectF &cell, const QString &value) {
             DocumentDrawing::drawText(painter, cell, Qt::AlignRight | Qt::AlignVCenter, font, ink(),
-                                      metrics.elidedText(value, Qt::ElideLeft, cell.width()));
+                                      DocumentDrawing::elided(font, value, Qt::ElideLeft, cell.width()));
         };
         figure(cells.qty, qty);
         figure(cells.rate, rate);
@@ -363,7 +358,8 @@ DocumentRow totals(const Invoice &invoice, const QColor &brandColor)
         QString label;
         QString value;
     };
-    QList<Line> lines = {{QStringLiteral("Subtotal"), InvoicePage::moneyText(InvoiceAmounts::subtotal(invoice))}};
+    QList<Line> lines = {
+        {QStringLiteral("Subtotal"), InvoicePage::moneyText(InvoiceAmounts::subtotal(invoice))}};
     if (InvoicePage::showsTaxRow(invoice.taxRate))
         lines.append(
             {QStringLiteral("Tax (") + InvoicePage::taxRateText(invoice.taxRate) + QStringLiteral("%)"),

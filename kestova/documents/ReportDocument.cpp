@@ -9,7 +9,6 @@
 #include "kestova/ui/theme/Fonts.h"
 
 #include <QBuffer>
-#include <QFontMetricsF>
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
@@ -64,9 +63,7 @@ constexpr qreal headerSpacing = 8; // between the brand and the title columns
 
 qreal wrappedHeight(const QFont &font, const QString &text, qreal width)
 {
-    return QFontMetricsF(font)
-        .boundingRect(QRectF(0, 0, std::max<qreal>(width, 1), 1e6), Qt::TextWordWrap, text)
-        .height();
+    return DocumentDrawing::wrappedHeight(font, text, width, Qt::TextWordWrap);
 }
 
 void fillRounded(QPainter &painter, const QRectF &rect, qreal radius, const QColor &color)
@@ -121,16 +118,15 @@ DocumentRow reportRow(const QString &label, const QString &value, const QColor &
     const QFont valueFont = Fonts::mono(13.5, QFont::DemiBold);
     const qreal text =
         std::max(DocumentDrawing::lineHeight(labelFont), DocumentDrawing::lineHeight(valueFont));
-    DocumentRow row =
-        spacerRow(10 + text + 10 + (ruleBelow ? 1 : 0), [=](QPainter &painter, const QRectF &rect) {
-            const QRectF line(rect.left(), rect.top() + 10, rect.width(), text);
-            DocumentDrawing::drawText(painter, line, Qt::AlignLeft | Qt::AlignVCenter, labelFont, rowLabel(),
-                                      label);
-            DocumentDrawing::drawText(painter, line, Qt::AlignRight | Qt::AlignVCenter, valueFont, color,
-                                      value);
-            if (ruleBelow)
-                painter.fillRect(QRectF(rect.left(), rect.bottom() - 1, rect.width(), 1), rowRule());
-        });
+    DocumentRow row = spacerRow(10 + text + 10 + (ruleBelow ? 1 : 0), [=](QPainter &painter,
+                                                                          const QRectF &rect) {
+        const QRectF line(rect.left(), rect.top() + 10, rect.width(), text);
+        DocumentDrawing::drawText(painter, line, Qt::AlignLeft | Qt::AlignVCenter, labelFont, rowLabel(),
+                                  label);
+        DocumentDrawing::drawText(painter, line, Qt::AlignRight | Qt::AlignVCenter, valueFont, color, value);
+        if (ruleBelow)
+            painter.fillRect(QRectF(rect.left(), rect.bottom() - 1, rect.width(), 1), rowRule());
+    });
     row.texts = {label, value};
     return row;
 }
@@ -217,56 +213,55 @@ DocumentRow header(const ReportFigures &figures, const ReportBrand &brand, qreal
 
     const QColor brandColor = brand.color;
     const QImage logo = brand.logo;
-    DocumentRow row =
-        spacerRow(std::max(brandHeight, titleHeight) + 16, [=](QPainter &painter, const QRectF &rect) {
-            // Title column, trailing.
-            const qreal titleLine = DocumentDrawing::lineHeight(titleFont);
-            DocumentDrawing::drawText(painter, QRectF(rect.left(), rect.top(), rect.width(), titleLine),
-                                      Qt::AlignRight | Qt::AlignVCenter, titleFont, reportInk(), title);
-            DocumentDrawing::drawText(painter,
-                                      QRectF(rect.left(), rect.top() + titleLine + 4, rect.width(),
-                                             DocumentDrawing::lineHeight(periodFont)),
-                                      Qt::AlignRight | Qt::AlignVCenter, periodFont, brandColor, period);
+    DocumentRow row = spacerRow(std::max(brandHeight, titleHeight) + 16, [=](QPainter &painter,
+                                                                             const QRectF &rect) {
+        // Title column, trailing.
+        const qreal titleLine = DocumentDrawing::lineHeight(titleFont);
+        DocumentDrawing::drawText(painter, QRectF(rect.left(), rect.top(), rect.width(), titleLine),
+                                  Qt::AlignRight | Qt::AlignVCenter, titleFont, reportInk(), title);
+        DocumentDrawing::drawText(painter,
+                                  QRectF(rect.left(), rect.top() + titleLine + 4, rect.width(),
+                                         DocumentDrawing::lineHeight(periodFont)),
+                                  Qt::AlignRight | Qt::AlignVCenter, periodFont, brandColor, period);
 
-            // Brand column, leading.
-            qreal x = rect.left();
-            const qreal top = rect.top();
-            switch (line) {
-            case Line::logo: {
-                const QRectF target(x, top + (lineH - logoSize.height()) / 2, logoSize.width(),
-                                    logoSize.height());
-                painter.setRenderHint(QPainter::SmoothPixmapTransform);
-                painter.drawImage(target, logo);
-                x += logoSize.width() + 10;
-                break;
-            }
-            case Line::emblem:
-                paintNelkaEmblem(painter, QRectF(x, top + (lineH - 18) / 2, 18, 18), brandColor,
-                                 colorFromHex(QStringLiteral("#e8b93f")));
-                x += 18 + 10;
-                break;
-            case Line::company:
-                break;
-            }
-            if (!name.isEmpty()) {
-                painter.save();
-                const QRectF nameRect(x, top + (lineH - nameHeight) / 2, rect.left() + brandWidth - x,
-                                      nameHeight);
-                painter.setClipRect(nameRect);
-                DocumentDrawing::drawText(painter, nameRect,
-                                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, nameFont,
-                                          brandColor, name);
-                painter.restore();
-            }
-            qreal y = top + lineH;
-            for (qsizetype i = 0; i < details.size(); ++i) {
-                y += i == 0 ? 8 : 2;
-                DocumentDrawing::drawText(painter, QRectF(rect.left(), y, brandWidth, detailHeights[i]),
-                                          Qt::AlignLeft | Qt::TextWordWrap, detailFont, reportMuted(),
-                                          details[i]);
-                y += detailHeights[i];
-            }
-        });
+        // Brand column, leading.
+        qreal x = rect.left();
+        const qreal top = rect.top();
+        switch (line) {
+        case Line::logo: {
+            const QRectF target(x, top + (lineH - logoSize.height()) / 2, logoSize.width(),
+                                logoSize.height());
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(target, logo);
+            x += logoSize.width() + 10;
+            break;
+        }
+        case Line::emblem:
+            paintNelkaEmblem(painter, QRectF(x, top + (lineH - 18) / 2, 18, 18), brandColor,
+                             colorFromHex(QStringLiteral("#e8b93f")));
+            x += 18 + 10;
+            break;
+        case Line::company:
+            break;
+        }
+        if (!name.isEmpty()) {
+            painter.save();
+            const QRectF nameRect(x, top + (lineH - nameHeight) / 2, rect.left() + brandWidth - x,
+                                  nameHeight);
+            painter.setClipRect(nameRect);
+            DocumentDrawing::drawText(painter, nameRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
+                                      nameFont, brandColor, name);
+            painter.restore();
+        }
+        qreal y = top + lineH;
+        for (qsizetype i = 0; i < details.size(); ++i) {
+            y += i == 0 ? 8 : 2;
+            DocumentDrawing::drawText(painter, QRectF(rect.left(), y, brandWidth, detailHeights[i]),
+                                      Qt::AlignLeft | Qt::TextWordWrap, detailFont, reportMuted(),
+                                      details[i]);
+            y += detailHeights[i];
+        }
+    });
     row.texts = QStringList{name} + details + QStringList{title, period};
     return row;
 }
@@ -362,7 +357,7 @@ DocumentRow categoryRow(const ReportFigures::CatTotal &category, const ReportFig
         const qreal nameWidth = ReportDocument::nameCellWidth - 7 - 6;
         DocumentDrawing::drawText(painter, QRectF(x + 13, y, nameWidth, text),
                                   Qt::AlignLeft | Qt::AlignVCenter, nameFont, rowLabel(),
-                                  QFontMetricsF(nameFont).elidedText(name, Qt::ElideRight, nameWidth));
+                                  DocumentDrawing::elided(nameFont, name, Qt::ElideRight, nameWidth));
         x += ReportDocument::nameCellWidth + ReportDocument::cellSpacing;
         // Bar cell: the track and the bar over it.
         const qreal cell = ReportDocument::categoryCellWidth(rect.width());

@@ -2,8 +2,35 @@
 
 #include <QBuffer>
 #include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
 
 namespace kestova::test {
+
+std::optional<QString> pdfToText(const QString &path)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (tool.isEmpty())
+        return std::nullopt;
+    QProcess process;
+    process.start(tool, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QStringList textsMissingFromPdf(const DocumentLayout &layout, const QString &pdfText)
+{
+    const QString carried = pdfText.simplified();
+    QStringList missing;
+    for (const DocumentRow &row : layout.rows) {
+        for (const QString &text : row.texts) {
+            if (!carried.contains(text.simplified()))
+                missing.append(text);
+        }
+    }
+    return missing;
+}
 
 DocumentLayout labelledRows(int count, qreal height, qreal width, qreal inset)
 {

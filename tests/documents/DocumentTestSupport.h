@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 
 namespace kestova::test {
 
@@ -37,6 +38,15 @@ struct ReadBackPdf {
     mutable QPdfDocument document;
     bool ok = false;
 };
+
+// The text layer of a written PDF as a reader of the file gets it (searching,
+// copying), through poppler's pdftotext; none when the tool is missing.
+std::optional<QString> pdfToText(const QString &path);
+
+// Every text the layout's rows show that the PDF text does not carry as
+// written (blanks and line breaks compared as one space); empty when the
+// file says exactly what its page shows.
+QStringList textsMissingFromPdf(const DocumentLayout &layout, const QString &pdfText);
 
 // A document of `count` labelled rows of `height` points, `width` wide; row i
 // shows "Row i" on the left and "Value i" on the right.

@@ -181,17 +181,40 @@ TEST(InvoicePage, PdfIsOnePage512PointsWideWithEveryLine)
     EXPECT_GT(pdf.pageSize(0).height(), 1000);
 
     // What a reader of the file sees.
-    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-    if (pdftotext.isEmpty())
+    const std::optional<QString> text = pdfToText(path);
+    if (!text)
         GTEST_SKIP() << "pdftotext is not installed";
-    QProcess process;
-    process.start(pdftotext, {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    ASSERT_TRUE(process.waitForFinished(30000));
-    const QString text = QString::fromUtf8(process.readAllStandardOutput());
-    // The text font draws "-" and "(" between capitals and digits with case
-    // forms the text layer does not name, so those are left out here.
-    for (const char *expected : {"Invoice", "X3K9P2M7Q", "Northwind Labs", "Design sprint", "$3,703.50",
-                                 "1.5", "$120.00", "Extra item 29", "Subtotal", "$3,873.50", "8.25%",
+    for (const char *expected : {"Invoice", "A-X3K9P2M7Q", "Northwind Labs", "Design sprint", "$3,703.50",
+                                 "1.5", "$120.00", "Extra item 29", "Subtotal", "$3,873.50", "Tax (8.25%)",
                                  "$319.56", "Total", "$4,193.06", "Payment within 30 days"})
-        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
+        EXPECT_TRUE(text->contains(QString::fromUtf8(expected))) << expected;
+}
+
+TEST(InvoicePage, PdfTextIsTheTextThePageShows)
+{
+    // Hyphens and brackets beside capitals and figures, symbols, and names
+    // beyond ASCII: searching or copying the file must give each as shown.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    AppSettings settings;
+    settings.company = QStringLiteral("Łódź-Kraków Atelier (Zoë & Søren)");
+    settings.address = QStringLiteral("Straße 12-B, 10115 Berlin");
+    settings.phone = QStringLiteral("+49 (30) 555-0199");
+    settings.email = QStringLiteral("büro@atelier.example");
+    Invoice inv = sampleInvoice();
+    inv.client = QStringLiteral("Ørsted-Åkesson (DK) ApS");
+    inv.items.append(
+        {QStringLiteral("d"), QStringLiteral("Übersetzung DE-EN (2h) €90 / £77 / ¥14,000"), 2, 90});
+    inv.items.append({QStringLiteral("e"), QStringLiteral("Café-Miete -> Q3 (50%)"), 1, 45.5});
+    inv.note = QStringLiteral("Ref. INV-2026-07 (net 30) — 2% off within 10 days");
+    const DocumentLayout page = InvoicePage::layout(inv, brandOf(settings));
+    const QString path = dir.filePath(InvoicePage::fileName(inv.number));
+    ASSERT_TRUE(OnePagePdf::write(page, path));
+
+    const std::optional<QString> text = pdfToText(path);
+    if (!text)
+        GTEST_SKIP() << "pdftotext is not installed";
+    EXPECT_EQ(textsMissingFromPdf(page, *text), QStringList()) << text->toStdString();
+    for (const char *shown : {"A-X3K9P2M7Q", "Tax (8.25%)", "(Zoë & Søren)"})
+        EXPECT_TRUE(text->contains(QString::fromUtf8(shown))) << shown;
 }

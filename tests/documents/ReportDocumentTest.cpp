@@ -255,6 +255,33 @@ TEST(ReportDocumentTest, PdfOfALedgerReadsBack)
         picture.save(QDir(reviewScreenshotDir()).filePath(QStringLiteral("report-pdf.png")));
 }
 
+TEST(ReportDocumentTest, PdfTextIsTheTextThePageShows)
+{
+    // Signs, hyphens, brackets and names beyond ASCII: searching or copying
+    // the file gives each as the page shows it.
+    AppData data = ledger();
+    data.settings.company = QStringLiteral("Hollis-Ørsted (Studio) Łódź");
+    data.settings.address = QStringLiteral("Straße 12-B, København");
+    for (Transaction &t : data.txns) {
+        if (t.category == QStringLiteral("Office"))
+            t.category = QStringLiteral("Café & Büro (Q-3)");
+    }
+    const ReportFigures f = ReportFigures::compute(data, ReportPeriod::quarter, QDate(2025, 8, 14));
+    const DocumentLayout page =
+        ReportDocument::layout(f, ReportBrand::fromSettings(data.settings, QColor(0x2a, 0x4d, 0x74)));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("report.pdf"));
+    ASSERT_TRUE(OnePagePdf::write(page, path));
+
+    const std::optional<QString> text = pdfToText(path);
+    if (!text)
+        GTEST_SKIP() << "pdftotext is not installed";
+    EXPECT_EQ(textsMissingFromPdf(page, *text), QStringList()) << text->toStdString();
+    for (const char *shown :
+         {"\u2212$1,239", "Tax-deductible", "Café & Büro (Q-3)", "Hollis-Ørsted (Studio) Łódź"})
+        EXPECT_TRUE(text->contains(QString::fromUtf8(shown))) << shown;
+}
+
 TEST(ReportDocumentTest, FailedWriteLeavesTheOldFile)
 {
     QTemporaryDir dir;
