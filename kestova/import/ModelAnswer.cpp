@@ -4,8 +4,11 @@
 #include "kestova/metrics/MoneyFormat.h"
 #include "kestova/model/LedgerDate.h"
 #include "kestova/recognition/DocumentDate.h"
+#include "kestova/recognition/ExtractedMerchant.h"
 #include "kestova/recognition/RegionalTables.h"
 #include "kestova/recognition/TextNormalizers.h"
+
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -306,19 +309,73 @@ std::optional<QString> nelkaContactText(const QString &key, const nelka::NelkaRe
     return std::nullopt;
 }
 
+namespace {
+
+// A name is mostly letters and none of the other things printed near it.
+bool merchantShaped(const QString &text, const QString &region)
+{
+    const QString name = trimOCRField(text);
+    qsizetype letters = 0;
+    qsizetype digits = 0;
+    for (const QChar c : name) {
+        letters += c.isLetter() ? 1 : 0;
+        digits += c.isDigit() ? 1 : 0;
+    }
+    return letters >= 2 && letters > digits && !ReceiptFieldMapper::looksLikeAddressOrPhone(name) &&
+           !dayFromPrintedDate(name, region);
+}
+
+// An amount as receipts print one: digits, a decimal point or comma, cents.
+bool printedWithCents(const QString &text)
+{
+    static const QRegularExpression cents(QStringLiteral("\\d[.,]\\d{2}(?!\\d)"),
+                                          QRegularExpression::UseUnicodePropertiesOption);
+    return cents.match(text).hasMatch();
+}
+
+} // namespace
+
+bool recallFitsField(const QString &key, const nelka::NelkaValue &v, const QString &region)
+{
+    if (key == QStringLiteral("merchant"))
+        return merchantShaped(v.text, region);
+    if (key == QStringLiteral("total") || key == QStringLiteral("subtotal") || key == QStringLiteral("tax"))
+        return usableMoney(v.number) && printedWithCents(v.text);
+    if (key == QStringLiteral("date"))
+        return dayFromPrintedDate(v.text, region).has_value();
+    return !v.text.trimmed().isEmpty();
+}
+
+QSet<QString> fittingRecalls(const nelka::NelkaResult &result, const QString &region)
+{
+    QSet<QString> out;
+    for (auto it = result.values.cbegin(); it != result.values.cend(); ++it)
+        if (it->userRecalled && recallFitsField(it.key(), *it, region))
+            out.insert(it.key());
+    return out;
+}
+
 NelkaFill fillFromNelka(Transaction &t, const nelka::NelkaResult &result, const QString &region)
 {
     NelkaFill out;
     const QSet<QString> pinned = t.pinnedFields;
     const auto value = [&](const QString &key) { return result[key]; };
-    const auto recalled = [&](const std::optional<nelka::NelkaValue> &v) { return v && v->userRecalled; };
+    // Only a recall of the field's shape may replace what was read; the
+    // engine recalls only on receipts of the kind it was taught on.
+    const QSet<QString> fitting = fittingRecalls(result, region);
+    const auto recalled = [&](const QString &key) { return fitting.contains(key); };
 
     if (!pinned.contains(QStringLiteral("merchant"))) {
         const auto v = value(QStringLiteral("merchant"));
         const bool missing = t.merchant.isEmpty() || t.merchant == ReceiptInterpreter::unknownMerchant;
-        if (v && (missing || recalled(v)) && (v->confidence >= 0.4 || recalled(v))) {
-            const QString name = trimOCRField(v->text);
-            if (!name.isEmpty() && name != ReceiptInterpreter::unknownMerchant) {
+        // An address or phone named as the merchant would name the vendor
+        // card after it and hide the receipt from review: better unknown.
+        const bool mine = recalled(QStringLiteral("merchant"));
+        if (v && (missing || mine) && (v->confidence >= 0.4 || mine) && merchantShaped(v->text, region)) {
+            // The learned parser reads whole lines: the name is written as
+            // the rules write it, without the registration number after it.
+            const QString name = ReceiptFieldMapper::merchantNameOfLine(trimOCRField(v->text));
+            if (!name.isEmpty() && name != ReceiptInterpreter::unknownMerchant && name != t.merchant) {
                 out.renamedFrom = t.merchant;
                 t.merchant = name;
                 if (t.originalParsedFields)
@@ -330,7 +387,8 @@ NelkaFill fillFromNelka(Transaction &t, const nelka::NelkaResult &result, const 
     if (!pinned.contains(QStringLiteral("amount"))) {
         const auto v = value(QStringLiteral("total"));
         const std::optional<double> number = v ? usableMoney(v->number) : std::nullopt;
-        if (number && (std::abs(t.amount) < 0.005 || recalled(v)) && (v->confidence >= 0.5 || recalled(v))) {
+        const bool mine = recalled(QStringLiteral("total"));
+        if (number && (std::abs(t.amount) < 0.005 || mine) && (v->confidence >= 0.5 || mine)) {
             const double r = ReceiptInterpreter::round2(*number);
             t.amount = t.amount > 0 ? r : -r;
             if (t.originalParsedFields)
@@ -345,20 +403,20 @@ NelkaFill fillFromNelka(Transaction &t, const nelka::NelkaResult &result, const 
             continue;
         const auto v = value(key);
         const std::optional<double> number = v ? usableMoney(v->number) : std::nullopt;
-        if (number && (!(t.*member) || recalled(v)) && (v->confidence >= 0.5 || recalled(v)))
+        if (number && (!(t.*member) || recalled(key)) && (v->confidence >= 0.5 || recalled(key)))
             t.*member = number;
     }
     if (!pinned.contains(QStringLiteral("date"))) {
         const auto v = value(QStringLiteral("date"));
         // Only a real day is written, whatever shape the receipt printed.
-        if (v && (t.date.isEmpty() || recalled(v))) {
+        if (v && (t.date.isEmpty() || recalled(QStringLiteral("date")))) {
             if (const std::optional<QString> day = dayFromPrintedDate(v->text, region))
                 t.date = *day;
         }
     }
     if (!pinned.contains(QStringLiteral("method"))) {
         const auto v = value(QStringLiteral("paymentMethod"));
-        if (v && !v->text.isEmpty() && (t.method.isEmpty() || recalled(v)))
+        if (v && !v->text.isEmpty() && (t.method.isEmpty() || recalled(QStringLiteral("paymentMethod"))))
             t.method = v->text;
     }
     for (const auto &[member, key] :
@@ -368,7 +426,7 @@ NelkaFill fillFromNelka(Transaction &t, const nelka::NelkaResult &result, const 
             continue;
         const auto v = value(key);
         const bool missing = !(t.*member) || (t.*member)->isEmpty();
-        if (v && !v->text.isEmpty() && (missing || recalled(v)))
+        if (v && !v->text.isEmpty() && (missing || recalled(key)))
             t.*member = v->text;
     }
 
@@ -382,7 +440,7 @@ NelkaFill fillFromNelka(Transaction &t, const nelka::NelkaResult &result, const 
           std::pair{QStringLiteral("method"), QStringLiteral("paymentMethod")},
           std::pair{QStringLiteral("receiptNumber"), QStringLiteral("receiptNumber")},
           std::pair{QStringLiteral("invoiceNumber"), QStringLiteral("invoiceNumber")}}) {
-        if (recalled(value(key)))
+        if (recalled(key))
             t.pinnedFields.insert(pinKey);
     }
     checkMoneySubfields(t);

@@ -84,6 +84,17 @@ void raiseParsedConfidence(Transaction &txn, const QString &field);
 // The learned parser's contact value: text present and confidence 0.4 or more.
 std::optional<QString> nelkaContactText(const QString &key, const nelka::NelkaResult &result);
 
+// Whether a value the learned parser recalled from the user's corrections has
+// its field's shape, and so may stand in for a value already read and guard
+// the field: a merchant is a name, not an address, phone, date or amount; a
+// total, subtotal or tax an amount printed with its cents; a date a real
+// day. Recall matches candidates by position and form, and on a receipt laid
+// out alike it can land on the neighbouring line.
+bool recallFitsField(const QString &key, const nelka::NelkaValue &value, const QString &region);
+
+// The keys of the learned parser's recalled values that fit their fields.
+QSet<QString> fittingRecalls(const nelka::NelkaResult &result, const QString &region);
+
 // What filling from the learned parser changed beyond the transaction.
 struct NelkaFill {
     std::optional<QString> rowMerchant; // the queue row shows the new merchant
@@ -93,9 +104,9 @@ struct NelkaFill {
 
 // Fills missing or placeholder fields from the learned parser's reading
 // where it is confident enough; recalled values (the user's own earlier
-// corrections) override and are pinned. Then checks the money sub-fields and
-// sets the attention flag. Money must be finite and above zero, and a date a
-// real day.
+// corrections) that fit their fields override and are pinned. Then checks
+// the money sub-fields and sets the attention flag. Money must be finite and
+// above zero, a date a real day, and a merchant never an address or phone.
 NelkaFill fillFromNelka(Transaction &txn, const nelka::NelkaResult &result, const QString &region);
 
 // A stored recognition token in the learned parser's form.

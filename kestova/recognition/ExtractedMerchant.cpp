@@ -547,8 +547,13 @@ ExtractedMerchant extractMerchant(const QStringList &lines)
     if (bestScore < kMinimumScore)
         return {std::nullopt, bestScore};
     if (name)
-        name = withLegalFormRepaired(withoutRegistrationNumber(*name));
+        name = merchantNameOfLine(*name);
     return {name, bestScore};
+}
+
+QString merchantNameOfLine(const QString &line)
+{
+    return withLegalFormRepaired(withoutRegistrationNumber(line));
 }
 
 } // namespace kestova::ReceiptFieldMapper

@@ -352,7 +352,9 @@ DataStore::LearnedParserPass DataStore::runLearnedParserPass(const ParsedReceipt
     LearnedParserPass pass;
     const nelka::NelkaResult result = NelkaLearning::extract(ocrText);
     pass.nelkaValues = NelkaLearning::valueStrings(result);
-    pass.recalled = NelkaLearning::userRecalledFields(result);
+    // A recall that does not fit its field (an address recalled as the
+    // merchant) neither guards the field nor is kept from being taught.
+    pass.recalled = MA::fittingRecalls(result, m_data.settings.defaultTaxRegion);
     const QMap<QString, QString> fmValues = MA::fmValueStrings(answer, paymentText);
     const QList<NelkaGraduation::Descriptor> descriptors = NelkaGraduation::allDescriptors();
 

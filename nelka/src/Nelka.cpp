@@ -145,6 +145,7 @@ NelkaResult Nelka::extractCore(const QList<NelkaToken> &allTokens) const
     const State s = state();
     NelkaResult result;
     LabelScoreCache labels;
+    const NelkaDocumentMark document = NelkaDocumentMark::of(tokens);
     for (const NelkaCandidateFamily fam : allCandidateFamilies) {
         QList<NelkaField> fields;
         for (const NelkaField &f : m_schema.fields) {
@@ -153,7 +154,7 @@ NelkaResult Nelka::extractCore(const QList<NelkaToken> &allTokens) const
         }
         if (fields.isEmpty() || tokens.isEmpty())
             continue;
-        select(s, candidates(fam, tokens), fields, result, labels);
+        select(s, candidates(fam, tokens), fields, result, labels, &document);
     }
     composeSums(result);
     return result;

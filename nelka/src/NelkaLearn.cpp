@@ -27,7 +27,8 @@ Nelka::NelkaLearnOutcome Nelka::learnDetailed(const NelkaCorrection &correction,
     if (!field)
         return {};
     const NelkaCandidateFamily candidateFamily = family(field->type);
-    const QList<NelkaCandidate> all = candidates(candidateFamily, normalise(correction.input));
+    const QList<NelkaToken> tokens = normalise(correction.input);
+    const QList<NelkaCandidate> all = candidates(candidateFamily, tokens);
     if (all.isEmpty())
         return {};
 
@@ -63,7 +64,7 @@ Nelka::NelkaLearnOutcome Nelka::learnDetailed(const NelkaCorrection &correction,
         outcome.rows.append(NelkaExample{pairs.at(*matched), matchLabel, std::nullopt});
         outcome.anchoredTruth = true;
         updateMissLedger([&](NelkaMissLedger &ledger) {
-            ledger.record(field->name, all.at(*matched).features, userSourced);
+            ledger.record(field->name, all.at(*matched).features, userSourced, NelkaDocumentMark::of(tokens));
         });
     }
 

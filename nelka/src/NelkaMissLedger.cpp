@@ -11,15 +11,89 @@ namespace nelka {
 
 namespace {
 
-void append(NelkaMissLedger::ShapeLists &lists, const QString &field, const NelkaMissLedger::Shape &shape,
-            qint64 cap)
+template <typename Item>
+void append(QHash<QString, QList<Item>> &lists, const QString &field, const Item &item, qint64 cap)
 {
-    QList<NelkaMissLedger::Shape> &list = lists[field];
-    list.append(shape);
+    QList<Item> &list = lists[field];
+    list.append(item);
     // A negative cap (only an edited file can hold one) keeps nothing, like 0.
     const qsizetype keep = qsizetype(std::max<qint64>(cap, 0));
     if (list.size() > keep)
         list.remove(0, list.size() - keep);
+}
+
+// The shapes whose marks show a receipt of the same kind. Marks run in step
+// with the shapes from the newest back: a list read from an older file may
+// hold fewer marks than shapes, and its oldest shapes then have none.
+QList<NelkaMissLedger::Shape> sameKindShapes(const QList<NelkaMissLedger::Shape> &shapes,
+                                             const QList<NelkaDocumentMark> &marks,
+                                             const NelkaDocumentMark *document)
+{
+    if (!document)
+        return shapes;
+    QList<NelkaMissLedger::Shape> out;
+    const qsizetype offset = marks.size() - shapes.size();
+    for (qsizetype i = 0; i < shapes.size(); ++i) {
+        const qsizetype m = i + offset;
+        if (m >= 0 && m < marks.size() && marks[m].sameKind(*document))
+            out.append(shapes[i]);
+    }
+    return out;
+}
+
+QJsonObject marksToJson(const NelkaMissLedger::MarkLists &lists)
+{
+    QJsonObject out;
+    for (auto it = lists.constBegin(); it != lists.constEnd(); ++it) {
+        QJsonArray marks;
+        for (const NelkaDocumentMark &mark : it.value()) {
+            QJsonArray words;
+            for (const quint32 w : mark.words)
+                words.append(qint64(w));
+            marks.append(words);
+        }
+        out.insert(it.key(), marks);
+    }
+    return out;
+}
+
+NelkaMissLedger::MarkLists marksFromJson(const JsonReader &reader, const QString &key)
+{
+    NelkaMissLedger::MarkLists lists;
+    const auto object = reader.optionalObject(key);
+    if (!object)
+        return lists;
+    const QString path = reader.pathOf(key);
+    const auto wrong = [](const QString &where, const char *what) {
+        return JsonError(JsonError::Kind::wrongType, where, QString::fromLatin1(what));
+    };
+    for (auto it = object->constBegin(); it != object->constEnd(); ++it) {
+        const QString listPath = path + QLatin1Char('.') + it.key();
+        if (!it.value().isArray())
+            throw wrong(listPath, "expected an array");
+        QList<NelkaDocumentMark> list;
+        const QJsonArray array = it.value().toArray();
+        for (qsizetype i = 0; i < array.size(); ++i) {
+            const QString markPath = QStringLiteral("%1[%2]").arg(listPath).arg(i);
+            if (!array[i].isArray())
+                throw wrong(markPath, "expected an array");
+            NelkaDocumentMark mark;
+            for (const QJsonValue &w : array[i].toArray()) {
+                const double v = w.toDouble(-1);
+                if (!w.isDouble() || v < 0 || v > 4294967295.0 || v != std::floor(v))
+                    throw JsonError(JsonError::Kind::invalidValue, markPath,
+                                    QStringLiteral("expected word hashes"));
+                mark.words.append(quint32(v));
+            }
+            // Kept sorted and unique whatever the file holds: comparison
+            // relies on it.
+            std::sort(mark.words.begin(), mark.words.end());
+            mark.words.erase(std::unique(mark.words.begin(), mark.words.end()), mark.words.end());
+            list.append(mark);
+        }
+        lists.insert(it.key(), list);
+    }
+    return lists;
 }
 
 qint64 countShapes(const NelkaMissLedger::ShapeLists &lists)
@@ -83,11 +157,27 @@ NelkaMissLedger::ShapeLists listsFromJson(const JsonReader &reader, const QStrin
 
 } // namespace
 
-void NelkaMissLedger::record(const QString &field, const Shape &features, bool userSourced)
+void NelkaMissLedger::record(const QString &field, const Shape &features, bool userSourced,
+                             const NelkaDocumentMark &mark)
 {
     append(entries, field, features, perFieldCap);
-    if (userSourced)
+    append(entryMarks, field, mark, perFieldCap);
+    if (userSourced) {
         append(userShapes, field, features, perFieldCap);
+        append(userMarks, field, mark, perFieldCap);
+    }
+}
+
+QList<NelkaMissLedger::Shape> NelkaMissLedger::entriesFor(const QString &field,
+                                                          const NelkaDocumentMark *document) const
+{
+    return sameKindShapes(entries.value(field), entryMarks.value(field), document);
+}
+
+QList<NelkaMissLedger::Shape> NelkaMissLedger::userShapesFor(const QString &field,
+                                                             const NelkaDocumentMark *document) const
+{
+    return sameKindShapes(userShapes.value(field), userMarks.value(field), document);
 }
 
 void NelkaMissLedger::recordWrongPick(const QString &field, const Shape &features)
@@ -145,7 +235,9 @@ QJsonObject NelkaMissLedger::toJson() const
         {QStringLiteral("entries"), listsToJson(entries, QStringLiteral("entries"))},
         {QStringLiteral("wrongShapes"), listsToJson(wrongShapes, QStringLiteral("wrongShapes"))},
         {QStringLiteral("userShapes"), listsToJson(userShapes, QStringLiteral("userShapes"))},
-        {QStringLiteral("perFieldCap"), perFieldCap}};
+        {QStringLiteral("perFieldCap"), perFieldCap},
+        {QStringLiteral("entryMarks"), marksToJson(entryMarks)},
+        {QStringLiteral("userMarks"), marksToJson(userMarks)}};
 }
 
 NelkaMissLedger NelkaMissLedger::fromJson(const QJsonObject &object)
@@ -157,6 +249,8 @@ NelkaMissLedger NelkaMissLedger::fromJson(const QJsonObject &object)
     ledger.userShapes = listsFromJson(r, QStringLiteral("userShapes"));
     if (r.has(QStringLiteral("perFieldCap")))
         ledger.perFieldCap = r.integer(QStringLiteral("perFieldCap"));
+    ledger.entryMarks = marksFromJson(r, QStringLiteral("entryMarks"));
+    ledger.userMarks = marksFromJson(r, QStringLiteral("userMarks"));
     return ledger;
 }
 

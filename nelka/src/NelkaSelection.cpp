@@ -56,40 +56,35 @@ NelkaValue valueOf(const NelkaCandidate &c, const NelkaField &field, double conf
 } // namespace
 
 void Nelka::select(const QList<NelkaCandidate> &candidates, const QList<NelkaField> &fields,
-                   NelkaResult &result) const
+                   NelkaResult &result, const NelkaDocumentMark *document) const
 {
-    select(state(), candidates, fields, result);
+    LabelScoreCache labels;
+    select(state(), candidates, fields, result, labels, document);
 }
 
-bool Nelka::isUserRecalled(const QString &field, const NelkaCandidate &candidate) const
+bool Nelka::isUserRecalled(const QString &field, const NelkaCandidate &candidate,
+                           const NelkaDocumentMark *document) const
 {
-    return isUserRecalled(*missLedgerSnapshot(), field, candidate);
+    const std::shared_ptr<const NelkaMissLedger> ledger = missLedgerSnapshot();
+    return isUserRecalled(ledger->userShapesFor(field, document), ledger->wrongShapes.value(field),
+                          candidate);
 }
 
-bool Nelka::isUserRecalled(const NelkaMissLedger &ledger, const QString &field,
-                           const NelkaCandidate &candidate) const
+bool Nelka::isUserRecalled(const QList<NelkaMissLedger::Shape> &user,
+                           const QList<NelkaMissLedger::Shape> &wrong, const NelkaCandidate &candidate) const
 {
-    const QList<NelkaMissLedger::Shape> user = ledger.userShapes.value(field);
     if (user.isEmpty())
         return false;
     const double u = NelkaMissLedger::bestSimilarity(candidate.features, user);
     if (!(u >= userRecallThreshold))
         return false;
-    const QList<NelkaMissLedger::Shape> wrong = ledger.wrongShapes.value(field);
     if (wrong.isEmpty())
         return u > 0;
     return NelkaMissLedger::bestSimilarity(candidate.features, wrong) < u;
 }
 
 void Nelka::select(const State &s, const QList<NelkaCandidate> &candidates, const QList<NelkaField> &fields,
-                   NelkaResult &result) const
-{
-    LabelScoreCache labels;
-    select(s, candidates, fields, result, labels);
-}
-
-void Nelka::select(const State &s, const QList<NelkaCandidate> &candidates, const QList<NelkaField> &fields,
-                   NelkaResult &result, LabelScoreCache &labels) const
+                   NelkaResult &result, LabelScoreCache &labels, const NelkaDocumentMark *document) const
 {
     if (fields.isEmpty() || candidates.isEmpty())
         return;
@@ -196,15 +191,21 @@ void Nelka::select(const State &s, const QList<NelkaCandidate> &candidates, cons
             }
         }
 
-        const QList<NelkaMissLedger::Shape> entries = ledger.entries.value(field.name);
+        // Remembered answers stand for receipts of the kind they were taught
+        // on: a shape alike by position and form on an unrelated shop's
+        // receipt is usually another line (an address taken for the name, a
+        // quantity for the total).
+        const QList<NelkaMissLedger::Shape> entries = ledger.entriesFor(field.name, document);
         if (!entries.isEmpty()) {
-            const Accepted recall = acceptFromLedger(
-                candidates, all, entries, ledger.wrongShapes.value(field.name), episodicRecallThreshold);
+            const QList<NelkaMissLedger::Shape> wrong = ledger.wrongShapes.value(field.name);
+            const Accepted recall =
+                acceptFromLedger(candidates, all, entries, wrong, episodicRecallThreshold);
             if (recall.index >= 0) {
                 const NelkaCandidate &c = candidates[recall.index];
-                result.values.insert(field.name,
-                                     valueOf(c, field, std::max(bestProbability, recall.similarity),
-                                             isUserRecalled(ledger, field.name, c)));
+                result.values.insert(
+                    field.name,
+                    valueOf(c, field, std::max(bestProbability, recall.similarity),
+                            isUserRecalled(ledger.userShapesFor(field.name, document), wrong, c)));
                 continue;
             }
         }
@@ -221,7 +222,7 @@ void Nelka::select(const State &s, const QList<NelkaCandidate> &candidates, cons
     for (const NelkaField &field : fields) {
         if (result.values.contains(field.name))
             continue;
-        const QList<NelkaMissLedger::Shape> entries = ledger.entries.value(field.name);
+        const QList<NelkaMissLedger::Shape> entries = ledger.entriesFor(field.name, document);
         if (entries.isEmpty())
             continue;
         QList<qsizetype> eligible;
@@ -258,12 +259,13 @@ void Nelka::select(const State &s, const QList<NelkaCandidate> &candidates, cons
             if (ok)
                 eligible.append(i);
         }
-        const Accepted rescue = acceptFromLedger(candidates, eligible, entries,
-                                                 ledger.wrongShapes.value(field.name), missRescueThreshold);
+        const QList<NelkaMissLedger::Shape> wrong = ledger.wrongShapes.value(field.name);
+        const Accepted rescue = acceptFromLedger(candidates, eligible, entries, wrong, missRescueThreshold);
         if (rescue.index >= 0) {
             const NelkaCandidate &c = candidates[rescue.index];
-            result.values.insert(field.name, valueOf(c, field, rescueConfidenceFactor * rescue.similarity,
-                                                     isUserRecalled(ledger, field.name, c)));
+            result.values.insert(
+                field.name, valueOf(c, field, rescueConfidenceFactor * rescue.similarity,
+                                    isUserRecalled(ledger.userShapesFor(field.name, document), wrong, c)));
         }
     }
 }

@@ -237,8 +237,8 @@ TEST(ModelAnswerTest, NelkaFillTakesGapsAndRecalledValues)
                   u"Harbor Stationers"_s, -12, u"2026-01-10"_s, false, true},
              Case{"tiny positive amount stays positive", tiny, result({nv(total, u"5.00"_s, 5, 0.9)}),
                   u"Harbor Stationers"_s, 5, u"2026-01-10"_s},
-             Case{"NaN total changes nothing", zero, result({nv(total, u"?"_s, nan, 0.9, true)}),
-                  u"Harbor Stationers"_s, 0, u"2026-01-10"_s, false, true},
+             Case{"NaN total changes nothing, pins nothing", zero,
+                  result({nv(total, u"?"_s, nan, 0.9, true)}), u"Harbor Stationers"_s, 0, u"2026-01-10"_s},
              Case{"infinite total changes nothing", zero, result({nv(total, u"?"_s, inf, 0.9)}),
                   u"Harbor Stationers"_s, 0, u"2026-01-10"_s},
              Case{"negative total changes nothing", zero, result({nv(total, u"-4"_s, -4, 0.9)}),
@@ -261,6 +261,82 @@ TEST(ModelAnswerTest, NelkaFillTakesGapsAndRecalledValues)
             EXPECT_EQ(t.originalParsedFields->amount, std::abs(c.amount)) << c.name;
         }
     }
+}
+
+TEST(ModelAnswerTest, RecalledValuesFitTheirFieldsShape)
+{
+    struct Case {
+        const char *key;
+        const char *text;
+        std::optional<double> number;
+        bool fits;
+    };
+    for (const Case &c : {
+             Case{"merchant", "Harbor Stationers", {}, true},
+             Case{"merchant", "SYARIKAT PERNIAGAAN GIN KEE", {}, true},
+             Case{"merchant", "LOT 3, JALAN PELABUR 23/1,", {}, false},
+             Case{"merchant", "40300 SHAH ALAM, SELANGOR", {}, false},
+             Case{"merchant", "TEL: 03-5510 2233", {}, false},
+             Case{"merchant", "12/03/2018", {}, false},
+             Case{"merchant", "8.20", {}, false},
+             Case{"total", "8.20", 8.2, true},
+             Case{"total", "RM 1,208.50", 1208.5, true},
+             Case{"total", "12", 12, false},
+             Case{"total", "1.5", 1.5, false},
+             Case{"total", "8.20", {}, false},
+             Case{"tax", "0,46", 0.46, true},
+             Case{"date", "12/03/2018", {}, true},
+             Case{"date", "03-5510 2233", {}, false},
+             Case{"receiptNumber", "R-77", {}, true},
+             Case{"receiptNumber", " ", {}, false},
+         }) {
+        EXPECT_EQ(MA::recallFitsField(
+                      QString::fromUtf8(c.key),
+                      nv(QString::fromUtf8(c.key), QString::fromUtf8(c.text), c.number, 0.9, true), u"MY"_s),
+                  c.fits)
+            << c.key << " " << c.text;
+    }
+}
+
+// A recall that landed on another line of a receipt laid out alike (the
+// address for the name, a quantity for the total) neither replaces what the
+// rules read nor guards the field; one of the field's shape still does.
+TEST(ModelAnswerTest, OnlyRecallsOfTheFieldsShapeReplaceWhatTheRulesRead)
+{
+    Transaction t = txn(u"Sunrise Bakery"_s, -8.20);
+    MA::fillFromNelka(t,
+                      result({nv(u"merchant"_s, u"LOT 3, JALAN PELABUR 23/1,"_s, {}, 0.95, true),
+                              nv(u"total"_s, u"12"_s, 12, 0.95, true)}),
+                      u"MY"_s);
+    EXPECT_EQ(t.merchant, u"Sunrise Bakery"_s);
+    EXPECT_EQ(t.amount, -8.20);
+    EXPECT_TRUE(t.pinnedFields.isEmpty());
+
+    // Nor does an address fill a missing name: better an unknown merchant
+    // the user is asked about than a vendor named after a street.
+    Transaction unknown = txn(u"Unknown Merchant"_s, -8.20);
+    MA::fillFromNelka(unknown, result({nv(u"merchant"_s, u"LOT 3, JALAN PELABUR 23/1,"_s, {}, 0.95)}),
+                      u"MY"_s);
+    EXPECT_EQ(unknown.merchant, u"Unknown Merchant"_s);
+    EXPECT_TRUE(unknown.fmNeedsAttention);
+
+    Transaction same = txn(u"Harbor"_s, -20);
+    MA::fillFromNelka(same,
+                      result({nv(u"merchant"_s, u"HARBOR STATIONERS SDN BHD"_s, {}, 0.95, true),
+                              nv(u"total"_s, u"15.40"_s, 15.4, 0.95, true)}),
+                      u"MY"_s);
+    EXPECT_EQ(same.merchant, u"HARBOR STATIONERS SDN BHD"_s);
+    EXPECT_EQ(same.amount, -15.40);
+    EXPECT_EQ(same.pinnedFields, (QSet<QString>{u"merchant"_s, u"amount"_s}));
+
+    // The recalled line's registration number is no part of the name.
+    Transaction registered = txn(u"GARDENIA BAKERIES (KL) SDN BHD"_s, -20.21);
+    const MA::NelkaFill fill = MA::fillFromNelka(
+        registered,
+        result({nv(u"merchant"_s, u"GARDENIA BAKERIES (KL) SDN BHD (139386 X)"_s, {}, 0.95, true)}), u"MY"_s);
+    EXPECT_EQ(registered.merchant, u"GARDENIA BAKERIES (KL) SDN BHD"_s);
+    EXPECT_FALSE(fill.renamedFrom);
+    EXPECT_TRUE(registered.pinnedFields.contains(u"merchant"_s));
 }
 
 TEST(ModelAnswerTest, NelkaFillGuardsPinnedFieldsAndFlagsAttention)

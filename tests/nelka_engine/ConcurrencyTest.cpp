@@ -34,7 +34,8 @@ TEST(NelkaEngineThreads, ModelSwapAndLedgerUpdateDuringExtraction)
     const auto money = engine.candidates(NelkaCandidateFamily::money, tokens);
     ASSERT_GE(money.size(), 3);
     NelkaMissLedger ledger;
-    ledger.record(QStringLiteral("total"), money[2].features, true); // recalls "Subtotal 7.75" as total
+    // Recalls "Subtotal 7.75" as total on this receipt.
+    ledger.record(QStringLiteral("total"), money[2].features, true, NelkaDocumentMark::of(tokens));
 
     QList<NelkaResult> expected;
     for (const bool withModel : {false, true}) {

@@ -1,5 +1,6 @@
 #include "nelka/NelkaJson.h"
 #include "nelka/NelkaMissLedger.h"
+#include "nelka/Tokenizer.h"
 
 #include <QJsonDocument>
 
@@ -88,8 +89,10 @@ TEST(NelkaMissLedger, JsonRoundTripDefaultsAndFailures)
     ledger.record(totalKey, shapeOf({{"a", 1.5}, {"b", -2}}), true);
     ledger.recordWrongPick(totalKey, shapeOf({{"c", 0}}));
     ledger.perFieldCap = 7;
+    ledger.record(totalKey, shapeOf({{"a", 1}}), true, NelkaDocumentMark{{7, 3000000000u}});
     const QJsonObject json = ledger.toJson();
-    EXPECT_EQ(json.keys(), QStringList({QStringLiteral("entries"), QStringLiteral("perFieldCap"),
+    EXPECT_EQ(json.keys(), QStringList({QStringLiteral("entries"), QStringLiteral("entryMarks"),
+                                        QStringLiteral("perFieldCap"), QStringLiteral("userMarks"),
                                         QStringLiteral("userShapes"), QStringLiteral("wrongShapes")}));
     EXPECT_EQ(NelkaMissLedger::fromJson(json), ledger);
 
@@ -102,15 +105,59 @@ TEST(NelkaMissLedger, JsonRoundTripDefaultsAndFailures)
     EXPECT_TRUE(onlyEntries.userShapes.isEmpty());
     EXPECT_EQ(onlyEntries.perFieldCap, 24);
 
-    for (const char *bad : {R"({"entries":[]})", R"({"entries":{"total":{"a":1}}})",
-                            R"({"entries":{"total":[{"a":"1"}]}})", R"({"entries":{"total":[3]}})",
-                            R"({"perFieldCap":"24"})", R"({"perFieldCap":2.5})", R"({"userShapes":1})"}) {
+    for (const char *bad :
+         {R"({"entries":[]})", R"({"entries":{"total":{"a":1}}})", R"({"entries":{"total":[{"a":"1"}]}})",
+          R"({"entries":{"total":[3]}})", R"({"perFieldCap":"24"})", R"({"perFieldCap":2.5})",
+          R"({"userShapes":1})", R"({"entryMarks":{"total":[[1.5]]}})", R"({"userMarks":{"total":[[-1]]}})",
+          R"({"entryMarks":{"total":[{"a":1}]}})"}) {
         EXPECT_THROW(read(bad), JsonError) << bad;
     }
 
     NelkaMissLedger nonFinite;
     nonFinite.record(totalKey, shapeOf({{"a", std::nan("")}}), false);
     EXPECT_THROW(nonFinite.toJson(), JsonError);
+}
+
+// Remembered shapes are recalled only on receipts headed like the one they
+// were recorded on; shapes from a file written before marks were kept, on
+// none. Without a document (a caller choosing among candidates directly)
+// every shape counts.
+TEST(NelkaMissLedger, ShapesStayWithReceiptsOfTheSameKind)
+{
+    const auto mark = [](const char *text) {
+        return NelkaDocumentMark::of(Tokenizer::tokenize(QString::fromUtf8(text)));
+    };
+    const NelkaDocumentMark harbor =
+        mark("HARBOR STATIONERS SDN BHD\nLOT 3 JALAN PELABUR 23/1\n40300 SHAH ALAM SELANGOR\nTOTAL 8.20");
+    const NelkaDocumentMark harborAgain = mark("HARBOR STATIONERS SDN BHD\nLOT 3 JALAN PELABUR 23/1\n"
+                                               "40300 SHAH ALAM SELANGOR\nTAX INVOICE\nTOTAL 15.40");
+    const NelkaDocumentMark bakery =
+        mark("SUNRISE BAKERY SDN BHD\nNO 18 JALAN MERANTI 5\n47100 PUCHONG SELANGOR\nTOTAL 8.20");
+    // Words of the ninth line on are not the heading.
+    const NelkaDocumentMark longer = mark("HARBOR STATIONERS SDN BHD\n1\n2\n3\n4\n5\n6\n7\nSUNRISE BAKERY "
+                                          "TRADING PUCHONG MERANTI");
+    EXPECT_EQ(harbor.similarity(harbor), 1.0);
+    EXPECT_TRUE(harbor.sameKind(harborAgain));
+    EXPECT_FALSE(harbor.sameKind(bakery)) << harbor.similarity(bakery);
+    EXPECT_EQ(longer.words.size(), 4);
+    EXPECT_EQ(NelkaDocumentMark{}.similarity(NelkaDocumentMark{}), 0.0);
+    EXPECT_EQ(mark("12.50 3/4 ab").words.size(), 0);
+
+    NelkaMissLedger ledger;
+    ledger.record(totalKey, shapeOf({{"harbor", 1}}), true, harbor);
+    ledger.record(totalKey, shapeOf({{"bakery", 1}}), false, bakery);
+    const QList<NelkaMissLedger::Shape> forHarbor = ledger.entriesFor(totalKey, &harborAgain);
+    ASSERT_EQ(forHarbor.size(), 1);
+    EXPECT_TRUE(forHarbor.first().contains(QStringLiteral("harbor")));
+    EXPECT_EQ(ledger.userShapesFor(totalKey, &bakery).size(), 0);
+    EXPECT_EQ(ledger.userShapesFor(totalKey, &harbor).size(), 1);
+    EXPECT_EQ(ledger.entriesFor(totalKey, nullptr).size(), 2);
+
+    const NelkaMissLedger older = NelkaMissLedger::fromJson(
+        QJsonDocument::fromJson(R"({"entries":{"total":[{"a":1},{"b":1}]},"entryMarks":{"total":[[]]}})")
+            .object());
+    EXPECT_EQ(older.entriesFor(totalKey, &harbor).size(), 0);
+    EXPECT_EQ(older.entriesFor(totalKey, nullptr).size(), 2);
 }
 
 } // namespace

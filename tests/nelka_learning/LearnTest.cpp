@@ -124,6 +124,35 @@ TEST(NelkaLearnTest, WithoutModelHeuristicScoresDecide)
     EXPECT_EQ(outcome.rows.first().label, QStringLiteral("match"));
 }
 
+// A shop's correction is remembered for that shop's receipts: on an
+// unrelated shop's receipt laid out the same way (its total line alike in
+// every feature) the model's own pick stands and nothing is marked as the
+// user's.
+TEST(NelkaLearnTest, RecallStaysWithReceiptsOfTheShopItWasTaughtOn)
+{
+    const QString harbor =
+        QStringLiteral("HARBOR STATIONERS SDN BHD\nLOT 3 JALAN PELABUR 23/1\n40300 SHAH ALAM SELANGOR\n");
+    const QString bakery =
+        QStringLiteral("SUNRISE BAKERY TRADING\nNO 18 JALAN MERANTI 5\n47100 PUCHONG SELANGOR\n");
+    const QString first = QStringLiteral("SUBTOTAL 7.74\nTAX 0.46\nTOTAL 8.20\nCASH 10.00\nCHANGE 1.80");
+    const QString later = QStringLiteral("SUBTOTAL 14.53\nTAX 0.87\nTOTAL 15.40\nCASH 20.00\nCHANGE 4.60");
+    Nelka engine(NelkaSchema::receipts());
+    // The model takes the largest amount, the cash handed over.
+    engine.setModel(stump(0.6, 0.05));
+    ASSERT_TRUE(engine.learnDetailed(money("total", 8.20, harbor + first), true).anchoredTruth);
+
+    const auto total = [&](const QString &text) { return engine.extract(text)[QStringLiteral("total")]; };
+    const std::optional<NelkaValue> sameShop = total(harbor + later);
+    ASSERT_TRUE(sameShop);
+    EXPECT_EQ(sameShop->number, 15.40);
+    EXPECT_TRUE(sameShop->userRecalled);
+
+    const std::optional<NelkaValue> otherShop = total(bakery + later);
+    ASSERT_TRUE(otherShop);
+    EXPECT_EQ(otherShop->number, 20.00);
+    EXPECT_FALSE(otherShop->userRecalled);
+}
+
 TEST(NelkaEngineTrainingTest, DocumentTrainingAdoptsThroughTheEngine)
 {
     QList<NelkaDoc> docs;

@@ -117,11 +117,15 @@ public:
     // those whose text is a stop label.
     QList<NelkaCandidate> candidates(NelkaCandidateFamily family, const QList<NelkaToken> &tokens) const;
     // Chooses at most one candidate per field (fields of one family, in
-    // schema order) and adds the values to `result`.
-    void select(const QList<NelkaCandidate> &candidates, const QList<NelkaField> &fields,
-                NelkaResult &result) const;
-    // The chosen candidate resembles the user's earlier picks for the field.
-    bool isUserRecalled(const QString &field, const NelkaCandidate &candidate) const;
+    // schema order) and adds the values to `result`. With a `document`, the
+    // miss ledger recalls only shapes recorded on receipts of the same kind;
+    // without one, every shape.
+    void select(const QList<NelkaCandidate> &candidates, const QList<NelkaField> &fields, NelkaResult &result,
+                const NelkaDocumentMark *document = nullptr) const;
+    // The chosen candidate resembles the user's earlier picks for the field
+    // (on receipts of the same kind as `document`, when given).
+    bool isUserRecalled(const QString &field, const NelkaCandidate &candidate,
+                        const NelkaDocumentMark *document = nullptr) const;
     // Fills or mends fields made of parts (sumOf) from the parts found.
     void composeSums(NelkaResult &result) const;
 
@@ -214,10 +218,9 @@ private:
     // Label text to its lexical scores per field, kept for one extraction.
     using LabelScoreCache = QHash<QString, QHash<QString, double>>;
     void select(const State &state, const QList<NelkaCandidate> &candidates, const QList<NelkaField> &fields,
-                NelkaResult &result) const;
-    void select(const State &state, const QList<NelkaCandidate> &candidates, const QList<NelkaField> &fields,
-                NelkaResult &result, LabelScoreCache &labels) const;
-    bool isUserRecalled(const NelkaMissLedger &ledger, const QString &field,
+                NelkaResult &result, LabelScoreCache &labels, const NelkaDocumentMark *document) const;
+    bool isUserRecalled(const QList<NelkaMissLedger::Shape> &userShapes,
+                        const QList<NelkaMissLedger::Shape> &wrongShapes,
                         const NelkaCandidate &candidate) const;
 
     NelkaSchema m_schema;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "nelka/NelkaCandidate.h"
+#include "nelka/NelkaDocumentMark.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -15,6 +16,7 @@ namespace nelka {
 struct NelkaMissLedger {
     using Shape = FeatureDictionary;
     using ShapeLists = QHash<QString, QList<Shape>>;
+    using MarkLists = QHash<QString, QList<NelkaDocumentMark>>;
 
     static constexpr qint64 defaultPerFieldCap = 24;
 
@@ -22,12 +24,18 @@ struct NelkaMissLedger {
     ShapeLists wrongShapes;
     ShapeLists userShapes;
     qint64 perFieldCap = defaultPerFieldCap;
+    // The mark of the receipt each shape of `entries` and `userShapes` was
+    // recorded on, in step with the shapes (newest last). A shape without a
+    // mark (recorded before marks were kept) is recalled on no receipt.
+    MarkLists entryMarks;
+    MarkLists userMarks;
 
     bool operator==(const NelkaMissLedger &) const = default;
 
     // The shape of a correction's true candidate; also a user shape when the
     // correction came from the user.
-    void record(const QString &field, const Shape &features, bool userSourced);
+    void record(const QString &field, const Shape &features, bool userSourced,
+                const NelkaDocumentMark &mark = {});
     // The shape of a candidate picked in place of the truth.
     void recordWrongPick(const QString &field, const Shape &features);
 
@@ -36,6 +44,11 @@ struct NelkaMissLedger {
     static double shapeSimilarity(const Shape &a, const Shape &b);
     // The largest similarity of `shape` to any of `list`; 0 for an empty list.
     static double bestSimilarity(const Shape &shape, const QList<Shape> &list);
+
+    // The field's shapes recorded on receipts of the same kind as `document`
+    // (all of them when `document` is null), oldest first.
+    QList<Shape> entriesFor(const QString &field, const NelkaDocumentMark *document) const;
+    QList<Shape> userShapesFor(const QString &field, const NelkaDocumentMark *document) const;
 
     qint64 totalCount() const;
     qint64 totalWrongCount() const;
