@@ -3,6 +3,7 @@
 #include "kestova/import/ModelAnswer.h"
 #include "kestova/import/ReceiptInterpreter.h"
 #include "kestova/metrics/MoneyFormat.h"
+#include "kestova/recognition/LedgerLineItems.h"
 
 #include <cmath>
 
@@ -105,8 +106,11 @@ Applied apply(const Transaction &before, const ParsedReceipt &reading, const QSt
     if (unpinned("federalTax"))
         t.federalTax = ModelAnswer::usableMoney(reading.federalTax);
     if (unpinned("lineItems")) {
+        // Held against the reading's own figures as an import holds them: a
+        // list that does not add up is no list of what was bought.
+        const ParsedReceipt checked = ReceiptFieldMapper::ledgerLineItems(reading);
         t.lineItems.clear();
-        for (const ParsedLineItem &item : reading.lineItems) {
+        for (const ParsedLineItem &item : checked.lineItems) {
             t.lineItems.append(TransactionLineItem{newId(), item.sku.value_or(QString()), item.description,
                                                    item.quantity, item.unitPrice, item.amount, item.isNote});
         }
