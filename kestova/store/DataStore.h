@@ -123,6 +123,15 @@ public:
     // The last change of the transactions when it was such a write; none
     // when it was any other change.
     const std::optional<TransactionChange> &lastTransactionChange() const { return m_lastTxnChange; }
+    // The one change of the transactions made since `revision`, when exactly
+    // one came since and it was such a write; none otherwise (no change, more
+    // than one, or one of any other kind), and the follower builds again.
+    const TransactionChange *transactionChangeSince(quint64 revision) const
+    {
+        if (m_txnRevision != revision + 1 || !m_lastTxnChange || m_lastTxnChange->revision != m_txnRevision)
+            return nullptr;
+        return &*m_lastTxnChange;
+    }
     bool loggedIn() const { return m_loggedIn; }
     void setLoggedIn(bool value);
     Section section() const { return m_section; }

@@ -414,3 +414,33 @@ TEST_F(InPlaceWrites, UserEditsWriteOnlyTheirRecordsAndStillRefuseABadOne)
     EXPECT_EQ(s.data().vendors.at(0).name, QStringLiteral("Acme Tools"));
     EXPECT_EQ(s.data().vendors.at(0).phone, QStringLiteral("555-0100"));
 }
+
+TEST_F(InPlaceWrites, TheChangeSinceARevisionIsOfferedOnlyWhenItIsTheOneWriteSince)
+{
+    DataStore &s = loaded(ledger());
+    const quint64 start = s.transactionsRevision();
+    EXPECT_EQ(s.transactionChangeSince(start), nullptr) << "nothing changed since";
+
+    Transaction noted = s.data().txns.at(1);
+    noted.note = QStringLiteral("checked");
+    s.saveTransaction(noted, false);
+    const DataStore::TransactionChange *edit = s.transactionChangeSince(start);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->revision, start + 1);
+    EXPECT_EQ(edit->index, 1);
+    ASSERT_TRUE(edit->before && edit->after);
+    EXPECT_EQ(edit->after->note, QStringLiteral("checked"));
+    EXPECT_EQ(s.transactionChangeSince(start + 1), nullptr) << "already followed";
+
+    s.deleteTransaction(QStringLiteral("t-3"));
+    EXPECT_EQ(s.transactionChangeSince(start), nullptr) << "two changes since";
+    const DataStore::TransactionChange *removal = s.transactionChangeSince(start + 1);
+    ASSERT_NE(removal, nullptr);
+    EXPECT_FALSE(removal->after);
+
+    // A change that is no single write offers nothing, even one revision on.
+    const quint64 beforeReplace = s.transactionsRevision();
+    DataStoreTestAccess::setData(s, ledger());
+    ASSERT_EQ(s.transactionsRevision(), beforeReplace + 1);
+    EXPECT_EQ(s.transactionChangeSince(beforeReplace), nullptr);
+}

@@ -140,10 +140,9 @@ void TaxesModel::follow()
     const quint64 revision = m_store.transactionsRevision();
     if (revision == m_revision)
         return; // already followed, from a change made while the signal was on its way
-    const std::optional<DataStore::TransactionChange> &change = m_store.lastTransactionChange();
-    const bool followed = revision == m_revision + 1 && change && change->revision == revision &&
-                          m_summary.apply(change->before ? &*change->before : nullptr,
-                                          change->after ? &*change->after : nullptr, change->index);
+    const DataStore::TransactionChange *change = m_store.transactionChangeSince(m_revision);
+    const bool followed = change && m_summary.apply(change->before ? &*change->before : nullptr,
+                                                    change->after ? &*change->after : nullptr, change->index);
     if (!followed) {
         rebuild();
         return;

@@ -69,8 +69,8 @@ void TransactionsModel::followLedger()
         return; // already followed, from a change made while the signal was on its way
     // One transaction written in place moves one row of the index; anything
     // else builds it again.
-    const std::optional<DataStore::TransactionChange> &change = m_store.lastTransactionChange();
-    if (revision != m_revision + 1 || !change || change->revision != revision) {
+    const DataStore::TransactionChange *change = m_store.transactionChangeSince(m_revision);
+    if (!change) {
         reloadLedger();
         return;
     }

@@ -211,8 +211,8 @@ bool VendorsModel::followTransaction()
 {
     // One transaction written in place moves the figures of its names only.
     const quint64 revision = m_store.transactionsRevision();
-    const std::optional<DataStore::TransactionChange> &change = m_store.lastTransactionChange();
-    if (revision != m_revision + 1 || !change || change->revision != revision)
+    const DataStore::TransactionChange *change = m_store.transactionChangeSince(m_revision);
+    if (!change)
         return false;
     const Transaction *before = change->before ? &*change->before : nullptr;
     const Transaction *after = change->after ? &*change->after : nullptr;
