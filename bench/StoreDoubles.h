@@ -6,6 +6,7 @@
 #include "kestova/model/AppData.h"
 #include "kestova/recognition/OCRService.h"
 #include "kestova/services/AuthService.h"
+#include "kestova/services/HeapPages.h"
 #include "kestova/services/PersistenceService.h"
 
 #include <benchmark/benchmark.h>
@@ -13,6 +14,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <utility>
 
@@ -51,9 +53,10 @@ public:
 };
 
 // Runs the registered benchmarks with the application's folders in a
-// temporary home.
+// temporary home and its heap as the application sets it up.
 inline int runStoreBenchmarks(int argc, char **argv)
 {
+    restartWithHugePageHeap(argv);
     QCoreApplication app(argc, argv);
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.path().toUtf8());
@@ -95,8 +98,12 @@ template <class Store> bool waitForLedger(const Store &store, qsizetype transact
 {
     QElapsedTimer waited;
     waited.start();
+    // Waits in the event loop as the application does, rather than spinning
+    // on a core the load's worker may need; the timer wakes the check.
+    QTimer wake;
+    wake.start(50);
     while (store.data().txns.size() != transactions && waited.elapsed() < 120000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     return store.data().txns.size() == transactions;
 }
 

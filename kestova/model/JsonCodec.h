@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kestova/model/JsonError.h"
+#include "kestova/model/JsonListRoom.h"
 #include "kestova/model/JsonPath.h"
 #include "kestova/model/RawValue.h"
 
@@ -248,6 +249,14 @@ template <class T> struct JsonCodec<QList<T>> {
         if (v.type() != JsonType::Array)
             json_detail::throwMismatch(path, "an array");
         QList<T> out;
+        if constexpr (jsonListFrontRoom < T >> 0) {
+            // Room made while the list is empty costs nothing; made after
+            // reading, it would move every element into a new block.
+            // Growing at the end keeps it.
+            out.reserve(2 * jsonListFrontRoom<T>);
+            out.prepend(T());
+            out.removeFirst();
+        }
         v.forEachElement(
             [&](auto &element, qsizetype i) {
                 const JsonPath at = path.index(i);

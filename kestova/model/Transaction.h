@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kestova/model/JsonListRoom.h"
 #include "kestova/model/OCRToken.h"
 #include "kestova/model/ParsedFieldSnapshot.h"
 #include "kestova/model/PaymentTender.h"
@@ -82,6 +83,11 @@ QString rawValue(Transaction::Status status);
 Q_DECLARE_TYPEINFO(kestova::Transaction, Q_RELOCATABLE_TYPE);
 
 namespace kestova {
+
+// The ledger adds transactions at the front: a ledger read from storage
+// keeps room there, so the first additions of a session do not move a list
+// of 100,000 transactions.
+template <> inline constexpr qsizetype jsonListFrontRoom<Transaction> = 2048;
 
 template <> std::optional<Transaction::Status> fromRawValue<Transaction::Status>(QStringView text);
 template <> QList<Transaction::Status> allCases<Transaction::Status>();

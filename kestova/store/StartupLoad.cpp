@@ -47,11 +47,7 @@ QCoro::Task<bool> DataStore::cloudCopyCheck()
 DataStore::PreparedLedger DataStore::prepareLedger(AppData data)
 {
     PreparedLedger prepared;
-    // The ledger adds transactions at the front; growing a list of 100,000
-    // there moves every one of them once, which is done here rather than on
-    // the first addition.
-    data.txns.prepend(Transaction());
-    data.txns.removeFirst();
+    // The list came with room for additions at its front (Transaction.h).
     prepared.txnIndex.build(data.txns);
     prepared.months.build(data.txns);
     prepared.vendorIndex.build(data.vendors);
