@@ -8,6 +8,7 @@
 #include "kestova/store/LedgerFileAccess.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -48,9 +49,25 @@ DataStore::PreparedLedger DataStore::prepareLedger(AppData data)
 {
     PreparedLedger prepared;
     // The list came with room for additions at its front (Transaction.h).
-    prepared.txnIndex.build(data.txns);
-    prepared.months.build(data.txns);
-    prepared.vendorIndex.build(data.vendors);
+    // The lookups only read the ledger: the two smaller ones are built on
+    // another worker while this one builds the transaction index.
+    const AppData &ledger = data;
+    QFuture<void> others = QtConcurrent::run([&prepared, &ledger] {
+        prepared.months.build(ledger.txns);
+        prepared.vendorIndex.build(ledger.vendors);
+    });
+    {
+        // Never leaves with the other worker still reading.
+        auto joined = qScopeGuard([&others] {
+            try {
+                others.waitForFinished();
+            } catch (...) {
+            }
+        });
+        prepared.txnIndex.build(ledger.txns);
+        joined.dismiss();
+    }
+    others.waitForFinished();
     prepared.data = std::move(data);
     return prepared;
 }
