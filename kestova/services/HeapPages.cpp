@@ -45,7 +45,14 @@ void restartWithHugePageHeap(char **argv)
     value += "=1";
     if (::setenv("GLIBC_TUNABLES", value.c_str(), 1) != 0)
         return;
-    ::execv("/proc/self/exe", argv);
+    // The program's own file, by its real name: the process keeps its name
+    // (a restart through /proc/self/exe would be called "exe").
+    char path[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length > 0) {
+        path[length] = '\0';
+        ::execv(path, argv);
+    }
     // Not restarted: run on without it, and leave the environment the
     // programs we start see as it was.
     if (tunables)
