@@ -1,6 +1,8 @@
 // Receipt recognition: the service's whole path for one image against bare
 // Tesseract on the same pixels (the difference is our layout, token and cache
-// work plus the permit and the worker hop), and a few real scanned receipts.
+// work plus the permit and the worker hop), one line read by the line reader
+// at each of its input widths, and a few real scanned receipts.
+#include "kestova/recognition/LineReader.h"
 #include "kestova/recognition/VisionOCRService.h"
 
 #include <QDir>
@@ -103,6 +105,38 @@ void BM_BareTesseract(benchmark::State &state)
     state.SetLabel(state.range(0) == 0 ? "painted 520px" : "SROIE 000.jpg");
 }
 BENCHMARK(BM_BareTesseract)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// One printed line read by the line reader, drawn about as wide as each of
+// its inputs holds (400, 800 and 1600 pixels at the network's height). The
+// network's input has a fixed width and a batch of one, so a receipt costs
+// about one such reading per line, and a line costs what the narrowest input
+// that holds it costs, padding included: most of what a photographed receipt
+// costs beyond the engine's pass.
+void BM_LineReaderRead(benchmark::State &state)
+{
+    const std::shared_ptr<LineReader> reader = LineReader::installed();
+    if (!reader) {
+        state.SkipWithError("no line reader installed");
+        return;
+    }
+    const int drawnWidth = int(state.range(0)) - 16;
+    // 30 pixels high, drawn at 48: as wide as drawnWidth once drawn.
+    QImage line(drawnWidth * 30 / LineReader::inputHeight, 30, QImage::Format_Grayscale8);
+    line.fill(255);
+    {
+        QPainter painter(&line);
+        QFont font(QStringLiteral("DejaVu Sans Mono"));
+        font.setPixelSize(20);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        const QString text = QStringLiteral("47100 PUCHONG, SELANGOR   TOTAL 62.00   ").repeated(4);
+        painter.drawText(line.rect().adjusted(4, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(reader->read(line));
+    state.SetLabel(QStringLiteral("input %1 px").arg(state.range(0)).toStdString());
+}
+BENCHMARK(BM_LineReaderRead)->Arg(400)->Arg(800)->Arg(1600)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Real scans through the file path; counts how often the labelled total is
 // found in the text as printed.
