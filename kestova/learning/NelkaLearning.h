@@ -155,6 +155,11 @@ public:
     static QList<nelka::NelkaExample> trainingRows(const SeedSplit &split,
                                                    const QList<nelka::NelkaExample> &corpus);
 
+    // The rows that judge a model on the user's confirmed receipts: only of the
+    // fields the user confirmed (or marked a wrong pick of) on each receipt.
+    static QList<nelka::NelkaExample> confirmedRows(const nelka::Nelka &engine,
+                                                    const QList<nelka::NelkaDoc> &docs);
+
     struct FeatureImportance {
         QString feature;
         double drop = 0;

@@ -90,13 +90,6 @@ std::optional<nelka::NelkaClassifier> currentModel(const Nelka &engine)
     return std::nullopt;
 }
 
-QList<NelkaExample> rowsFromDocuments(const Nelka &engine, const QList<nelka::NelkaDoc> &docs)
-{
-    if (docs.isEmpty())
-        return {};
-    return engine.trainingRows(docs);
-}
-
 QList<NelkaLearning::FeatureImportance> importances(const nelka::NelkaClassifier &model,
                                                     const QList<NelkaExample> &rows)
 {
@@ -108,6 +101,21 @@ QList<NelkaLearning::FeatureImportance> importances(const nelka::NelkaClassifier
 }
 
 } // namespace
+
+QList<NelkaExample> NelkaLearning::confirmedRows(const Nelka &engine, const QList<nelka::NelkaDoc> &docs)
+{
+    // A confirmed receipt holds only what the user confirmed: every other field
+    // of it is unknown, not absent. Rows of those fields would label the
+    // receipt's own true values (a total the user left as read) "none" and
+    // refuse a model for reading them.
+    QList<NelkaExample> out;
+    for (const nelka::NelkaDoc &doc : docs) {
+        for (const NelkaExample &row : engine.trainingRows({doc}))
+            if (row.field && (doc.fields.contains(*row.field) || doc.wrongPicks.contains(*row.field)))
+                out.append(row);
+    }
+    return out;
+}
 
 Nelka &NelkaLearning::engine()
 {
@@ -240,10 +248,10 @@ std::optional<nelka::NelkaRealGateOutcome> NelkaLearning::retrain()
         const SeedSplit split = splitSeedRows(seed, corpus.examples.size());
         const QList<NelkaExample> training = trainingRows(split, corpus.examples);
         const QList<nelka::NelkaDoc> realDocs = realDocuments();
-        const QList<NelkaExample> realRows = rowsFromDocuments(*shared, realDocs);
+        const QList<NelkaExample> realRows = confirmedRows(*shared, realDocs);
         try {
             const nelka::NelkaRealGateOutcome outcome =
-                shared->retrainRealGated(training, realRows, split.holdout, 0.0, 0.1);
+                shared->retrainConfirmedGated(training, realDocs, split.holdout, 0.0, 0.1);
             reportTraining(realDocs, realRows, split.holdout, outcome);
             if (outcome.promoted) {
                 try {

@@ -138,11 +138,15 @@ QCoro::Task<NelkaResult> Nelka::extractFrom(NelkaInput input) const
 
 NelkaResult Nelka::extractCore(const QList<NelkaToken> &allTokens) const
 {
-    const QList<NelkaToken> tokens =
-        allTokens.size() > maxExtractedTokens ? allTokens.first(maxExtractedTokens) : allTokens;
     // One snapshot for the whole extraction: a model swapped or a ledger
     // updated meanwhile takes effect from the next extraction on.
-    const State s = state();
+    return extractCore(allTokens, state());
+}
+
+NelkaResult Nelka::extractCore(const QList<NelkaToken> &allTokens, const State &s) const
+{
+    const QList<NelkaToken> tokens =
+        allTokens.size() > maxExtractedTokens ? allTokens.first(maxExtractedTokens) : allTokens;
     NelkaResult result;
     LabelScoreCache labels;
     const NelkaDocumentMark document = NelkaDocumentMark::of(tokens);

@@ -111,6 +111,41 @@ NelkaRealGateOutcome Nelka::retrainRealGated(const QList<NelkaExample> &training
     return decision.outcome;
 }
 
+NelkaRealGateOutcome Nelka::retrainConfirmedGated(const QList<NelkaExample> &training,
+                                                  const QList<NelkaDoc> &confirmed,
+                                                  const QList<NelkaExample> &synthValidation,
+                                                  double realTolerance, double synthFloorTolerance)
+{
+    const std::shared_ptr<const NelkaClassifier> incumbent = model();
+    qsizetype scored = 0;
+    for (const NelkaDoc &doc : confirmed)
+        for (auto it = doc.fields.cbegin(); it != doc.fields.cend(); ++it)
+            scored += m_schema.field(it.key()) ? 1 : 0;
+    const auto readsConfirmed = [&](const NelkaClassifier &classifier) {
+        return evaluateWithoutRecall(confirmed, std::make_shared<const NelkaClassifier>(classifier)).overall;
+    };
+    NelkaRetraining::Decision<NelkaRealGateOutcome> decision = NelkaRetraining::retrainRealGated(
+        incumbent ? std::optional<NelkaClassifier>(*incumbent) : std::nullopt, training, readsConfirmed, scored,
+        synthValidation, realTolerance, synthFloorTolerance);
+    if (decision.candidate)
+        setModel(std::move(decision.candidate));
+    return decision.outcome;
+}
+
+NelkaRealEval Nelka::evaluateWithoutRecall(const QList<NelkaDoc> &docs,
+                                           std::shared_ptr<const NelkaClassifier> model) const
+{
+    const State s{std::move(model), std::make_shared<const NelkaMissLedger>()};
+    return NelkaRetraining::evaluate(
+        docs, m_schema, [this, &s](const QList<NelkaToken> &tokens) { return extractCore(normalise(tokens), s); },
+        [](const NelkaField &field, const NelkaValue &value, const NelkaFieldValue &truth) {
+            NelkaCandidate candidate;
+            candidate.text = value.text;
+            candidate.value = value.number;
+            return candidateMatchesTruth(candidate, field.type, truth);
+        });
+}
+
 NelkaRealEval Nelka::evaluate(const QList<NelkaDoc> &docs) const
 {
     return NelkaRetraining::evaluate(

@@ -193,3 +193,87 @@ TEST(NelkaEngineTrainingTest, DocumentTrainingAdoptsThroughTheEngine)
     EXPECT_THROW(engine.train(docs.mid(0, 0)), NelkaTrainer::TrainingError);
     EXPECT_EQ(engine.model(), before);
 }
+
+namespace {
+
+// Rows on which "match" means the largest amount (`inverted`: any other).
+QList<NelkaExample> largestAmountRows(bool inverted)
+{
+    QList<NelkaExample> rows;
+    for (int i = 0; i < 60; ++i) {
+        FeatureDictionary features;
+        for (const QString &name : PairFeatureBuilder::featureNames())
+            features.insert(name, 0.0);
+        const bool max = i % 3 == 0;
+        features.insert(QStringLiteral("isMaxValue"), max ? 1.0 : 0.0);
+        features.insert(QStringLiteral("yPos"), double(i % 10) / 10.0);
+        rows.append(NelkaExample{features, max != inverted ? QStringLiteral("match") : QStringLiteral("none"),
+                                 std::nullopt});
+    }
+    return rows;
+}
+
+// Receipts the user confirmed only the total of, as the editor leaves them.
+QList<NelkaDoc> confirmedTotals()
+{
+    QList<NelkaDoc> docs;
+    for (const auto &[subtotal, tax] : {std::pair{10.0, 2.5}, {40.0, 3.2}, {7.0, 0.7}}) {
+        const double total = subtotal + tax;
+        const QString text = QStringLiteral("SUBTOTAL %1\nTAX %2\nTOTAL %3")
+                                 .arg(subtotal, 0, 'f', 2)
+                                 .arg(tax, 0, 'f', 2)
+                                 .arg(total, 0, 'f', 2);
+        docs.append(NelkaDoc::fromText(text, {{QStringLiteral("total"), NelkaFieldValue::fromNumber(total)}}));
+    }
+    return docs;
+}
+
+} // namespace
+
+TEST(NelkaConfirmedGateTest, JudgesModelsByWhatTheyReadOnConfirmedReceiptsWithoutRecall)
+{
+    const QList<NelkaDoc> confirmed = confirmedTotals();
+    const QList<NelkaExample> noSynth;
+
+    // A model in use that calls every candidate "none" scores well on rows
+    // of the fields the user never confirmed, whose own true values the rows
+    // label "none"; a candidate that reads every confirmed total right reads
+    // no worse and is adopted.
+    {
+        Nelka engine(NelkaSchema::receipts());
+        const std::shared_ptr<const NelkaClassifier> blind = stump(0.0, 0.0);
+        engine.setModel(blind);
+        const QList<NelkaExample> rows = engine.trainingRows(confirmed);
+        const NelkaRealGateOutcome byRows =
+            NelkaRetraining::retrainRealGated(*blind, largestAmountRows(false), rows, noSynth, 0.0, 0.1).outcome;
+        ASSERT_FALSE(byRows.promoted) << "the fixture must show the row gate's fault";
+
+        const NelkaRealGateOutcome outcome =
+            engine.retrainConfirmedGated(largestAmountRows(false), confirmed, noSynth, 0.0, 0.1);
+        EXPECT_TRUE(outcome.promoted) << outcome.reason.toStdString();
+        EXPECT_EQ(outcome.realCandidate, 1.0);
+        EXPECT_EQ(outcome.realEvaluatedOn, 3);
+        EXPECT_NE(engine.model(), blind);
+    }
+
+    // A candidate that reads the confirmed totals wrong is refused, even
+    // though the engine recalls the user's totals of exactly these receipts
+    // and would read them right through any model.
+    {
+        Nelka engine(NelkaSchema::receipts());
+        const std::shared_ptr<const NelkaClassifier> reader = stump(0.9, 0.1);
+        engine.setModel(reader);
+        for (const NelkaDoc &doc : confirmed) {
+            const double total = *doc.fields.value(QStringLiteral("total")).number();
+            engine.learnDetailed(money("total", total, doc.text), true);
+            ASSERT_TRUE(engine.extract(doc.text).values.value(QStringLiteral("total")).number == total);
+        }
+        const NelkaRealGateOutcome outcome =
+            engine.retrainConfirmedGated(largestAmountRows(true), confirmed, noSynth, 0.0, 0.1);
+        EXPECT_FALSE(outcome.promoted) << outcome.reason.toStdString();
+        EXPECT_EQ(outcome.realPrevious, 1.0);
+        EXPECT_LT(outcome.realCandidate, 1.0);
+        EXPECT_TRUE(outcome.reason.contains(QStringLiteral("[regressed]"))) << outcome.reason.toStdString();
+        EXPECT_EQ(engine.model(), reader);
+    }
+}

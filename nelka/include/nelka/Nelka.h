@@ -182,6 +182,20 @@ public:
     // The model in use scored through the whole extraction on labelled
     // documents.
     NelkaRealEval evaluate(const QList<NelkaDoc> &docs) const;
+    // The same real-data gate judging the real side by what each model reads
+    // on the user's confirmed receipts (`confirmed`), both read the same way:
+    // through the whole extraction without the miss ledger's recall. Recall
+    // answers a confirmed receipt from the user's own corrections whatever the
+    // model; with it, the receipts the user taught would vouch for whichever
+    // model happens to be in use.
+    NelkaRealGateOutcome retrainConfirmedGated(const QList<NelkaExample> &training,
+                                               const QList<NelkaDoc> &confirmed,
+                                               const QList<NelkaExample> &synthValidation,
+                                               double realTolerance, double synthFloorTolerance);
+    // `model` (none: the heuristic) scored through the whole extraction on
+    // labelled documents without recall.
+    NelkaRealEval evaluateWithoutRecall(const QList<NelkaDoc> &docs,
+                                        std::shared_ptr<const NelkaClassifier> model) const;
     // The other gates and trainings, adopting through the model swap; all
     // throw NelkaTrainer::TrainingError (and file errors for the exports).
     NelkaRetrainOutcome retrain(const QList<NelkaExample> &rows, double tolerance,
@@ -215,6 +229,7 @@ private:
     };
     State state() const;
     NelkaResult extractCore(const QList<NelkaToken> &tokens) const;
+    NelkaResult extractCore(const QList<NelkaToken> &tokens, const State &state) const;
     // Label text to its lexical scores per field, kept for one extraction.
     using LabelScoreCache = QHash<QString, QHash<QString, double>>;
     void select(const State &state, const QList<NelkaCandidate> &candidates, const QList<NelkaField> &fields,
