@@ -33,6 +33,12 @@ public:
     // label, and retraining started when due.
     virtual void teachCorrection(const QString &, const QString &, std::optional<double>, const QString &) {}
 
+    // A value the user saved as it was read, on the receipt read as `ocrText`:
+    // kept as the receipt's confirmed label, nothing taught. Retraining is
+    // judged on the receipts' confirmed labels; without the values the user
+    // left alone it would see only the fields the parser got wrong.
+    virtual void confirmKeptValue(const QString &, const QString &, std::optional<double>, const QString &) {}
+
     // Remembers a corrected field for the merchant's vendor card (only the
     // fields vendor memory keeps).
     virtual void confirmVendorField(const QString &, const QString &, const QString &) {}

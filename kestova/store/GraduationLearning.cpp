@@ -53,6 +53,14 @@ void GraduationLearning::teachCorrection(const QString &field, const QString &te
     teachConfirmedValue(field, text, number, ocrText);
 }
 
+void GraduationLearning::confirmKeptValue(const QString &field, const QString &text, std::optional<double> number,
+                                          const QString &ocrText)
+{
+    if (ocrText.isEmpty() || text.isEmpty())
+        return;
+    NelkaLearning::recordRealLabel(field, text, number, ocrText);
+}
+
 void GraduationLearning::confirmVendorField(const QString &merchant, const QString &field, const QString &value)
 {
     NelkaLearning::confirmVendorField(merchant, field, value);

@@ -279,8 +279,11 @@ void DataStore::teachFieldCorrections(const ParsedFieldSnapshot &parsed, const P
         const QString e = blanksTrimmed(edited.*f.field);
         if (e.isEmpty() || p == e) {
             // Kept: a confirmation. Cleared: nothing.
-            if (!p.isEmpty() && p == e)
+            if (!p.isEmpty() && p == e) {
                 feedback(key, true);
+                if (!ocrText.isEmpty())
+                    learning.confirmKeptValue(key, e, std::nullopt, ocrText);
+            }
             continue;
         }
         if (!learned) {
@@ -303,6 +306,8 @@ void DataStore::teachFieldCorrections(const ParsedFieldSnapshot &parsed, const P
             feedback(key, false);
         } else if (p && e && *p == *e && *p != 0) {
             feedback(key, true);
+            if (!ocrText.isEmpty())
+                learning.confirmKeptValue(key, QString::asprintf("%.2f", *e), e, ocrText);
         }
     }
     for (const auto &[key, graduated] : std::as_const(transitions))
