@@ -2,6 +2,7 @@
 #include "kestova/learning/NelkaTraceStore.h"
 #include "kestova/store/GraduationLearning.h"
 
+#include "common/NelkaRows.h"
 #include "common/TestSupport.h"
 
 #include "nelka/Nelka.h"
@@ -22,22 +23,9 @@ using nelka::NelkaExample;
 
 namespace {
 
-// Rows on the 57 pair features where "match" means the largest amount;
-// `inverted` labels them the other way round, a model that must not win.
 QList<NelkaExample> synthetic(int count, bool inverted)
 {
-    QList<NelkaExample> rows;
-    for (int i = 0; i < count; ++i) {
-        nelka::FeatureDictionary features;
-        for (const QString &name : nelka::PairFeatureBuilder::featureNames())
-            features.insert(name, 0.0);
-        const bool max = i % 3 == 0;
-        features.insert(QStringLiteral("isMaxValue"), max ? 1.0 : 0.0);
-        features.insert(QStringLiteral("yPos"), double(i % 10) / 10.0);
-        rows.append(NelkaExample{features, max != inverted ? QStringLiteral("match") : QStringLiteral("none"),
-                                 std::nullopt});
-    }
-    return rows;
+    return test::largestAmountRows(count, inverted);
 }
 
 class NelkaLearningEngine : public ::testing::Test {

@@ -1,3 +1,5 @@
+#include "common/NelkaRows.h"
+
 #include "nelka/Nelka.h"
 #include "nelka/NelkaForest.h"
 #include "nelka/NelkaTrainer.h"
@@ -199,18 +201,7 @@ namespace {
 // Rows on which "match" means the largest amount (`inverted`: any other).
 QList<NelkaExample> largestAmountRows(bool inverted)
 {
-    QList<NelkaExample> rows;
-    for (int i = 0; i < 60; ++i) {
-        FeatureDictionary features;
-        for (const QString &name : PairFeatureBuilder::featureNames())
-            features.insert(name, 0.0);
-        const bool max = i % 3 == 0;
-        features.insert(QStringLiteral("isMaxValue"), max ? 1.0 : 0.0);
-        features.insert(QStringLiteral("yPos"), double(i % 10) / 10.0);
-        rows.append(NelkaExample{features, max != inverted ? QStringLiteral("match") : QStringLiteral("none"),
-                                 std::nullopt});
-    }
-    return rows;
+    return kestova::test::largestAmountRows(60, inverted);
 }
 
 // Receipts the user confirmed only the total of, as the editor leaves them.
