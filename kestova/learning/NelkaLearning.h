@@ -129,6 +129,11 @@ public:
     // Whether the label was written; a failed write keeps the old labels.
     static bool recordRealLabel(const QString &field, const std::optional<QString> &text,
                                 const std::optional<double> &number, const QString &ocrText);
+    // Several labels of one receipt in one write; nothing is written when the
+    // receipt already holds every one of them.
+    static bool recordRealLabels(const LabelMap &labels, const QString &ocrText);
+    // The label stored for a value: its amount when it has a finite one, else its text.
+    static RealLabel realLabel(const std::optional<QString> &text, const std::optional<double> &number);
     static FieldValues realLabels(const QString &ocrText);
     static QMap<QString, QString> realLabelStrings(const QString &ocrText);
     static QList<nelka::NelkaDoc> realDocuments();

@@ -349,20 +349,42 @@ NelkaLearning::FieldValues NelkaLearning::fieldValues(const LabelMap &labels)
     return out;
 }
 
-bool NelkaLearning::recordRealLabel(const QString &field, const std::optional<QString> &text,
-                                    const std::optional<double> &number, const QString &ocrText)
+NelkaLearning::RealLabel NelkaLearning::realLabel(const std::optional<QString> &text,
+                                                  const std::optional<double> &number)
 {
     // A number that is not finite cannot be stored; the text then stands.
     const bool hasNumber = number && std::isfinite(*number);
-    const RealLabel label = hasNumber ? RealLabel{std::nullopt, number} : RealLabel{text, std::nullopt};
+    return hasNumber ? RealLabel{std::nullopt, number} : RealLabel{text, std::nullopt};
+}
+
+bool NelkaLearning::recordRealLabel(const QString &field, const std::optional<QString> &text,
+                                    const std::optional<double> &number, const QString &ocrText)
+{
+    return recordRealLabels({{field, realLabel(text, number)}}, ocrText);
+}
+
+bool NelkaLearning::recordRealLabels(const LabelMap &labels, const QString &ocrText)
+{
+    if (labels.isEmpty())
+        return true;
     QMutexLocker lock(&state().realDocsLock);
     QList<RealDoc> docs = loadedRealDocs();
     auto found =
         std::find_if(docs.begin(), docs.end(), [&](const RealDoc &d) { return d.rawOCRText == ocrText; });
     if (found != docs.end()) {
-        found->fields.insert(field, label);
+        // Saving a receipt again confirms what it already holds: no write.
+        bool changed = false;
+        for (auto it = labels.cbegin(); it != labels.cend(); ++it) {
+            const auto held = found->fields.constFind(it.key());
+            if (held == found->fields.cend() || !(*held == it.value())) {
+                found->fields.insert(it.key(), it.value());
+                changed = true;
+            }
+        }
+        if (!changed)
+            return true;
     } else {
-        docs.append(RealDoc{ocrText, {{field, label}}});
+        docs.append(RealDoc{ocrText, labels});
         if (docs.size() > maxRealDocs)
             docs.remove(0, docs.size() - maxRealDocs);
     }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 namespace kestova {
 
@@ -12,6 +14,12 @@ namespace kestova {
 class CorrectionLearning {
 public:
     virtual ~CorrectionLearning() = default;
+
+    // A confirmed value of a field: its text, or its amount for money fields.
+    struct Label {
+        std::optional<QString> text;
+        std::optional<double> number;
+    };
 
     // Graduation tracks a field under this key.
     virtual bool tracksField(const QString &) { return false; }
@@ -33,11 +41,12 @@ public:
     // label, and retraining started when due.
     virtual void teachCorrection(const QString &, const QString &, std::optional<double>, const QString &) {}
 
-    // A value the user saved as it was read, on the receipt read as `ocrText`:
-    // kept as the receipt's confirmed label, nothing taught. Retraining is
-    // judged on the receipts' confirmed labels; without the values the user
-    // left alone it would see only the fields the parser got wrong.
-    virtual void confirmKeptValue(const QString &, const QString &, std::optional<double>, const QString &) {}
+    // The values the user saved as they were read (field key and value), on
+    // the receipt read as `ocrText`: kept as the receipt's confirmed labels,
+    // all in one write, nothing taught. Retraining is judged on the receipts'
+    // confirmed labels; without the values the user left alone it would see
+    // only the fields the parser got wrong.
+    virtual void confirmKeptValues(const QList<std::pair<QString, Label>> &, const QString &) {}
 
     // Remembers a corrected field for the merchant's vendor card (only the
     // fields vendor memory keeps).
@@ -45,10 +54,6 @@ public:
 
     // The value the user confirmed for a field of the receipt read as
     // `ocrText`, when there is one.
-    struct Label {
-        std::optional<QString> text;
-        std::optional<double> number;
-    };
     virtual std::optional<Label> confirmedLabel(const QString &, const QString &) { return std::nullopt; }
 
     // Teaches the merchant name a merge or a de-duplication settled on, on

@@ -53,12 +53,15 @@ void GraduationLearning::teachCorrection(const QString &field, const QString &te
     teachConfirmedValue(field, text, number, ocrText);
 }
 
-void GraduationLearning::confirmKeptValue(const QString &field, const QString &text, std::optional<double> number,
-                                          const QString &ocrText)
+void GraduationLearning::confirmKeptValues(const QList<std::pair<QString, Label>> &values, const QString &ocrText)
 {
-    if (ocrText.isEmpty() || text.isEmpty())
+    if (ocrText.isEmpty())
         return;
-    NelkaLearning::recordRealLabel(field, text, number, ocrText);
+    NelkaLearning::LabelMap labels;
+    for (const auto &[field, value] : values)
+        if (value.number || (value.text && !value.text->isEmpty()))
+            labels.insert(field, NelkaLearning::realLabel(value.text, value.number));
+    NelkaLearning::recordRealLabels(labels, ocrText);
 }
 
 void GraduationLearning::confirmVendorField(const QString &merchant, const QString &field, const QString &value)

@@ -270,6 +270,8 @@ void DataStore::teachFieldCorrections(const ParsedFieldSnapshot &parsed, const P
             transitions.append({key, *graduated});
     };
 
+    QList<std::pair<QString, CorrectionLearning::Label>> kept;
+
     for (const TaughtText &f : taughtTexts) {
         const bool learned = alreadyLearned.contains(QString::fromLatin1(f.snapshotKey));
         if (learned && !feedbackOnLearned)
@@ -281,8 +283,7 @@ void DataStore::teachFieldCorrections(const ParsedFieldSnapshot &parsed, const P
             // Kept: a confirmation. Cleared: nothing.
             if (!p.isEmpty() && p == e) {
                 feedback(key, true);
-                if (!ocrText.isEmpty())
-                    learning.confirmKeptValue(key, e, std::nullopt, ocrText);
+                kept.append({key, {e, std::nullopt}});
             }
             continue;
         }
@@ -306,10 +307,11 @@ void DataStore::teachFieldCorrections(const ParsedFieldSnapshot &parsed, const P
             feedback(key, false);
         } else if (p && e && *p == *e && *p != 0) {
             feedback(key, true);
-            if (!ocrText.isEmpty())
-                learning.confirmKeptValue(key, QString::asprintf("%.2f", *e), e, ocrText);
+            kept.append({key, {QString::asprintf("%.2f", *e), e}});
         }
     }
+    if (!kept.isEmpty() && !ocrText.isEmpty())
+        learning.confirmKeptValues(kept, ocrText);
     for (const auto &[key, graduated] : std::as_const(transitions))
         learning.announceGraduationChange(key, graduated);
 }

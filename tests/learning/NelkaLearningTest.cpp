@@ -136,6 +136,23 @@ TEST_F(NelkaLearningFiles, RealLabelsPerDocument)
     restart();
     EXPECT_EQ(NelkaLearning::realLabels(ocr), labels) << "the file is read back after a restart";
     EXPECT_EQ(NelkaLearning::storedRealDocs().size(), 3);
+
+    // Several labels go in one write; labels the receipt already holds are
+    // not written again (the removed file stays away).
+    using Label = NelkaLearning::RealLabel;
+    QFile::remove(NelkaLearning::realDocsPath());
+    EXPECT_TRUE(NelkaLearning::recordRealLabels(
+        {{QStringLiteral("merchant"), Label{QStringLiteral("ACME Inc"), std::nullopt}},
+         {QStringLiteral("total"), Label{std::nullopt, 12.0}}},
+        ocr));
+    EXPECT_FALSE(QFile::exists(NelkaLearning::realDocsPath()));
+    EXPECT_TRUE(NelkaLearning::recordRealLabels(
+        {{QStringLiteral("merchant"), Label{QStringLiteral("ACME Inc"), std::nullopt}},
+         {QStringLiteral("date"), Label{QStringLiteral("2026-01-10"), std::nullopt}}},
+        ocr));
+    restart();
+    EXPECT_EQ(NelkaLearning::realLabels(ocr).size(), 3);
+    EXPECT_EQ(NelkaLearning::storedRealDocs().size(), 3);
 }
 
 TEST_F(NelkaLearningFiles, RealDocumentsKeepTheNewestFiveHundred)

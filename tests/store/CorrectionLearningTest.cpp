@@ -33,10 +33,11 @@ public:
         taught.append(field + u"="_s + text);
         labels[{field, ocrText}] = Label{number ? std::nullopt : std::optional<QString>(text), number};
     }
-    void confirmKeptValue(const QString &field, const QString &text, std::optional<double>,
-                          const QString &ocrText) override
+    void confirmKeptValues(const QList<std::pair<QString, Label>> &values, const QString &ocrText) override
     {
-        kept.append(field + u"="_s + text + u" on "_s + ocrText);
+        ++keptWrites;
+        for (const auto &[field, value] : values)
+            kept.append(field + u"="_s + value.text.value_or(QString()) + u" on "_s + ocrText);
     }
     void confirmVendorField(const QString &merchant, const QString &field, const QString &value) override
     {
@@ -52,6 +53,7 @@ public:
     QList<std::pair<QString, bool>> announced;
     QStringList taught;
     QStringList kept;
+    int keptWrites = 0;
     QStringList vendor;
     QHash<std::pair<QString, QString>, Label> labels;
 };
@@ -216,6 +218,7 @@ TEST_F(CorrectionLearningTest, KeptValuesBecomeConfirmedLabelsOfTheReceiptWithou
         EXPECT_EQ(learning->kept, (QStringList{u"date=2026-01-10 on TEXT"_s, u"total=12.00 on TEXT"_s,
                                                u"subtotal=5.00 on TEXT"_s}))
             << "the corrected and the cleared fields are no kept values";
+        EXPECT_EQ(learning->keptWrites, 1) << "one save labels the receipt in one write";
     }
 }
 
