@@ -72,7 +72,13 @@ void AdaptiveGrid::arrange(const QRect &rect)
             row = std::max(row, preferredHeight(shown[i], cellWidth));
         for (qsizetype i = start; i < end; ++i) {
             const int column = int(i - start);
-            shown[i]->setGeometry(QRect(rect.left() + column * (cellWidth + m_gap), y, cellWidth, row));
+            const QRect cell(rect.left() + column * (cellWidth + m_gap), y, cellWidth, row);
+            // A widget of fixed height would be centred in a taller cell and
+            // stand out of line with its row; every cell takes the row's height.
+            if (QWidget *widget = shown[i]->widget())
+                widget->setGeometry(cell);
+            else
+                shown[i]->setGeometry(cell);
         }
         y += row + m_gap;
     }

@@ -30,6 +30,8 @@ StatCard::StatCard(const QString &label, const QString &value, const std::option
         m_sub->setObjectName(QStringLiteral("statSub"));
         layout->addWidget(m_sub);
     }
+    // In a row of taller cards the figures stay at the top.
+    layout->addStretch(1);
 }
 
 QString StatCard::label() const

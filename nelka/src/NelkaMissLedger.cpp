@@ -41,92 +41,26 @@ QList<NelkaMissLedger::Shape> sameKindShapes(const QList<NelkaMissLedger::Shape>
     return out;
 }
 
-QJsonObject marksToJson(const NelkaMissLedger::MarkLists &lists)
+// The ledger keeps its shapes and marks as objects of per-field arrays; one
+// walk reads and writes both, each element through its own codec, so every
+// list reports a bad element by the same path.
+template <typename Item, typename ToJson>
+QJsonObject listsToJson(const QHash<QString, QList<Item>> &lists, const QString &key, ToJson itemToJson)
 {
     QJsonObject out;
     for (auto it = lists.constBegin(); it != lists.constEnd(); ++it) {
-        QJsonArray marks;
-        for (const NelkaDocumentMark &mark : it.value()) {
-            QJsonArray words;
-            for (const quint32 w : mark.words)
-                words.append(qint64(w));
-            marks.append(words);
-        }
-        out.insert(it.key(), marks);
+        QJsonArray items;
+        for (qsizetype i = 0; i < it.value().size(); ++i)
+            items.append(itemToJson(it.value()[i], QStringLiteral("%1.%2[%3]").arg(key, it.key()).arg(i)));
+        out.insert(it.key(), items);
     }
     return out;
 }
 
-NelkaMissLedger::MarkLists marksFromJson(const JsonReader &reader, const QString &key)
+template <typename Item, typename FromJson>
+QHash<QString, QList<Item>> listsFromJson(const JsonReader &reader, const QString &key, FromJson itemFromJson)
 {
-    NelkaMissLedger::MarkLists lists;
-    const auto object = reader.optionalObject(key);
-    if (!object)
-        return lists;
-    const QString path = reader.pathOf(key);
-    const auto wrong = [](const QString &where, const char *what) {
-        return JsonError(JsonError::Kind::wrongType, where, QString::fromLatin1(what));
-    };
-    for (auto it = object->constBegin(); it != object->constEnd(); ++it) {
-        const QString listPath = path + QLatin1Char('.') + it.key();
-        if (!it.value().isArray())
-            throw wrong(listPath, "expected an array");
-        QList<NelkaDocumentMark> list;
-        const QJsonArray array = it.value().toArray();
-        for (qsizetype i = 0; i < array.size(); ++i) {
-            const QString markPath = QStringLiteral("%1[%2]").arg(listPath).arg(i);
-            if (!array[i].isArray())
-                throw wrong(markPath, "expected an array");
-            NelkaDocumentMark mark;
-            for (const QJsonValue &w : array[i].toArray()) {
-                const double v = w.toDouble(-1);
-                if (!w.isDouble() || v < 0 || v > 4294967295.0 || v != std::floor(v))
-                    throw JsonError(JsonError::Kind::invalidValue, markPath,
-                                    QStringLiteral("expected word hashes"));
-                mark.words.append(quint32(v));
-            }
-            // Kept sorted and unique whatever the file holds: comparison
-            // relies on it.
-            std::sort(mark.words.begin(), mark.words.end());
-            mark.words.erase(std::unique(mark.words.begin(), mark.words.end()), mark.words.end());
-            list.append(mark);
-        }
-        lists.insert(it.key(), list);
-    }
-    return lists;
-}
-
-qint64 countShapes(const NelkaMissLedger::ShapeLists &lists)
-{
-    qint64 n = 0;
-    for (const auto &list : lists)
-        n += list.size();
-    return n;
-}
-
-QJsonObject listsToJson(const NelkaMissLedger::ShapeLists &lists, const QString &key)
-{
-    QJsonObject out;
-    for (auto it = lists.constBegin(); it != lists.constEnd(); ++it) {
-        QJsonArray shapes;
-        for (qsizetype i = 0; i < it.value().size(); ++i) {
-            QJsonObject shape;
-            const auto &s = it.value()[i];
-            for (auto f = s.constBegin(); f != s.constEnd(); ++f)
-                shape.insert(
-                    f.key(),
-                    jsonNumber(f.value(),
-                               QStringLiteral("%1.%2[%3].%4").arg(key, it.key()).arg(i).arg(f.key())));
-            shapes.append(shape);
-        }
-        out.insert(it.key(), shapes);
-    }
-    return out;
-}
-
-NelkaMissLedger::ShapeLists listsFromJson(const JsonReader &reader, const QString &key)
-{
-    NelkaMissLedger::ShapeLists lists;
+    QHash<QString, QList<Item>> lists;
     const auto object = reader.optionalObject(key);
     if (!object)
         return lists;
@@ -136,23 +70,67 @@ NelkaMissLedger::ShapeLists listsFromJson(const JsonReader &reader, const QStrin
         if (!it.value().isArray())
             throw JsonError(JsonError::Kind::wrongType, listPath, QStringLiteral("expected an array"));
         const QJsonArray array = it.value().toArray();
-        QList<NelkaMissLedger::Shape> list;
+        QList<Item> list;
         list.reserve(array.size());
-        for (qsizetype i = 0; i < array.size(); ++i) {
-            const QString shapePath = QStringLiteral("%1[%2]").arg(listPath).arg(i);
-            const QJsonObject shapeObject = jsonObjectElement(array[i], shapePath);
-            NelkaMissLedger::Shape shape;
-            for (auto f = shapeObject.constBegin(); f != shapeObject.constEnd(); ++f) {
-                if (!f.value().isDouble())
-                    throw JsonError(JsonError::Kind::wrongType, shapePath + QLatin1Char('.') + f.key(),
-                                    QStringLiteral("expected a number"));
-                shape.insert(f.key(), f.value().toDouble());
-            }
-            list.append(shape);
-        }
+        for (qsizetype i = 0; i < array.size(); ++i)
+            list.append(itemFromJson(array[i], QStringLiteral("%1[%2]").arg(listPath).arg(i)));
         lists.insert(it.key(), list);
     }
     return lists;
+}
+
+QJsonValue shapeToJson(const NelkaMissLedger::Shape &shape, const QString &path)
+{
+    QJsonObject out;
+    for (auto f = shape.constBegin(); f != shape.constEnd(); ++f)
+        out.insert(f.key(), jsonNumber(f.value(), path + QLatin1Char('.') + f.key()));
+    return out;
+}
+
+NelkaMissLedger::Shape shapeFromJson(const QJsonValue &value, const QString &path)
+{
+    const QJsonObject object = jsonObjectElement(value, path);
+    NelkaMissLedger::Shape shape;
+    for (auto f = object.constBegin(); f != object.constEnd(); ++f) {
+        if (!f.value().isDouble())
+            throw JsonError(JsonError::Kind::wrongType, path + QLatin1Char('.') + f.key(),
+                            QStringLiteral("expected a number"));
+        shape.insert(f.key(), f.value().toDouble());
+    }
+    return shape;
+}
+
+QJsonValue markToJson(const NelkaDocumentMark &mark, const QString &)
+{
+    QJsonArray words;
+    for (const quint32 w : mark.words)
+        words.append(qint64(w));
+    return words;
+}
+
+NelkaDocumentMark markFromJson(const QJsonValue &value, const QString &path)
+{
+    if (!value.isArray())
+        throw JsonError(JsonError::Kind::wrongType, path, QStringLiteral("expected an array"));
+    NelkaDocumentMark mark;
+    for (const QJsonValue &w : value.toArray()) {
+        const double v = w.toDouble(-1);
+        if (!w.isDouble() || v < 0 || v > 4294967295.0 || v != std::floor(v))
+            throw JsonError(JsonError::Kind::invalidValue, path, QStringLiteral("expected word hashes"));
+        mark.words.append(quint32(v));
+    }
+    // Kept sorted and unique whatever the file holds: comparison relies on it.
+    std::sort(mark.words.begin(), mark.words.end());
+    mark.words.erase(std::unique(mark.words.begin(), mark.words.end()), mark.words.end());
+    return mark;
+}
+
+qint64 countShapes(const NelkaMissLedger::ShapeLists &lists)
+{
+    qint64 n = 0;
+    for (const auto &list : lists)
+        n += list.size();
+    return n;
 }
 
 } // namespace
@@ -232,25 +210,25 @@ qint64 NelkaMissLedger::totalWrongCount() const
 QJsonObject NelkaMissLedger::toJson() const
 {
     return QJsonObject{
-        {QStringLiteral("entries"), listsToJson(entries, QStringLiteral("entries"))},
-        {QStringLiteral("wrongShapes"), listsToJson(wrongShapes, QStringLiteral("wrongShapes"))},
-        {QStringLiteral("userShapes"), listsToJson(userShapes, QStringLiteral("userShapes"))},
+        {QStringLiteral("entries"), listsToJson(entries, QStringLiteral("entries"), shapeToJson)},
+        {QStringLiteral("wrongShapes"), listsToJson(wrongShapes, QStringLiteral("wrongShapes"), shapeToJson)},
+        {QStringLiteral("userShapes"), listsToJson(userShapes, QStringLiteral("userShapes"), shapeToJson)},
         {QStringLiteral("perFieldCap"), perFieldCap},
-        {QStringLiteral("entryMarks"), marksToJson(entryMarks)},
-        {QStringLiteral("userMarks"), marksToJson(userMarks)}};
+        {QStringLiteral("entryMarks"), listsToJson(entryMarks, QStringLiteral("entryMarks"), markToJson)},
+        {QStringLiteral("userMarks"), listsToJson(userMarks, QStringLiteral("userMarks"), markToJson)}};
 }
 
 NelkaMissLedger NelkaMissLedger::fromJson(const QJsonObject &object)
 {
     const JsonReader r(object);
     NelkaMissLedger ledger;
-    ledger.entries = listsFromJson(r, QStringLiteral("entries"));
-    ledger.wrongShapes = listsFromJson(r, QStringLiteral("wrongShapes"));
-    ledger.userShapes = listsFromJson(r, QStringLiteral("userShapes"));
+    ledger.entries = listsFromJson<NelkaMissLedger::Shape>(r, QStringLiteral("entries"), shapeFromJson);
+    ledger.wrongShapes = listsFromJson<NelkaMissLedger::Shape>(r, QStringLiteral("wrongShapes"), shapeFromJson);
+    ledger.userShapes = listsFromJson<NelkaMissLedger::Shape>(r, QStringLiteral("userShapes"), shapeFromJson);
     if (r.has(QStringLiteral("perFieldCap")))
         ledger.perFieldCap = r.integer(QStringLiteral("perFieldCap"));
-    ledger.entryMarks = marksFromJson(r, QStringLiteral("entryMarks"));
-    ledger.userMarks = marksFromJson(r, QStringLiteral("userMarks"));
+    ledger.entryMarks = listsFromJson<NelkaDocumentMark>(r, QStringLiteral("entryMarks"), markFromJson);
+    ledger.userMarks = listsFromJson<NelkaDocumentMark>(r, QStringLiteral("userMarks"), markFromJson);
     return ledger;
 }
 
