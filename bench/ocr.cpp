@@ -107,11 +107,11 @@ void BM_BareTesseract(benchmark::State &state)
 BENCHMARK(BM_BareTesseract)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 // One printed line read by the line reader, drawn about as wide as each of
-// its inputs holds (400, 800 and 1600 pixels at the network's height). The
-// network's input has a fixed width and a batch of one, so a receipt costs
-// about one such reading per line, and a line costs what the narrowest input
-// that holds it costs, padding included: most of what a photographed receipt
-// costs beyond the engine's pass.
+// its inputs holds (LineReader::narrowerWidths and inputWidth, in pixels at
+// the network's height). The network's input has a fixed width and a batch
+// of one, so a receipt costs about one such reading per line, and a line
+// costs what the narrowest input that holds it costs, padding included: most
+// of what a photographed receipt costs beyond the engine's pass.
 void BM_LineReaderRead(benchmark::State &state)
 {
     const std::shared_ptr<LineReader> reader = LineReader::installed();
@@ -136,7 +136,16 @@ void BM_LineReaderRead(benchmark::State &state)
         benchmark::DoNotOptimize(reader->read(line));
     state.SetLabel(QStringLiteral("input %1 px").arg(state.range(0)).toStdString());
 }
-BENCHMARK(BM_LineReaderRead)->Arg(400)->Arg(800)->Arg(1600)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LineReaderRead)
+    ->Arg(200)
+    ->Arg(300)
+    ->Arg(400)
+    ->Arg(600)
+    ->Arg(800)
+    ->Arg(1200)
+    ->Arg(1600)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Real scans through the file path; counts how often the labelled total is
 // found in the text as printed.

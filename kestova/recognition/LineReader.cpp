@@ -101,7 +101,7 @@ std::shared_ptr<LineReader> LineReader::installed()
         if (network.isEmpty() || alphabet.isEmpty())
             return std::shared_ptr<LineReader>();
         QList<std::pair<int, QString>> narrower;
-        for (const int width : {400, 800}) {
+        for (const int width : narrowerWidths) {
             const QString path =
                 QStandardPaths::locate(QStandardPaths::GenericDataLocation,
                                        QStringLiteral("kestova/recognition/line-reader-%1.onnx").arg(width));

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -19,10 +20,12 @@ namespace kestova {
 // and puts the characters of the others to the vote.
 //
 // The network (`line-reader.onnx`), its copies for narrower inputs
-// (`line-reader-800.onnx`, `line-reader-400.onnx`) and its alphabet
-// (`line-reader-alphabet.txt`, one character per line) are installed by scripts/setup under
-// kestova/recognition/ in a system data folder; without them there is no
-// reader and recognition stays with the page engine alone.
+// (`line-reader-WIDTH.onnx`, one for each of `narrowerWidths`) and its
+// alphabet (`line-reader-alphabet.txt`, one character per line) are installed
+// by scripts/setup under kestova/recognition/ in a system data folder;
+// without the network or the alphabet there is no reader and recognition
+// stays with the page engine alone. The copies are optional: each present
+// one takes the lines it holds.
 class LineReader {
 public:
     struct Glyph {
@@ -35,6 +38,11 @@ public:
     // this width (lines wider are squeezed to it).
     static constexpr int inputHeight = 48;
     static constexpr int inputWidth = 1600;
+    // The narrower inputs the network is prepared for. A line is padded to
+    // the narrowest that holds it and a reading costs about what its input's
+    // width does, so a line just wider than one input pays for the next: the
+    // steps are close enough that padding stays a small part of the cost.
+    static constexpr std::array<int, 6> narrowerWidths{200, 300, 400, 600, 800, 1200};
 
     // The installed reader, loaded on first use and shared; null when none is
     // installed or it cannot be loaded.

@@ -215,8 +215,9 @@ TEST(LineReaderLoad, MissingOrMismatchedFilesGiveNoReader)
 }
 
 // Short lines go to the narrower copies of the network: they read what the
-// widest reads, in the same places. A copy that does not fit its width is
-// left out and the widest reads everything.
+// widest reads, in the same places, whichever copies are installed (a line
+// whose copy is missing goes to the next wider one). A copy that does not fit
+// its width is left out and the widest reads everything.
 TEST(LineReaderLoad, NarrowerNetworksReadShortLinesAlike)
 {
     const auto locate = [](const QString &name) {
@@ -225,17 +226,28 @@ TEST(LineReaderLoad, NarrowerNetworksReadShortLinesAlike)
     };
     const QString network = locate(QStringLiteral("line-reader.onnx"));
     const QString alphabet = locate(QStringLiteral("line-reader-alphabet.txt"));
-    const QString narrow800 = locate(QStringLiteral("line-reader-800.onnx"));
-    const QString narrow400 = locate(QStringLiteral("line-reader-400.onnx"));
-    if (network.isEmpty() || alphabet.isEmpty() || narrow800.isEmpty() || narrow400.isEmpty())
+    QList<std::pair<int, QString>> narrower;
+    QList<std::pair<int, QString>> everyOther;
+    for (const int width : LineReader::narrowerWidths) {
+        const QString path = locate(QStringLiteral("line-reader-%1.onnx").arg(width));
+        if (path.isEmpty())
+            GTEST_SKIP() << "no line reader installed for width " << width << " (scripts/setup installs it)";
+        if (narrower.size() % 2 == 1)
+            everyOther.append({width, path});
+        narrower.append({width, path});
+    }
+    if (network.isEmpty() || alphabet.isEmpty())
         GTEST_SKIP() << "no line reader installed (scripts/setup installs it)";
     const std::shared_ptr<LineReader> widest = LineReader::load(network, alphabet);
-    const std::shared_ptr<LineReader> all =
-        LineReader::load(network, alphabet, {{800, narrow800}, {400, narrow400}});
+    const std::shared_ptr<LineReader> all = LineReader::load(network, alphabet, narrower);
+    const std::shared_ptr<LineReader> some = LineReader::load(network, alphabet, everyOther);
     const std::shared_ptr<LineReader> misfit = LineReader::load(network, alphabet, {{800, network}});
-    ASSERT_TRUE(widest && all && misfit);
-    // Drawn 48 pixels high: about 260 and 640 pixels wide.
-    for (const QString &words : {QStringLiteral("TOTAL 62.00"), QStringLiteral("47100 PUCHONG, SELANGOR")}) {
+    ASSERT_TRUE(widest && all && some && misfit);
+    // Drawn 48 pixels high: about 160, 240, 540 and 1140 pixels wide, each
+    // in another of the narrower inputs.
+    for (const QString &words :
+         {QStringLiteral("TOTAL"), QStringLiteral("RM 62.00"), QStringLiteral("JALAN PUCHONG 47100"),
+          QStringLiteral("LOT F15, 47100 PUCHONG, SELANGOR RM 62.00")}) {
         SCOPED_TRACE(words.toStdString());
         const QImage line = printedLine(words, QSize(int(words.size()) * 17 + 16, 30), 20);
         // The network drops some spaces, at one width or the other.
@@ -244,12 +256,14 @@ TEST(LineReaderLoad, NarrowerNetworksReadShortLinesAlike)
             return glyphs;
         };
         const QList<LineReader::Glyph> wide = inked(widest->read(line));
-        const QList<LineReader::Glyph> narrow = inked(all->read(line));
         const QString ink = QString(words).remove(u' ');
         EXPECT_EQ(textOf(wide), ink);
-        ASSERT_EQ(textOf(narrow), ink);
-        for (qsizetype i = 0; i < wide.size(); ++i)
-            EXPECT_NEAR(narrow[i].x, wide[i].x, 12.0) << i;
+        for (const auto &[reader, name] : {std::pair{all.get(), "all"}, std::pair{some.get(), "some"}}) {
+            const QList<LineReader::Glyph> narrow = inked(reader->read(line));
+            ASSERT_EQ(textOf(narrow), ink) << name;
+            for (qsizetype i = 0; i < wide.size(); ++i)
+                EXPECT_NEAR(narrow[i].x, wide[i].x, 12.0) << name << " " << i;
+        }
         EXPECT_EQ(textOf(inked(misfit->read(line))), ink);
     }
 }
