@@ -117,6 +117,23 @@ QList<NelkaExample> NelkaLearning::confirmedRows(const Nelka &engine, const QLis
     return out;
 }
 
+NelkaLearning::RetrainSets NelkaLearning::retrainSets(const Nelka &engine, const QList<NelkaExample> &corpus,
+                                                      const QList<NelkaExample> &seedRows,
+                                                      const QList<nelka::NelkaDoc> &confirmed)
+{
+    RetrainSets sets;
+    const auto [taught, judging] = NelkaRetraining::holdOutSplit(confirmed);
+    sets.confirmedTraining = confirmedRows(engine, taught);
+    sets.judging = judging;
+    const SeedSplit split = splitSeedRows(seedRows, corpus.size() + sets.confirmedTraining.size());
+    sets.holdout = split.holdout;
+    sets.training = trainingRows(split, corpus);
+    sets.training.reserve(sets.training.size() + confirmedRowCopies * sets.confirmedTraining.size());
+    for (int copy = 0; copy < confirmedRowCopies; ++copy)
+        sets.training.append(sets.confirmedTraining);
+    return sets;
+}
+
 Nelka &NelkaLearning::engine()
 {
     return *sharedEngine();
@@ -244,15 +261,15 @@ std::optional<nelka::NelkaRealGateOutcome> NelkaLearning::retrain()
         corpus = nelka::NelkaStore(folderPath()).loadCorpus();
     }
     const QList<NelkaExample> seed = seedExamples();
-    if (!corpus.examples.isEmpty() && !seed.isEmpty()) {
-        const SeedSplit split = splitSeedRows(seed, corpus.examples.size());
-        const QList<NelkaExample> training = trainingRows(split, corpus.examples);
-        const QList<nelka::NelkaDoc> realDocs = realDocuments();
+    const QList<nelka::NelkaDoc> realDocs = realDocuments();
+    const RetrainSets sets = retrainSets(*shared, corpus.examples, seed, realDocs);
+    if (!seed.isEmpty() && (!corpus.examples.isEmpty() || !sets.confirmedTraining.isEmpty())) {
+        const QList<NelkaExample> &training = sets.training;
         const QList<NelkaExample> realRows = confirmedRows(*shared, realDocs);
         try {
             const nelka::NelkaRealGateOutcome outcome =
-                shared->retrainConfirmedGated(training, realDocs, split.holdout, 0.0, 0.1);
-            reportTraining(realDocs, realRows, split.holdout, outcome);
+                shared->retrainConfirmedGated(training, sets.judging, sets.holdout, 0.0, 0.1);
+            reportTraining(realDocs, realRows, sets.holdout, outcome);
             if (outcome.promoted) {
                 try {
                     nelka::NelkaTrainer::writeModel(training, nelka::PairFeatureBuilder::featureNames(),

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -171,6 +172,48 @@ TEST_F(NelkaLearningEngine, ConfirmedReceiptsJudgeTheCandidateOnRealRows)
     }));
     EXPECT_TRUE(NelkaTraceStore::shared().records().last().merchantNelka->contains(
         QStringLiteral(" fields / 1 docs · ")));
+}
+
+TEST_F(NelkaLearningEngine, ConfirmedReceiptsTrainTheRetrainOnTheValuesKeptAndHeldOutOnesJudgeIt)
+{
+    // Six receipts saved as read: nothing corrected, so the corpus stays
+    // empty, yet each is a fully labelled receipt.
+    GraduationLearning learning;
+    for (int i = 0; i < 6; ++i) {
+        const QString text = QStringLiteral("HARBOR SUPPLY %1\nSUBTOTAL 10.00\nTAX 2.50\nTOTAL %2")
+                                 .arg(QChar(u'A' + i))
+                                 .arg(12.5 + i, 0, 'f', 2);
+        learning.confirmKeptValues({{QStringLiteral("merchant"), {text.section(u'\n', 0, 0), std::nullopt}},
+                                    {QStringLiteral("total"), {std::nullopt, 12.5 + i}}},
+                                   text);
+    }
+    ASSERT_TRUE(nelka::NelkaStore(NelkaLearning::folderPath()).loadCorpus().examples.isEmpty());
+    const QList<nelka::NelkaDoc> docs = NelkaLearning::realDocuments();
+    ASSERT_EQ(docs.size(), 6);
+
+    const QList<NelkaExample> seed = synthetic(140, false);
+    const NelkaLearning::RetrainSets sets =
+        NelkaLearning::retrainSets(NelkaLearning::engine(), {}, seed, docs);
+    EXPECT_EQ(sets.judging, (QList<nelka::NelkaDoc>{docs.at(0), docs.at(5)}));
+    EXPECT_EQ(sets.confirmedTraining, NelkaLearning::confirmedRows(NelkaLearning::engine(), docs.mid(1, 4)))
+        << "no row of a receipt that judges the candidate";
+    QSet<QString> matched;
+    for (const NelkaExample &row : sets.confirmedTraining)
+        if (row.label == QStringLiteral("match"))
+            matched.insert(row.field.value_or(QString()));
+    EXPECT_EQ(matched, (QSet<QString>{QStringLiteral("merchant"), QStringLiteral("total")}));
+    const QList<NelkaExample> sampled =
+        NelkaLearning::splitSeedRows(seed, sets.confirmedTraining.size()).sampled;
+    QList<NelkaExample> expected = sampled;
+    for (int copy = 0; copy < NelkaLearning::confirmedRowCopies; ++copy)
+        expected.append(sets.confirmedTraining);
+    EXPECT_EQ(sets.training, expected) << "the seed sample, then the receipts' rows";
+
+    // The job no longer waits for a correction to learn from them.
+    const std::optional<nelka::NelkaRealGateOutcome> outcome = runRetrain();
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(outcome->trainedOn, sets.training.size());
+    EXPECT_EQ(outcome->realEvaluatedOn, 4) << "two held-out receipts of two fields";
 }
 
 TEST_F(NelkaLearningEngine, RetrainWithoutCorpusOnlyEndsThePendingRetrain)
