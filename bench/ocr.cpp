@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
+#include <QStandardPaths>
 
 #include <benchmark/benchmark.h>
 #include <qcoro/qcorotask.h>
@@ -146,6 +147,31 @@ BENCHMARK(BM_LineReaderRead)
     ->Arg(1600)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// Loading the installed reader: every prepared copy of the network made ready
+// for its width, which the first photo a reader process reads waits for.
+void BM_LineReaderLoad(benchmark::State &state)
+{
+    const auto locate = [](const QString &name) {
+        return QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                                      QStringLiteral("kestova/recognition/") + name);
+    };
+    const QString network = locate(QStringLiteral("line-reader.onnx"));
+    const QString alphabet = locate(QStringLiteral("line-reader-alphabet.txt"));
+    if (network.isEmpty() || alphabet.isEmpty()) {
+        state.SkipWithError("no line reader installed");
+        return;
+    }
+    QList<std::pair<int, QString>> narrower;
+    for (const int width : LineReader::narrowerWidths) {
+        if (const QString path = locate(QStringLiteral("line-reader-%1.onnx").arg(width)); !path.isEmpty())
+            narrower.append({width, path});
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LineReader::load(network, alphabet, narrower));
+    state.SetLabel(QStringLiteral("%1 copies").arg(narrower.size() + 1).toStdString());
+}
+BENCHMARK(BM_LineReaderLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 // Real scans through the file path; counts how often the labelled total is
 // found in the text as printed.

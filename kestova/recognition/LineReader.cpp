@@ -3,12 +3,16 @@
 #include <QFile>
 #include <QMutexLocker>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <opencv2/core.hpp>
 #include <opencv2/dnn.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace kestova {
@@ -138,19 +142,54 @@ std::shared_ptr<LineReader> LineReader::load(const QString &networkPath, const Q
         cv::setNumThreads(limit);
 
     const qsizetype classes = alphabet.size() + 2;
-    std::vector<std::unique_ptr<Network>> networks;
+    std::vector<std::pair<int, QString>> copies;
+    for (const auto &[width, path] : narrower) {
+        if (width >= inputHeight && width < inputWidth)
+            copies.emplace_back(width, path);
+    }
+    copies.emplace_back(inputWidth, networkPath);
+
+    // Preparing a copy's layers for its width takes a good part of a second,
+    // and the first photo a worker reads waits for all of them: the copies
+    // load side by side on a few threads. The loading threads end with the
+    // load; they are not the idle workers the thread limit above keeps few,
+    // so the limit does not bound them. Each thread's heap reserves address
+    // space under the worker's memory limit, so there are never many.
+    std::vector<std::unique_ptr<Network>> loaded(copies.size());
+    std::atomic<std::size_t> next{0};
+    const auto loadCopies = [&] {
+        for (std::size_t i = next++; i < copies.size(); i = next++) {
+            try {
+                loaded[i] = loadNetwork(copies[i].second, copies[i].first, classes);
+            } catch (const std::exception &) {
+                // Out of memory under the worker's limit: that copy is left out.
+            }
+        }
+    };
+    constexpr int mostLoadingThreads = 4;
+    const std::size_t lanes = std::min<std::size_t>(
+        copies.size(), std::size_t(std::clamp(QThread::idealThreadCount(), 1, mostLoadingThreads)));
+    std::vector<std::thread> helpers;
+    for (std::size_t lane = 1; lane < lanes; ++lane) {
+        try {
+            helpers.emplace_back(loadCopies);
+        } catch (const std::system_error &) {
+            break; // no more threads to be had: the ones running share the rest
+        }
+    }
+    loadCopies();
+    for (std::thread &helper : helpers)
+        helper.join();
+
     // A narrower network that does not load is left out: the widest reads
     // every line, only more slowly.
-    for (const auto &[width, path] : narrower) {
-        if (width < inputHeight || width >= inputWidth)
-            continue;
-        if (std::unique_ptr<Network> network = loadNetwork(path, width, classes))
+    if (!loaded.back())
+        return nullptr;
+    std::vector<std::unique_ptr<Network>> networks;
+    for (std::unique_ptr<Network> &network : loaded) {
+        if (network)
             networks.push_back(std::move(network));
     }
-    std::unique_ptr<Network> widest = loadNetwork(networkPath, inputWidth, classes);
-    if (!widest)
-        return nullptr;
-    networks.push_back(std::move(widest));
     std::sort(networks.begin(), networks.end(),
               [](const auto &a, const auto &b) { return a->width < b->width; });
     return std::shared_ptr<LineReader>(new LineReader(std::move(networks), std::move(alphabet)));
