@@ -133,6 +133,9 @@ LastAnalysisCard::LastAnalysisCard(QWidget *parent) : QPushButton(parent)
     m_date->setForegroundRole(QPalette::WindowText);
     bottom->addWidget(m_date, 1);
     column->addLayout(bottom);
+    // Beside taller cards in its row the text stays at the top, in line
+    // with theirs.
+    column->addStretch(1);
 }
 
 void LastAnalysisCard::setState(const std::optional<QString> &runCount,
