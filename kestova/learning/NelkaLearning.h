@@ -178,6 +178,9 @@ public:
         QList<nelka::NelkaExample> training;
         // The rows of the confirmed receipts that train (one copy).
         QList<nelka::NelkaExample> confirmedTraining;
+        // The rows of every confirmed receipt, in their order: what the
+        // training summary measures the features' weight on.
+        QList<nelka::NelkaExample> confirmedAll;
         // Held-out seed rows: the synthetic floor.
         QList<nelka::NelkaExample> holdout;
         // The held-out confirmed receipts: the real-data gate.

@@ -122,9 +122,16 @@ NelkaLearning::RetrainSets NelkaLearning::retrainSets(const Nelka &engine, const
                                                       const QList<nelka::NelkaDoc> &confirmed)
 {
     RetrainSets sets;
-    const auto [taught, judging] = NelkaRetraining::holdOutSplit(confirmed);
-    sets.confirmedTraining = confirmedRows(engine, taught);
-    sets.judging = judging;
+    // Each receipt's rows are built once and split like the receipts.
+    QList<QList<NelkaExample>> perReceipt;
+    perReceipt.reserve(confirmed.size());
+    for (const nelka::NelkaDoc &doc : confirmed) {
+        perReceipt.append(confirmedRows(engine, {doc}));
+        sets.confirmedAll.append(perReceipt.last());
+    }
+    for (const QList<NelkaExample> &rows : NelkaRetraining::holdOutSplit(perReceipt).first)
+        sets.confirmedTraining.append(rows);
+    sets.judging = NelkaRetraining::holdOutSplit(confirmed).second;
     const SeedSplit split = splitSeedRows(seedRows, corpus.size() + sets.confirmedTraining.size());
     sets.holdout = split.holdout;
     sets.training = trainingRows(split, corpus);
@@ -265,7 +272,7 @@ std::optional<nelka::NelkaRealGateOutcome> NelkaLearning::retrain()
     const RetrainSets sets = retrainSets(*shared, corpus.examples, seed, realDocs);
     if (!seed.isEmpty() && (!corpus.examples.isEmpty() || !sets.confirmedTraining.isEmpty())) {
         const QList<NelkaExample> &training = sets.training;
-        const QList<NelkaExample> realRows = confirmedRows(*shared, realDocs);
+        const QList<NelkaExample> &realRows = sets.confirmedAll;
         try {
             const nelka::NelkaRealGateOutcome outcome =
                 shared->retrainConfirmedGated(training, sets.judging, sets.holdout, 0.0, 0.1);
