@@ -13,7 +13,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
-#include <QStandardPaths>
 
 #include <benchmark/benchmark.h>
 #include <qcoro/qcorotask.h>
@@ -152,24 +151,14 @@ BENCHMARK(BM_LineReaderRead)
 // for its width, which the first photo a reader process reads waits for.
 void BM_LineReaderLoad(benchmark::State &state)
 {
-    const auto locate = [](const QString &name) {
-        return QStandardPaths::locate(QStandardPaths::GenericDataLocation,
-                                      QStringLiteral("kestova/recognition/") + name);
-    };
-    const QString network = locate(QStringLiteral("line-reader.onnx"));
-    const QString alphabet = locate(QStringLiteral("line-reader-alphabet.txt"));
-    if (network.isEmpty() || alphabet.isEmpty()) {
+    const LineReader::Files files = LineReader::installedFiles();
+    if (files.network.isEmpty() || files.alphabet.isEmpty()) {
         state.SkipWithError("no line reader installed");
         return;
     }
-    QList<std::pair<int, QString>> narrower;
-    for (const int width : LineReader::narrowerWidths) {
-        if (const QString path = locate(QStringLiteral("line-reader-%1.onnx").arg(width)); !path.isEmpty())
-            narrower.append({width, path});
-    }
     for (auto _ : state)
-        benchmark::DoNotOptimize(LineReader::load(network, alphabet, narrower));
-    state.SetLabel(QStringLiteral("%1 copies").arg(narrower.size() + 1).toStdString());
+        benchmark::DoNotOptimize(LineReader::load(files.network, files.alphabet, files.narrower));
+    state.SetLabel(QStringLiteral("%1 copies").arg(files.narrower.size() + 1).toStdString());
 }
 BENCHMARK(BM_LineReaderLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 

@@ -94,25 +94,27 @@ LineReader::LineReader(std::vector<std::unique_ptr<Network>> networks, QStringLi
 
 LineReader::~LineReader() = default;
 
+LineReader::Files LineReader::installedFiles()
+{
+    const auto locate = [](const QString &name) {
+        return QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                                      QStringLiteral("kestova/recognition/") + name);
+    };
+    Files files{locate(QStringLiteral("line-reader.onnx")), locate(QStringLiteral("line-reader-alphabet.txt")), {}};
+    for (const int width : narrowerWidths) {
+        if (const QString path = locate(QStringLiteral("line-reader-%1.onnx").arg(width)); !path.isEmpty())
+            files.narrower.append({width, path});
+    }
+    return files;
+}
+
 std::shared_ptr<LineReader> LineReader::installed()
 {
     static const std::shared_ptr<LineReader> reader = [] {
-        const QString network = QStandardPaths::locate(
-            QStandardPaths::GenericDataLocation, QStringLiteral("kestova/recognition/line-reader.onnx"));
-        const QString alphabet =
-            QStandardPaths::locate(QStandardPaths::GenericDataLocation,
-                                   QStringLiteral("kestova/recognition/line-reader-alphabet.txt"));
-        if (network.isEmpty() || alphabet.isEmpty())
+        const Files files = installedFiles();
+        if (files.network.isEmpty() || files.alphabet.isEmpty())
             return std::shared_ptr<LineReader>();
-        QList<std::pair<int, QString>> narrower;
-        for (const int width : narrowerWidths) {
-            const QString path =
-                QStandardPaths::locate(QStandardPaths::GenericDataLocation,
-                                       QStringLiteral("kestova/recognition/line-reader-%1.onnx").arg(width));
-            if (!path.isEmpty())
-                narrower.append({width, path});
-        }
-        return load(network, alphabet, narrower);
+        return load(files.network, files.alphabet, files.narrower);
     }();
     return reader;
 }

@@ -47,6 +47,14 @@ public:
     // The installed reader, loaded on first use and shared; null when none is
     // installed or it cannot be loaded.
     static std::shared_ptr<LineReader> installed();
+    // Where the installed reader's files are: the network and its alphabet
+    // (empty when missing) and the narrower copies present (width, path).
+    struct Files {
+        QString network;
+        QString alphabet;
+        QList<std::pair<int, QString>> narrower;
+    };
+    static Files installedFiles();
     // A reader from the given files; null when they are missing, the alphabet
     // is empty or the network does not give one score per character class.
     // `narrower` are the same network prepared for narrower inputs (width,

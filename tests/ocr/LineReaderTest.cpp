@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFont>
 #include <QPainter>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -194,10 +193,7 @@ TEST(LineReaderLoad, MissingOrMismatchedFilesGiveNoReader)
     ASSERT_TRUE(dir.isValid());
     EXPECT_EQ(LineReader::load(dir.filePath("none.onnx"), dir.filePath("none.txt")), nullptr);
 
-    const QString network = QStandardPaths::locate(QStandardPaths::GenericDataLocation,
-                                                   QStringLiteral("kestova/recognition/line-reader.onnx"));
-    const QString alphabet = QStandardPaths::locate(
-        QStandardPaths::GenericDataLocation, QStringLiteral("kestova/recognition/line-reader-alphabet.txt"));
+    const auto [network, alphabet, narrower] = LineReader::installedFiles();
     if (network.isEmpty() || alphabet.isEmpty())
         GTEST_SKIP() << "no line reader installed (scripts/setup installs it)";
     // An alphabet one character short of the network's classes.
@@ -220,24 +216,14 @@ TEST(LineReaderLoad, MissingOrMismatchedFilesGiveNoReader)
 // its width is left out and the widest reads everything.
 TEST(LineReaderLoad, NarrowerNetworksReadShortLinesAlike)
 {
-    const auto locate = [](const QString &name) {
-        return QStandardPaths::locate(QStandardPaths::GenericDataLocation,
-                                      QStringLiteral("kestova/recognition/") + name);
-    };
-    const QString network = locate(QStringLiteral("line-reader.onnx"));
-    const QString alphabet = locate(QStringLiteral("line-reader-alphabet.txt"));
-    QList<std::pair<int, QString>> narrower;
-    QList<std::pair<int, QString>> everyOther;
-    for (const int width : LineReader::narrowerWidths) {
-        const QString path = locate(QStringLiteral("line-reader-%1.onnx").arg(width));
-        if (path.isEmpty())
-            GTEST_SKIP() << "no line reader installed for width " << width << " (scripts/setup installs it)";
-        if (narrower.size() % 2 == 1)
-            everyOther.append({width, path});
-        narrower.append({width, path});
-    }
+    const auto [network, alphabet, narrower] = LineReader::installedFiles();
     if (network.isEmpty() || alphabet.isEmpty())
         GTEST_SKIP() << "no line reader installed (scripts/setup installs it)";
+    if (narrower.size() != qsizetype(LineReader::narrowerWidths.size()))
+        GTEST_SKIP() << "not every narrower copy of the line reader is installed (scripts/setup installs them)";
+    QList<std::pair<int, QString>> everyOther;
+    for (qsizetype i = 1; i < narrower.size(); i += 2)
+        everyOther.append(narrower.at(i));
     const std::shared_ptr<LineReader> widest = LineReader::load(network, alphabet);
     const std::shared_ptr<LineReader> all = LineReader::load(network, alphabet, narrower);
     const std::shared_ptr<LineReader> some = LineReader::load(network, alphabet, everyOther);
