@@ -249,11 +249,11 @@ template <class T> struct JsonCodec<QList<T>> {
         if (v.type() != JsonType::Array)
             json_detail::throwMismatch(path, "an array");
         QList<T> out;
-        if constexpr (jsonListFrontRoom < T >> 0) {
+        if constexpr (constexpr qsizetype room = jsonListFrontRoom<T>; room > 0) {
             // Room made while the list is empty costs nothing; made after
             // reading, it would move every element into a new block.
             // Growing at the end keeps it.
-            out.reserve(2 * jsonListFrontRoom<T>);
+            out.reserve(2 * room);
             out.prepend(T());
             out.removeFirst();
         }
