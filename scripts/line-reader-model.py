@@ -11,11 +11,24 @@ of Debian's OpenCV (4.6) computes wrongly or not at all, so this script:
   3. puts the constant operand of an elementwise product or sum second;
   4. spreads every one-dimensional constant of an elementwise operation on a
      tensor of three or more dimensions to that tensor's full shape (OpenCV
-     4.6 would broadcast it along the second axis instead of the last).
+     4.6 would broadcast it along the second axis instead of the last);
+
+and, for speed (the same scores, in about half the time):
+
+  5. folds the products and sums with single numbers around each
+     convolution into its weights and bias, saving a pass over the tensor
+     for each;
+  6. splits every 5 x 5 convolution of each channel on its own into four
+     3 x 3 ones, which OpenCV 4.6 runs on a fast path (the 5 x 5 ones took
+     over a third of the network's time);
+  7. drops the constants nothing uses any more;
+  8. drops the final normalisation of each step's scores into
+     probabilities: the reader needs a probability only for the few steps
+     whose character it keeps, and normalises those itself.
 
 It then runs the original and the prepared network on the same random line
 with a small reference evaluator and refuses to write a network whose scores
-differ.
+(the prepared one's normalised) differ.
 
 usage: line-reader-model.py SOURCE.onnx TARGET.onnx [WIDTH]
 """
@@ -126,6 +139,8 @@ def evaluate(model, line):
             r = i[0].mean(axis=(2, 3), keepdims=True)
         elif op == 'Relu':
             r = np.maximum(i[0], 0)
+        elif op == 'Sum':
+            r = sum(i[1:], i[0])
         elif op == 'HardSigmoid':
             r = np.clip(a.get('alpha', 0.2) * i[0] + a.get('beta', 0.5), 0, 1)
         elif op == 'AveragePool':
@@ -153,6 +168,55 @@ def constants(graph):
     return found
 
 
+def consumers_of(graph):
+    found = {}
+    for node in graph.node:
+        for x in node.input:
+            found.setdefault(x, []).append(node)
+    for output in graph.output:
+        found.setdefault(output.name, []).append(None)
+    return found
+
+
+def scalar(consts, name):
+    """The value of a one-element constant, or None."""
+    if name not in consts:
+        return None
+    value = numpy_helper.to_array(consts[name])
+    return float(value.reshape(-1)[0]) if value.size == 1 else None
+
+
+def only_consumer(consumers, name, op):
+    after = consumers.get(name, [])
+    return after[0] if len(after) == 1 and after[0] is not None and after[0].op_type == op else None
+
+
+def set_constant(graph, node, k, value):
+    """Points input k of node at a new constant holding value."""
+    taken = {i.name for i in graph.initializer}
+    base = '%s_prepared_%d' % (node.name or node.output[0], k)
+    name, n = base, 1
+    while name in taken:
+        name, n = '%s_%d' % (base, n), n + 1
+    graph.initializer.append(numpy_helper.from_array(np.ascontiguousarray(value).astype(np.float32), name))
+    while len(node.input) <= k:
+        node.input.append('')
+    node.input[k] = name
+
+
+def conv_weights(consts, node):
+    w = numpy_helper.to_array(consts[node.input[1]]).astype(np.float32)
+    has_bias = len(node.input) > 2 and node.input[2]
+    b = numpy_helper.to_array(consts[node.input[2]]).astype(np.float32) if has_bias else np.zeros(w.shape[0], np.float32)
+    return w, b
+
+
+def remove(graph, dropped):
+    kept = [n for n in graph.node if id(n) not in dropped]
+    del graph.node[:]
+    graph.node.extend(kept)
+
+
 def fix_input(model, width):
     dims = model.graph.input[0].type.tensor_type.shape.dim
     for d, v in zip(dims, [1, 3, HEIGHT, width]):
@@ -162,11 +226,7 @@ def fix_input(model, width):
 
 def products_to_dense(model):
     graph = model.graph
-    consts = constants(graph)
-    consumers = {}
-    for node in graph.node:
-        for x in node.input:
-            consumers.setdefault(x, []).append(node)
+    consts, consumers = constants(graph), consumers_of(graph)
     nodes, folded = [], set()
     for node in graph.node:
         if id(node) in folded:
@@ -176,8 +236,9 @@ def products_to_dense(model):
             continue
         w = numpy_helper.to_array(consts[node.input[1]])
         inputs, outputs = w.shape
-        after = consumers.get(node.output[0], [])
-        bias = after[0] if len(after) == 1 and after[0].op_type == 'Add' and after[0].input[1] in consts else None
+        bias = only_consumer(consumers, node.output[0], 'Add')
+        if bias is not None and bias.input[1] not in consts:
+            bias = None
         name = node.name
         graph.initializer.extend([
             numpy_helper.from_array(np.array([-1, inputs], np.int64), name + '_flat'),
@@ -225,6 +286,138 @@ def spread_vectors(model, env):
                 consts[name].CopyFrom(numpy_helper.from_array(np.ascontiguousarray(full).astype(value.dtype), name))
 
 
+def fold_scale_shift_into_conv(model):
+    """A convolution followed by a product and a sum with single numbers
+    becomes one convolution with those folded into its weights and bias."""
+    graph = model.graph
+    consts, consumers, dropped = constants(graph), consumers_of(graph), set()
+    for node in list(graph.node):
+        if node.op_type != 'Conv' or node.input[1] not in consts:
+            continue
+        product = only_consumer(consumers, node.output[0], 'Mul')
+        if product is None or scalar(consts, product.input[1]) is None:
+            continue
+        shift = only_consumer(consumers, product.output[0], 'Add')
+        if shift is None or scalar(consts, shift.input[1]) is None:
+            continue
+        a, b0 = scalar(consts, product.input[1]), scalar(consts, shift.input[1])
+        w, b = conv_weights(consts, node)
+        set_constant(graph, node, 1, w * a)
+        set_constant(graph, node, 2, b * a + b0)
+        node.output[0] = shift.output[0]
+        dropped |= {id(product), id(shift)}
+    remove(graph, dropped)
+
+
+def fold_scale_shift_into_next_conv(model):
+    """Products, quotients and sums with single numbers whose result only
+    feeds convolutions: the scale goes into their weights; the shift goes
+    into their bias where they pad nothing (the padding would see the
+    shifted zero otherwise), and stays, as one sum, where they pad."""
+    graph = model.graph
+    consts, consumers, dropped = constants(graph), consumers_of(graph), set()
+    for first in list(graph.node):
+        if first.op_type not in ('Mul', 'Div') or first.input[0] in consts or id(first) in dropped:
+            continue
+        chain, scale, shift, node = [], 1.0, 0.0, first
+        while node is not None and node.op_type in ('Mul', 'Div', 'Add', 'Sub') and node.input[0] not in consts:
+            k = scalar(consts, node.input[1])
+            if k is None:
+                break
+            if node.op_type == 'Mul':
+                scale, shift = scale * k, shift * k
+            elif node.op_type == 'Div':
+                scale, shift = scale / k, shift / k
+            else:
+                shift += k if node.op_type == 'Add' else -k
+            chain.append(node)
+            after = consumers.get(node.output[0], [])
+            node = after[0] if len(after) == 1 and after[0] is not None else None
+        if not chain or not scale:
+            continue
+        convs = consumers.get(chain[-1].output[0], [])
+        if not convs or any(n is None or n.op_type != 'Conv' or n.input[0] != chain[-1].output[0]
+                            or n.input[1] not in consts for n in convs):
+            continue
+        padded = shift != 0 and any(any(attributes(n).get('pads', [0, 0, 0, 0])) for n in convs)
+        for conv in convs:
+            w, b = conv_weights(consts, conv)
+            set_constant(graph, conv, 1, w * scale)
+            if not padded:
+                set_constant(graph, conv, 2, b + shift * w.sum(axis=(1, 2, 3)))
+        kept = chain[-1] if padded else None
+        dropped |= {id(n) for n in chain if n is not kept}
+        if kept is not None:
+            kept.op_type = 'Add'
+            set_constant(graph, kept, 1, np.array([shift / scale], np.float32))
+            kept.input[0] = first.input[0]
+        else:
+            for conv in convs:
+                conv.input[0] = first.input[0]
+    remove(graph, dropped)
+
+
+def split_wide_depthwise(model):
+    """A 5 x 5 convolution of each channel on its own becomes four 3 x 3 ones
+    (the four corners of the 5 x 5, each tap in one of them), summed: the
+    inference layer has a fast path for 3 x 3 ones only and runs the wider
+    one about fifteen times slower per tap."""
+    graph = model.graph
+    consts, nodes = constants(graph), []
+    for node in graph.node:
+        a = attributes(node)
+        if (node.op_type != 'Conv' or node.input[1] not in consts or a.get('kernel_shape') != [5, 5]
+                or a.get('pads') != [2, 2, 2, 2] or a.get('dilations', [1, 1]) != [1, 1]):
+            nodes.append(node)
+            continue
+        w, b = conv_weights(consts, node)
+        if w.shape[1] != 1 or a.get('group') != w.shape[0]:
+            nodes.append(node)
+            continue
+        parts = []
+        for k, (dy, dx) in enumerate([(0, 0), (0, 2), (2, 0), (2, 2)]):
+            part = np.zeros((w.shape[0], 1, 3, 3), np.float32)
+            rows = slice(0, 3) if dy == 0 else slice(1, 3)
+            cols = slice(0, 3) if dx == 0 else slice(1, 3)
+            part[:, :, rows, cols] = w[:, :, dy:dy + 3, dx:dx + 3][:, :, rows, cols]
+            name = '%s_corner%d' % (node.output[0], k)
+            conv = helper.make_node('Conv', [node.input[0], '', ''], [name], name=name, group=a['group'],
+                                    kernel_shape=[3, 3], strides=a.get('strides', [1, 1]), dilations=[1, 1],
+                                    pads=[2 - dy, 2 - dx, dy, dx])
+            set_constant(graph, conv, 1, part)
+            set_constant(graph, conv, 2, b if k == 0 else np.zeros_like(b))
+            nodes.append(conv)
+            parts.append(name)
+        nodes.append(helper.make_node('Sum', parts, [node.output[0]], name=node.output[0] + '_sum'))
+    del graph.node[:]
+    graph.node.extend(nodes)
+
+
+def drop_unused(model):
+    graph = model.graph
+    used = {x for n in graph.node for x in n.input} | {o.name for o in graph.output}
+    kept = [n for n in graph.node if n.op_type != 'Constant' or n.output[0] in used]
+    del graph.node[:]
+    graph.node.extend(kept)
+    initializers = [i for i in graph.initializer if i.name in used]
+    del graph.initializer[:]
+    graph.initializer.extend(initializers)
+
+
+def drop_final_softmax(model):
+    graph = model.graph
+    last = graph.node[-1]
+    if last.op_type != 'Softmax' or last.output[0] != graph.output[0].name or attributes(last).get('axis') not in (2, -1):
+        sys.exit('line-reader-model: the network does not end in a softmax over its classes')
+    graph.output[0].name = last.input[0]
+    del graph.node[-1]
+
+
+def softmax(scores):
+    e = np.exp(scores - scores.max(axis=-1, keepdims=True))
+    return e / e.sum(axis=-1, keepdims=True)
+
+
 def main():
     if len(sys.argv) not in (3, 4):
         sys.exit(__doc__)
@@ -238,8 +431,13 @@ def main():
     products_to_dense(model)
     constants_second(model)
     spread_vectors(model, env)
+    fold_scale_shift_into_conv(model)
+    fold_scale_shift_into_next_conv(model)
+    split_wide_depthwise(model)
+    drop_unused(model)
+    drop_final_softmax(model)
     expected = env[original.graph.output[0].name]
-    got = evaluate(model, line)[model.graph.output[0].name]
+    got = softmax(evaluate(model, line)[model.graph.output[0].name])
     if got.shape != expected.shape or not np.allclose(got, expected, atol=1e-4):
         sys.exit('line-reader-model: the prepared network does not compute what the original does')
     onnx.save(model, sys.argv[2])

@@ -20,6 +20,7 @@ namespace kestova {
 struct LineReader::Network {
     int width = 0; // the input's fixed width
     cv::dnn::Net net;
+    Scores scores = Scores::Probabilities;
 };
 
 namespace {
@@ -79,6 +80,18 @@ std::unique_ptr<LineReader::Network> loadNetwork(const QString &path, int width,
         const cv::Mat scores = network->net.forward();
         if (scores.dims != 3 || scores.size[2] != classes || scores.size[1] < 1)
             return nullptr;
+        // Probabilities lie between 0 and 1 and add up to 1 at every step;
+        // a network prepared before the reader normalised its scores still
+        // gives them.
+        const auto *first = reinterpret_cast<const float *>(scores.data);
+        double sum = 0;
+        bool probabilities = true;
+        for (qsizetype k = 0; k < classes; ++k) {
+            probabilities = probabilities && first[k] >= 0.0f && first[k] <= 1.0f;
+            sum += first[k];
+        }
+        network->scores = probabilities && std::abs(sum - 1.0) < 1e-3 ? LineReader::Scores::Probabilities
+                                                                       : LineReader::Scores::Raw;
     } catch (const cv::Exception &) {
         return nullptr;
     }
@@ -222,11 +235,29 @@ QList<LineReader::Glyph> LineReader::read(const QImage &line)
     // A step covers the network's width / steps drawn pixels; drawn pixels
     // map back to the picture's by its scale.
     const double pixelsPerStep = double(network.width) / double(steps) * double(line.width()) / double(drawn);
-    return decode(reinterpret_cast<const float *>(scores.data), steps, classes, m_alphabet, pixelsPerStep);
+    return decode(reinterpret_cast<const float *>(scores.data), steps, classes, m_alphabet, pixelsPerStep,
+                  network.scores);
 }
 
+namespace {
+
+// The probability of the class scoring `score` among a step's raw scores.
+// A class scoring 20 or more below it adds under e^-20 to the sum, under
+// 0.002 % of it over thousands of classes: its exponential is left out.
+float probabilityOf(const float *row, int classes, float score)
+{
+    double sum = 0;
+    for (int k = 0; k < classes; ++k) {
+        if (const float below = row[k] - score; below > -20.0f)
+            sum += std::exp(double(below));
+    }
+    return float(1.0 / sum);
+}
+
+} // namespace
+
 QList<LineReader::Glyph> LineReader::decode(const float *scores, int steps, int classes,
-                                            const QStringList &alphabet, double pixelsPerStep)
+                                            const QStringList &alphabet, double pixelsPerStep, Scores kind)
 {
     QList<Glyph> out;
     const int spaceClass = int(alphabet.size()) + 1;
@@ -250,7 +281,9 @@ QList<LineReader::Glyph> LineReader::decode(const float *scores, int steps, int 
         }
         if (best != previous && best != 0) {
             const QChar c = best == spaceClass ? QChar(u' ') : alphabet.at(best - 1).at(0);
-            out.append(Glyph{c, (step + 0.5) * pixelsPerStep, bestScore});
+            const float probability =
+                kind == Scores::Raw ? probabilityOf(row, classes, bestScore) : bestScore;
+            out.append(Glyph{c, (step + 0.5) * pixelsPerStep, probability});
         }
         previous = best;
     }

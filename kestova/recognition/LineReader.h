@@ -74,14 +74,21 @@ public:
     // threads (one reading at a time).
     QList<Glyph> read(const QImage &line);
 
+    // What a network gives for each step: its classes' probabilities, or
+    // their raw scores before they are normalised into probabilities (the
+    // prepared network leaves that to the reader, which needs it only for the
+    // steps whose character it keeps).
+    enum class Scores { Probabilities, Raw };
+
     // Greedy decoding of the network's scores: `steps` rows of `classes`
     // scores, class 0 the blank, class k (1 <= k <= alphabet size) the
     // alphabet's k-th character and the class after them a space. A step's
     // best allowed class is kept when it differs from the step before and
     // is not the blank; characters outside printable ASCII are not allowed.
-    // Step i's character stands at x = (i + 0.5) * pixelsPerStep.
+    // Step i's character stands at x = (i + 0.5) * pixelsPerStep, with its
+    // probability among all the step's classes.
     static QList<Glyph> decode(const float *scores, int steps, int classes, const QStringList &alphabet,
-                               double pixelsPerStep);
+                               double pixelsPerStep, Scores kind = Scores::Probabilities);
 
     // The glyphs of a line shared among the page engine's words of it, given
     // as their left and right edges in the line picture's pixels, left to

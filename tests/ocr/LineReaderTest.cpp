@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 using kestova::LineReader;
@@ -72,6 +74,20 @@ TEST(LineReaderDecode, CollapsesRepeatsAndKeepsPlainCharacters)
     EXPECT_DOUBLE_EQ(got[0].x, 4.0);  // step 0
     EXPECT_DOUBLE_EQ(got[2].x, 36.0); // step 4
     EXPECT_FLOAT_EQ(got[2].probability, 0.6f);
+
+    // The same steps as raw scores: the same characters, each with its
+    // probability among all its step's classes (the one ahead of it included).
+    std::vector<float> raw(scores.size());
+    std::transform(scores.begin(), scores.end(), raw.begin(), [](float p) { return 10.0f * p - 3.0f; });
+    const QList<LineReader::Glyph> fromRaw = LineReader::decode(raw.data(), int(steps.size()), classes, alphabet,
+                                                                8.0, LineReader::Scores::Raw);
+    EXPECT_EQ(textOf(fromRaw), QStringLiteral("AA1 1."));
+    ASSERT_EQ(fromRaw.size(), 6);
+    // Step 4: "中" scores 6, the 1 scores 3, four classes -3.
+    const double step4 = std::exp(3.0) / (std::exp(6.0) + std::exp(3.0) + 4 * std::exp(-3.0));
+    EXPECT_NEAR(fromRaw[2].probability, step4, 1e-6);
+    // Step 0: A scores 6, five classes -3.
+    EXPECT_NEAR(fromRaw[0].probability, std::exp(6.0) / (std::exp(6.0) + 5 * std::exp(-3.0)), 1e-6);
 }
 
 // Each word owns its stretch up to the middle of the gaps beside it; the
@@ -269,6 +285,10 @@ TEST(LineReaderRead, ReadsAPrintedLine)
     EXPECT_TRUE(text.contains(QStringLiteral("62.00"))) << text.toStdString();
     for (qsizetype i = 1; i < glyphs.size(); ++i)
         EXPECT_LT(glyphs[i - 1].x, glyphs[i].x);
+    for (const LineReader::Glyph &g : glyphs) {
+        EXPECT_GT(g.probability, 0.0f);
+        EXPECT_LE(g.probability, 1.0f);
+    }
     ASSERT_FALSE(glyphs.isEmpty());
     EXPECT_GT(glyphs.first().x, 0.0);
     EXPECT_LT(glyphs.last().x, double(line.width()));
