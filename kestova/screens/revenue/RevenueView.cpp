@@ -1,6 +1,7 @@
 #include "kestova/screens/revenue/RevenueView.h"
 
 #include "kestova/components/AdaptiveGrid.h"
+#include "kestova/components/ElidedLabel.h"
 #include "kestova/components/CardSurface.h"
 #include "kestova/components/ControlLook.h"
 #include "kestova/components/DeltaChip.h"
@@ -60,9 +61,14 @@ QWidget *netRevenueCard(const RevenueModel &model, QWidget *parent)
     column->setSpacing(5);
     auto *top = new QHBoxLayout;
     top->setSpacing(8);
-    top->addWidget(plainLabel(QStringLiteral("Net product revenue"), Fonts::text(13, QFont::Medium),
-                              colorFromHex("#6a6f7a"), card));
-    top->addStretch(1);
+    // Where the grid makes the card narrow (four columns in a small
+    // window), the caption gives way to the change chip with an ellipsis
+    // rather than being cut off mid-letter; the space it does not fill is
+    // the flexible space before the chip.
+    auto *caption = new ElidedLabel(QStringLiteral("Net product revenue"), Fonts::text(13, QFont::Medium),
+                                    colorFromHex("#6a6f7a"), Qt::ElideRight, card);
+    caption->setObjectName(QStringLiteral("netRevenueCaption"));
+    top->addWidget(caption, 1);
     auto *chip = new DeltaChip(model.deltaLabel(), model.deltaArrow(), model.deltaPositive(), card);
     chip->setObjectName(QStringLiteral("netRevenueDelta"));
     top->addWidget(chip);

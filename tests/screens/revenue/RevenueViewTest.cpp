@@ -8,6 +8,7 @@
 #include "kestova/app/ViewRegistration.h"
 #include "kestova/components/AdaptiveGrid.h"
 #include "kestova/components/EditorChrome.h"
+#include "kestova/components/ElidedLabel.h"
 #include "kestova/components/FieldBox.h"
 #include "kestova/components/StatCard.h"
 #include "kestova/components/StyledButton.h"
@@ -96,6 +97,19 @@ TEST_F(RevenueViewTest, ProductsTabShowsFiguresChartAndRowsAndOpensTheEditor)
     EXPECT_TRUE(view->productsTab()->isVisible());
     EXPECT_FALSE(view->invoicesTab()->isVisible());
     EXPECT_EQ(view->primaryButton()->text(), "Add product");
+    // The net revenue card's caption shows whole beside its change chip, and
+    // in the narrow card of a small window gives way to it with an ellipsis.
+    auto *caption = view->findChild<ElidedLabel *>(QStringLiteral("netRevenueCaption"));
+    auto *chip = view->findChild<QWidget *>(QStringLiteral("netRevenueDelta"));
+    ASSERT_TRUE(caption && chip);
+    EXPECT_EQ(caption->shownText(), "Net product revenue");
+    shell.show(reviewSmall);
+    drain();
+    EXPECT_TRUE(caption->shownText().endsWith(QChar(0x2026))) << caption->shownText().toStdString();
+    EXPECT_LE(caption->geometry().right(), chip->geometry().left());
+    EXPECT_LE(chip->geometry().right(), chip->parentWidget()->width());
+    shell.show(reviewLarge);
+    drain();
     ASSERT_EQ(view->productFigures()->cells().size(), 3);
     EXPECT_EQ(view->productFigures()->cells()[2]->objectName(), "commissionCard");
     EXPECT_EQ(view->chart()->bars().size(), 6);
