@@ -220,23 +220,23 @@ QList<LineReader::Glyph> LineReader::read(const QImage &line)
     Network &network = **std::find_if(m_networks.begin(), m_networks.end(),
                                       [&](const auto &n) { return n->width >= drawn; });
     cv::Mat blob = blobFor(line, network.width);
-    cv::Mat scores;
-    {
-        QMutexLocker lock(&m_mutex);
-        try {
-            network.net.setInput(blob);
-            scores = network.net.forward().clone();
-        } catch (const cv::Exception &) {
-            return {};
-        }
+    // The scores are decoded where the network keeps them, before another
+    // reading overwrites them: a copy would be megabytes for a wide line.
+    QMutexLocker lock(&m_mutex);
+    try {
+        network.net.setInput(blob);
+        const cv::Mat scores = network.net.forward();
+        const int steps = scores.size[1];
+        const int classes = scores.size[2];
+        // A step covers the network's width / steps drawn pixels; drawn
+        // pixels map back to the picture's by its scale.
+        const double pixelsPerStep =
+            double(network.width) / double(steps) * double(line.width()) / double(drawn);
+        return decode(reinterpret_cast<const float *>(scores.data), steps, classes, m_alphabet, pixelsPerStep,
+                      network.scores);
+    } catch (const cv::Exception &) {
+        return {};
     }
-    const int steps = scores.size[1];
-    const int classes = scores.size[2];
-    // A step covers the network's width / steps drawn pixels; drawn pixels
-    // map back to the picture's by its scale.
-    const double pixelsPerStep = double(network.width) / double(steps) * double(line.width()) / double(drawn);
-    return decode(reinterpret_cast<const float *>(scores.data), steps, classes, m_alphabet, pixelsPerStep,
-                  network.scores);
 }
 
 namespace {
