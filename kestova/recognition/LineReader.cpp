@@ -91,7 +91,7 @@ std::unique_ptr<LineReader::Network> loadNetwork(const QString &path, int width,
             sum += first[k];
         }
         network->scores = probabilities && std::abs(sum - 1.0) < 1e-3 ? LineReader::Scores::Probabilities
-                                                                       : LineReader::Scores::Raw;
+                                                                      : LineReader::Scores::Raw;
     } catch (const cv::Exception &) {
         return nullptr;
     }
@@ -113,7 +113,8 @@ LineReader::Files LineReader::installedFiles()
         return QStandardPaths::locate(QStandardPaths::GenericDataLocation,
                                       QStringLiteral("kestova/recognition/") + name);
     };
-    Files files{locate(QStringLiteral("line-reader.onnx")), locate(QStringLiteral("line-reader-alphabet.txt")), {}};
+    Files files{
+        locate(QStringLiteral("line-reader.onnx")), locate(QStringLiteral("line-reader-alphabet.txt")), {}};
     for (const int width : narrowerWidths) {
         if (const QString path = locate(QStringLiteral("line-reader-%1.onnx").arg(width)); !path.isEmpty())
             files.narrower.append({width, path});

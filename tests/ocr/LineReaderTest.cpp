@@ -79,8 +79,8 @@ TEST(LineReaderDecode, CollapsesRepeatsAndKeepsPlainCharacters)
     // probability among all its step's classes (the one ahead of it included).
     std::vector<float> raw(scores.size());
     std::transform(scores.begin(), scores.end(), raw.begin(), [](float p) { return 10.0f * p - 3.0f; });
-    const QList<LineReader::Glyph> fromRaw = LineReader::decode(raw.data(), int(steps.size()), classes, alphabet,
-                                                                8.0, LineReader::Scores::Raw);
+    const QList<LineReader::Glyph> fromRaw =
+        LineReader::decode(raw.data(), int(steps.size()), classes, alphabet, 8.0, LineReader::Scores::Raw);
     EXPECT_EQ(textOf(fromRaw), QStringLiteral("AA1 1."));
     ASSERT_EQ(fromRaw.size(), 6);
     // Step 4: "中" scores 6, the 1 scores 3, four classes -3.
@@ -236,7 +236,8 @@ TEST(LineReaderLoad, NarrowerNetworksReadShortLinesAlike)
     if (network.isEmpty() || alphabet.isEmpty())
         GTEST_SKIP() << "no line reader installed (scripts/setup installs it)";
     if (narrower.size() != qsizetype(LineReader::narrowerWidths.size()))
-        GTEST_SKIP() << "not every narrower copy of the line reader is installed (scripts/setup installs them)";
+        GTEST_SKIP()
+            << "not every narrower copy of the line reader is installed (scripts/setup installs them)";
     QList<std::pair<int, QString>> everyOther;
     for (qsizetype i = 1; i < narrower.size(); i += 2)
         everyOther.append(narrower.at(i));

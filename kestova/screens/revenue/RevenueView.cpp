@@ -1,10 +1,10 @@
 #include "kestova/screens/revenue/RevenueView.h"
 
 #include "kestova/components/AdaptiveGrid.h"
-#include "kestova/components/ElidedLabel.h"
 #include "kestova/components/CardSurface.h"
 #include "kestova/components/ControlLook.h"
 #include "kestova/components/DeltaChip.h"
+#include "kestova/components/ElidedLabel.h"
 #include "kestova/components/PlainLabel.h"
 #include "kestova/components/ScreenHeader.h"
 #include "kestova/components/ShrinkingLabel.h"
