@@ -99,8 +99,9 @@ public:
     static QList<nelka::NelkaExample> seedExamples();
 
     // The retrain job, blocking: trains on the corpus, the confirmed receipts
-    // and a seed sample (`retrainSets`), lets the real-data gate decide, writes a promoted model, posts the
-    // summary, and ends the pending retrain. The gate's outcome, none when skipped.
+    // and a seed sample (`retrainSets`), lets the real-data gate decide,
+    // writes a promoted model, posts the summary, and ends the pending
+    // retrain. The gate's outcome, none when skipped.
     static std::optional<nelka::NelkaRealGateOutcome> retrain();
     // Runs the job on a worker thread unless one is already running (false
     // then). `done` is called on `context`'s thread with the outcome.

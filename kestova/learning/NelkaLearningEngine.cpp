@@ -268,18 +268,22 @@ std::optional<nelka::NelkaRealGateOutcome> NelkaLearning::retrain()
         corpus = nelka::NelkaStore(folderPath()).loadCorpus();
     }
     const QList<NelkaExample> seed = seedExamples();
+    // Without the seed rows there is no retrain: the user's receipts are not
+    // read and their rows not built for it.
+    if (seed.isEmpty()) {
+        clearRetrainPending();
+        return result;
+    }
     const QList<nelka::NelkaDoc> realDocs = realDocuments();
     const RetrainSets sets = retrainSets(*shared, corpus.examples, seed, realDocs);
-    if (!seed.isEmpty() && (!corpus.examples.isEmpty() || !sets.confirmedTraining.isEmpty())) {
-        const QList<NelkaExample> &training = sets.training;
-        const QList<NelkaExample> &realRows = sets.confirmedAll;
+    if (!corpus.examples.isEmpty() || !sets.confirmedTraining.isEmpty()) {
         try {
             const nelka::NelkaRealGateOutcome outcome =
-                shared->retrainConfirmedGated(training, sets.judging, sets.holdout, 0.0, 0.1);
-            reportTraining(realDocs, realRows, sets.holdout, outcome);
+                shared->retrainConfirmedGated(sets.training, sets.judging, sets.holdout, 0.0, 0.1);
+            reportTraining(realDocs, sets.confirmedAll, sets.holdout, outcome);
             if (outcome.promoted) {
                 try {
-                    nelka::NelkaTrainer::writeModel(training, nelka::PairFeatureBuilder::featureNames(),
+                    nelka::NelkaTrainer::writeModel(sets.training, nelka::PairFeatureBuilder::featureNames(),
                                                     learnedModelPath());
                 } catch (const std::exception &) {
                     // The promoted model stays in use until the application ends.
