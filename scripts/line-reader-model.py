@@ -13,18 +13,26 @@ of Debian's OpenCV (4.6) computes wrongly or not at all, so this script:
      tensor of three or more dimensions to that tensor's full shape (OpenCV
      4.6 would broadcast it along the second axis instead of the last);
 
-and, for speed (the same scores, in about half the time):
+and, for speed (the same scores, in about a third of the time):
 
   5. folds the products and sums with single numbers around each
      convolution into its weights and bias, saving a pass over the tensor
      for each;
-  6. splits every 5 x 5 convolution of each channel on its own into four
-     3 x 3 ones, which OpenCV 4.6 runs on a fast path (the 5 x 5 ones took
-     over a third of the network's time);
-  7. drops the constants nothing uses any more;
-  8. drops the final normalisation of each step's scores into
+  6. hands every 5 x 5 convolution of each channel on its own to the
+     reader's own layer for it ("ChannelConv5x5"; OpenCV 4.6 runs these
+     about fifteen times slower per tap than 3 x 3 ones);
+  7. makes each hard-swish activation (a sum, a clip and a product), with
+     the products and sums with single numbers that follow it, one layer of
+     the reader's own ("ScaledHardSwish"), which the inference layer applies
+     to the output of the convolution before it while that is in the cache;
+  8. drops the constants nothing uses any more;
+  9. drops the final normalisation of each step's scores into
      probabilities: the reader needs a probability only for the few steps
      whose character it keeps, and normalises those itself.
+
+The reader's own layers are described in kestova/recognition/
+LineReaderLayers.h; a network prepared with them reads only where they are
+registered.
 
 It then runs the original and the prepared network on the same random line
 with a small reference evaluator and refuses to write a network whose scores
@@ -141,6 +149,11 @@ def evaluate(model, line):
             r = np.maximum(i[0], 0)
         elif op == 'Sum':
             r = sum(i[1:], i[0])
+        elif op == 'ChannelConv5x5':
+            r = convolve(i[0], i[1], i[2],
+                         {'group': i[1].shape[0], 'strides': [a['stride'], 1], 'pads': [2, 2, 2, 2]})
+        elif op == 'ScaledHardSwish':
+            r = i[0] * np.clip(i[0] + 3, 0, 6) * a.get('scale', 1.0) + a.get('shift', 0.0)
         elif op == 'HardSigmoid':
             r = np.clip(a.get('alpha', 0.2) * i[0] + a.get('beta', 0.5), 0, 1)
         elif op == 'AveragePool':
@@ -188,7 +201,9 @@ def scalar(consts, name):
 
 def only_consumer(consumers, name, op):
     after = consumers.get(name, [])
-    return after[0] if len(after) == 1 and after[0] is not None and after[0].op_type == op else None
+    if len(after) != 1 or after[0] is None or (op is not None and after[0].op_type != op):
+        return None
+    return after[0]
 
 
 def set_constant(graph, node, k, value):
@@ -357,40 +372,68 @@ def fold_scale_shift_into_next_conv(model):
     remove(graph, dropped)
 
 
-def split_wide_depthwise(model):
-    """A 5 x 5 convolution of each channel on its own becomes four 3 x 3 ones
-    (the four corners of the 5 x 5, each tap in one of them), summed: the
-    inference layer has a fast path for 3 x 3 ones only and runs the wider
-    one about fifteen times slower per tap."""
+def wide_depthwise_to_own_layer(model):
+    """A 5 x 5 convolution of each channel on its own, padded by two on every
+    side and moving one column at a time, becomes a ChannelConv5x5."""
     graph = model.graph
-    consts, nodes = constants(graph), []
+    consts = constants(graph)
     for node in graph.node:
         a = attributes(node)
         if (node.op_type != 'Conv' or node.input[1] not in consts or a.get('kernel_shape') != [5, 5]
-                or a.get('pads') != [2, 2, 2, 2] or a.get('dilations', [1, 1]) != [1, 1]):
-            nodes.append(node)
+                or a.get('pads') != [2, 2, 2, 2] or a.get('dilations', [1, 1]) != [1, 1]
+                or a.get('strides', [1, 1])[1] != 1):
             continue
         w, b = conv_weights(consts, node)
         if w.shape[1] != 1 or a.get('group') != w.shape[0]:
-            nodes.append(node)
             continue
-        parts = []
-        for k, (dy, dx) in enumerate([(0, 0), (0, 2), (2, 0), (2, 2)]):
-            part = np.zeros((w.shape[0], 1, 3, 3), np.float32)
-            rows = slice(0, 3) if dy == 0 else slice(1, 3)
-            cols = slice(0, 3) if dx == 0 else slice(1, 3)
-            part[:, :, rows, cols] = w[:, :, dy:dy + 3, dx:dx + 3][:, :, rows, cols]
-            name = '%s_corner%d' % (node.output[0], k)
-            conv = helper.make_node('Conv', [node.input[0], '', ''], [name], name=name, group=a['group'],
-                                    kernel_shape=[3, 3], strides=a.get('strides', [1, 1]), dilations=[1, 1],
-                                    pads=[2 - dy, 2 - dx, dy, dx])
-            set_constant(graph, conv, 1, part)
-            set_constant(graph, conv, 2, b if k == 0 else np.zeros_like(b))
-            nodes.append(conv)
-            parts.append(name)
-        nodes.append(helper.make_node('Sum', parts, [node.output[0]], name=node.output[0] + '_sum'))
-    del graph.node[:]
-    graph.node.extend(nodes)
+        set_constant(graph, node, 2, b)
+        node.op_type = 'ChannelConv5x5'
+        del node.attribute[:]
+        node.attribute.append(helper.make_attribute('stride', int(a.get('strides', [1, 1])[0])))
+
+
+def hard_swish_to_own_layer(model):
+    """x + 3, clipped to [0, 6], times x (the network's hard-swish, its
+    division by six already folded elsewhere or following), and the products,
+    quotients and sums with single numbers that alone take its result,
+    become one ScaledHardSwish."""
+    graph = model.graph
+    consts, consumers, dropped = constants(graph), consumers_of(graph), set()
+    for shift in list(graph.node):
+        x = shift.input[0] if len(shift.input) == 2 else None
+        if shift.op_type != 'Add' or x is None or x in consts or scalar(consts, shift.input[1]) != 3.0:
+            continue
+        clip = only_consumer(consumers, shift.output[0], 'Clip')
+        bounds = attributes(clip) if clip is not None else {}
+        if clip is None or len(clip.input) > 1 or bounds.get('min') != 0.0 or bounds.get('max') != 6.0:
+            continue
+        product = only_consumer(consumers, clip.output[0], 'Mul')
+        if product is None or sorted(product.input) != sorted([x, clip.output[0]]):
+            continue
+        if sorted(id(n) for n in consumers.get(x, [])) != sorted([id(shift), id(product)]):
+            continue
+        chain, scale, offset, node = [], 1.0, 0.0, product
+        while True:
+            after = only_consumer(consumers, node.output[0], None)
+            k = scalar(consts, after.input[1]) if after is not None and len(after.input) == 2 else None
+            if k is None or after.op_type not in ('Mul', 'Div', 'Add', 'Sub') or after.input[0] != node.output[0]:
+                break
+            if after.op_type == 'Mul':
+                scale, offset = scale * k, offset * k
+            elif after.op_type == 'Div':
+                scale, offset = scale / k, offset / k
+            else:
+                offset += k if after.op_type == 'Add' else -k
+            chain.append(after)
+            node = after
+        product.op_type = 'ScaledHardSwish'
+        del product.input[:]
+        product.input.append(x)
+        product.output[0] = node.output[0]
+        product.attribute.extend([helper.make_attribute('scale', float(scale)),
+                                  helper.make_attribute('shift', float(offset))])
+        dropped |= {id(shift), id(clip)} | {id(n) for n in chain}
+    remove(graph, dropped)
 
 
 def drop_unused(model):
@@ -433,7 +476,8 @@ def main():
     spread_vectors(model, env)
     fold_scale_shift_into_conv(model)
     fold_scale_shift_into_next_conv(model)
-    split_wide_depthwise(model)
+    wide_depthwise_to_own_layer(model)
+    hard_swish_to_own_layer(model)
     drop_unused(model)
     drop_final_softmax(model)
     expected = env[original.graph.output[0].name]

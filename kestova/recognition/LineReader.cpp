@@ -1,5 +1,7 @@
 #include "kestova/recognition/LineReader.h"
 
+#include "kestova/recognition/LineReaderLayers.h"
+
 #include <QFile>
 #include <QMutexLocker>
 #include <QStandardPaths>
@@ -70,6 +72,7 @@ std::unique_ptr<LineReader::Network> loadNetwork(const QString &path, int width,
 {
     auto network = std::make_unique<LineReader::Network>();
     network->width = width;
+    registerLineReaderLayers();
     try {
         network->net = cv::dnn::readNetFromONNX(path.toStdString());
         if (network->net.empty())
