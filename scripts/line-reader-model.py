@@ -206,6 +206,27 @@ def only_consumer(consumers, name, op):
     return after[0]
 
 
+def scale_shift_chain(consts, consumers, node):
+    """The products, quotients and sums with single numbers that follow one
+    another from node on, each taking only the result of the one before:
+    those nodes, and the scale and shift they come to (x * scale + shift)."""
+    chain, scale, shift = [], 1.0, 0.0
+    while (node is not None and node.op_type in ('Mul', 'Div', 'Add', 'Sub') and len(node.input) == 2
+           and node.input[0] not in consts):
+        k = scalar(consts, node.input[1])
+        if k is None:
+            break
+        if node.op_type == 'Mul':
+            scale, shift = scale * k, shift * k
+        elif node.op_type == 'Div':
+            scale, shift = scale / k, shift / k
+        else:
+            shift += k if node.op_type == 'Add' else -k
+        chain.append(node)
+        node = only_consumer(consumers, node.output[0], None)
+    return chain, scale, shift
+
+
 def set_constant(graph, node, k, value):
     """Points input k of node at a new constant holding value."""
     taken = {i.name for i in graph.initializer}
@@ -334,20 +355,7 @@ def fold_scale_shift_into_next_conv(model):
     for first in list(graph.node):
         if first.op_type not in ('Mul', 'Div') or first.input[0] in consts or id(first) in dropped:
             continue
-        chain, scale, shift, node = [], 1.0, 0.0, first
-        while node is not None and node.op_type in ('Mul', 'Div', 'Add', 'Sub') and node.input[0] not in consts:
-            k = scalar(consts, node.input[1])
-            if k is None:
-                break
-            if node.op_type == 'Mul':
-                scale, shift = scale * k, shift * k
-            elif node.op_type == 'Div':
-                scale, shift = scale / k, shift / k
-            else:
-                shift += k if node.op_type == 'Add' else -k
-            chain.append(node)
-            after = consumers.get(node.output[0], [])
-            node = after[0] if len(after) == 1 and after[0] is not None else None
+        chain, scale, shift = scale_shift_chain(consts, consumers, first)
         if not chain or not scale:
             continue
         convs = consumers.get(chain[-1].output[0], [])
@@ -412,24 +420,12 @@ def hard_swish_to_own_layer(model):
             continue
         if sorted(id(n) for n in consumers.get(x, [])) != sorted([id(shift), id(product)]):
             continue
-        chain, scale, offset, node = [], 1.0, 0.0, product
-        while True:
-            after = only_consumer(consumers, node.output[0], None)
-            k = scalar(consts, after.input[1]) if after is not None and len(after.input) == 2 else None
-            if k is None or after.op_type not in ('Mul', 'Div', 'Add', 'Sub') or after.input[0] != node.output[0]:
-                break
-            if after.op_type == 'Mul':
-                scale, offset = scale * k, offset * k
-            elif after.op_type == 'Div':
-                scale, offset = scale / k, offset / k
-            else:
-                offset += k if after.op_type == 'Add' else -k
-            chain.append(after)
-            node = after
+        after = only_consumer(consumers, product.output[0], None)
+        chain, scale, offset = scale_shift_chain(consts, consumers, after)
         product.op_type = 'ScaledHardSwish'
         del product.input[:]
         product.input.append(x)
-        product.output[0] = node.output[0]
+        product.output[0] = (chain[-1] if chain else product).output[0]
         product.attribute.extend([helper.make_attribute('scale', float(scale)),
                                   helper.make_attribute('shift', float(offset))])
         dropped |= {id(shift), id(clip)} | {id(n) for n in chain}

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 // The loops below are written for the compiler to vectorise (this file is
@@ -45,6 +46,16 @@ bool floats(const cv::Mat &m)
     return m.type() == CV_32F && m.isContinuous();
 }
 
+// A layer's input and output tensors (the outputs share the layer's memory).
+std::pair<std::vector<cv::Mat>, std::vector<cv::Mat>> matsOf(cv::InputArrayOfArrays inputArrays,
+                                                             cv::OutputArrayOfArrays outputArrays)
+{
+    std::pair<std::vector<cv::Mat>, std::vector<cv::Mat>> mats;
+    inputArrays.getMatVector(mats.first);
+    outputArrays.getMatVector(mats.second);
+    return mats;
+}
+
 class ScaledHardSwishLayer final : public cv::dnn::ActivationLayer {
 public:
     explicit ScaledHardSwishLayer(const cv::dnn::LayerParams &params)
@@ -76,10 +87,7 @@ public:
     void forward(cv::InputArrayOfArrays inputArrays, cv::OutputArrayOfArrays outputArrays,
                  cv::OutputArrayOfArrays) override
     {
-        std::vector<cv::Mat> inputs;
-        std::vector<cv::Mat> outputs;
-        inputArrays.getMatVector(inputs);
-        outputArrays.getMatVector(outputs);
+        auto [inputs, outputs] = matsOf(inputArrays, outputArrays);
         CV_Assert(inputs.size() == outputs.size());
         for (size_t k = 0; k < inputs.size(); ++k) {
             CV_Assert(floats(inputs[k]) && floats(outputs[k]) && inputs[k].total() == outputs[k].total());
@@ -128,10 +136,7 @@ public:
     void forward(cv::InputArrayOfArrays inputArrays, cv::OutputArrayOfArrays outputArrays,
                  cv::OutputArrayOfArrays) override
     {
-        std::vector<cv::Mat> inputs;
-        std::vector<cv::Mat> outputs;
-        inputArrays.getMatVector(inputs);
-        outputArrays.getMatVector(outputs);
+        auto [inputs, outputs] = matsOf(inputArrays, outputArrays);
         CV_Assert(inputs.size() == 1 && outputs.size() == 1 && floats(inputs[0]) && floats(outputs[0]));
         const cv::Mat &in = inputs[0];
         cv::Mat &out = outputs[0];
