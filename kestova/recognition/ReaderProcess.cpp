@@ -603,7 +603,11 @@ ReaderProcess::Message ReaderProcess::handle(const Message &job)
                 kind == QLatin1String("page")
                     ? VisionOCRService::renderPage(path, job.header.value(QStringLiteral("page")).toInt(-1))
                     : VisionOCRService::decodeImage(path);
-            if (image)
+            // A picture for recognition crosses the pipes as the engine reads
+            // it: a quarter of the bytes of a colour one.
+            if (image && job.header.value(QStringLiteral("grey")).toBool())
+                putImage(reply, TesseractRecognizer::toGrey(*image));
+            else if (image)
                 putImage(reply, *image);
             else
                 reply.header = failure(QStringLiteral("nothing to show"));

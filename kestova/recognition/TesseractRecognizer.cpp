@@ -63,23 +63,6 @@ bool cancelRequested(void *check, int words)
     return stop->cancel->load(std::memory_order_relaxed);
 }
 
-// Tesseract wants plain 8-bit pixels; transparent areas become paper white
-// rather than the black a plain format conversion would give them.
-QImage toGrey(const QImage &image)
-{
-    if (!image.hasAlphaChannel())
-        return image.convertToFormat(QImage::Format_Grayscale8);
-    QImage flat(image.size(), QImage::Format_RGB32);
-    if (flat.isNull())
-        return {};
-    flat.fill(Qt::white);
-    {
-        QPainter painter(&flat);
-        painter.drawImage(0, 0, image);
-    }
-    return flat.convertToFormat(QImage::Format_Grayscale8);
-}
-
 // Till receipts are printed small. Measured on scanned receipts, the engine
 // keeps more of them (totals, dates, names) when their characters are half as
 // large again as a 200 dpi scan gives them, and when a page scanned at a high
@@ -755,6 +738,21 @@ TesseractRecognizer::~TesseractRecognizer()
 {
     for (auto &[spec, api] : m_idle)
         api->End();
+}
+
+QImage TesseractRecognizer::toGrey(const QImage &image)
+{
+    if (!image.hasAlphaChannel())
+        return image.convertToFormat(QImage::Format_Grayscale8);
+    QImage flat(image.size(), QImage::Format_RGB32);
+    if (flat.isNull())
+        return {};
+    flat.fill(Qt::white);
+    {
+        QPainter painter(&flat);
+        painter.drawImage(0, 0, image);
+    }
+    return flat.convertToFormat(QImage::Format_Grayscale8);
 }
 
 QImage TesseractRecognizer::withoutDarkSurround(const QImage &grey)

@@ -188,12 +188,12 @@ TEST_F(GuardedRecognition, NullCaptureGivesEmptyTextWithoutTakingThePermit)
 
 TEST_F(GuardedRecognition, ScannedPdfReadsFourPagesAndSkipsOneThatTimesOut)
 {
-    // Six pages, each filled with its own shade so the engine knows which page
+    // Six pages, each filled with its own grey so the engine knows which page
     // it was handed; page 2 times out, page 3 reads as nothing.
     QList<QImage> pages;
     for (int i = 0; i < 6; ++i) {
         QImage page(60, 40, QImage::Format_RGB32);
-        page.fill(QColor(20 + 30 * i, 0, 0));
+        page.fill(QColor(20 + 30 * i, 20 + 30 * i, 20 + 30 * i));
         pages.append(page);
     }
     QTemporaryDir dir;
@@ -201,10 +201,14 @@ TEST_F(GuardedRecognition, ScannedPdfReadsFourPagesAndSkipsOneThatTimesOut)
     ASSERT_TRUE(writeImagePdf(path, pages));
 
     std::atomic<int> pagesSeen{0};
-    auto r = install([&pagesSeen](const QImage &image, Pass pass, const std::atomic<bool> &cancel) {
+    std::atomic<int> colourPages{0};
+    auto r = install([&](const QImage &image, Pass pass, const std::atomic<bool> &cancel) {
         const int page = (image.pixelColor(image.width() / 2, image.height() / 2).red() - 20 + 15) / 30;
         if (pass == Pass::Document)
             ++pagesSeen;
+        // Pages come drawn in the grey recognition reads.
+        if (image.format() != QImage::Format_Grayscale8)
+            ++colourPages;
         switch (page) {
         case 0:
             return ScriptedRecognizer::document({"page one"});
@@ -229,5 +233,6 @@ TEST_F(GuardedRecognition, ScannedPdfReadsFourPagesAndSkipsOneThatTimesOut)
     finish(p);
     EXPECT_EQ(*p->value, "page one\n\npage 4");
     EXPECT_EQ(pagesSeen, 4);
+    EXPECT_EQ(colourPages, 0);
     EXPECT_EQ(progress, (QList<std::pair<int, int>>{{1, 4}, {2, 4}, {3, 4}, {4, 4}}));
 }
