@@ -147,8 +147,6 @@ def evaluate(model, line):
             r = i[0].mean(axis=(2, 3), keepdims=True)
         elif op == 'Relu':
             r = np.maximum(i[0], 0)
-        elif op == 'Sum':
-            r = sum(i[1:], i[0])
         elif op == 'ChannelConv5x5':
             r = convolve(i[0], i[1], i[2],
                          {'group': i[1].shape[0], 'strides': [a['stride'], 1], 'pads': [2, 2, 2, 2]})

@@ -3,6 +3,8 @@
 #include "kestova/recognition/TesseractRecognizer.h"
 #include "kestova/recognition/VisionOCRService.h"
 
+#include "nelka/VisionTextSource.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDebug>
@@ -606,7 +608,7 @@ ReaderProcess::Message ReaderProcess::handle(const Message &job)
             // A picture for recognition crosses the pipes as the engine reads
             // it: a quarter of the bytes of a colour one.
             if (image && job.header.value(QStringLiteral("grey")).toBool())
-                putImage(reply, TesseractRecognizer::toGrey(*image));
+                putImage(reply, nelka::VisionTextSource::toGrey(*image));
             else if (image)
                 putImage(reply, *image);
             else

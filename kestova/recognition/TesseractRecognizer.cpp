@@ -2,8 +2,9 @@
 
 #include "kestova/recognition/LineReader.h"
 
+#include "nelka/VisionTextSource.h"
+
 #include <QMutexLocker>
-#include <QPainter>
 #include <QRect>
 
 #include <tesseract/baseapi.h>
@@ -740,21 +741,6 @@ TesseractRecognizer::~TesseractRecognizer()
         api->End();
 }
 
-QImage TesseractRecognizer::toGrey(const QImage &image)
-{
-    if (!image.hasAlphaChannel())
-        return image.convertToFormat(QImage::Format_Grayscale8);
-    QImage flat(image.size(), QImage::Format_RGB32);
-    if (flat.isNull())
-        return {};
-    flat.fill(Qt::white);
-    {
-        QPainter painter(&flat);
-        painter.drawImage(0, 0, image);
-    }
-    return flat.convertToFormat(QImage::Format_Grayscale8);
-}
-
 QImage TesseractRecognizer::withoutDarkSurround(const QImage &grey)
 {
     if (grey.isNull() || grey.format() != QImage::Format_Grayscale8)
@@ -957,7 +943,7 @@ nelka::RecognizedDocument TesseractRecognizer::recognize(const QImage &image, co
 {
     if (image.isNull() || image.width() < 1 || image.height() < 1)
         throw Failed("the image cannot be decoded");
-    const QImage grey = straightened(sizedForRecognition(toGrey(image)));
+    const QImage grey = straightened(sizedForRecognition(nelka::VisionTextSource::toGrey(image)));
     if (grey.isNull())
         throw Failed("the image cannot be converted");
     if (cancel.load())

@@ -40,11 +40,6 @@ public:
     // installed ones and never repeating one; "eng" when none is installed.
     QString languageSpec(const QStringList &languages);
 
-    // The picture as the engine reads it: 8-bit grey, with transparent areas
-    // paper white rather than the black a plain conversion gives them. A grey
-    // picture comes back as it is.
-    static QImage toGrey(const QImage &image);
-
     // A receipt photographed on a dark table or scanned under an open lid
     // sits in a dark surround; binarising the whole picture then splits the
     // surround from the paper and loses faint print with the surround. The

@@ -23,22 +23,6 @@ double sortKey(double y)
     return std::isnan(y) ? -std::numeric_limits<double>::infinity() : y;
 }
 
-// Tesseract wants 8-bit grey pixels; transparent areas become paper white.
-QImage toGrey(const QImage &image)
-{
-    if (!image.hasAlphaChannel())
-        return image.convertToFormat(QImage::Format_Grayscale8);
-    QImage flat(image.size(), QImage::Format_RGB32);
-    if (flat.isNull())
-        return {};
-    flat.fill(Qt::white);
-    {
-        QPainter painter(&flat);
-        painter.drawImage(0, 0, image);
-    }
-    return flat.convertToFormat(QImage::Format_Grayscale8);
-}
-
 // Pixel rectangle (top-left origin) to a normalised lower-left box.
 NelkaBox normalised(int left, int top, int right, int bottom, int width, int height)
 {
@@ -132,6 +116,21 @@ QList<NelkaToken> VisionTextSource::layout(const QList<Observation> &observation
         previous = p.centre;
     }
     return out;
+}
+
+QImage VisionTextSource::toGrey(const QImage &image)
+{
+    if (!image.hasAlphaChannel())
+        return image.convertToFormat(QImage::Format_Grayscale8);
+    QImage flat(image.size(), QImage::Format_RGB32);
+    if (flat.isNull())
+        return {};
+    flat.fill(Qt::white);
+    {
+        QPainter painter(&flat);
+        painter.drawImage(0, 0, image);
+    }
+    return flat.convertToFormat(QImage::Format_Grayscale8);
 }
 
 QList<VisionTextSource::Observation> VisionTextSource::recognizeWithTesseract(const QImage &image,

@@ -63,6 +63,11 @@ public:
     // the box of its characters, all zero when there is none.
     static QList<std::pair<QString, NelkaBox>> words(const RecognizedText &text);
 
+    // The picture as Tesseract reads it: 8-bit grey, with transparent areas
+    // paper white rather than the black a plain conversion gives them. A grey
+    // picture comes back as it is.
+    static QImage toGrey(const QImage &image);
+
     // Tesseract's line recognition (English, LSTM); throws Failed.
     static QList<Observation> recognizeWithTesseract(const QImage &image, bool usesLanguageCorrection);
 
