@@ -605,12 +605,11 @@ ReaderProcess::Message ReaderProcess::handle(const Message &job)
                 kind == QLatin1String("page")
                     ? VisionOCRService::renderPage(path, job.header.value(QStringLiteral("page")).toInt(-1))
                     : VisionOCRService::decodeImage(path);
-            // A picture for recognition crosses the pipes as the engine reads
-            // it: a quarter of the bytes of a colour one.
-            if (image && job.header.value(QStringLiteral("grey")).toBool())
+            // Pictures are decoded here only for recognition: they cross the
+            // pipes as the engine reads them, a quarter of the bytes of a
+            // colour one.
+            if (image)
                 putImage(reply, nelka::VisionTextSource::toGrey(*image));
-            else if (image)
-                putImage(reply, *image);
             else
                 reply.header = failure(QStringLiteral("nothing to show"));
         } else if (kind == QLatin1String("recognize")) {

@@ -431,8 +431,7 @@ QCoro::Task<QString> VisionOCRService::recognizePDF(QUrl fileUrl, QString region
     for (int page = 0; page < pages; ++page) {
         const QJsonObject pageJob{{QStringLiteral("job"), QStringLiteral("page")},
                                   {QStringLiteral("path"), path},
-                                  {QStringLiteral("page"), page},
-                                  {QStringLiteral("grey"), true}};
+                                  {QStringLiteral("page"), page}};
         QFuture<std::optional<QImage>> rendering =
             QtConcurrent::run([pageJob] { return imageStep(pageJob); });
         std::optional<QImage> image = co_await rendering;
@@ -454,10 +453,7 @@ QCoro::Task<QString> VisionOCRService::recognizePDF(QUrl fileUrl, QString region
 QCoro::Task<QString> VisionOCRService::recognizeImage(QUrl fileUrl, QString region, PageProgress progress)
 {
     const QString path = localPath(fileUrl);
-    // Grey, as recognition reads it (see ReaderProcess::handle).
-    const QJsonObject job{{QStringLiteral("job"), QStringLiteral("image")},
-                          {QStringLiteral("path"), path},
-                          {QStringLiteral("grey"), true}};
+    const QJsonObject job{{QStringLiteral("job"), QStringLiteral("image")}, {QStringLiteral("path"), path}};
     QFuture<std::optional<QImage>> decoding = QtConcurrent::run([job] { return imageStep(job); });
     std::optional<QImage> image = co_await decoding;
     decoding = {};
