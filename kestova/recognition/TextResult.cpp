@@ -60,11 +60,12 @@ double zonePrior(const QMap<QString, double> &zonePriors, const ZoneMap &zones, 
 
 namespace {
 
-// Words that label a number ("INV No.: 1047523", "Invoice Number 88"): the
-// identifier is what follows them, never the word itself.
+// Short words that label a number ("INV No.: 1047523", "Rechnung Nr 88"):
+// the identifier is what follows them, never the word itself. "Number" in
+// full is a stop word instead: a line it is captured from gives nothing.
 bool isNumberLabel(const QString &word)
 {
-    static const QSet<QString> labels{u"no"_s, u"nr"_s, u"nbr"_s, u"num"_s, u"number"_s, u"nos"_s};
+    static const QSet<QString> labels{u"no"_s, u"nr"_s, u"nbr"_s, u"num"_s, u"nos"_s};
     return labels.contains(lowercased(word));
 }
 

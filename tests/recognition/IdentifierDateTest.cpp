@@ -42,10 +42,14 @@ TEST(MapIDs, Examples)
         {{u"# 1234"_s}, std::nullopt, std::nullopt},
         {{u"Paid, # A1234"_s}, u"A1234"_s, std::nullopt},
         {{u"Ref No CODE"_s}, std::nullopt, std::nullopt},
-        // A label word is never the number: the number follows it.
+        // A short label word is never the number: the number follows it.
         {{u"INV No.: 1047523"_s}, u"1047523"_s, std::nullopt},
-        {{u"INV NUMBER 5521-B"_s}, u"5521-B"_s, std::nullopt},
+        {{u"INV NR 5521-B"_s}, u"5521-B"_s, std::nullopt},
+        {{u"Inv Num 88-12"_s}, u"88-12"_s, std::nullopt},
         {{u"Inv No."_s}, std::nullopt, std::nullopt},
+        // "Number" in full is a stop word: the line gives no number at all.
+        {{u"INV NUMBER 5521-B"_s}, std::nullopt, std::nullopt},
+        {{u"INVOICE NUMBER 5521-B"_s}, u"5521-B"_s, std::nullopt},
         {{u"Receipt"_s, u"abc123"_s}, std::nullopt, std::nullopt},
         // Lines beyond ASCII are searched as they are.
         {{u"Café Müller  INVOICE: X-9981"_s}, u"X-9981"_s, std::nullopt},
