@@ -434,7 +434,7 @@ public:
 
     // ---- foreign-currency review ----
     // `base` at `rate`, rounded to cents, or why that rate is refused (a
-    // phrase that follows "Not converted — ").
+    // phrase the rate field's hint shows).
     struct Conversion {
         std::optional<double> amount;
         QString refusal;

@@ -277,11 +277,11 @@ void DataStore::convertForeignReceipt(const QString &txnId, double rate)
     const Transaction *found = &m_data.txns.at(*at);
     // From the printed amount each time, so a second rate does not compound.
     const double base = found->originalAmount.value_or(found->amount);
+    // A refused rate changes nothing and says nothing here: the rate
+    // field's hint already tells why.
     const Conversion conversion = convertAmount(base, rate);
-    if (!conversion.amount) {
-        showToast(QStringLiteral("Not converted \u2014 ") + conversion.refusal);
+    if (!conversion.amount)
         return;
-    }
     const double converted = *conversion.amount;
     const std::optional<QString> home = ReceiptFieldMapper::currencyCode(m_data.settings.defaultTaxRegion);
     Transaction t = *found;

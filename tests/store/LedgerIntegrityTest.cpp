@@ -229,9 +229,8 @@ TEST_F(LedgerIntegrity, NonFiniteOrOutOfRangeValuesAreRefusedAndTheLedgerKept)
     // it arises, and nothing is scheduled for saving.
     s.convertForeignReceipt(QStringLiteral("t-1"), 1e307);
     EXPECT_EQ(s.data(), before);
-    EXPECT_EQ(s.toast(), QStringLiteral("Not converted \u2014 that rate makes the amount too large"));
     s.convertForeignReceipt(QStringLiteral("t-1"), notANumber);
-    EXPECT_EQ(s.toast(), QStringLiteral("Not converted \u2014 the rate must be a number above zero"));
+    EXPECT_EQ(s.data(), before);
     EXPECT_FALSE(s.hasPendingCommit());
 
     // An editor save with a non-finite amount: no success toast, no save.

@@ -309,9 +309,14 @@ TEST_F(RecordTest, ForeignAmountsConvertFromThePrintedAmount)
     manualClock.advance(DataStore::commitDelay);
     EXPECT_EQ(persistence->saved.size(), 1);
 
+    // A refused rate changes nothing, schedules nothing and posts no toast
+    // (the rate field's hint says why).
     const AppData before = s.data();
-    for (double bad : {0.0, -1.0, std::nan(""), std::numeric_limits<double>::infinity()})
+    s.setToast(std::nullopt);
+    for (double bad : {0.0, -1.0, std::nan(""), std::numeric_limits<double>::infinity(), 1e307, 1e-310}) {
         s.convertForeignReceipt(QStringLiteral("t-1"), bad);
+        EXPECT_FALSE(s.toast()) << bad;
+    }
     s.convertForeignReceipt(QStringLiteral("nope"), 2);
     EXPECT_EQ(s.data(), before);
     EXPECT_FALSE(s.hasPendingCommit());
@@ -323,17 +328,13 @@ TEST_F(RecordTest, ForeignAmountsConvertFromThePrintedAmount)
         {5e-324, false}, {1e-310, false}, {0.0003, false}, {0.00004, false}, {0.0004, true},
     };
     for (const auto &[rate, taken] : tiny) {
-        s.setToast(std::nullopt);
         DataStoreTestAccess::mutate(s, [&](AppData &data) {
             data.txns[0] = converted;
             data.txns[0].originalAmount = -12.5;
         });
         s.convertForeignReceipt(QStringLiteral("t-1"), rate);
         EXPECT_EQ(s.data().txns[0].amount, taken ? -0.01 : converted.amount) << rate;
-        EXPECT_EQ(s.toast().has_value(), !taken) << rate;
-        if (!taken) {
-            EXPECT_EQ(s.toast(), QStringLiteral("Not converted \u2014 that rate rounds the amount to zero"));
-        }
+        EXPECT_EQ(DataStore::convertAmount(-12.5, rate).refusal.isEmpty(), taken) << rate;
     }
     DataStoreTestAccess::mutate(s, [&](AppData &data) {
         data.txns[0] = converted;
