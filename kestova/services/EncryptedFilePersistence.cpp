@@ -18,8 +18,10 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <coroutine>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 namespace kestova {
 
@@ -256,6 +258,42 @@ void EncryptedFilePersistence::save(const AppData &data)
     savePlaintext(ledgerEncoder(data), data.hasUserData());
 }
 
+namespace {
+
+// The end of one write, awaited once; settled on the application's thread.
+struct WriteWait {
+    std::optional<std::optional<QString>> outcome;
+    std::coroutine_handle<> waiter;
+
+    void settle(const std::optional<QString> &failure)
+    {
+        if (outcome)
+            return;
+        outcome = failure;
+        if (waiter)
+            std::exchange(waiter, {}).resume();
+    }
+};
+
+struct WriteAwaiter {
+    WriteWait &wait;
+    bool await_ready() const noexcept { return wait.outcome.has_value(); }
+    void await_suspend(std::coroutine_handle<> h) noexcept { wait.waiter = h; }
+    std::optional<QString> await_resume() const { return *wait.outcome; }
+};
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> EncryptedFilePersistence::saveAndWait(AppData data)
+{
+    auto wait = std::make_shared<WriteWait>();
+    // Nothing queued: an empty ledger that may not replace the synced copy.
+    if (!savePlaintext(ledgerEncoder(data), data.hasUserData(),
+                       [wait](const std::optional<QString> &failure) { wait->settle(failure); }))
+        wait->settle(std::nullopt);
+    co_return co_await WriteAwaiter{*wait};
+}
+
 void EncryptedFilePersistence::saveCoalesced(const AppData &data)
 {
     {
@@ -293,14 +331,14 @@ void EncryptedFilePersistence::saveToAllLocations(const AppData &data, WriteDone
 // ---------------------------------------------------------------------------
 // Saving
 
-bool EncryptedFilePersistence::savePlaintext(Encoder encode, bool hasUserData)
+bool EncryptedFilePersistence::savePlaintext(Encoder encode, bool hasUserData, WriteDone done)
 {
     // Nothing reaches the sync folder before its copy is declared ready.
     const QString target = (!syncEnabled() || m_cloudReady) ? activeLedgerURL() : localLedgerURL();
     // An empty ledger never replaces a synced one.
     if (m_cloudReady && !hasUserData)
         return false;
-    submitWrite(std::move(encode), {target});
+    submitWrite(std::move(encode), {target}, std::move(done));
     return true;
 }
 
@@ -326,15 +364,13 @@ void EncryptedFilePersistence::submitWrite(Encoder encode, QStringList targets, 
                          cloudPath, self = this, done = std::move(done)] {
         const std::optional<QString> failure = writeSealedLedger(shared, encode, targets, cloudPath);
         // Posted events die with the object, so a report never reaches a
-        // persistence that is gone.
+        // persistence that is gone; whoever waits for this write hears of it
+        // all the same.
         QMetaObject::invokeMethod(
-            self,
-            [self, failure, done] {
-                self->writeFinished(failure);
-                if (done)
-                    done(failure);
-            },
-            Qt::QueuedConnection);
+            self, [self, failure] { self->writeFinished(failure); }, Qt::QueuedConnection);
+        if (done)
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [done, failure] { done(failure); }, Qt::QueuedConnection);
         if (cloudPath.isEmpty())
             return;
         {

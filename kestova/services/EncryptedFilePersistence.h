@@ -66,9 +66,11 @@ public:
     // queue) to the file the save rule picks. Owning thread.
     void save(const AppData &data) override;
     void saveCoalesced(const AppData &data) override;
+    QCoro::Task<std::optional<QString>> saveAndWait(AppData data) override;
     // Queues one sealing of `data` written to the local file and the sync
-    // copy alike (the data reset). `done`, when given, hears on the owning
-    // thread whether it reached the disk (none) or why not.
+    // copy alike (the data reset). `done`, when given, hears on the
+    // application's thread whether it reached the disk (none) or why not,
+    // also when this object went before the write ended.
     using WriteDone = std::function<void(const std::optional<QString> &failure)>;
     void saveToAllLocations(const AppData &data, WriteDone done = {});
     void setSaveReport(SaveReport report) override { m_saveReport = std::move(report); }
@@ -107,8 +109,8 @@ public:
     std::optional<QByteArray> loadPlaintext() const;
     // Picks the target of a save and queues the write; `hasUserData` is the
     // ledger's own test (an empty ledger never replaces a synced copy).
-    // False when nothing was queued.
-    bool savePlaintext(Encoder encode, bool hasUserData);
+    // False when nothing was queued (and `done` is not called).
+    bool savePlaintext(Encoder encode, bool hasUserData, WriteDone done = {});
     // One sealing written to the local file and, with a sync folder, to the
     // sync copy; ignores the switch, cloudReady and the user-data rule.
     void saveToAllLocationsPlaintext(Encoder encode, WriteDone done = {});

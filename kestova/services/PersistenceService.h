@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 #include <optional>
 
@@ -25,6 +27,14 @@ public:
     // turn this one takes its place instead of queueing another: a burst of
     // small edits (typing) writes the whole ledger at most once per turn.
     virtual void saveCoalesced(const AppData &data) { save(data); }
+    // Like save(), finished: resumes once this write (and every one before
+    // it) has ended, with none when the ledger reached the disk, else why
+    // not. The save report hears of it as of any save.
+    virtual QCoro::Task<std::optional<QString>> saveAndWait(AppData data)
+    {
+        save(data);
+        co_return std::nullopt;
+    }
     // Replaces the earlier report; a persistence that cannot fail ignores it.
     virtual void setSaveReport(SaveReport report) { (void)report; }
 };

@@ -224,6 +224,9 @@ public:
     // ---- saving, debouncing and toasts ----
     // Hands the whole ledger to the persistence when the load is resolved.
     void saveNow();
+    // saveNow(), finished: resumes once that write has reached the disk (or
+    // failed, which the save report tells the user).
+    QCoro::Task<> saveNowAndWait();
     // Saves the ledger as it is `delay` after the last call.
     void scheduleCommit(Clock::Duration delay = commitDelay);
     // Runs the idle analysis `delay` after the last call.
@@ -465,9 +468,10 @@ public:
     // the timer's, given only once the reading has ended.
     QCoro::Task<ReceiptReader::OCRStageResult> readReceiptWithTimeout(QString storedPath, QImage capture,
                                                                       QString region, QString rid);
-    // Reads a queued receipt again into a new transaction, and counts the
-    // attempt on the row once the reading has ended. Does nothing for a
-    // missing row, one a run or re-scan holds, or one with nothing to read.
+    // Reads a queued receipt again into a new transaction. The attempt is
+    // counted on the row and on disk before the receipt is read. Does
+    // nothing for a missing row, one a run or re-scan holds, or one with
+    // nothing to read.
     QCoro::Task<> rerunImport(QString rid);
     // Rows a live import run or re-scan holds; the watchdog leaves them alone.
     bool ownsImport(const QString &rid) const { return m_ownedImports.contains(rid); }

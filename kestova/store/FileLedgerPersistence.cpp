@@ -44,6 +44,11 @@ void FileLedgerPersistence::saveCoalesced(const AppData &data)
     m_files->saveCoalesced(data);
 }
 
+QCoro::Task<std::optional<QString>> FileLedgerPersistence::saveAndWait(AppData data)
+{
+    return m_files->saveAndWait(std::move(data));
+}
+
 void FileLedgerPersistence::setSaveReport(SaveReport report)
 {
     m_files->setSaveReport(std::move(report));

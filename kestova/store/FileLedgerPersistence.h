@@ -23,6 +23,7 @@ public:
     std::optional<AppData> load() override;
     void save(const AppData &data) override;
     void saveCoalesced(const AppData &data) override;
+    QCoro::Task<std::optional<QString>> saveAndWait(AppData data) override;
     void setSaveReport(SaveReport report) override;
 
     bool ledgerFileExists() override;

@@ -301,9 +301,15 @@ QCoro::Task<> DataStore::rerunImport(QString rid)
         ImportRecord &row = data.imports[index];
         row.status = ImportRecord::parsingStatus;
         row.time = QStringLiteral("just now");
+        row.retryCount += 1;
         row.progress = 0.0;
     });
-    saveNow();
+    // The attempt is on disk before the receipt is touched: one that brings
+    // the application down while it is read or parsed uses up its tries
+    // instead of coming back at every launch.
+    co_await saveNowAndWait();
+    if (!self)
+        co_return;
     updateRegionalContext();
     const QString region = m_data.settings.defaultTaxRegion;
     FoundationModelsParser::prewarm();
@@ -345,14 +351,6 @@ QCoro::Task<> DataStore::rerunImport(QString rid)
         if (!self)
             co_return;
     }
-    // The attempt counts once it has ended: a quit or crash while reading
-    // leaves the row with the attempts it had.
-    mutateData([&](AppData &data) {
-        for (ImportRecord &row : data.imports) {
-            if (row.id == rid)
-                row.retryCount += 1;
-        }
-    });
     applyParsedReceipt(ReceiptInterpreter::quickRuleParse(result.rawText, region), rid, txId, result.rawText,
                        result.tokens, result.failure);
     finalizeImport(txId, rid);

@@ -18,6 +18,12 @@ void DataStore::saveNow()
         m_persistence->save(m_data);
 }
 
+QCoro::Task<> DataStore::saveNowAndWait()
+{
+    if (m_loadResolved)
+        co_await m_persistence->saveAndWait(m_data);
+}
+
 void DataStore::scheduleCommit(Clock::Duration delay)
 {
     m_pendingCommit.cancel();
@@ -65,8 +71,8 @@ const Metrics &DataStore::metrics()
         const QDateTime now = m_clock.now();
         if (!m_monthColumn.isBuilt())
             m_monthColumn.build(m_data.txns);
-        m_cachedMetrics =
-            std::make_unique<Metrics>(m_data, m_selectedMonth, now, QTimeZone::systemTimeZone(), &m_monthColumn);
+        m_cachedMetrics = std::make_unique<Metrics>(m_data, m_selectedMonth, now, QTimeZone::systemTimeZone(),
+                                                    &m_monthColumn);
         // The figures count days until each renewal: a window left open
         // overnight must not keep yesterday's countdown.
         m_metricsExpiry.cancel();

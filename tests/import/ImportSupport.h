@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <coroutine>
+#include <functional>
 #include <memory>
 
 namespace kestova::test {
@@ -32,6 +33,8 @@ public:
     {
         const QString name = fileUrl.fileName();
         readOrder.append(name);
+        if (onRead)
+            onRead(name);
         QString key;
         for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
             if (name == it.key() || name.endsWith(QLatin1Char('_') + it.key()))
@@ -62,6 +65,8 @@ public:
 
     QHash<QString, QString> texts;
     QSet<QString> gated;
+    // Called as each reading starts, before anything is recognised.
+    std::function<void(const QString &name)> onRead;
     QStringList readOrder;
     QList<std::coroutine_handle<>> waiting;
     QHash<QString, int> reading;

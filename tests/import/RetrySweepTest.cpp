@@ -1,5 +1,9 @@
 #include "ImportSupport.h"
 
+#include "kestova/services/EncryptedFilePersistence.h"
+#include "kestova/services/SecretStore.h"
+#include "kestova/store/FileLedgerPersistence.h"
+
 #include <QFileInfo>
 
 using namespace kestova;
@@ -47,46 +51,80 @@ TEST_F(RetrySweepTest, AReadingCutShortByAQuitIsImportedOnceByTheSweepAtTheNextS
     EXPECT_EQ(fresh->readOrder.size(), 1);
 }
 
-TEST_F(RetrySweepTest, QuitsDuringRetriesUseUpNoAttempt)
+// A receipt that brings the application down while it is read: what the
+// ledger file holds as the reading starts is all the next launch finds. Each
+// launch's sweep has counted its try on disk by then, so the sixth launch
+// leaves the receipt alone instead of crashing again.
+TEST_F(RetrySweepTest, AReceiptThatKillsEveryRetryIsLeftAfterFiveLaunches)
 {
-    persistence->fileExists = true;
-    persistence->answerLedger(AppData::empty());
-    openStore(ocr);
-    ocr->texts = {{u"kill.png"_s, receipt}};
-    ocr->gated = {u"kill.png"_s};
-    importPaths({writeFile(u"kill.png"_s, receiptBytes("png"))});
-    ASSERT_TRUE(spinUntil([&] { return ocr->waiting.size() == 1; }));
-    AppData atQuit = persistence->saved.last();
-    store.reset();
-    ocr->release();
-    QCoreApplication::processEvents();
-
-    // More quits, each in the middle of the sweep's re-reading, than there
-    // are attempts.
-    for (int quit = 0; quit < 7; ++quit) {
-        persistence->answerLedger(atQuit);
-        auto held = std::make_shared<ScriptedOCR>();
-        held->texts = ocr->texts;
-        held->gated = ocr->gated;
-        openStore(held);
-        manualClock.advance(20s); // the watchdog's tick runs the sweep
-        ASSERT_TRUE(spinUntil([&] { return held->waiting.size() == 1; })) << "quit " << quit;
-        atQuit = persistence->saved.last();
-        EXPECT_EQ(atQuit.imports[0].retryCount, 0) << "quit " << quit;
-        store.reset();
-        held->release();
-        QCoreApplication::processEvents();
+    auto secrets = std::make_shared<InMemorySecretStore>();
+    auto files = std::make_shared<EncryptedFilePersistence>(secrets, &manualClock);
+    const QString ledger = files->localLedgerURL();
+    QFile::remove(ledger);
+    const QString copy = *DataStore::receiptsFolder() + u"/kill.png"_s;
+    {
+        QFile file(copy);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(receiptBytes("png"));
     }
+    AppData start = AppData::empty();
+    ImportRecord failed;
+    failed.id = u"r-0000000K"_s;
+    failed.name = u"kill.png"_s;
+    failed.merchant = u"Scan Failed"_s;
+    failed.status = u"Scan Failed"_s;
+    failed.storedPath = copy;
+    start.imports = {failed};
+    files->save(start);
+    files->waitForQueuedSaves();
+    files.reset();
 
-    persistence->answerLedger(atQuit);
-    auto fresh = std::make_shared<ScriptedOCR>();
-    fresh->texts = ocr->texts;
-    openStore(fresh);
-    manualClock.advance(20s);
-    ASSERT_TRUE(spinUntil([&] { return noneParsing() && !store->isAutoRetrying(); }));
-    EXPECT_EQ(store->data().imports[0].status, u"Parsed"_s);
-    EXPECT_EQ(store->data().imports[0].retryCount, 1);
-    EXPECT_EQ(store->data().txns.size(), 1);
+    for (int launch = 1; launch <= 6; ++launch) {
+        SCOPED_TRACE(launch);
+        files = std::make_shared<EncryptedFilePersistence>(secrets, &manualClock);
+        auto ocr = std::make_shared<ScriptedOCR>();
+        ocr->texts = {{u"kill.png"_s, receipt}};
+        ocr->gated = {u"kill.png"_s};
+        std::optional<QByteArray> onDisk;
+        ocr->onRead = [&](const QString &) {
+            QFile file(ledger);
+            if (file.open(QIODevice::ReadOnly))
+                onDisk = file.readAll();
+        };
+        store = std::make_unique<DataStore>(std::make_shared<FileLedgerPersistence>(files), auth, ocr,
+                                            nullptr, &manualClock);
+        ASSERT_TRUE(spinUntil([&] { return store->hasPendingInsightRefresh(); }));
+        ASSERT_EQ(store->data().imports.size(), 1);
+        EXPECT_EQ(store->data().imports[0].status, u"Scan Failed"_s);
+        manualClock.advance(20s); // the watchdog's tick runs the sweep
+        if (launch == 6) {
+            ASSERT_TRUE(spinUntil([&] { return !store->isAutoRetrying(); }));
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(ocr->readOrder.isEmpty()) << "not read a sixth time";
+            EXPECT_EQ(store->data().imports[0].status, u"Scan Failed"_s);
+            EXPECT_EQ(store->data().imports[0].retryCount, 5);
+            break;
+        }
+        ASSERT_TRUE(spinUntil([&] { return ocr->waiting.size() == 1; }));
+        ASSERT_TRUE(onDisk);
+
+        // The process dies: nothing written after the reading began survives.
+        store.reset();
+        ocr->release();
+        QCoreApplication::processEvents();
+        files.reset();
+        {
+            QFile file(ledger);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(*onDisk);
+        }
+        // The try was on disk before the receipt was touched.
+        const std::optional<AppData> left = EncryptedFilePersistence(secrets, &manualClock).load();
+        ASSERT_TRUE(left);
+        ASSERT_EQ(left->imports.size(), 1);
+        EXPECT_EQ(left->imports[0].status, u"Parsing\u2026"_s);
+        EXPECT_EQ(left->imports[0].retryCount, launch);
+    }
 }
 
 TEST_F(RetrySweepTest, ARoundThatStartsNoReRunEndsTheSweep)

@@ -385,3 +385,35 @@ TEST_F(PersistenceFixture, CoalescedSavesKeepAtMostOneWriteWaitingAndWriteTheLas
     persistence->waitForQueuedSaves();
     EXPECT_EQ(persistence->load()->settings.name, QStringLiteral("Ada"));
 }
+
+// A save that is waited for ends once the file holds that ledger, and it ends
+// also when the persistence goes before the write is reported.
+TEST_F(PersistenceFixture, AWaitedSaveEndsOnceTheFileHoldsItEvenWhenThePersistenceGoesFirst)
+{
+    struct Waiting {
+        bool ended = false;
+        std::optional<QString> failure;
+    };
+    const auto wait = [](EncryptedFilePersistence &files, QString name, Waiting &w) -> QCoro::Task<> {
+        AppData data = AppData::empty();
+        data.settings.name = name;
+        w.failure = co_await files.saveAndWait(std::move(data));
+        w.ended = true;
+    };
+    for (const bool goesFirst : {false, true}) {
+        SCOPED_TRACE(goesFirst);
+        Waiting w;
+        const QString name = goesFirst ? QStringLiteral("Gone") : QStringLiteral("Here");
+        wait(*persistence, name, w);
+        EXPECT_FALSE(w.ended) << "the write is not done yet";
+        if (goesFirst)
+            persistence.reset();
+        ASSERT_TRUE(test::spinUntil([&] { return w.ended; }));
+        EXPECT_FALSE(w.failure);
+        if (!persistence)
+            persistence = std::make_unique<EncryptedFilePersistence>(secrets, &clock);
+        const std::optional<AppData> stored = persistence->load();
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->settings.name, name);
+    }
+}
