@@ -388,10 +388,6 @@ public:
     void removeImport(const QString &importId);
     // Sources kept for re-reading, by import row id (memory only).
     QHash<QString, PendingSource> &pendingSources() { return m_pendingSources; }
-    // Rows whose file was refused unread (not a picture or PDF, empty, a
-    // folder …): reading again would refuse it again, so none is offered and
-    // no source is kept (memory only).
-    const QSet<QString> &refusedImports() const { return m_refusedImports; }
     // Why the last reading of a failed queue row failed ("no text found"),
     // by row id; shown on the row's own line. Kept for this session only.
     const QHash<QString, QString> &importFailures() const { return m_importFailures; }
@@ -842,7 +838,6 @@ private:
     Clock::Handle m_importWatchdogTask;
     bool m_isAutoRetrying = false;
     QHash<QString, PendingSource> m_pendingSources;
-    QSet<QString> m_refusedImports;
     QHash<QString, QString> m_importFailures;
     QSet<QString> m_ownedImports;
     std::shared_ptr<CorrectionLearning> m_learning;

@@ -181,11 +181,10 @@ QCoro::Task<> DataStore::runImport(QList<ImportItem> items, QString region)
         if (!self)
             co_return;
         if (!copy.path) {
+            // Kept also when the file was refused: an empty placeholder of a
+            // sync folder, say, may hold the receipt by the next try.
             uncopied.insert(item.rid, copy);
-            if (copy.refused)
-                m_refusedImports.insert(item.rid);
-            else
-                m_pendingSources.insert(item.rid, PendingSource{item.source, false});
+            m_pendingSources.insert(item.rid, PendingSource{item.source, false});
             continue;
         }
         mutateData([&](AppData &data) {
@@ -338,8 +337,6 @@ QCoro::Task<> DataStore::rerunImport(QString rid)
         } else if (copy.refused) {
             refused = true;
             result.failure = copy.failure;
-            m_pendingSources.remove(rid);
-            m_refusedImports.insert(rid);
         } else if (pending.source.kind == ReceiptSource::Kind::camera) {
             capture = pending.source.image;
         } else {

@@ -68,14 +68,9 @@ std::optional<QString> DataStore::applyParsedReceipt(const std::optional<ParsedR
             }
         });
         scheduleCommit();
-        // A refused file is not read again: its toast says why, not that a
-        // retry follows.
-        if (m_refusedImports.contains(rid) && !failure.isEmpty())
-            showToast(QStringLiteral("Not imported \u2014 ") + failure);
-        else
-            showToast(rawText.isEmpty()
-                          ? QStringLiteral("Scan didn't complete \u2014 will retry automatically.")
-                          : QStringLiteral("Couldn't read that receipt \u2014 try a clearer image."));
+        showToast(rawText.isEmpty()
+                      ? QStringLiteral("Scan didn't complete \u2014 will retry automatically.")
+                      : QStringLiteral("Couldn't read that receipt \u2014 try a clearer image."));
         return std::nullopt;
     }
 

@@ -17,11 +17,6 @@ public:
         return store.mutateData(std::forward<Fn>(fn));
     }
     static void setData(DataStore &store, AppData data) { store.setData(std::move(data)); }
-    // As a run does for a row whose file it refused unread.
-    static void markRefused(DataStore &store, const QString &importId)
-    {
-        store.m_refusedImports.insert(importId);
-    }
     // The store's transaction index with its name keys, as its writes have
     // left it.
     static const TransactionIndex &transactionIndex(const DataStore &store) { return store.txnKeyIndex(); }

@@ -187,4 +187,36 @@ TEST_F(RetrySweepTest, ASecondSweepReturnsAtOnceAndRowsWithoutACopyOrAtTheLimitS
         u"Couldn't scan \"a.png\" after 5 tries \u2014 likely a temporary issue, try re-importing it"_s);
 }
 
+// A file refused unread, such as the empty placeholder of a sync folder, is
+// a failed reading like any other: its source is kept, and the sweep reads it
+// once it holds the receipt.
+TEST_F(RetrySweepTest, AnEmptyPlaceholderThatFillsInIsReadByTheSweep)
+{
+    openStore(ocr);
+    ocr->texts = {{u"held.png"_s, u"BOOK NOOK\nDate: 2026-01-11\nReceipt No: 2002\nTOTAL   9.50\nVISA\n"_s},
+                  {u"synced.png"_s, receipt}};
+    ocr->gated = {u"held.png"_s};
+    const QString placeholder = writeFile(u"synced.png"_s, QByteArray());
+    importPaths({writeFile(u"held.png"_s, receiptBytes("png")), placeholder});
+    ASSERT_TRUE(spinUntil([&] { return ocr->waiting.size() == 1; }));
+    const ImportRecord *synced = row(u"synced.png"_s);
+    ASSERT_TRUE(synced);
+    EXPECT_EQ(synced->status, u"Scan Failed"_s);
+    EXPECT_EQ(store->importFailures().value(synced->id), u"\u201Csynced.png\u201D is empty."_s);
+    EXPECT_TRUE(store->pendingSources().contains(synced->id));
+
+    writeFile(u"synced.png"_s, receiptBytes("png"));
+    ocr->gated.clear();
+    ocr->release();
+    ASSERT_TRUE(spinUntil([&] { return noneParsing() && !store->isAutoRetrying(); }));
+    synced = row(u"synced.png"_s);
+    EXPECT_EQ(synced->status, u"Parsed"_s);
+    EXPECT_EQ(synced->retryCount, 1);
+    EXPECT_TRUE(synced->storedPath);
+    EXPECT_FALSE(store->pendingSources().contains(synced->id));
+    EXPECT_EQ(row(u"held.png"_s)->status, u"Parsed"_s);
+    EXPECT_EQ(store->data().txns.size(), 2);
+    EXPECT_EQ(store->toast(), u"Recovered 1 receipt automatically"_s);
+}
+
 } // namespace

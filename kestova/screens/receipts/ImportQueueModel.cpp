@@ -5,7 +5,7 @@
 namespace kestova {
 
 void ImportQueueModel::setRecords(const QList<ImportRecord> &records, const QSet<QString> &retryable,
-                                  const QSet<QString> &refused, const QHash<QString, QString> &failures)
+                                  const QHash<QString, QString> &failures)
 {
     bool sameRows = records.size() == m_records.size();
     for (qsizetype i = 0; sameRows && i < records.size(); ++i)
@@ -14,23 +14,19 @@ void ImportQueueModel::setRecords(const QList<ImportRecord> &records, const QSet
         beginResetModel();
         m_records = records;
         m_retryable = retryable;
-        m_refused = refused;
         m_failures = failures;
         endResetModel();
         return;
     }
     const QSet<QString> before = m_retryable;
-    const QSet<QString> refusedBefore = m_refused;
     const QHash<QString, QString> failuresBefore = m_failures;
     const QList<ImportRecord> old = m_records;
     m_records = records;
     m_retryable = retryable;
-    m_refused = refused;
     m_failures = failures;
     for (qsizetype i = 0; i < records.size(); ++i) {
         const QString &id = records[i].id;
         if (!(old[i] == records[i]) || before.contains(id) != retryable.contains(id) ||
-            refusedBefore.contains(id) != refused.contains(id) ||
             failuresBefore.value(id) != failures.value(id)) {
             const QModelIndex at = index(int(i));
             emit dataChanged(at, at);
@@ -88,7 +84,7 @@ QVariant ImportQueueModel::data(const QModelIndex &index, int role) const
     case ParsingRole:
         return r.status == ReceiptsModel::parsingStatus;
     case RescanRole:
-        return ReceiptsModel::rescanOffered(r, m_refused.contains(r.id));
+        return ReceiptsModel::isFailed(r.status);
     default:
         return {};
     }

@@ -33,19 +33,18 @@ public:
         ReasonRole,
         // "Parsing…": shows a progress bar.
         ParsingRole,
-        // "Unreadable" or "Scan Failed", unless the file was refused unread:
-        // shows the rescan button.
+        // "Unreadable" or "Scan Failed": shows the rescan button.
         RescanRole,
     };
 
     using QAbstractListModel::QAbstractListModel;
 
-    // Takes the ledger's records, which of them the store can read again,
-    // which were refused unread and why a failed reading failed. Rows that keep their ids and order change in
-    // place (keeping the list's current row); any other change resets the
+    // Takes the ledger's records, which of them the store can read again and
+    // why a failed reading failed. Rows that keep their ids and order change
+    // in place (keeping the list's current row); any other change resets the
     // model.
     void setRecords(const QList<ImportRecord> &records, const QSet<QString> &retryable,
-                    const QSet<QString> &refused = {}, const QHash<QString, QString> &failures = {});
+                    const QHash<QString, QString> &failures = {});
     const QList<ImportRecord> &records() const { return m_records; }
     std::optional<ImportRecord> record(const QString &id) const;
 
@@ -55,7 +54,6 @@ public:
 private:
     QList<ImportRecord> m_records;
     QSet<QString> m_retryable;
-    QSet<QString> m_refused;
     QHash<QString, QString> m_failures;
 };
 

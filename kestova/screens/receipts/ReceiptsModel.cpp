@@ -31,7 +31,7 @@ void ReceiptsModel::syncQueue()
     QSet<QString> kept;
     for (auto it = m_store.pendingSources().cbegin(); it != m_store.pendingSources().cend(); ++it)
         kept.insert(it.key());
-    m_queue.setRecords(m_store.data().imports, kept, m_store.refusedImports(), m_store.importFailures());
+    m_queue.setRecords(m_store.data().imports, kept, m_store.importFailures());
     if (m_hovered && !m_queue.record(*m_hovered))
         m_hovered.reset();
 }
@@ -160,11 +160,6 @@ std::optional<QString> ReceiptsModel::reasonLine(const ImportRecord &record, con
         return failure.left(1).toUpper() + failure.mid(1) +
                (failure.endsWith(u'.') ? QString() : QStringLiteral("."));
     return reasonText(record.status);
-}
-
-bool ReceiptsModel::rescanOffered(const ImportRecord &record, bool refused)
-{
-    return isFailed(record.status) && !refused;
 }
 
 QStringList ReceiptsModel::panelFilters()

@@ -90,8 +90,6 @@ public:
     // none when the merchant text already says why ("Scan Failed — …", as
     // rows stored by earlier versions do).
     static std::optional<QString> reasonLine(const ImportRecord &record, const QString &failure = {});
-    // A failed row can be read again, unless its file was refused unread.
-    static bool rescanOffered(const ImportRecord &record, bool refused);
     // The open panel's offer: PDF and images, several at once.
     static QStringList panelFilters();
 

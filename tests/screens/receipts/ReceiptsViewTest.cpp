@@ -138,40 +138,41 @@ TEST_F(ReceiptsViewTest, DropBrowseAndCameraEachMakeOneImport)
     EXPECT_FALSE(view->cameraSheet());
 }
 
-// A file refused unread says why on its row, and nothing more: no second
-// reason that contradicts it, and no rescan, which would refuse it again.
-TEST_F(ReceiptsViewTest, ARefusedFileShowsItsOwnReasonAloneAndNoRescan)
+// A file refused unread (here an empty placeholder of a sync folder) says
+// why on its row, and nothing more: no second reason that contradicts it.
+// Its source is kept, so its row keeps the rescan button, which reads it once
+// it holds the receipt.
+TEST_F(ReceiptsViewTest, ARefusedFileShowsItsOwnReasonAloneAndKeepsItsRescan)
 {
-    plant([](AppData &data) {
-        ImportRecord refused = row("r-refused", "Scan Failed");
-        refused.name = QStringLiteral("notes.txt");
-        refused.merchant = QStringLiteral("Scan Failed \u2014 \u201Cnotes.txt\u201D is not an image or PDF.");
-        ImportRecord stopped = row("r-stopped", "Scan Failed", {}, QStringLiteral("/gone/scan.pdf"));
-        stopped.merchant = QStringLiteral("Scan Failed");
-        data.imports = {refused, stopped};
-    });
-    DataStoreTestAccess::markRefused(*store, QStringLiteral("r-refused"));
+    QTemporaryDir tmp;
+    const QString placeholder = tmp.filePath(QStringLiteral("lunch.png"));
+    writeBytes(placeholder, QByteArray());
+    store->importFiles({QUrl::fromLocalFile(placeholder)});
+    ASSERT_TRUE(spinUntil([&] { return store->refineTotal() == 0 && !store->isAutoRetrying(); }));
     ReceiptsView *view = makeView();
     QListView *list = view->queueList();
-    ASSERT_EQ(list->model()->rowCount(), 2);
+    ASSERT_EQ(list->model()->rowCount(), 1);
     const QModelIndex refused = list->model()->index(0, 0);
-    const QModelIndex stopped = list->model()->index(1, 0);
-    ASSERT_EQ(refused.data(ImportQueueModel::IdRole).toString(), QStringLiteral("r-refused"));
-    EXPECT_TRUE(refused.data(ImportQueueModel::ReasonRole).toString().isEmpty());
-    EXPECT_FALSE(refused.data(ImportQueueModel::RescanRole).toBool());
-    EXPECT_TRUE(ImportRowDelegate::geometry(list->visualRect(refused), refused).rescan.isEmpty());
-    EXPECT_EQ(stopped.data(ImportQueueModel::ReasonRole).toString(),
-              QStringLiteral("No text could be read, or reading stopped."));
-    EXPECT_TRUE(stopped.data(ImportQueueModel::RescanRole).toBool());
-    EXPECT_FALSE(ImportRowDelegate::geometry(list->visualRect(stopped), stopped).rescan.isEmpty());
+    EXPECT_EQ(refused.data(ImportQueueModel::StatusRole).toString(), QStringLiteral("Scan Failed"));
+    EXPECT_EQ(refused.data(ImportQueueModel::ReasonRole).toString(),
+              QStringLiteral("\u201Clunch.png\u201D is empty."));
+    EXPECT_TRUE(refused.data(ImportQueueModel::RescanRole).toBool());
+    EXPECT_FALSE(ImportRowDelegate::geometry(list->visualRect(refused), refused).rescan.isEmpty());
+    EXPECT_TRUE(refused.data(ImportQueueModel::CanRetryRole).toBool()) << "its source is kept";
     writeReviewScreenshots(view, QStringLiteral("receipts-import-refused"));
 
-    // Ctrl+R on the refused row starts nothing and says nothing.
+    // The file fills in; Ctrl+R on the row reads it from a copy.
+    const QString id = refused.data(ImportQueueModel::IdRole).toString();
+    const qint64 tries = store->data().imports.first().retryCount;
+    writeBytes(placeholder, pngBytes());
     list->setFocus(Qt::TabFocusReason);
     list->setCurrentIndex(refused);
     QTest::keyClick(list, Qt::Key_R, Qt::ControlModifier);
-    EXPECT_FALSE(store->toast());
-    EXPECT_EQ(store->data().imports.first().status, QStringLiteral("Scan Failed"));
+    ASSERT_TRUE(spinUntil(
+        [&] { return store->data().imports.first().retryCount == tries + 1 && !store->ownsImport(id); }));
+    EXPECT_TRUE(store->data().imports.first().storedPath.has_value());
+    EXPECT_FALSE(store->pendingSources().contains(id));
+    EXPECT_EQ(store->importFailures().value(id), QStringLiteral("no text found"));
 }
 
 TEST_F(ReceiptsViewTest, QueueRowsShowProgressAndReasonsAndAnswerTheKeyboard)
