@@ -62,6 +62,10 @@ QString tooManyRedirectsDetail()
 {
     return QStringLiteral("too many redirects");
 }
+QString redirectWithoutLocationDetail()
+{
+    return QStringLiteral("a redirect without an address");
+}
 bool isHttps(const QUrl &url)
 {
     return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
@@ -343,7 +347,14 @@ QCoro::Task<Updater::Transfer> Updater::fetch(QUrl url, qint64 maxBytes, Clock::
             break;
         }
         if (isRedirect(response.status)) {
-            const QUrl next = url.resolved(QUrl::fromEncoded(response.header("location"), QUrl::StrictMode));
+            // A redirect that names no address (or none we can read) is a
+            // broken answer, not a redirect to the same address.
+            const QUrl location = QUrl::fromEncoded(response.header("location"), QUrl::StrictMode);
+            if (location.isEmpty() || !location.isValid()) {
+                transfer.detail = redirectWithoutLocationDetail();
+                break;
+            }
+            const QUrl next = url.resolved(location);
             // Never from a secure address to a less secure one.
             if (isHttps(url) && !isHttps(next)) {
                 transfer.kind = Transfer::Kind::insecureRedirect;

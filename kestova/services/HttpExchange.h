@@ -107,6 +107,8 @@ private:
     // until its end has come. The view lasts until the next read.
     std::optional<QByteArrayView> takeLine();
     bool headersEnded();
+    // The elements of every copy of a list-valued header, in order.
+    QList<QByteArray> headerList(QByteArrayView name) const;
     void deliver(QByteArrayView piece);
     void finish(Error error, const QString &why = QString());
 

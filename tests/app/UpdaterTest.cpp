@@ -343,6 +343,15 @@ TEST_F(UpdaterTest, SameOrOlderVersionIsUpToDateAndServerErrorsFail)
     }
     server.set(QStringLiteral("/feed.json"), "gone", 404);
     EXPECT_EQ(check().outcome, Updater::Outcome::failed);
+
+    // A redirect that names no address is a broken answer, asked once.
+    server.set(QStringLiteral("/moved.json"), "moved", 302);
+    updater->setFeedUrl(QUrl(server.url(QStringLiteral("/moved.json"))));
+    const Updater::CheckResult moved = check();
+    EXPECT_EQ(moved.outcome, Updater::Outcome::failed);
+    EXPECT_TRUE(moved.message.contains(QStringLiteral("redirect without an address")))
+        << moved.message.toStdString();
+    EXPECT_EQ(server.hits(QStringLiteral("/moved.json")), 1);
 }
 
 TEST_F(UpdaterTest, AutomaticChecksFollowTheSwitchAndTheInterval)
