@@ -316,6 +316,9 @@ QCoro::Task<Updater::Transfer> Updater::fetch(QUrl url, qint64 maxBytes, Clock::
             break;
         }
         HttpExchange exchange;
+        // Through the user's proxy, as every download of the desktop goes;
+        // asked at each hop, since a redirect may lead past it (no_proxy).
+        exchange.setProxy(HttpExchange::systemProxy(url));
         *current = &exchange;
         connect(&exchange, &HttpExchange::progressed, this,
                 [clock, lastHeard] { *lastHeard = clock->now(); });

@@ -1,5 +1,6 @@
 #include "kestova/services/HttpExchange.h"
 
+#include <QNetworkProxyFactory>
 #include <QSslSocket>
 #include <QTcpSocket>
 
@@ -32,6 +33,23 @@ QByteArray HttpExchange::Response::header(QByteArrayView name) const
 }
 
 HttpExchange::HttpExchange(QObject *parent) : QObject(parent) {}
+
+QNetworkProxy HttpExchange::systemProxy(const QUrl &url)
+{
+    // The first one a socket can speak through; the list may also name
+    // caching-only kinds.
+    for (const QNetworkProxy &proxy : QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(url))) {
+        switch (proxy.type()) {
+        case QNetworkProxy::NoProxy:
+        case QNetworkProxy::HttpProxy:
+        case QNetworkProxy::Socks5Proxy:
+            return proxy;
+        default:
+            break;
+        }
+    }
+    return QNetworkProxy(QNetworkProxy::NoProxy);
+}
 
 HttpExchange::~HttpExchange()
 {
