@@ -6,7 +6,6 @@
 #include "kestova/model/AppData.h"
 #include "kestova/recognition/OCRService.h"
 #include "kestova/services/AuthService.h"
-#include "kestova/services/HeapPages.h"
 #include "kestova/services/PersistenceService.h"
 
 #include <benchmark/benchmark.h>
@@ -53,10 +52,9 @@ public:
 };
 
 // Runs the registered benchmarks with the application's folders in a
-// temporary home and its heap as the application sets it up.
+// temporary home (the programs are linked with the application's heap).
 inline int runStoreBenchmarks(int argc, char **argv)
 {
-    restartWithHugePageHeap(argv);
     QCoreApplication app(argc, argv);
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.path().toUtf8());

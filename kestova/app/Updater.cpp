@@ -62,6 +62,10 @@ QString tooManyRedirectsDetail()
 {
     return QStringLiteral("too many redirects");
 }
+QString redirectWithoutLocationDetail()
+{
+    return QStringLiteral("a redirect without an address");
+}
 bool isHttps(const QUrl &url)
 {
     return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
@@ -312,6 +316,9 @@ QCoro::Task<Updater::Transfer> Updater::fetch(QUrl url, qint64 maxBytes, Clock::
             break;
         }
         HttpExchange exchange;
+        // Through the user's proxy, as every download of the desktop goes;
+        // asked at each hop, since a redirect may lead past it (no_proxy).
+        exchange.setProxy(HttpExchange::systemProxy(url));
         *current = &exchange;
         connect(&exchange, &HttpExchange::progressed, this,
                 [clock, lastHeard] { *lastHeard = clock->now(); });
@@ -343,7 +350,14 @@ QCoro::Task<Updater::Transfer> Updater::fetch(QUrl url, qint64 maxBytes, Clock::
             break;
         }
         if (isRedirect(response.status)) {
-            const QUrl next = url.resolved(QUrl::fromEncoded(response.header("location"), QUrl::StrictMode));
+            // A redirect that names no address (or none we can read) is a
+            // broken answer, not a redirect to the same address.
+            const QUrl location = QUrl::fromEncoded(response.header("location"), QUrl::StrictMode);
+            if (location.isEmpty() || !location.isValid()) {
+                transfer.detail = redirectWithoutLocationDetail();
+                break;
+            }
+            const QUrl next = url.resolved(location);
             // Never from a secure address to a less secure one.
             if (isHttps(url) && !isHttps(next)) {
                 transfer.kind = Transfer::Kind::insecureRedirect;

@@ -2,7 +2,6 @@
 #include "kestova/app/SingleInstance.h"
 #include "kestova/app/TerminationSignals.h"
 #include "kestova/app/ViewRegistration.h"
-#include "kestova/services/HeapPages.h"
 #include "kestova/services/ProcessHardening.h"
 
 #include <QApplication>
@@ -12,8 +11,6 @@
 
 int main(int argc, char **argv)
 {
-    // Before any thread or window: signing in to a large ledger depends on it.
-    kestova::restartWithHugePageHeap(argv);
     // Before anything secret is in memory.
     kestova::disableCoreDumps();
     QApplication app(argc, argv);

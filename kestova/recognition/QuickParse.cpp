@@ -51,10 +51,11 @@ ParsedReceipt quickParse(const QString &text, const ParseHints &hints, const QSt
     const QList<ParsedPayment> payments = mapTenders(lines);
     const TaxParts parts = taxParts(lines, fin.tax.value);
 
-    std::optional<QString> taxLabel = parts.label;
-    if (!taxLabel && parts.tax) {
-        taxLabel = u"Tax"_s;
-    }
+    // Made whole at once: assigned into an empty optional, the optimiser
+    // (GCC 12 at -O3 with sanitizers) takes the empty payload for one read.
+    std::optional<QString> taxLabel = parts.label ? parts.label
+                                      : parts.tax ? std::make_optional(u"Tax"_s)
+                                                  : std::nullopt;
     QList<TaxLine> breakdown = germanVATLines(lines);
     if (breakdown.isEmpty()) {
         breakdown = indianGSTLines(lines);

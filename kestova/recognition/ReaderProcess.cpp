@@ -124,8 +124,10 @@ ReaderProcess::Message recognizeJob(const ReaderProcess::Message &job)
 }
 
 // The length of the message that `bytes` begin with, once both its length
-// fields have come; -1 when either is beyond the bounds of a message.
-std::optional<qint64> framedLength(const QByteArray &bytes)
+// fields have come; -1 when either is beyond the bounds of a message. Read
+// through a view: an empty array's bytes are no bytes at all there, where the
+// array's own pointer would lead to a one-byte stand-in.
+std::optional<qint64> framedLength(QByteArrayView bytes)
 {
     if (bytes.size() < 4)
         return std::nullopt;

@@ -1,5 +1,6 @@
 #include "kestova/services/HttpExchange.h"
 
+#include <QNetworkProxyFactory>
 #include <QSslSocket>
 #include <QTcpSocket>
 
@@ -32,6 +33,23 @@ QByteArray HttpExchange::Response::header(QByteArrayView name) const
 }
 
 HttpExchange::HttpExchange(QObject *parent) : QObject(parent) {}
+
+QNetworkProxy HttpExchange::systemProxy(const QUrl &url)
+{
+    // The first one a socket can speak through; the list may also name
+    // caching-only kinds.
+    for (const QNetworkProxy &proxy : QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(url))) {
+        switch (proxy.type()) {
+        case QNetworkProxy::NoProxy:
+        case QNetworkProxy::HttpProxy:
+        case QNetworkProxy::Socks5Proxy:
+            return proxy;
+        default:
+            break;
+        }
+    }
+    return QNetworkProxy(QNetworkProxy::NoProxy);
+}
 
 HttpExchange::~HttpExchange()
 {
@@ -248,7 +266,8 @@ bool HttpExchange::decode()
                 finish(Error::protocol, QStringLiteral("the server sent a malformed chunk"));
                 return false;
             }
-            if (m_response.bodyBytes + size > m_maxBodyBytes) {
+            // Against the room left: a sum could pass the largest number.
+            if (size > m_maxBodyBytes - m_response.bodyBytes) {
                 finish(Error::tooLarge, QStringLiteral("the answer is too large"));
                 return false;
             }
@@ -317,26 +336,40 @@ bool HttpExchange::headersEnded()
         finish(Error::none);
         return false;
     }
-    const QByteArray encoding = m_response.header("transfer-encoding").toLower();
-    if (!encoding.isEmpty() && encoding != "identity") {
-        if (!encoding.endsWith("chunked")) {
+    // A transfer coding decides the framing over any length. Chunked is the
+    // only one we read; one applied over another (say "gzip, chunked")
+    // would hand the caller bytes it cannot use.
+    const QList<QByteArray> codings = headerList("transfer-encoding");
+    if (!codings.isEmpty()) {
+        if (codings.size() == 1 && codings.first().compare("identity", Qt::CaseInsensitive) == 0) {
+            // No coding at all: framed as if the header were not there.
+        } else if (codings.size() == 1 && codings.first().compare("chunked", Qt::CaseInsensitive) == 0) {
+            m_state = State::chunkSize;
+            return true;
+        } else {
             finish(Error::protocol, QStringLiteral("the server sent an encoding we do not read"));
             return false;
         }
-        m_state = State::chunkSize;
-        return true;
     }
-    const QByteArray length = m_response.header("content-length");
-    if (length.isEmpty()) {
+    // Only digits, and every copy of the header the same: with two lengths
+    // there is no telling where the body ends.
+    const QList<QByteArray> lengths = headerList("content-length");
+    if (lengths.isEmpty()) {
         m_remaining = -1;
         m_state = State::body;
         return true;
     }
-    bool ok = false;
-    const qint64 announced = length.toLongLong(&ok);
-    if (!ok || announced < 0) {
-        finish(Error::protocol, QStringLiteral("the server sent a malformed length"));
-        return false;
+    qint64 announced = -1;
+    for (const QByteArray &length : lengths) {
+        qint64 value = -1;
+        const auto [end, ec] = std::from_chars(length.constData(), length.constData() + length.size(), value);
+        const bool digitsOnly = !length.isEmpty() && length.front() >= '0' && length.front() <= '9';
+        if (!digitsOnly || ec != std::errc() || end != length.constData() + length.size() ||
+            (announced >= 0 && value != announced)) {
+            finish(Error::protocol, QStringLiteral("the server sent a malformed length"));
+            return false;
+        }
+        announced = value;
     }
     if (announced > m_maxBodyBytes) {
         finish(Error::tooLarge, QStringLiteral("the answer is too large"));
@@ -351,9 +384,23 @@ bool HttpExchange::headersEnded()
     return true;
 }
 
+QList<QByteArray> HttpExchange::headerList(QByteArrayView name) const
+{
+    QList<QByteArray> elements;
+    for (const Header &h : m_response.headers) {
+        if (QByteArrayView(h.name).compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        // A list may hold empty elements; they count for nothing.
+        for (const QByteArray &element : h.value.split(','))
+            if (const QByteArray trimmed = element.trimmed(); !trimmed.isEmpty())
+                elements.append(trimmed);
+    }
+    return elements;
+}
+
 void HttpExchange::deliver(QByteArrayView piece)
 {
-    if (m_response.bodyBytes + piece.size() > m_maxBodyBytes) {
+    if (piece.size() > m_maxBodyBytes - m_response.bodyBytes) {
         finish(Error::tooLarge, QStringLiteral("the answer is too large"));
         return;
     }

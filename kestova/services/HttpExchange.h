@@ -61,8 +61,12 @@ public:
     explicit HttpExchange(QObject *parent = nullptr);
     ~HttpExchange() override;
 
-    // The proxy to connect through; none unless set.
+    // The proxy to connect through; none unless set. An HTTP proxy is asked
+    // for a tunnel to the host (CONNECT), which is what https needs.
     void setProxy(const QNetworkProxy &proxy) { m_proxy = proxy; }
+    // The proxy the user set up for `url`: the desktop's settings, or
+    // http_proxy, https_proxy and no_proxy; no proxy when none applies.
+    static QNetworkProxy systemProxy(const QUrl &url);
 
     // Sends the request to `url` (http or https; the certificate must be valid
     // for the host) and hands the body to `sink`. Ends with tooLarge as soon
@@ -107,6 +111,8 @@ private:
     // until its end has come. The view lasts until the next read.
     std::optional<QByteArrayView> takeLine();
     bool headersEnded();
+    // The elements of every copy of a list-valued header, in order.
+    QList<QByteArray> headerList(QByteArrayView name) const;
     void deliver(QByteArrayView piece);
     void finish(Error error, const QString &why = QString());
 

@@ -5,14 +5,21 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
 
 #include <memory>
+#include <optional>
 
 namespace kestova::test {
 
@@ -80,17 +87,73 @@ inline QByteArray signedFeed(const SigningKey &key, const QByteArray &item)
     return envelope(item, key.sign(item));
 }
 
-// A tiny HTTP/1.1 server on 127.0.0.1 answering GETs from a path table.
+// A self-signed certificate for `host` with its key, as a server's TLS
+// setup; a client trusts it once it is added to its authorities.
+inline QSslConfiguration selfSignedServer(const QByteArray &host)
+{
+    EVP_PKEY *key = EVP_EC_gen("P-256");
+    X509 *certificate = X509_new();
+    X509_set_version(certificate, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(certificate), 1);
+    X509_gmtime_adj(X509_getm_notBefore(certificate), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(certificate), 24 * 3600);
+    X509_set_pubkey(certificate, key);
+    X509_NAME *name = X509_get_subject_name(certificate);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char *>(host.constData()), -1, -1, 0);
+    X509_set_issuer_name(certificate, name);
+    X509V3_CTX context;
+    X509V3_set_ctx_nodb(&context);
+    X509V3_set_ctx(&context, certificate, certificate, nullptr, nullptr, 0);
+    X509_EXTENSION *alternative =
+        X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name, ("DNS:" + host).constData());
+    X509_add_ext(certificate, alternative, -1);
+    X509_EXTENSION_free(alternative);
+    X509_sign(certificate, key, EVP_sha256());
+
+    const auto pem = [](const auto &write) {
+        BIO *bio = BIO_new(BIO_s_mem());
+        write(bio);
+        char *data = nullptr;
+        const long size = BIO_get_mem_data(bio, &data);
+        QByteArray out(data, qsizetype(size));
+        BIO_free(bio);
+        return out;
+    };
+    const QByteArray certificatePem = pem([&](BIO *bio) { PEM_write_bio_X509(bio, certificate); });
+    const QByteArray keyPem =
+        pem([&](BIO *bio) { PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr); });
+    X509_free(certificate);
+    EVP_PKEY_free(key);
+
+    QSslConfiguration server = QSslConfiguration::defaultConfiguration();
+    server.setLocalCertificate(QSslCertificate(certificatePem, QSsl::Pem));
+    server.setPrivateKey(QSslKey(keyPem, QSsl::Ec, QSsl::Pem));
+    server.setPeerVerifyMode(QSslSocket::VerifyNone);
+    return server;
+}
+
+// A tiny HTTP/1.1 server on 127.0.0.1 answering GETs from a path table; over
+// TLS when given a server setup.
 class StubServer : public QObject {
 public:
-    StubServer()
+    explicit StubServer(const std::optional<QSslConfiguration> &tls = std::nullopt)
     {
-        m_server.listen(QHostAddress::LocalHost, 0);
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection())
+        if (tls) {
+            auto *secure = new QSslServer(this);
+            secure->setSslConfiguration(*tls);
+            m_server = secure;
+        } else {
+            m_server = new QTcpServer(this);
+        }
+        m_server->listen(QHostAddress::LocalHost, 0);
+        // For TLS, once the handshake is done.
+        connect(m_server, &QTcpServer::pendingConnectionAvailable, this, [this] {
+            while (QTcpSocket *socket = m_server->nextPendingConnection())
                 serve(socket);
         });
     }
+    quint16 port() const { return m_server->serverPort(); }
 
     void set(const QString &path, const QByteArray &body, int status = 200)
     {
@@ -101,7 +164,7 @@ public:
     void setTrickle(const QString &path) { m_routes[path] = {200, {}, true}; }
     QString url(const QString &path) const
     {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server->serverPort()).arg(path);
     }
     int hits(const QString &path) const { return m_hits.value(path); }
 
@@ -140,9 +203,66 @@ private:
         });
     }
 
-    QTcpServer m_server;
+    QTcpServer *m_server = nullptr;
     QHash<QString, Route> m_routes;
     QHash<QString, int> m_hits;
+};
+
+// An HTTP proxy that only opens tunnels: every CONNECT, whatever host it
+// names, is joined to `targetPort` on this computer. Keeps each request's
+// first line.
+class TunnelProxy : public QObject {
+public:
+    explicit TunnelProxy(quint16 targetPort) : m_target(targetPort)
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        connect(&m_server, &QTcpServer::pendingConnectionAvailable, this, [this] {
+            while (QTcpSocket *client = m_server.nextPendingConnection())
+                tunnel(client);
+        });
+    }
+    QByteArray address() const { return "http://127.0.0.1:" + QByteArray::number(m_server.serverPort()); }
+    QList<QByteArray> requests() const { return m_requests; }
+
+private:
+    void tunnel(QTcpSocket *client)
+    {
+        auto head = std::make_shared<QByteArray>();
+        auto *upstream = new QTcpSocket(client);
+        connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+        connect(client, &QTcpSocket::disconnected, upstream, [upstream] { upstream->disconnectFromHost(); });
+        connect(upstream, &QTcpSocket::disconnected, client, [client] { client->disconnectFromHost(); });
+        connect(upstream, &QTcpSocket::readyRead, client,
+                [client, upstream] { client->write(upstream->readAll()); });
+        connect(upstream, &QTcpSocket::connected, client, [client, upstream, head] {
+            client->write("HTTP/1.1 200 Connection established\r\n\r\n");
+            upstream->write(head->mid(head->indexOf("\r\n\r\n") + 4));
+        });
+        connect(client, &QTcpSocket::readyRead, upstream, [this, client, upstream, head] {
+            if (upstream->state() != QAbstractSocket::UnconnectedState) {
+                if (upstream->state() == QAbstractSocket::ConnectedState)
+                    upstream->write(client->readAll());
+                else
+                    head->append(client->readAll());
+                return;
+            }
+            head->append(client->readAll());
+            if (!head->contains("\r\n\r\n"))
+                return;
+            const QByteArray line = head->left(head->indexOf("\r\n"));
+            m_requests.append(line);
+            if (!line.startsWith("CONNECT ")) {
+                client->write("HTTP/1.1 405 Method Not Allowed\r\nContent-Length: 0\r\n\r\n");
+                client->disconnectFromHost();
+                return;
+            }
+            upstream->connectToHost(QHostAddress::LocalHost, m_target);
+        });
+    }
+
+    QTcpServer m_server;
+    quint16 m_target;
+    QList<QByteArray> m_requests;
 };
 
 } // namespace kestova::test

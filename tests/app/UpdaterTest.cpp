@@ -179,6 +179,46 @@ TEST_F(UpdaterTest, GoodSignedFeedGivesAVerifiedPackage)
     EXPECT_TRUE(updater->canCheckForUpdates());
 }
 
+// Feed and package travel through the proxy the user set up, over a tunnel
+// that carries the TLS connection; where no_proxy names the host, the
+// updater goes direct.
+TEST_F(UpdaterTest, FeedAndPackageGoThroughTheUsersProxy)
+{
+    const QSslConfiguration tls = selfSignedServer("localhost");
+    const QSslConfiguration trusted = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = trusted;
+    trusting.addCaCertificate(tls.localCertificate());
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    StubServer secure(tls);
+    TunnelProxy proxy(secure.port());
+    const QByteArray authority = "localhost:" + QByteArray::number(secure.port());
+    const QString base = QStringLiteral("https://") + QString::fromLatin1(authority);
+    const QByteArray item =
+        itemJson(QStringLiteral("0.2.0"), base + QStringLiteral("/kestova-0.2.0.tar.gz"), package);
+    secure.set(QStringLiteral("/feed.json"), signedFeed(key, item));
+    secure.set(QStringLiteral("/kestova-0.2.0.tar.gz"), package);
+    updater->setFeedUrl(QUrl(base + QStringLiteral("/feed.json")));
+    updater->setPublicKeySetting(key.publicKeySetting());
+
+    const ScopedEnvironment https("https_proxy", proxy.address());
+    {
+        const ScopedEnvironment none("no_proxy", QByteArray());
+        const Updater::CheckResult result = check();
+        EXPECT_EQ(result.outcome, Updater::Outcome::updateReady) << result.message.toStdString();
+        const QByteArray tunnel = "CONNECT " + authority + " HTTP/1.1";
+        EXPECT_EQ(proxy.requests(), (QList<QByteArray>{tunnel, tunnel}));
+        EXPECT_EQ(secure.hits(QStringLiteral("/kestova-0.2.0.tar.gz")), 1);
+    }
+    {
+        const ScopedEnvironment bypass("no_proxy", "localhost");
+        updater->setCurrentVersion(QStringLiteral("0.2.0"));
+        EXPECT_EQ(check().outcome, Updater::Outcome::upToDate);
+        EXPECT_EQ(proxy.requests().size(), 2) << "went through the proxy despite no_proxy";
+        EXPECT_EQ(secure.hits(QStringLiteral("/feed.json")), 2);
+    }
+    QSslConfiguration::setDefaultConfiguration(trusted);
+}
+
 TEST_F(UpdaterTest, PackageIsStoredUnderAPlainNameInsideTheUpdatesFolder)
 {
     // The package's own file name is used only when it is plain; otherwise the
@@ -343,6 +383,15 @@ TEST_F(UpdaterTest, SameOrOlderVersionIsUpToDateAndServerErrorsFail)
     }
     server.set(QStringLiteral("/feed.json"), "gone", 404);
     EXPECT_EQ(check().outcome, Updater::Outcome::failed);
+
+    // A redirect that names no address is a broken answer, asked once.
+    server.set(QStringLiteral("/moved.json"), "moved", 302);
+    updater->setFeedUrl(QUrl(server.url(QStringLiteral("/moved.json"))));
+    const Updater::CheckResult moved = check();
+    EXPECT_EQ(moved.outcome, Updater::Outcome::failed);
+    EXPECT_TRUE(moved.message.contains(QStringLiteral("redirect without an address")))
+        << moved.message.toStdString();
+    EXPECT_EQ(server.hits(QStringLiteral("/moved.json")), 1);
 }
 
 TEST_F(UpdaterTest, AutomaticChecksFollowTheSwitchAndTheInterval)

@@ -248,7 +248,9 @@ TEST(InvoiceLinesTest, InvoiceFromAReceiptTotalsItsAmount)
         p.amount = c.amount;
         p.subtotal = c.subtotal;
         p.taxAmount = c.tax;
-        p.taxLabel = u"GST"_s;
+        // Made in place: assigned into the empty optional, the optimiser
+        // (GCC 12 at -O3 with sanitizers) takes the empty payload for a read.
+        p.taxLabel.emplace(u"GST"_s);
         p.discount = c.discount;
         if (c.printedRate)
             p.taxBreakdown = {TaxLine{u"GST"_s, c.printedRate, c.tax.value_or(0)}};

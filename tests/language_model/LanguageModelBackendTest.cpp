@@ -1,6 +1,7 @@
 #include "LanguageModelTestSupport.h"
 
 #include "common/EndlessStreamServer.h"
+#include "common/TestSupport.h"
 
 #include "kestova/language_model/FMFamily.h"
 #include "kestova/language_model/FinancialsFM.h"
@@ -156,6 +157,20 @@ TEST_F(LanguageModelBackendTest, AvailabilityFollowsSettingsAndServer)
         EXPECT_EQ(status->value, c.expected);
         EXPECT_EQ(backend->availabilityText(), c.text);
     }
+}
+
+// Receipts never leave the computer through a proxy, not even one the user
+// set up for every address.
+TEST_F(LanguageModelBackendTest, ModelServerIsReachedDirectlyWhateverProxyIsSet)
+{
+    const ScopedEnvironment http("http_proxy", "http://127.0.0.1:1");
+    const ScopedEnvironment https("https_proxy", "http://127.0.0.1:1");
+    const ScopedEnvironment all("all_proxy", "socks5://127.0.0.1:1");
+    const ScopedEnvironment none("no_proxy", QByteArray());
+    auto status = start(backend->refreshAvailability());
+    ASSERT_TRUE(finish(status));
+    EXPECT_EQ(status->value, Availability::available);
+    EXPECT_EQ(server.requests().size(), 1);
 }
 
 TEST_F(LanguageModelBackendTest, AvailabilityIsCachedAndCheckedAgainWhenOld)

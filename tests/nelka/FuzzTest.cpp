@@ -145,13 +145,22 @@ void expectFinite(const FeatureDictionary &features, const QString &where)
         ASSERT_TRUE(std::isfinite(it.value())) << qPrintable(where) << " " << qPrintable(it.key());
 }
 
-TEST(NelkaFuzz, RandomAndMutatedReceiptsStayFinite)
+// Two hundred rounds in eight shards of their own, each its own test, so
+// each finishes in its time however busy the machine, and the shards run
+// side by side.
+constexpr int fuzzShards = 8;
+constexpr int roundsPerShard = 25;
+
+class NelkaFuzz : public ::testing::TestWithParam<int> {};
+
+TEST_P(NelkaFuzz, RandomAndMutatedReceiptsStayFinite)
 {
-    std::mt19937 rng(20261212);
+    const int shard = GetParam();
+    std::mt19937 rng(20261212 + shard);
     const NelkaSchema schema = NelkaSchema::receipts();
     const NelkaLabelMatcher matcher(schema);
     const QSet<QString> stopSet{QStringLiteral("thankyou"), QStringLiteral("total")};
-    for (int round = 0; round < 200; ++round) {
+    for (int round = shard * roundsPerShard; round < (shard + 1) * roundsPerShard; ++round) {
         const QString text = mutate(randomText(rng), rng);
         QList<NelkaToken> tokens = Tokenizer::tokenize(text);
         for (const NelkaToken &t : tokens) {
@@ -205,5 +214,7 @@ TEST(NelkaFuzz, RandomAndMutatedReceiptsStayFinite)
             ASSERT_FALSE(t.text.isEmpty());
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, NelkaFuzz, ::testing::Range(0, fuzzShards));
 
 } // namespace

@@ -288,7 +288,9 @@ TEST_P(HostileInputs, EndsInItsBoundsUnderAMemoryCap)
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--gtest_filter=HostileInputsChild.*")});
     ASSERT_TRUE(child.waitForStarted());
-    ASSERT_TRUE(child.waitForFinished(280'000));
+    // Just inside the test's own limit (a long test's, tests/CMakeLists.txt):
+    // the child's bounds are its own clock's, never this wait.
+    ASSERT_TRUE(child.waitForFinished(700'000));
     const QByteArray output = child.readAll();
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();

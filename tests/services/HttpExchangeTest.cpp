@@ -102,6 +102,27 @@ TEST(HttpExchange, FramesBodiesAndRefusesBrokenOrOversizedAnswers)
          Error::protocol, "hi"},
         {"cut short", ok + "Content-Length: 10\r\n\r\nhello", Error::protocol, "hello"},
         {"not HTTP", "SSH-2.0-OpenSSH\r\n\r\n", Error::protocol, ""},
+        // Framing as the standard has it: one length, digits only; chunked
+        // the only coding; a chunk as large as a number can be after others.
+        {"the same length twice", ok + "Content-Length: 5\r\nContent-Length: 5, 5\r\n\r\nhello", Error::none,
+         "hello"},
+        {"two different lengths", ok + "Content-Length: 2\r\nContent-Length: 5\r\n\r\nhello", Error::protocol,
+         ""},
+        {"two lengths in one header", ok + "Content-Length: 5, 2\r\n\r\nhello", Error::protocol, ""},
+        {"length with a sign", ok + "Content-Length: +5\r\n\r\nhello", Error::protocol, ""},
+        {"length in hexadecimal", ok + "Content-Length: 0x5\r\n\r\nhello", Error::protocol, ""},
+        {"length past the largest number", ok + "Content-Length: 99999999999999999999\r\n\r\nhello",
+         Error::protocol, ""},
+        {"chunked after another coding",
+         ok + "Transfer-Encoding: gzip, chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", Error::protocol, ""},
+        {"chunked named in two headers",
+         ok + "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
+         Error::protocol, ""},
+        {"coding in capitals", ok + "Transfer-Encoding: Chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", Error::none,
+         "hello"},
+        {"largest chunk after a small one",
+         ok + "Transfer-Encoding: chunked\r\n\r\n2\r\nhi\r\n7fffffffffffffff\r\n" + QByteArray(20, 'x'),
+         Error::tooLarge, "hi"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
