@@ -124,6 +124,43 @@ void reconcileParsedTotals(ParsedReceipt &p)
     }
 }
 
+namespace {
+
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == QChar(0x00A0) || c == QChar(0x202F);
+}
+
+// A symbol prices something only beside an amount: "¥1,234", "€ 5,00",
+// "5,00 €", "CHF 12.50", "€-3.00". One inside a word ("D.I.¥." read from
+// "D.I.Y.") or joined to letters ("CHFX") is no currency.
+bool printedBesideAmount(const QString &text, const QString &symbol)
+{
+    const bool letterFirst = symbol.front().isLetter();
+    const bool letterLast = symbol.back().isLetter();
+    for (qsizetype at = text.indexOf(symbol); at >= 0; at = text.indexOf(symbol, at + 1)) {
+        const qsizetype end = at + symbol.size();
+        if ((letterFirst && at > 0 && text[at - 1].isLetter()) ||
+            (letterLast && end < text.size() && text[end].isLetter()))
+            continue;
+        qsizetype after = end;
+        while (after < text.size() && isBlank(text[after]))
+            ++after;
+        if (after < text.size() && (text[after] == u'-' || text[after] == u'+'))
+            ++after;
+        if (after < text.size() && text[after].isDigit())
+            return true;
+        qsizetype before = at - 1;
+        while (before >= 0 && isBlank(text[before]))
+            --before;
+        if (before >= 0 && text[before].isDigit())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 std::optional<QString> detectPrintedCurrency(const QString &text, const QString &region)
 {
     const QString home = regionCurrencySymbols().value(region, QStringLiteral("$"));
@@ -132,7 +169,7 @@ std::optional<QString> detectPrintedCurrency(const QString &text, const QString 
     if (normalized.contains(home))
         return std::nullopt;
     for (const CurrencySymbol &row : currencySymbolTable()) {
-        if (row.symbol != home && normalized.contains(row.symbol))
+        if (row.symbol != home && printedBesideAmount(normalized, row.symbol))
             return row.code;
     }
     return std::nullopt;

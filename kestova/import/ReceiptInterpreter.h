@@ -30,7 +30,7 @@ std::optional<ParsedReceipt> quickRuleParse(const QString &text, const QString &
 void reconcileParsedTotals(ParsedReceipt &parse);
 
 // The currency a receipt is printed in when it is not the home region's; none
-// when the home symbol is printed or no known symbol is.
+// when the home symbol is printed or no known symbol stands beside an amount.
 std::optional<QString> detectPrintedCurrency(const QString &text, const QString &region);
 
 // "Visa + Cash", "VISA ····1234" or the parsed method; "" when none.

@@ -30,6 +30,16 @@ TEST(PrintedCurrencyTest, HomeSymbolWinsThenTableOrder)
         {"TOTAL 12.00", "US", std::nullopt},
         {"Razem 12,00 z\u0142", "US", u"PLN"_s},
         {"Razem 12,00 z\u0142", "PL", std::nullopt},
+        // A symbol counts beside an amount, before or after it, with or without a blank.
+        {"Total \u00A51,234", "US", u"JPY"_s},
+        {"Total \u20AC 5,00", "MY", u"EUR"_s},
+        {"Total 5,00 \u20AC", "MY", u"EUR"_s},
+        {"Total CHF 12.50", "US", u"CHF"_s},
+        {"Total \u20AC-3,00", "US", u"EUR"_s},
+        // Not inside a word or a name: "D.I.Y." read as "D.I.\u00A5.", a code "CHFX".
+        {"MR. D.I.\u00A5. (M) SDN BHD\nTOTAL RM 71.90", "MY", std::nullopt},
+        {"Ref CHFX 12.50", "US", std::nullopt},
+        {"\u20AC\nTOTAL 12.00", "US", std::nullopt},
     };
     for (const Case &c : cases)
         EXPECT_EQ(RI::detectPrintedCurrency(QString::fromUtf8(c.text), QString::fromLatin1(c.region)), c.code)
