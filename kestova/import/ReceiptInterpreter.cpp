@@ -133,15 +133,15 @@ bool isBlank(QChar c)
 
 // A symbol prices something only beside an amount: "¥1,234", "€ 5,00",
 // "5,00 €", "CHF 12.50", "€-3.00". One inside a word ("D.I.¥." read from
-// "D.I.Y.") or joined to letters ("CHFX") is no currency.
+// "D.I.Y.", "STRICT.¥ 40"), or joined to letters ("CHFX"), is no currency.
 bool printedBesideAmount(const QString &text, const QString &symbol)
 {
-    const bool letterFirst = symbol.front().isLetter();
     const bool letterLast = symbol.back().isLetter();
     for (qsizetype at = text.indexOf(symbol); at >= 0; at = text.indexOf(symbol, at + 1)) {
         const qsizetype end = at + symbol.size();
-        if ((letterFirst && at > 0 && text[at - 1].isLetter()) ||
-            (letterLast && end < text.size() && text[end].isLetter()))
+        const bool joinedBefore = at > 0 && (text[at - 1].isLetter() ||
+                                             (text[at - 1] == u'.' && at > 1 && text[at - 2].isLetter()));
+        if (joinedBefore || (letterLast && end < text.size() && text[end].isLetter()))
             continue;
         qsizetype after = end;
         while (after < text.size() && isBlank(text[after]))

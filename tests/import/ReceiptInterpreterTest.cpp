@@ -39,6 +39,7 @@ TEST(PrintedCurrencyTest, HomeSymbolWinsThenTableOrder)
         // Not inside a word or a name: "D.I.Y." read as "D.I.\u00A5.", a code "CHFX".
         {"MR. D.I.\u00A5. (M) SDN BHD\nTOTAL RM 71.90", "MY", std::nullopt},
         {"Ref CHFX 12.50", "US", std::nullopt},
+        {"NO CASH REFUND.\u00A5 40", "MY", std::nullopt},
         {"\u20AC\nTOTAL 12.00", "US", std::nullopt},
     };
     for (const Case &c : cases)
