@@ -39,9 +39,12 @@
 // and check it on the other. --invoices instead takes the receipts through
 // the import's apply step and counts the item rows read and kept, the invoices
 // made from them, those that total their receipt and those that need an
-// Adjustment or Rounding line; with --misses it lists the invoices that do not
-// total their receipt and every itemised receipt's invoice. Runs in a scratch
-// data folder and leaves the user's alone. Exits 77 (skipped) when the folder holds no receipts.
+// Adjustment or Rounding line, and the receipts booked in a foreign currency
+// (with --images or --texts, as recognition read the photos); with --misses
+// it lists the invoices that do not total their receipt and every itemised
+// receipt's rows read and invoice made. Runs in a scratch data folder and
+// leaves the user's alone. Exits 77 (skipped) when the folder holds no
+// receipts.
 #include "bench/ReceiptKeys.h"
 #include "bench/StoreDoubles.h"
 #include "kestova/import/ModelAnswer.h"
@@ -751,11 +754,13 @@ struct InvoiceFigures {
     int keepingItems = 0; // receipts whose transaction keeps items
     int invoices = 0;
     int exact = 0;       // invoices totalling the receipt's amount to the cent
+    int untotalled = 0;  // invoices of receipts without a total (made "Sent", nothing to equal)
     int adjusted = 0;    // invoices with an "Adjustment" line
     int rounded = 0;     // invoices with a "Rounding" line
     int itemsRead = 0;   // item rows (not notes) of the rule parse
     int itemsKept = 0;   // item rows on the transaction the import wrote
     int codeOnly = 0;    // kept items described by a code alone
+    int foreign = 0;     // receipts booked in a currency other than the home region's
     QStringList misses;  // invoices that do not total their receipt
     QStringList listing; // every receipt's kept items and invoice lines
 
@@ -768,13 +773,15 @@ struct InvoiceFigures {
                 {u"receiptsKeepingItems"_s, keepingItems},
                 {u"invoices"_s, invoices},
                 {u"exactTotals"_s, exact},
+                {u"untotalledInvoices"_s, untotalled},
                 {u"adjustmentLines"_s, adjusted},
                 {u"roundingLines"_s, rounded},
                 {u"itemsRead"_s, itemsRead},
                 {u"itemsKept"_s, itemsKept},
                 {u"itemsKeptPerReceipt"_s, keptPerReceipt()},
                 {u"itemsDropped"_s, itemsRead - itemsKept},
-                {u"codeOnlyItems"_s, codeOnly}};
+                {u"codeOnlyItems"_s, codeOnly},
+                {u"foreignCurrency"_s, foreign}};
     }
 };
 
@@ -831,16 +838,24 @@ InvoiceFigures measureInvoices(const QList<Receipt> &receipts, const QString &re
                                       [&](const Transaction &t) { return t.id == txId; });
         if (txn == data.txns.cend())
             continue;
+        out.foreign += txn->originalCurrency ? 1 : 0;
         const int kept = int(itemRows(txn->lineItems));
         out.itemsKept += kept;
         out.keepingItems += kept > 0 ? 1 : 0;
         for (const TransactionLineItem &item : txn->lineItems)
             out.codeOnly += !item.isNote && onlyACode(item.description) ? 1 : 0;
-        if (read > 0 || kept > 0)
+        if (read > 0 || kept > 0) {
             out.listing.append(u"%1 read %2 item rows, kept %3 (%4)"_s.arg(receipt.name)
                                    .arg(read)
                                    .arg(kept)
                                    .arg(txn->currencyCode.value_or(u"home"_s)));
+            for (const ParsedLineItem &item : parsed->lineItems)
+                out.listing.append(u"  read %1%2 x %3 = %4 [%5]"_s.arg(item.isNote ? u"note "_s : QString())
+                                       .arg(item.quantity)
+                                       .arg(item.unitPrice, 0, 'f', 2)
+                                       .arg(item.amount, 0, 'f', 2)
+                                       .arg(item.description));
+        }
         if (!invoiceId)
             continue;
         const auto invoice = std::find_if(data.invoices.cbegin(), data.invoices.cend(),
@@ -865,7 +880,9 @@ InvoiceFigures measureInvoices(const QList<Receipt> &receipts, const QString &re
                                       .arg(invoice->taxRate)
                                       .arg(lines.join(u"; "_s));
         out.listing.append(u"  "_s + described);
-        if (cents(invoice->total()) == cents(std::abs(txn->amount)))
+        if (txn->amount == 0)
+            ++out.untotalled;
+        else if (cents(invoice->total()) == cents(std::abs(txn->amount)))
             ++out.exact;
         else
             out.misses.append(described);
@@ -929,9 +946,10 @@ int main(int argc, char **argv)
                     "(%.1f per receipt keeping items), described by a code alone %d\n",
                     figures.withItemRows, figures.keepingItems, figures.itemsRead, figures.itemsKept,
                     figures.keptPerReceipt(), figures.codeOnly);
-        std::printf("invoices made %d, totalling the receipt's amount exactly %d; with an Adjustment "
-                    "line %d, with a Rounding line %d\n",
-                    figures.invoices, figures.exact, figures.adjusted, figures.rounded);
+        std::printf("invoices made %d, of receipts without a total %d, totalling the receipt's amount "
+                    "exactly %d; with an Adjustment line %d, with a Rounding line %d\n",
+                    figures.invoices, figures.untotalled, figures.exact, figures.adjusted, figures.rounded);
+        std::printf("booked in a foreign currency %d\n", figures.foreign);
         if (options->misses) {
             for (const QString &miss : figures.misses)
                 std::printf("MISS %s\n", qPrintable(miss));
