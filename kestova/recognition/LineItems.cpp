@@ -137,7 +137,7 @@ bool followedByAddress(const QStringList &lines, qsizetype j)
 bool isSummaryLine(const QString &line)
 {
     // The label ends where the first amount with two decimals begins, as the
-    // money reading has it ("12.50", "1,234.50"; not "9.000").
+    // money reading has it ("12.50", "1,234.50"; not "9.000", nor a rate "6.00%").
     const qsizetype n = line.size();
     for (qsizetype i = 0; i < n; ++i) {
         if (!line[i].isDigit() || (i > 0 && line[i - 1].isDigit()))
@@ -146,8 +146,12 @@ bool isSummaryLine(const QString &line)
         while (j < n && (line[j].isDigit() ||
                          ((line[j] == u'.' || line[j] == u',') && j + 1 < n && line[j + 1].isDigit())))
             ++j;
+        qsizetype next = j;
+        while (next < n && line[next] == u' ')
+            ++next;
         const bool cents = j - i >= 4 && (line[j - 3] == u'.' || line[j - 3] == u',') &&
-                           line[j - 2].isDigit() && line[j - 1].isDigit();
+                           line[j - 2].isDigit() && line[j - 1].isDigit() &&
+                           !(next < n && line[next] == u'%');
         if (cents)
             return isFigureRow(line.left(i));
         i = j;

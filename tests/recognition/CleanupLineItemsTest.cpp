@@ -197,11 +197,11 @@ TEST(MapLineItems, FigureRowsByTheirLabelNotAWordInAName)
         ASSERT_EQ(rows.size(), 1) << line;
         EXPECT_FALSE(rows.first().isNote) << line;
     }
-    const char *figures[] = {"Grand Tota :   42.50",    "GRAND TOTA1   42.50",   "Sub Total   40.00",
-                             "GST 6%   2.40",           "SR @ 6%   40.00",       "TAX AMT (S) 6%   40.00",
-                             "Cash tendered   50.00",   "Change due   7.50",     "Rounding Adj   0.02",
-                             "Balance due   42.50",     "VISA ****1234   42.50", "Final total   42.50",
-                             "Card type : Visa   42.50"};
+    const char *figures[] = {"Grand Tota :   42.50",   "GRAND TOTA1   42.50",     "Sub Total   40.00",
+                             "GST 6%   2.40",          "SR@6.00%   4.43",         "SR @ 6%   40.00",
+                             "TAX AMT (S) 6%   40.00", "Cash tendered   50.00",   "Change due   7.50",
+                             "Rounding Adj   0.02",    "Balance due   42.50",     "VISA ****1234   42.50",
+                             "Final total   42.50",    "Card type : Visa   42.50"};
     for (const char *line : figures)
         EXPECT_TRUE(mapLineItems({QString::fromUtf8(line)}, std::nullopt).isEmpty()) << line;
 }
