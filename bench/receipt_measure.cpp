@@ -36,8 +36,15 @@
 // OMP_THREAD_LIMIT=1, the limit the reader runs under, so that the plain pass
 // reads on one thread too). --half a or b keeps every other receipt (the
 // first, third, ... or the second, fourth, ...), to try a change on one half
-// and check it on the other. Runs in a scratch data folder and leaves the
-// user's alone. Exits 77 (skipped) when the folder holds no receipts.
+// and check it on the other. --invoices instead takes the receipts through
+// the import's apply step and counts the item rows read and kept, the invoices
+// made from them, those that total their receipt and those that need an
+// Adjustment or Rounding line, and the receipts booked in a foreign currency
+// (with --images or --texts, as recognition read the photos); with --misses
+// it lists the invoices that do not total their receipt and every itemised
+// receipt's rows read and invoice made. Runs in a scratch data folder and
+// leaves the user's alone. Exits 77 (skipped) when the folder holds no
+// receipts.
 #include "bench/ReceiptKeys.h"
 #include "bench/StoreDoubles.h"
 #include "kestova/import/ModelAnswer.h"
@@ -743,19 +750,48 @@ void printCurve(const char *title, const QList<CurvePoint> &curve, Scores CurveP
 // items kept on the transactions out of those the rules read.
 struct InvoiceFigures {
     int receipts = 0;
+    int withItemRows = 0; // receipts whose rule parse read item rows
+    int keepingItems = 0; // receipts whose transaction keeps items
     int invoices = 0;
-    int exact = 0;     // invoices totalling the receipt's amount to the cent
-    int itemsRead = 0; // item rows (not notes) of the rule parse
-    int itemsKept = 0; // item rows on the transaction the import wrote
-    QStringList misses;
+    int exact = 0;       // invoices totalling the receipt's amount to the cent
+    int untotalled = 0;  // invoices of receipts without a total (made "Sent", nothing to equal)
+    int adjusted = 0;    // invoices with an "Adjustment" line
+    int rounded = 0;     // invoices with a "Rounding" line
+    int itemsRead = 0;   // item rows (not notes) of the rule parse
+    int itemsKept = 0;   // item rows on the transaction the import wrote
+    int codeOnly = 0;    // kept items described by a code alone
+    int foreign = 0;     // receipts booked in a currency other than the home region's
+    QStringList misses;  // invoices that do not total their receipt
+    QStringList listing; // every receipt's kept items and invoice lines
+
+    double keptPerReceipt() const { return keepingItems > 0 ? double(itemsKept) / keepingItems : 0.0; }
 
     QJsonObject toJson() const
     {
-        return {{u"receipts"_s, receipts},   {u"invoices"_s, invoices},
-                {u"exactTotals"_s, exact},   {u"itemsRead"_s, itemsRead},
-                {u"itemsKept"_s, itemsKept}, {u"itemsDropped"_s, itemsRead - itemsKept}};
+        return {{u"receipts"_s, receipts},
+                {u"receiptsWithItemRows"_s, withItemRows},
+                {u"receiptsKeepingItems"_s, keepingItems},
+                {u"invoices"_s, invoices},
+                {u"exactTotals"_s, exact},
+                {u"untotalledInvoices"_s, untotalled},
+                {u"adjustmentLines"_s, adjusted},
+                {u"roundingLines"_s, rounded},
+                {u"itemsRead"_s, itemsRead},
+                {u"itemsKept"_s, itemsKept},
+                {u"itemsKeptPerReceipt"_s, keptPerReceipt()},
+                {u"itemsDropped"_s, itemsRead - itemsKept},
+                {u"codeOnlyItems"_s, codeOnly},
+                {u"foreignCurrency"_s, foreign}};
     }
 };
+
+// A description that names nothing: no word of three letters ("9557368063013",
+// "2 008", "A1-77").
+bool onlyACode(const QString &description)
+{
+    static const QRegularExpression word(u"\\p{L}{3}"_s, QRegularExpression::UseUnicodePropertiesOption);
+    return !word.match(description).hasMatch();
+}
 
 qsizetype itemRows(const auto &lines)
 {
@@ -785,7 +821,9 @@ InvoiceFigures measureInvoices(const QList<Receipt> &receipts, const QString &re
         ++out.receipts;
         if (!parsed)
             continue;
-        out.itemsRead += int(itemRows(parsed->lineItems));
+        const int read = int(itemRows(parsed->lineItems));
+        out.itemsRead += read;
+        out.withItemRows += read > 0 ? 1 : 0;
         ImportRecord row;
         row.id = u"r-measure%1"_s.arg(n);
         const QString txId = u"t-measure%1"_s.arg(n++);
@@ -800,7 +838,24 @@ InvoiceFigures measureInvoices(const QList<Receipt> &receipts, const QString &re
                                       [&](const Transaction &t) { return t.id == txId; });
         if (txn == data.txns.cend())
             continue;
-        out.itemsKept += int(itemRows(txn->lineItems));
+        out.foreign += txn->originalCurrency ? 1 : 0;
+        const int kept = int(itemRows(txn->lineItems));
+        out.itemsKept += kept;
+        out.keepingItems += kept > 0 ? 1 : 0;
+        for (const TransactionLineItem &item : txn->lineItems)
+            out.codeOnly += !item.isNote && onlyACode(item.description) ? 1 : 0;
+        if (read > 0 || kept > 0) {
+            out.listing.append(u"%1 read %2 item rows, kept %3 (%4)"_s.arg(receipt.name)
+                                   .arg(read)
+                                   .arg(kept)
+                                   .arg(txn->currencyCode.value_or(u"home"_s)));
+            for (const ParsedLineItem &item : parsed->lineItems)
+                out.listing.append(u"  read %1%2 x %3 = %4 [%5]"_s.arg(item.isNote ? u"note "_s : QString())
+                                       .arg(item.quantity)
+                                       .arg(item.unitPrice, 0, 'f', 2)
+                                       .arg(item.amount, 0, 'f', 2)
+                                       .arg(item.description));
+        }
         if (!invoiceId)
             continue;
         const auto invoice = std::find_if(data.invoices.cbegin(), data.invoices.cend(),
@@ -808,18 +863,29 @@ InvoiceFigures measureInvoices(const QList<Receipt> &receipts, const QString &re
         if (invoice == data.invoices.cend())
             continue;
         ++out.invoices;
-        if (cents(invoice->total()) == cents(std::abs(txn->amount))) {
-            ++out.exact;
-            continue;
-        }
         QStringList lines;
-        for (const Invoice::LineItem &line : invoice->items)
+        bool adjusted = false;
+        bool rounded = false;
+        for (const Invoice::LineItem &line : invoice->items) {
             lines.append(u"%1 x %2 [%3]"_s.arg(line.qty).arg(line.rate, 0, 'f', 2).arg(line.desc));
-        out.misses.append(u"%1 receipt %2 invoice %3 (tax %4 %) items: %5"_s.arg(receipt.name)
-                              .arg(std::abs(txn->amount), 0, 'f', 2)
-                              .arg(invoice->total(), 0, 'f', 2)
-                              .arg(invoice->taxRate)
-                              .arg(lines.join(u"; "_s)));
+            adjusted = adjusted || line.desc == u"Adjustment"_s;
+            rounded = rounded || line.desc == u"Rounding"_s;
+        }
+        out.adjusted += adjusted ? 1 : 0;
+        out.rounded += rounded ? 1 : 0;
+        const QString described = u"%1 receipt %2 invoice %3 (%4, tax %5 %) items: %6"_s.arg(receipt.name)
+                                      .arg(std::abs(txn->amount), 0, 'f', 2)
+                                      .arg(invoice->total(), 0, 'f', 2)
+                                      .arg(rawValue(invoice->status))
+                                      .arg(invoice->taxRate)
+                                      .arg(lines.join(u"; "_s));
+        out.listing.append(u"  "_s + described);
+        if (txn->amount == 0)
+            ++out.untotalled;
+        else if (cents(invoice->total()) == cents(std::abs(txn->amount)))
+            ++out.exact;
+        else
+            out.misses.append(described);
     }
     return out;
 }
@@ -876,13 +942,19 @@ int main(int argc, char **argv)
         }
         std::printf("%d receipts through the import's apply step, region %s\n", figures.receipts,
                     qPrintable(options->region));
-        std::printf("invoices made %d, totalling the receipt's amount exactly %d\n", figures.invoices,
-                    figures.exact);
-        std::printf("line items read %d, kept %d, dropped %d\n", figures.itemsRead, figures.itemsKept,
-                    figures.itemsRead - figures.itemsKept);
+        std::printf("receipts with item rows %d, keeping items %d; items read %d, kept %d "
+                    "(%.1f per receipt keeping items), described by a code alone %d\n",
+                    figures.withItemRows, figures.keepingItems, figures.itemsRead, figures.itemsKept,
+                    figures.keptPerReceipt(), figures.codeOnly);
+        std::printf("invoices made %d, of receipts without a total %d, totalling the receipt's amount "
+                    "exactly %d; with an Adjustment line %d, with a Rounding line %d\n",
+                    figures.invoices, figures.untotalled, figures.exact, figures.adjusted, figures.rounded);
+        std::printf("booked in a foreign currency %d\n", figures.foreign);
         if (options->misses) {
             for (const QString &miss : figures.misses)
                 std::printf("MISS %s\n", qPrintable(miss));
+            for (const QString &line : figures.listing)
+                std::printf("%s\n", qPrintable(line));
         }
         return 0;
     }

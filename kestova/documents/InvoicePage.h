@@ -47,8 +47,8 @@ public:
     static QString quantityText(double qty);
     // "8" for a whole rate, "8.25" otherwise (at most six significant digits).
     static QString taxRateText(double rate);
-    // The tax row shows for any rate but 0: a negative rate lowers the total.
-    static bool showsTaxRow(double rate) { return rate != 0; }
+    // Only a positive rate is a tax to show; the total still counts any rate.
+    static bool showsTaxRow(double rate) { return rate > 0; }
     // "Invoice-A-X3K9P2M7Q.pdf"; path separators, control characters and a
     // leading dot of the number become "-", so the file stays in its folder
     // and is never hidden.

@@ -1,6 +1,7 @@
 #include "kestova/import/ReceiptInterpreter.h"
 
 #include "kestova/model/Ids.h"
+#include "kestova/model/InvoiceAmounts.h"
 #include "kestova/model/VendorNames.h"
 #include "kestova/recognition/LedgerLineItems.h"
 #include "kestova/recognition/QuickParse.h"
@@ -124,6 +125,43 @@ void reconcileParsedTotals(ParsedReceipt &p)
     }
 }
 
+namespace {
+
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == QChar(0x00A0) || c == QChar(0x202F);
+}
+
+// A symbol prices something only beside an amount: "¥1,234", "€ 5,00",
+// "5,00 €", "CHF 12.50", "€-3.00". One inside a word ("D.I.¥." read from
+// "D.I.Y.", "STRICT.¥ 40"), or joined to letters ("CHFX"), is no currency.
+bool printedBesideAmount(const QString &text, const QString &symbol)
+{
+    const bool letterLast = symbol.back().isLetter();
+    for (qsizetype at = text.indexOf(symbol); at >= 0; at = text.indexOf(symbol, at + 1)) {
+        const qsizetype end = at + symbol.size();
+        const bool joinedBefore = at > 0 && (text[at - 1].isLetter() ||
+                                             (text[at - 1] == u'.' && at > 1 && text[at - 2].isLetter()));
+        if (joinedBefore || (letterLast && end < text.size() && text[end].isLetter()))
+            continue;
+        qsizetype after = end;
+        while (after < text.size() && isBlank(text[after]))
+            ++after;
+        if (after < text.size() && (text[after] == u'-' || text[after] == u'+'))
+            ++after;
+        if (after < text.size() && text[after].isDigit())
+            return true;
+        qsizetype before = at - 1;
+        while (before >= 0 && isBlank(text[before]))
+            --before;
+        if (before >= 0 && text[before].isDigit())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 std::optional<QString> detectPrintedCurrency(const QString &text, const QString &region)
 {
     const QString home = regionCurrencySymbols().value(region, QStringLiteral("$"));
@@ -132,7 +170,7 @@ std::optional<QString> detectPrintedCurrency(const QString &text, const QString 
     if (normalized.contains(home))
         return std::nullopt;
     for (const CurrencySymbol &row : currencySymbolTable()) {
-        if (row.symbol != home && normalized.contains(row.symbol))
+        if (row.symbol != home && printedBesideAmount(normalized, row.symbol))
             return row.code;
     }
     return std::nullopt;
@@ -266,52 +304,16 @@ std::optional<QString> settleParse(ParsedReceipt &parse, const QString &rawText,
 
 namespace {
 
-// One invoice line for a receipt row, its quantity times its rate equal to
-// the amount the receipt prints (a row may print an amount other than its
-// quantity times its unit price, and a weighed quantity seldom multiplies
-// out to the cent).
-Invoice::LineItem invoiceLine(const ParsedLineItem &row)
+// The tax rate of an invoice made from a receipt: the rate the reading
+// carries, else its tax over its subtotal.
+double receiptTaxRate(const ParsedReceipt &p)
 {
-    Invoice::LineItem line{Ids::uuid(), row.description, row.quantity, row.unitPrice};
-    if (row.isNote || std::abs(row.quantity * row.unitPrice - row.amount) < 1e-6)
-        return line;
-    // A unit price equal to the amount says the quantity was misread.
-    if (row.quantity > 0 && std::abs(row.unitPrice - row.amount) >= 1e-6) {
-        const double rate = round2(row.amount / row.quantity);
-        if (std::abs(rate * row.quantity - row.amount) < 1e-6) {
-            line.rate = rate;
-            return line;
-        }
-    }
-    line.qty = 1;
-    line.rate = row.amount;
-    return line;
-}
-
-qint64 cents(double value)
-{
-    return std::llround(value * 100.0);
-}
-
-// A rate that turns `net` into `total` to the cent: a printed rate as it
-// stands; one worked out from the figures only when it is a round one (a
-// whole number, a quarter or one decimal) close to `exact`, since a rate
-// like 1.18 % usually hides figures taxed at different rates.
-std::optional<double> sensibleRate(double exact, double net, double total, bool printed)
-{
-    if (!std::isfinite(exact) || exact <= 0 || exact >= 100 || net <= 0)
-        return std::nullopt;
-    const auto gives = [&](double rate) {
-        return rate > 0 && cents(net * (1.0 + rate / 100.0)) == cents(total);
-    };
-    if (printed)
-        return gives(exact) ? std::optional<double>(exact) : std::nullopt;
-    for (const double steps : {1.0, 4.0, 10.0}) {
-        const double rate = std::round(exact * steps) / steps;
-        if (gives(rate))
-            return rate;
-    }
-    return std::nullopt;
+    double rate = 0;
+    if (p.taxRate)
+        rate = *p.taxRate;
+    else if (p.taxAmount && p.subtotal && *p.subtotal > 0)
+        rate = *p.taxAmount / *p.subtotal * 100.0;
+    return std::isfinite(rate) && rate > -100.0 ? rate : 0.0;
 }
 
 } // namespace
@@ -319,63 +321,44 @@ std::optional<double> sensibleRate(double exact, double net, double total, bool 
 InvoiceLines invoiceLines(const ParsedReceipt &p, double amount)
 {
     InvoiceLines out;
-    double net = 0;
-    qsizetype count = 0;
-    for (const ParsedLineItem &row : p.lineItems) {
-        out.items.append(invoiceLine(row));
-        if (!row.isNote) {
-            net += out.items.last().qty * out.items.last().rate;
-            ++count;
-        }
-    }
-    if (amount <= 0)
+    for (const ParsedLineItem &row : p.lineItems)
+        out.items.append(Invoice::LineItem{Ids::uuid(), row.description, row.quantity, row.unitPrice});
+    out.taxRate = receiptTaxRate(p);
+    if (!(amount > 0) || out.items.isEmpty())
         return out;
-    const auto extra = [&](const QString &desc, double value) {
-        out.items.append(Invoice::LineItem{Ids::uuid(), desc, 1, round2(value)});
-        net += round2(value);
-    };
 
-    const double discount = p.discount && std::isfinite(*p.discount) ? std::abs(*p.discount) : 0.0;
-    const auto matches = [&](double sum, const std::optional<double> &target) {
-        return target && ReceiptFieldMapper::itemsMatch(sum, count, *target);
+    Invoice invoice;
+    invoice.items = out.items;
+    invoice.taxRate = out.taxRate;
+    const double target = InvoiceAmounts::roundHalfAway(amount * 100.0);
+    if (InvoiceAmounts::totalCents(invoice) == target)
+        return out;
+    // The subtotal (whole cents) that the rate takes to the receipt's amount:
+    // the receipt's own when it does, else the nearest.
+    const double rate = out.taxRate;
+    const auto gives = [&](double subtotal) {
+        return subtotal + InvoiceAmounts::roundHalfAway(subtotal * rate / 100.0) == target;
     };
-    const std::optional<double> tax = p.taxAmount;
-    const bool taxAgrees =
-        p.subtotal && tax && *p.subtotal > 0 && *tax > 0 && cents(*p.subtotal + *tax) == cents(amount);
-    // Items that come to more than the receipt charges are priced before the
-    // discount it prints.
-    const bool itemsMakeTotal = matches(net, amount) || (taxAgrees && matches(net, p.subtotal));
-    if (discount > 0 && !itemsMakeTotal && cents(net - discount) <= cents(amount) + count)
-        extra(QStringLiteral("Discount"), -discount);
-
-    // A rate only from a subtotal and tax that make the total, and only one
-    // that gives the total to the cent on these lines.
-    if (taxAgrees && cents(net) != cents(amount)) {
-        // A rate the receipt prints is the only one it may show; one worked
-        // out from the figures only when it prints none.
-        std::optional<double> printed = p.taxRate;
-        if (!printed && !p.taxBreakdown.isEmpty() && p.taxBreakdown.constFirst().ratePercent &&
-            std::all_of(p.taxBreakdown.cbegin(), p.taxBreakdown.cend(), [&](const TaxLine &line) {
-                return line.ratePercent == p.taxBreakdown.constFirst().ratePercent;
-            }))
-            printed = p.taxBreakdown.constFirst().ratePercent;
-        const std::optional<double> rate = printed
-                                               ? sensibleRate(*printed, net, amount, true)
-                                               : sensibleRate(*tax / *p.subtotal * 100.0, net, amount, false);
-        if (rate) {
-            out.taxRate = *rate;
-            return out;
-        }
+    std::optional<double> subtotal;
+    if (p.subtotal && gives(InvoiceAmounts::roundHalfAway(*p.subtotal * 100.0)))
+        subtotal = InvoiceAmounts::roundHalfAway(*p.subtotal * 100.0);
+    const double nearest = InvoiceAmounts::roundHalfAway(target / (1.0 + rate / 100.0));
+    for (const double step : {0.0, -1.0, 1.0, -2.0, 2.0}) {
+        if (!subtotal && gives(nearest + step))
+            subtotal = nearest + step;
     }
-    // Without a rate the tax is a line of its own, when the items leave room
-    // for it (prices that hold the tax leave none).
-    if (tax && *tax > 0 && cents(net) != cents(amount) && cents(net + *tax) <= cents(amount) + count)
-        extra(p.taxLabel.value_or(QStringLiteral("Tax")), *tax);
-    // What is left (cash rounding, a cent per row the receipt rounded, a
-    // charge it printed apart) keeps the invoice equal to the receipt.
-    const double rest = round2(amount - net);
-    if (cents(rest) != 0)
-        extra(std::abs(rest) <= 0.05 ? QStringLiteral("Rounding") : QStringLiteral("Adjustment"), rest);
+    if (!subtotal) {
+        // Receipt figures that do not add up can leave an amount no whole-cent
+        // subtotal reaches at this rate (every cent's tax is rounded): the
+        // rate becomes the receipt's tax over that subtotal.
+        subtotal = nearest > 0 ? nearest : target;
+        out.taxRate = nearest > 0 ? (target - nearest) / nearest * 100.0 : 0.0;
+    }
+    const double rest = *subtotal - InvoiceAmounts::subtotalCents(invoice);
+    if (rest != 0)
+        out.items.append(Invoice::LineItem{
+            Ids::uuid(), std::abs(rest) <= 5 ? QStringLiteral("Rounding") : QStringLiteral("Adjustment"), 1,
+            rest / 100.0});
     return out;
 }
 

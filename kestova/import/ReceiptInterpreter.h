@@ -30,7 +30,7 @@ std::optional<ParsedReceipt> quickRuleParse(const QString &text, const QString &
 void reconcileParsedTotals(ParsedReceipt &parse);
 
 // The currency a receipt is printed in when it is not the home region's; none
-// when the home symbol is printed or no known symbol is.
+// when the home symbol is printed or no known symbol stands beside an amount.
 std::optional<QString> detectPrintedCurrency(const QString &text, const QString &region);
 
 // "Visa + Cash", "VISA ····1234" or the parsed method; "" when none.
@@ -58,11 +58,12 @@ QString merchantCategoryKey(const QString &merchant);
 // The printed currency when one was found.
 std::optional<QString> settleParse(ParsedReceipt &parse, const QString &rawText, const QString &homeRegion);
 
-// The lines and tax rate of the invoice made from a receipt's items, adding up
-// to the receipt's `amount` to the cent: the items, the printed discount when
-// the items need it to agree, a tax rate when the subtotal and tax make the
-// total and the printed rate (or a round one) reproduces it, else the tax as
-// a line, and a line for any rest. Items only when `amount` is 0.
+// The lines and tax rate of the invoice made from a receipt's items: one line
+// per item (and note) with its quantity and unit price as read, the reading's
+// tax rate (its tax over its subtotal when it carries none), and, when those
+// do not come to the receipt's `amount` to the cent, one "Rounding" (up to
+// five cents) or "Adjustment" line that makes up the difference. Items only
+// when `amount` is 0.
 struct InvoiceLines {
     QList<Invoice::LineItem> items;
     double taxRate = 0;

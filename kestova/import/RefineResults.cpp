@@ -106,8 +106,8 @@ Applied apply(const Transaction &before, const ParsedReceipt &reading, const QSt
     if (unpinned("federalTax"))
         t.federalTax = ModelAnswer::usableMoney(reading.federalTax);
     if (unpinned("lineItems")) {
-        // Held against the reading's own figures as an import holds them: a
-        // list that does not add up is no list of what was bought.
+        // One item per item read, as an import keeps them: rows that restate
+        // the receipt's figures are no items.
         const ParsedReceipt checked = ReceiptFieldMapper::ledgerLineItems(reading);
         t.lineItems.clear();
         for (const ParsedLineItem &item : checked.lineItems) {
@@ -174,7 +174,8 @@ Applied apply(const Transaction &before, const ParsedReceipt &reading, const QSt
         {"taxAmount", &ParsedReceipt::taxAmount, &Transaction::taxAmount, &ParsedFieldSnapshot::taxAmount},
         {"cityTax", &ParsedReceipt::cityTax, &Transaction::cityTax, &ParsedFieldSnapshot::cityTax},
         {"stateTax", &ParsedReceipt::stateTax, &Transaction::stateTax, &ParsedFieldSnapshot::stateTax},
-        {"federalTax", &ParsedReceipt::federalTax, &Transaction::federalTax, &ParsedFieldSnapshot::federalTax},
+        {"federalTax", &ParsedReceipt::federalTax, &Transaction::federalTax,
+         &ParsedFieldSnapshot::federalTax},
     };
     for (const auto &m : money) {
         if (!pin(m.key))
@@ -212,8 +213,8 @@ std::optional<ReceiptChange> changeOf(const Transaction &before, const Transacti
     compare(QStringLiteral("Category"), before.category, after.category);
     const std::optional<QString> &currency = after.currencyCode;
     const std::pair<const char *, std::optional<double> Transaction::*> money[] = {
-        {"Subtotal", &Transaction::subtotal}, {"Tax", &Transaction::taxAmount},
-        {"City Tax", &Transaction::cityTax},  {"State Tax", &Transaction::stateTax},
+        {"Subtotal", &Transaction::subtotal},   {"Tax", &Transaction::taxAmount},
+        {"City Tax", &Transaction::cityTax},    {"State Tax", &Transaction::stateTax},
         {"Fed. Tax", &Transaction::federalTax},
     };
     for (const auto &[label, field] : money)
@@ -227,9 +228,9 @@ std::optional<ReceiptChange> changeOf(const Transaction &before, const Transacti
     if (namesMerchant(after.merchant))
         change.merchant = after.merchant;
     else
-        change.merchant = QStringLiteral("Receipt ") +
-                          (after.receiptNumber && !after.receiptNumber->isEmpty() ? *after.receiptNumber
-                                                                                  : after.id.left(8));
+        change.merchant = QStringLiteral("Receipt ") + (after.receiptNumber && !after.receiptNumber->isEmpty()
+                                                            ? *after.receiptNumber
+                                                            : after.id.left(8));
     change.fieldChanges = std::move(changes);
     return change;
 }

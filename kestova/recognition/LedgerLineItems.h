@@ -6,22 +6,30 @@
 
 namespace kestova::ReceiptFieldMapper {
 
-// The parse as the ledger takes it: `sanitized`, and its line items held
-// against the receipt's own figures. Rows that restate a figure (tax summary,
-// subtotal, total, tender, change, rounding) are never items, and the notes
-// under them go with them. The items left must add up to the subtotal or the
-// total within a cent per item, before or after the discount the receipt
-// prints; otherwise the parse keeps no line items at all, since a list that
-// does not add up would only make a wrong invoice. Only ever empties.
+// The parse as the ledger takes it: `sanitized`, and its line items without
+// the rows that restate one of the receipt's figures or are a tax summary's
+// code and rate (with the notes under them) and without notes that are no
+// item (a thank-you, a return policy).
+// Every other row stays as it was read, whether or not the rows add up to the
+// receipt's figures: an invoice made from them makes up any difference on a
+// line of its own.
 ParsedReceipt ledgerLineItems(const ParsedReceipt &receipt);
 
-// A row description that names one of the receipt's figures (a total, a
-// tax or its summary, a tender, change or rounding) rather than something
-// bought.
-bool isFigureRow(const QString &description);
+// The label of a row or line (the text before its amount) names one of the
+// receipt's figures rather than something bought: a total, subtotal, tax or
+// tax summary with its rate or code, cash, tender, change, rounding, a
+// balance due, a card or payment, a discount, an item count. The whole label
+// decides, not a word in it: "Change" and "Cash tendered" are figures, "Oil
+// change" and "Change purse" are items. Words damaged by recognition
+// ("Grand Tota", "TOTA1") still count.
+bool isFigureRow(const QString &label);
 
-// Whether item amounts summing to `itemSum` (`count` rows) agree with the
-// amount `target` the receipt prints: within a cent per row.
-bool itemsMatch(double itemSum, qsizetype count, double target);
+// Text that is part of no item: thanks, greetings, return and exchange
+// policies.
+bool isNoItemText(const QString &text);
+
+// No word of three letters: an article code or stock number ("9557368063013",
+// "WA01 - 24"), not a name.
+bool namesNothing(QStringView text);
 
 } // namespace kestova::ReceiptFieldMapper

@@ -1,11 +1,14 @@
 #include "kestova/recognition/LineItems.h"
 
 #include "kestova/recognition/FieldSpecRegistry.h"
+#include "kestova/recognition/LedgerLineItems.h"
 #include "kestova/recognition/MoneyCandidate.h"
 #include "kestova/recognition/ReceiptPatterns.h"
 #include "kestova/recognition/TaxParts.h"
 #include "kestova/recognition/TermSet.h"
 #include "kestova/recognition/TextNormalizers.h"
+
+#include <QSet>
 
 #include <cmath>
 
@@ -128,21 +131,145 @@ bool followedByAddress(const QStringList &lines, qsizetype j)
            (cityCommaStateZipRegex().matches(lines[j + 1]) || cityStateCodeZipRegex().matches(lines[j + 1]));
 }
 
-// A totals, fee, payment or card line. Each of them holds one of these words;
-// in plain ASCII text, where the pattern's caseless matching is ASCII case
-// folding, a line holding none of them is no such line and the pattern (long,
-// caseless, tried at every position) need not run.
-bool isSummaryLine(const QString &line, const QString &lower)
+// A totals, tax, fee, payment or card line: one whose label (the text before
+// its first amount, or the whole line) names a figure. A word inside an
+// item's name ("Oil change 39.99") does not make one.
+bool isSummaryLine(const QString &line)
 {
-    static const TermSet words({u"sub"_s,      u"total"_s,    u"tax"_s,     u"discount"_s,         u"shipping"_s,
-                                u"delivery"_s, u"handling"_s, u"fee"_s,     u"payment"_s,          u"balance"_s,
-                                u"amount"_s,   u"deposit"_s,  u"change"_s,  u"tender"_s,           u"cash"_s,
-                                u"credit"_s,   u"debit"_s,    u"visa"_s,    u"master"_s,           u"amex"_s,
-                                u"discover"_s, u"due"_s,      u"approved"_s, u"american express"_s, u"auth"_s,
-                                u"savings"_s,  u"pay"_s,      u"cc"_s,      u"cardnumber"_s});
-    if (isPlainAscii(line) && !words.foundIn(lower))
-        return false;
-    return nonItemLineRegex().matches(line);
+    // The label ends where the first amount with two decimals begins, as the
+    // money reading has it ("12.50", "1,234.50"; not "9.000", nor a rate "6.00%").
+    const qsizetype n = line.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!line[i].isDigit() || (i > 0 && line[i - 1].isDigit()))
+            continue;
+        qsizetype j = i;
+        while (j < n && (line[j].isDigit() ||
+                         ((line[j] == u'.' || line[j] == u',') && j + 1 < n && line[j + 1].isDigit())))
+            ++j;
+        qsizetype next = j;
+        while (next < n && line[next] == u' ')
+            ++next;
+        const bool cents = j - i >= 4 && (line[j - 3] == u'.' || line[j - 3] == u',') &&
+                           line[j - 2].isDigit() && line[j - 1].isDigit() &&
+                           !(next < n && line[next] == u'%');
+        if (cents)
+            return isFigureRow(line.left(i));
+        i = j;
+    }
+    return isFigureRow(line);
+}
+
+// Items printed over two lines: the article code, quantity and price on one
+// (read as a row described by its code) and the name on the line before or
+// after it, with at most a stock-code line between. A receipt prints all its
+// items the same way round: a name above the first coded row and none below
+// the last means names before, the reverse names after; when the two ends
+// disagree, one end alone may tell; otherwise the rows stay as read. A name
+// beyond the first or last coded row that stands beside another item line
+// (one the patterns read or dropped) is that line's, not theirs. Each coded
+// row takes its name, and its code as its SKU; the name's own note row and
+// the stock-code notes of that layout go. `itemLines` are the lines the
+// patterns matched, rows or not.
+void nameCodedItems(const QStringList &lines, const QSet<qsizetype> &itemLines, QList<ParsedLineItem> &rows,
+                    QList<qsizetype> &rowLines)
+{
+    QList<qsizetype> coded;
+    QList<qsizetype> rowItemLines;
+    for (qsizetype k = 0; k < rows.size(); ++k) {
+        if (rows[k].isNote)
+            continue;
+        rowItemLines.append(rowLines[k]);
+        if (namesNothing(rows[k].description))
+            coded.append(k);
+    }
+    if (coded.isEmpty())
+        return;
+    const auto quiet = [&](qsizetype j) { return moneyMatchSpans(lines[j]).isEmpty(); };
+    // A name may hold a size that reads like money ("30CM*7.62M"), never a price at its end.
+    const auto isName = [&](qsizetype j) {
+        return !itemLines.contains(j) && !trailingAmountRegex().matches(lines[j]) &&
+               !namesNothing(lines[j]) && !isFigureRow(lines[j]) && !isNoItemText(lines[j]);
+    };
+    const auto isCode = [&](qsizetype j) {
+        return !itemLines.contains(j) && quiet(j) && namesNothing(lines[j]);
+    };
+    const auto inRange = [&](qsizetype j) { return j >= 0 && j < lines.size(); };
+    // The line `step` away from `from` (-1 above, +1 below), past one stock-code line.
+    const auto beyond = [&](qsizetype from, int step) {
+        qsizetype j = from + step;
+        if (inRange(j) && isCode(j))
+            j += step;
+        return j;
+    };
+    // The name line beside row k on one side, short of the next item row that way.
+    const auto nameBeside = [&](qsizetype k, int step) -> std::optional<qsizetype> {
+        const qsizetype at = rowLines[k];
+        const qsizetype pos = rowItemLines.indexOf(at);
+        const qsizetype limit = step < 0
+                                    ? (pos > 0 ? rowItemLines[pos - 1] : -1)
+                                    : (pos + 1 < rowItemLines.size() ? rowItemLines[pos + 1] : lines.size());
+        const qsizetype j = beyond(at, step);
+        if ((step < 0 ? j > limit : j < limit) && isName(j))
+            return j;
+        return std::nullopt;
+    };
+    const auto nameAtEnd = [&](qsizetype k, int step) {
+        const std::optional<qsizetype> j = nameBeside(k, step);
+        if (!j)
+            return false;
+        const qsizetype next = beyond(*j, step);
+        return !(inRange(next) && itemLines.contains(next));
+    };
+    // Which way round: told by both ends of the coded rows, else by either
+    // end alone (a tax summary row read as an item can stand last).
+    const auto way = [&](qsizetype first, qsizetype last) {
+        const bool above = nameAtEnd(first, -1);
+        const bool below = nameAtEnd(last, +1);
+        return above == below ? 0 : (above ? -1 : +1);
+    };
+    int step = way(coded.first(), coded.last());
+    if (step == 0 && way(coded.first(), coded.first()) > 0)
+        step = +1;
+    if (step == 0 && way(coded.last(), coded.last()) < 0)
+        step = -1;
+    if (step == 0)
+        return;
+
+    QSet<qsizetype> claimed;
+    for (const qsizetype k : std::as_const(coded)) {
+        const std::optional<qsizetype> j = nameBeside(k, step);
+        if (!j)
+            continue;
+        ParsedLineItem &row = rows[k];
+        QString name = trimmedSpaces(lines[*j]);
+        std::optional<QString> code;
+        if (const auto m = codeDescriptionRegex().firstMatch(name);
+            m && m->hasGroup(1) && m->hasGroup(2) && letterCount(m->captured(2)) >= 3) {
+            code = m->captured(1);
+            name = trimmedSpaces(m->captured(2));
+        }
+        const QString read = trimmedSpaces(row.description);
+        // Code, quantity and prices in columns with no name between them: the
+        // column read as the name is the quantity, and the unit price the one
+        // after it.
+        if (const std::optional<double> quantity = readNumber(read);
+            quantity && *quantity > 0 && *quantity <= 1000 && row.sku) {
+            row.unitPrice = row.quantity;
+            row.quantity = *quantity;
+        } else if (!code && !read.contains(u' ') && digitCount(read) > 0) {
+            code = read;
+        }
+        if (!row.sku)
+            row.sku = code;
+        row.description = name;
+        claimed.insert(*j);
+    }
+    for (qsizetype k = rows.size() - 1; k >= 0; --k) {
+        if (rows[k].isNote && (claimed.contains(rowLines[k]) || namesNothing(rows[k].description))) {
+            rows.removeAt(k);
+            rowLines.removeAt(k);
+        }
+    }
 }
 
 } // namespace
@@ -150,6 +277,8 @@ bool isSummaryLine(const QString &line, const QString &lower)
 QList<ParsedLineItem> mapLineItems(const QStringList &lines, std::optional<double> subtotal)
 {
     QList<ParsedLineItem> rows;
+    QList<qsizetype> rowLines; // the line each row was read from
+    QSet<qsizetype> itemLines; // lines a row pattern matched, whether or not it gave a row
     std::optional<qsizetype> lastItemLine;
     const QStringList lowered = lowercasedLines(lines);
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -158,7 +287,7 @@ QList<ParsedLineItem> mapLineItems(const QStringList &lines, std::optional<doubl
             continue;
         }
         const QString &lower = lowered[i];
-        const bool summary = isSummaryLine(line, lower);
+        const bool summary = isSummaryLine(line);
         static const TermSet barring(noteBarringPhrases());
         const bool barred = barring.foundIn(lower);
 
@@ -169,6 +298,8 @@ QList<ParsedLineItem> mapLineItems(const QStringList &lines, std::optional<doubl
             const auto amount = readAmount(m->captured(5));
             if (quantity && unit && amount && !description.isEmpty() && *unit > 0) {
                 rows.append(item(m->captured(1), description, *quantity, *unit, *amount));
+                rowLines.append(i);
+                itemLines.insert(i);
                 lastItemLine = i;
                 continue;
             }
@@ -176,10 +307,13 @@ QList<ParsedLineItem> mapLineItems(const QStringList &lines, std::optional<doubl
         if (!summary) {
             const Outcome outcome = tryItemPatterns(line, rows);
             if (outcome == Outcome::added) {
+                rowLines.append(i);
+                itemLines.insert(i);
                 lastItemLine = i;
                 continue;
             }
             if (outcome == Outcome::dropped) {
+                itemLines.insert(i);
                 continue;
             }
         }
@@ -190,8 +324,10 @@ QList<ParsedLineItem> mapLineItems(const QStringList &lines, std::optional<doubl
             ParsedLineItem note = item(std::nullopt, trimmedSpaces(line), 0, 0, 0);
             note.isNote = true;
             rows.append(note);
+            rowLines.append(i);
         }
     }
+    nameCodedItems(lines, itemLines, rows, rowLines);
     double sum = 0;
     bool anyItem = false;
     for (const ParsedLineItem &row : rows) {

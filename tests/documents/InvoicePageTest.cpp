@@ -98,12 +98,15 @@ TEST(InvoicePage, TaxRowAndQuantityAndRateTexts)
     };
     inv.taxRate = 8;
     EXPECT_TRUE(has(inv, QStringLiteral("Tax (8%)")));
-    inv.taxRate = -10; // shown: the total includes it
-    EXPECT_TRUE(has(inv, QStringLiteral("Tax (-10%)")));
+    // No tax row at 0 or below; the total still counts the rate.
+    for (const double rate : {0.0, -5.0}) {
+        inv.taxRate = rate;
+        const QStringList untaxed = allTexts(InvoicePage::layout(inv, brandOf(AppSettings())));
+        EXPECT_TRUE(untaxed.contains(QStringLiteral("Subtotal"))) << rate;
+        EXPECT_TRUE(untaxed.filter(QStringLiteral("Tax (")).isEmpty()) << rate;
+        EXPECT_TRUE(untaxed.contains(InvoicePage::moneyText(inv.total()))) << rate;
+    }
     inv.taxRate = 0;
-    const QStringList untaxed = allTexts(InvoicePage::layout(inv, brandOf(AppSettings())));
-    EXPECT_TRUE(untaxed.contains(QStringLiteral("Subtotal")));
-    EXPECT_TRUE(untaxed.filter(QStringLiteral("Tax (")).isEmpty());
     // An empty note leaves no note row.
     EXPECT_EQ(InvoicePage::layout(inv, brandOf(AppSettings())).rows.size(), 4 + 3 + 1);
 

@@ -30,6 +30,17 @@ TEST(PrintedCurrencyTest, HomeSymbolWinsThenTableOrder)
         {"TOTAL 12.00", "US", std::nullopt},
         {"Razem 12,00 z\u0142", "US", u"PLN"_s},
         {"Razem 12,00 z\u0142", "PL", std::nullopt},
+        // A symbol counts beside an amount, before or after it, with or without a blank.
+        {"Total \u00A51,234", "US", u"JPY"_s},
+        {"Total \u20AC 5,00", "MY", u"EUR"_s},
+        {"Total 5,00 \u20AC", "MY", u"EUR"_s},
+        {"Total CHF 12.50", "US", u"CHF"_s},
+        {"Total \u20AC-3,00", "US", u"EUR"_s},
+        // Not inside a word or a name: "D.I.Y." read as "D.I.\u00A5.", a code "CHFX".
+        {"MR. D.I.\u00A5. (M) SDN BHD\nTOTAL RM 71.90", "MY", std::nullopt},
+        {"Ref CHFX 12.50", "US", std::nullopt},
+        {"NO CASH REFUND.\u00A5 40", "MY", std::nullopt},
+        {"\u20AC\nTOTAL 12.00", "US", std::nullopt},
     };
     for (const Case &c : cases)
         EXPECT_EQ(RI::detectPrintedCurrency(QString::fromUtf8(c.text), QString::fromLatin1(c.region)), c.code)
@@ -209,51 +220,60 @@ TEST(BuildRecordsTest, ItemisedReceiptMakesPaidInvoiceAndSnapshot)
     EXPECT_EQ(zero.invoice->paidDate, std::nullopt);
 }
 
-TEST(InvoiceLinesTest, InvoiceFromAReceiptTotalsItsAmount)
+TEST(InvoiceLinesTest, ItemsAsReadAtTheReceiptsRateTotalTheReceipt)
 {
     using O = std::optional<double>;
     struct Case {
         const char *what;
         double amount;
-        O subtotal, tax, discount, printedRate;
+        O subtotal, tax, taxRate;
         QList<double> items;
         double rate;        // the invoice's tax rate
         QStringList extras; // lines added after the items
+        double extra = 0;   // the amount of the one added line
     };
     const QList<Case> cases = {
-        {"prices with tax in them", 9.60, O{}, O{}, O{}, O{}, {4.50, 5.10}, 0, {}},
-        {"a whole rate worked out", 108.00, 100.00, 8.00, O{}, O{}, {60.00, 40.00}, 8, {}},
-        {"a rate with decimals", 4030.69, 3723.50, 307.19, O{}, O{}, {3703.50, 20.00}, 8.25, {}},
-        // 0.53 on 9.07 is 5.84344 %: shown as the fewest decimals that give the total.
-        {"tax on a small bill", 9.60, 9.07, 0.53, O{}, O{}, {4.50, 2.20, 2.37}, 5.8, {}},
-        // The receipt prints 6 %, which does not give its own tax: the tax as printed.
-        {"a printed rate that does not fit", 9.60, 9.07, 0.53, O{}, 6, {4.50, 2.20, 2.37}, 0, {u"GST"_s}},
-        {"a printed rate that fits", 106.00, 100.00, 6.00, O{}, 6, {100.00}, 6, {}},
-        // 0.80 on 67.61 is 1.18 %: goods taxed at different rates, no round rate.
-        {"mixed rates", 68.41, 67.61, 0.80, O{}, O{}, {13.30, 54.31}, 0, {u"GST"_s}},
-        {"subtotal and tax that do not make the total",
-         116.60,
-         100.00,
-         6.60,
+        {"prices with tax in them, no tax read", 9.60, O{}, O{}, O{}, {4.50, 5.10}, 0, {}},
+        {"tax over the subtotal", 9.60, 9.07, 0.53, O{}, {4.50, 2.20, 2.37}, 0.53 / 9.07 * 100, {}},
+        {"a whole rate", 108.00, 100.00, 8.00, O{}, {60.00, 40.00}, 8, {}},
+        // The items are priced with the tax in them: the receipt's net is made up.
+        {"prices that hold the tax",
+         14.10,
+         13.30,
+         0.80,
+         O{},
+         {5.20, 8.90},
+         0.80 / 13.30 * 100,
+         {u"Adjustment"_s},
+         -0.80},
+        // A rate the reading carries is the rate, even when it misses the tax by a cent.
+        {"the reading's own rate", 9.60, 9.07, 0.53, 6, {9.07}, 6, {u"Rounding"_s}, -0.01},
+        {"cash rounding", 9.60, O{}, O{}, O{}, {4.51, 5.11}, 0, {u"Rounding"_s}, -0.02},
+        {"a discount the items are priced before",
+         12.00,
          O{},
          O{},
-         {100.00},
+         O{},
+         {10.00, 5.00},
          0,
-         {u"GST"_s, u"Adjustment"_s}},
-        {"the printed discount", 12.00, O{}, O{}, 3.00, O{}, {10.00, 5.00}, 0, {u"Discount"_s}},
-        {"cash rounding", 9.60, O{}, O{}, O{}, O{}, {4.51, 5.11}, 0, {u"Rounding"_s}},
+         {u"Adjustment"_s},
+         -3.00},
+        {"items that miss most of the bill",
+         593.10,
+         O{},
+         O{},
+         O{},
+         {12.50, 215.35},
+         0,
+         {u"Adjustment"_s},
+         365.25},
     };
     for (const Case &c : cases) {
         ParsedReceipt p;
         p.amount = c.amount;
         p.subtotal = c.subtotal;
         p.taxAmount = c.tax;
-        // Made in place: assigned into the empty optional, the optimiser
-        // (GCC 12 at -O3 with sanitizers) takes the empty payload for a read.
-        p.taxLabel.emplace(u"GST"_s);
-        p.discount = c.discount;
-        if (c.printedRate)
-            p.taxBreakdown = {TaxLine{u"GST"_s, c.printedRate, c.tax.value_or(0)}};
+        p.taxRate = c.taxRate;
         for (const double a : c.items)
             p.lineItems.append(ParsedLineItem{std::nullopt, u"Item"_s, 1, a, a, false});
         const RI::InvoiceLines lines = RI::invoiceLines(p, c.amount);
@@ -263,29 +283,48 @@ TEST(InvoiceLinesTest, InvoiceFromAReceiptTotalsItsAmount)
         EXPECT_EQ(std::llround(invoice.total() * 100), std::llround(c.amount * 100)) << c.what;
         EXPECT_DOUBLE_EQ(lines.taxRate, c.rate) << c.what;
         QStringList extras;
-        for (qsizetype i = c.items.size(); i < lines.items.size(); ++i)
+        for (qsizetype i = c.items.size(); i < lines.items.size(); ++i) {
             extras.append(lines.items[i].desc);
+            EXPECT_EQ(lines.items[i].qty, 1) << c.what;
+            EXPECT_NEAR(lines.items[i].rate, c.extra, 1e-9) << c.what;
+        }
         EXPECT_EQ(extras, c.extras) << c.what;
     }
 
-    // A row printing an amount other than quantity times price, and a weighed
-    // one, still come to their printed amounts.
+    // Quantities and unit prices as printed: a row whose amount is not its
+    // quantity times its price, a weighed item, a note.
     ParsedReceipt rows;
-    rows.amount = 31.31;
+    rows.amount = 28.81;
     rows.lineItems = {ParsedLineItem{u"A1-77"_s, u"Desk lamp"_s, 2, 12.50, 24.00, false},
                       ParsedLineItem{std::nullopt, u"Apples"_s, 0.535, 8.99, 4.81, false},
-                      ParsedLineItem{std::nullopt, u"Engraving: J.D."_s, 0, 0, 0, true},
-                      ParsedLineItem{std::nullopt, u"Sugar 250G"_s, 2.5, 2.5, 2.5, false}};
-    const RI::InvoiceLines lines = RI::invoiceLines(rows, 31.31);
+                      ParsedLineItem{std::nullopt, u"Engraving: J.D."_s, 0, 0, 0, true}};
+    const RI::InvoiceLines lines = RI::invoiceLines(rows, 28.81);
     ASSERT_EQ(lines.items.size(), 4);
     EXPECT_EQ(lines.items[0].qty, 2);
-    EXPECT_EQ(lines.items[0].rate, 12.00);
-    EXPECT_EQ(lines.items[1].qty, 1);
-    EXPECT_EQ(lines.items[1].rate, 4.81);
+    EXPECT_EQ(lines.items[0].rate, 12.50);
+    EXPECT_EQ(lines.items[1].qty, 0.535);
+    EXPECT_EQ(lines.items[1].rate, 8.99);
     EXPECT_EQ(lines.items[2].desc, u"Engraving: J.D."_s);
-    // A quantity misread beside a unit price equal to the amount.
-    EXPECT_EQ(lines.items[3].qty, 1);
-    EXPECT_EQ(lines.items[3].rate, 2.5);
+    EXPECT_EQ(lines.items[2].qty, 0);
+    EXPECT_EQ(lines.items[3].desc, u"Adjustment"_s);
+    EXPECT_EQ(lines.items[3].rate, -1.00);
+
+    // Figures that do not add up (100.00 and 6.00 tax, 105.20 charged) leave
+    // no whole-cent subtotal that 6 % takes to the amount: the rate gives way.
+    ParsedReceipt odd;
+    odd.amount = 105.20;
+    odd.subtotal = 100.00;
+    odd.taxAmount = 6.00;
+    odd.lineItems = {ParsedLineItem{std::nullopt, u"Item"_s, 1, 100.00, 100.00, false}};
+    const RI::InvoiceLines oddLines = RI::invoiceLines(odd, 105.20);
+    Invoice oddInvoice;
+    oddInvoice.items = oddLines.items;
+    oddInvoice.taxRate = oddLines.taxRate;
+    EXPECT_EQ(std::llround(oddInvoice.total() * 100), 10520);
+    EXPECT_NEAR(oddLines.taxRate, 6, 0.01);
+
+    // Without an amount the items alone.
+    EXPECT_EQ(RI::invoiceLines(rows, 0).items.size(), 3);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "ImportSupport.h"
 
+#include "kestova/import/ReceiptInterpreter.h"
+
 using namespace kestova;
 using namespace Qt::StringLiterals;
 using namespace kestova::test;
@@ -214,6 +216,51 @@ TEST_F(ReceiptLedgerTest, RuleParseBecomesATransactionWithPrintedCurrency)
     EXPECT_EQ(t.rawOCRText, text);
     EXPECT_EQ(store->data().imports[0].linkedTxnId, u"t-1"_s);
     EXPECT_EQ(store->data().imports[0].status, u"Processing\u2026"_s);
+}
+
+TEST_F(ReceiptLedgerTest, ReceiptItemsBecomeInvoiceLinesAsPrinted)
+{
+    ImportRecord r;
+    r.id = u"r-1"_s;
+    ImportRecord second;
+    second.id = u"r-2"_s;
+    seed({}, {r, second});
+    const QString text = u"QUICK LUBE AUTO SERVICE\n"
+                         "Oil change   2 x 19.99\n"
+                         "Wheel balance   20.00\n"
+                         "Chicken tender   8.50\n"
+                         "Subtotal   68.48\n"
+                         "Sales tax   5.48\n"
+                         "Total   73.96\n"
+                         "Cash tendered   80.00\n"
+                         "Change   6.04\n"
+                         "Thank you, come again"_s;
+    const std::optional<ParsedReceipt> parsed = ReceiptInterpreter::quickRuleParse(text, u"US"_s);
+    ASSERT_TRUE(parsed);
+    const std::optional<QString> invoiceId = store->applyParsedReceipt(parsed, u"r-1"_s, u"t-1"_s, text, {});
+    ASSERT_TRUE(invoiceId);
+    const Invoice &invoice = store->data().invoices[0];
+    EXPECT_EQ(invoice.id, *invoiceId);
+    EXPECT_EQ(invoice.status, Invoice::Status::Paid);
+    QStringList lines;
+    for (const Invoice::LineItem &line : invoice.items)
+        lines.append(u"%1 x %2 %3"_s.arg(line.qty).arg(line.rate, 0, 'f', 2).arg(line.desc));
+    EXPECT_EQ(lines, (QStringList{u"2 x 19.99 Oil change"_s, u"1 x 20.00 Wheel balance"_s,
+                                  u"1 x 8.50 Chicken tender"_s}));
+    EXPECT_NEAR(invoice.taxRate, 5.48 / 68.48 * 100, 1e-9);
+    EXPECT_EQ(std::llround(invoice.total() * 100), 7396);
+    EXPECT_EQ(store->data().txns[0].lineItems.size(), 3);
+
+    // Items and no total: the invoice waits for its payment.
+    ParsedReceipt untotalled;
+    untotalled.merchant = u"Corner Cafe"_s;
+    untotalled.lineItems = {ParsedLineItem{std::nullopt, u"Paid parking"_s, 1, 5, 5, false},
+                            ParsedLineItem{std::nullopt, u"Grand Tota :"_s, 1, 5, 5, false}};
+    ASSERT_TRUE(store->applyParsedReceipt(untotalled, u"r-2"_s, u"t-2"_s, u"CORNER CAFE"_s, {}));
+    const Invoice &sent = store->data().invoices[0];
+    EXPECT_EQ(sent.status, Invoice::Status::Sent);
+    ASSERT_EQ(sent.items.size(), 1);
+    EXPECT_EQ(sent.items[0].desc, u"Paid parking"_s);
 }
 
 } // namespace

@@ -92,22 +92,27 @@ TEST(RefineResultsTest, UnpinnedFieldsTakeTheReading)
     EXPECT_FALSE(a.contradicted);
 }
 
-TEST(RefineResultsTest, LineItemsAreKeptOnlyWhenTheyAddUpToTheReading)
+TEST(RefineResultsTest, OneItemPerItemReadFigureRowsExcluded)
 {
     ParsedReceipt p = reading();
     p.amount = 10.0;
     p.taxAmount.reset();
-    p.lineItems = {ParsedLineItem{std::nullopt, u"Tea"_s, 1, 3, 3, false},
+    p.lineItems = {ParsedLineItem{std::nullopt, u"Tea"_s, 2, 1.5, 3, false},
                    ParsedLineItem{std::nullopt, u"GST payable (6%)"_s, 1, 0.53, 0.53, false},
-                   ParsedLineItem{std::nullopt, u"Cake"_s, 1, 7, 7, false}};
+                   ParsedLineItem{std::nullopt, u"Chicken tender"_s, 1, 7, 7, false}};
     const RR::Applied adds = applied(reviewed(), p);
     ASSERT_EQ(adds.txn.lineItems.size(), 2);
     EXPECT_EQ(adds.txn.lineItems[0].description, u"Tea"_s);
-    EXPECT_EQ(adds.txn.lineItems[1].description, u"Cake"_s);
+    EXPECT_EQ(adds.txn.lineItems[0].quantity, 2);
+    EXPECT_EQ(adds.txn.lineItems[0].unitPrice, 1.5);
+    EXPECT_EQ(adds.txn.lineItems[1].description, u"Chicken tender"_s);
 
-    // Items that come to less than the receipt are not what it sold.
+    // Items that do not come to the receipt's figures, or a reading without a
+    // total, still give their items.
     p.lineItems.removeLast();
-    EXPECT_TRUE(applied(reviewed(), p).txn.lineItems.isEmpty());
+    EXPECT_EQ(applied(reviewed(), p).txn.lineItems.size(), 1);
+    p.amount.reset();
+    EXPECT_EQ(applied(reviewed(), p).txn.lineItems.size(), 1);
 }
 
 TEST(RefineResultsTest, EmptyPlaceholderAndUnusableValuesWriteNothing)

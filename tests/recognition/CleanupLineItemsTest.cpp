@@ -187,6 +187,53 @@ TEST(MapLineItems, NotesDuplicatesAndSums)
     EXPECT_TRUE(mapLineItems({u"Thank you for shopping"_s}, std::nullopt).isEmpty());
 }
 
+TEST(MapLineItems, FigureRowsByTheirLabelNotAWordInAName)
+{
+    const char *items[] = {"Oil change   39.99",  "Wheel balance   20.00", "Chicken tender   8.50",
+                           "Paid parking   5.00", "Change purse   12.00",  "Total Care toothpaste   4.20",
+                           "Cashew nuts   6.80",  "Milk 2% 1L   3.49"};
+    for (const char *line : items) {
+        const QList<ParsedLineItem> rows = mapLineItems({QString::fromUtf8(line)}, std::nullopt);
+        ASSERT_EQ(rows.size(), 1) << line;
+        EXPECT_FALSE(rows.first().isNote) << line;
+    }
+    const char *figures[] = {"Grand Tota :   42.50",   "GRAND TOTA1   42.50",     "Sub Total   40.00",
+                             "GST 6%   2.40",          "SR@6.00%   4.43",         "SR @ 6%   40.00",
+                             "TAX AMT (S) 6%   40.00", "Cash tendered   50.00",   "Change due   7.50",
+                             "Rounding Adj   0.02",    "Balance due   42.50",     "VISA ****1234   42.50",
+                             "Final total   42.50",    "Card type : Visa   42.50"};
+    for (const char *line : figures)
+        EXPECT_TRUE(mapLineItems({QString::fromUtf8(line)}, std::nullopt).isEmpty()) << line;
+}
+
+TEST(MapLineItems, ItemsPrintedOverTwoLines)
+{
+    struct Case {
+        const char *what;
+        QStringList lines;
+        QList<ParsedLineItem> rows;
+    };
+    const QList<Case> cases = {
+        {"the name before, a stock code between, an item count below the last",
+         {u"-TAX INVOICE-"_s, u"Pillar sink tap"_s, u"FZ02 - 6/54"_s, u"9072351   2 X 23.90   47.80"_s,
+          u"Shieldtox spray 600ml"_s, u"WA01 - 24"_s, u"9556111988559   1 X 8.90   8.90"_s,
+          u"ITEM(S) : 2   QTY(S) : 3"_s, u"TOTAL   56.70"_s},
+         {row(u"9072351"_s, u"Pillar sink tap"_s, 2, 23.9, 47.8),
+          row(u"9556111988559"_s, u"Shieldtox spray 600ml"_s, 1, 8.9, 8.9)}},
+        {"code, quantity and prices in columns, the name after",
+         {u"CODE   QTY   PRICE   AMOUNT"_s, u"17007   65.00   15.50   15.50   1,007.50"_s, u"Udang kering"_s,
+          u"2200056   1   2.80   2.80   2.80"_s, u"Green bean 280g"_s, u"TOTAL   1,010.30"_s},
+         {row(u"17007"_s, u"Udang kering"_s, 65, 15.5, 1007.5),
+          row(u"2200056"_s, u"Green bean 280g"_s, 1, 2.8, 2.8)}},
+        {"the code printed with the name, quantity and price below",
+         {u"CODE/DESC   PRICE   DISC   AMOUNT"_s, u"9556939040116   KF MODELLING CLAY"_s,
+          u"1 PC *   9.000   0.00   9.00"_s, u"TOTAL:   9.00"_s},
+         {row(u"9556939040116"_s, u"KF MODELLING CLAY"_s, 1, 9, 9)}},
+    };
+    for (const Case &c : cases)
+        expectRows(mapLineItems(c.lines, std::nullopt), c.rows, c.what);
+}
+
 TEST(PairedLineItems, SupermarketBlock)
 {
     const QStringList lines = {u"GROCERY"_s, u"BANANAS"_s, u"1.29"_s,
@@ -273,19 +320,43 @@ QStringList rowDescriptions(const QList<ParsedLineItem> &rows)
 
 } // namespace
 
-TEST(LedgerLineItems, FigureRowsAreNeverItems)
+TEST(LedgerLineItems, FigureRowsByTheirLabel)
 {
-    for (const char *figure : {"GST payable (6%):", "SR (@ 6%) 9,07", "Sub Total", "TOTAL", "Rounding Adj",
-                               "CASH", "Change", "Tendered", "Service Tax", "VAT 19%", "T1 8.25 %"})
+    for (const char *figure : {"GST payable (6%):",
+                               "SR (@ 6%) 9,07",
+                               "Sub Total",
+                               "TOTAL",
+                               "Grand Tota :",
+                               "TOTA1",
+                               "Rounding Adj",
+                               "CASH",
+                               "Change",
+                               "Tendered",
+                               "Cash tendered",
+                               "Balance due",
+                               "Service Tax",
+                               "VAT 19%",
+                               "T1 8.25 %",
+                               "TAX AMT (S) 6%",
+                               "Takeout total (incl GST)",
+                               "Final total",
+                               "VISA ****1234",
+                               "Card type : Visa",
+                               "Payment mode: cash",
+                               "ITEM(S) : 5   QTY(S) : 13",
+                               "Member discount"})
         EXPECT_TRUE(isFigureRow(QString::fromUtf8(figure))) << figure;
-    for (const char *item : {"Milk 2%", "Cashew nuts", "Teh Tarik", "Changing mat", "Totally Nuts Bar"})
+    for (const char *item :
+         {"Oil change", "Wheel balance", "Chicken tender", "Paid parking", "Change purse", "Milk 2%",
+          "Cashew nuts", "Teh Tarik", "Changing mat", "Totally Nuts Bar", "Total Care toothpaste",
+          "Service charge 10%", "Gift card", "Pound cake", "Rice"})
         EXPECT_FALSE(isFigureRow(QString::fromUtf8(item))) << item;
 }
 
-TEST(LedgerLineItems, KeptItemsAddUpToTheReceipt)
+TEST(LedgerLineItems, EveryItemIsKeptAsRead)
 {
-    // A restaurant bill: three dishes, then the tax summary rows the rows
-    // patterns also read (one with a note under it).
+    // A restaurant bill: three dishes, then the tax summary rows the row
+    // patterns also read (one with a note under it), and a footer sentence.
     ParsedReceipt bill;
     bill.merchant = u"Kedai Makan"_s;
     bill.amount = 9.60;
@@ -293,38 +364,43 @@ TEST(LedgerLineItems, KeptItemsAddUpToTheReceipt)
     bill.taxAmount = 0.53;
     bill.lineItems = {row(std::nullopt, u"Nasi Lemak"_s, 1, 4.50, 4.50),
                       noteRow(u"extra sambal"_s),
-                      row(std::nullopt, u"Teh Tarik"_s, 1, 2.20, 2.20),
+                      row(std::nullopt, u"Teh Tarik"_s, 2, 1.10, 2.20),
+                      noteRow(u"Goods sold are not returnable"_s),
                       row(std::nullopt, u"Roti Canai"_s, 1, 2.37, 2.37),
                       row(std::nullopt, u"GST payable (6%):"_s, 1, 0.53, 0.53),
                       row(std::nullopt, u"SR (@ 6%) 9,07"_s, 1, 0.53, 0.53),
-                      noteRow(u"standard rated"_s)};
+                      noteRow(u"standard rated"_s),
+                      row(std::nullopt, u"SR   6   9.07"_s, 1, 0.53, 0.53),
+                      row(std::nullopt, u"Grand Tota :"_s, 1, 9.60, 9.60)};
     const QStringList dishes{u"Nasi Lemak"_s, u"extra sambal"_s, u"Teh Tarik"_s, u"Roti Canai"_s};
-    EXPECT_EQ(rowDescriptions(ledgerLineItems(bill).lineItems), dishes);
+    const ParsedReceipt kept = ledgerLineItems(bill);
+    ASSERT_EQ(rowDescriptions(kept.lineItems), dishes);
+    // Quantities and prices as read.
+    EXPECT_EQ(kept.lineItems[2].quantity, 2);
+    EXPECT_EQ(kept.lineItems[2].unitPrice, 1.10);
 
+    // Items stay whether or not they add up to the receipt's figures, and
+    // without any total at all.
     using O = std::optional<double>;
     struct Case {
         const char *what;
-        O amount, subtotal, discount;
+        O amount, subtotal;
         QList<double> items;
-        bool kept;
     };
     const QList<Case> cases = {
-        {"sum is the total (prices with tax)", 9.60, O{}, O{}, {4.50, 5.10}, true},
-        {"a cent per item off the subtotal", 9.60, 9.07, O{}, {4.51, 2.21, 2.37}, true},
-        {"more than a cent per item off", 9.60, 9.07, O{}, {4.52, 2.22, 2.37}, false},
-        {"after the printed discount", 12.00, O{}, 3.00, {10.00, 5.00}, true},
-        {"a list that misses most of the bill", 593.10, 559.53, O{}, {12.50, 215.35}, false},
-        {"twice the bill", 343.95, O{}, O{}, {343.95, 343.99}, false},
-        {"no total to agree with", O{}, 9.07, O{}, {4.50, 4.57}, false},
+        {"more than a cent per item off", 9.60, 9.07, {4.52, 2.22, 2.37}},
+        {"a list that misses most of the bill", 593.10, 559.53, {12.50, 215.35}},
+        {"twice the bill", 343.95, O{}, {343.95, 343.99}},
+        {"no total", O{}, 9.07, {4.50, 4.57}},
+        {"no figures at all", O{}, O{}, {4.50}},
     };
     for (const Case &c : cases) {
         ParsedReceipt r;
         r.amount = c.amount;
         r.subtotal = c.subtotal;
-        r.discount = c.discount;
         for (const double a : c.items)
-            r.lineItems.append(row(std::nullopt, u"Item %1"_s.arg(a), 1, a, a));
-        EXPECT_EQ(ledgerLineItems(r).lineItems.size(), c.kept ? c.items.size() : 0) << c.what;
+            r.lineItems.append(row(std::nullopt, u"Dish %1"_s.arg(a), 1, a, a));
+        EXPECT_EQ(ledgerLineItems(r).lineItems.size(), c.items.size()) << c.what;
     }
 
     // The rest of the clean-up still runs: a merchant named like an item goes.

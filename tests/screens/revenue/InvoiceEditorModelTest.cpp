@@ -108,8 +108,8 @@ TEST_F(InvoiceEditorModelTest, TaxRateTextsAndTotals)
     const Case cases[] = {
         {"8.25", true, 8.25, "$307.19", "$4,030.69"},
         {"8.5", true, 8.5, "$316.50", "$4,040.00"},
-        // A negative rate lowers the total, and the row says so.
-        {"-10", true, -10, "-$372.35", "$3,351.15"},
+        // A negative rate lowers the total but shows no tax row.
+        {"-10", false, -10, "-$372.35", "$3,351.15"},
         {"+5", true, 5, "$186.18", "$3,909.68"},
         {"8,5", false, 0, "$0.00", "$3,723.50"},
         {" 8", false, 0, "$0.00", "$3,723.50"},
