@@ -748,6 +748,121 @@ QImage TesseractRecognizer::withoutDarkSurround(const QImage &grey)
     return flooded(grey);
 }
 
+QImage TesseractRecognizer::withReverseLinesTurned(const QImage &grey, QList<QRect> *bands)
+{
+    if (bands)
+        bands->clear();
+    if (grey.isNull() || grey.format() != QImage::Format_Grayscale8)
+        return grey;
+    const PixPtr pix = toPix(grey);
+    if (!pix)
+        return grey;
+    const int level = otsuLevel(grey);
+    PixPtr binary(pixConvertTo1(pix.get(), level + 1));
+    if (!binary)
+        return grey;
+    BOXA *found = pixConnCompBB(binary.get(), 8);
+    if (!found)
+        return grey;
+    // Row by row, from a band's first dark pixel to its last: a band left
+    // slightly askew still covers all of its rows, and the paper beside it
+    // is left alone.
+    const auto darkSpan = [&](int y, const QRect &box) {
+        const uchar *row = grey.constScanLine(y);
+        int first = box.right() + 1;
+        int last = box.left() - 1;
+        for (int x = box.left(); x <= box.right(); ++x) {
+            if (row[x] <= level) {
+                first = std::min(first, x);
+                last = x;
+            }
+        }
+        return std::pair{first, last};
+    };
+    // Share of the dark pixels in rows `from` to `to` of a box, each row
+    // counted within its dark span.
+    const auto darkShare = [&](int from, int to, const QRect &box) {
+        qsizetype dark = 0;
+        qsizetype spanned = 0;
+        for (int y = from; y <= to; ++y) {
+            const auto [first, last] = darkSpan(y, box);
+            const uchar *row = grey.constScanLine(y);
+            for (int x = first; x <= last; ++x)
+                dark += row[x] <= level ? 1 : 0;
+            spanned += std::max(0, last - first + 1);
+        }
+        return spanned > 0 ? double(dark) / double(spanned) : 0.0;
+    };
+    QList<QRect> turned;
+    const l_int32 count = boxaGetCount(found);
+    for (l_int32 i = 0; i < count; ++i) {
+        l_int32 x = 0, y = 0, w = 0, h = 0;
+        if (boxaGetBoxGeometry(found, i, &x, &y, &w, &h) != 0)
+            continue;
+        if (h < reverseBandMinHeight || w < reverseBandMinAspect * h)
+            continue;
+        BOX *clip = boxCreate(x, y, w, h);
+        PixPtr inside(pixClipRectangle(binary.get(), clip, nullptr));
+        boxDestroy(&clip);
+        if (!inside)
+            continue;
+        l_int32 dark = 0;
+        pixCountPixels(inside.get(), &dark, nullptr);
+        if (dark < reverseBandMinFill * double(w) * double(h))
+            continue;
+        // The light shapes inside as high as a line's print; the holes of
+        // bold letters that run together are lower.
+        pixInvert(inside.get(), inside.get());
+        BOXA *light = pixConnCompBB(inside.get(), 8);
+        if (!light)
+            continue;
+        int characters = 0;
+        int textTop = h;
+        int textBottom = -1;
+        for (l_int32 k = 0; k < boxaGetCount(light); ++k) {
+            l_int32 lx = 0, ly = 0, lw = 0, lh = 0;
+            if (boxaGetBoxGeometry(light, k, &lx, &ly, &lw, &lh) != 0)
+                continue;
+            const bool clear = lx > 0 && ly > 0 && lx + lw < w && ly + lh < h;
+            if (!clear || 3 * lh < h)
+                continue;
+            ++characters;
+            textTop = std::min(textTop, int(ly));
+            textBottom = std::max(textBottom, int(ly + lh - 1));
+        }
+        boxaDestroy(&light);
+        if (characters < reverseBandMinCharacters)
+            continue;
+        // Above and below its print a band is solid; a word of bold letters
+        // that run together is only as dark there as its letters' tops.
+        const QRect box(x, y, w, h);
+        if (darkShare(y, y + textTop - 1, box) < reverseBandMinMargin ||
+            darkShare(y + textBottom + 1, y + h - 1, box) < reverseBandMinMargin)
+            continue;
+        turned.append(box);
+    }
+    boxaDestroy(&found);
+    // A band inside another (a framed logo) is turned with it.
+    turned.removeIf([&](const QRect &band) {
+        return std::any_of(turned.begin(), turned.end(),
+                           [&](const QRect &other) { return other != band && other.contains(band); });
+    });
+    if (turned.isEmpty())
+        return grey;
+    QImage out = grey.copy();
+    for (const QRect &band : turned) {
+        for (int y = band.top(); y <= band.bottom(); ++y) {
+            const auto [first, last] = darkSpan(y, band);
+            uchar *row = out.scanLine(y);
+            for (int x = first; x <= last; ++x)
+                row[x] = uchar(255 - row[x]);
+        }
+    }
+    if (bands)
+        *bands = turned;
+    return out;
+}
+
 QImage TesseractRecognizer::straightened(const QImage &grey, double *degrees)
 {
     if (degrees)
@@ -943,7 +1058,8 @@ nelka::RecognizedDocument TesseractRecognizer::recognize(const QImage &image, co
 {
     if (image.isNull() || image.width() < 1 || image.height() < 1)
         throw Failed("the image cannot be decoded");
-    const QImage grey = straightened(sizedForRecognition(nelka::VisionTextSource::toGrey(image)));
+    const QImage grey =
+        withReverseLinesTurned(straightened(sizedForRecognition(nelka::VisionTextSource::toGrey(image))));
     if (grey.isNull())
         throw Failed("the image cannot be converted");
     if (cancel.load())

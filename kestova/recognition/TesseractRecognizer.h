@@ -55,6 +55,25 @@ public:
     static constexpr int poorReadingWords = 20;
     static constexpr int poorReadingConfidence = 50;
 
+    // Receipts print headers and totals white on black. The engine finds no
+    // line in such a band, or reads it as noise, so a band is turned black on
+    // white before the engine reads the picture; nothing else is touched. A
+    // band is a dark area (grey at or below the picture's Otsu level) at
+    // least `reverseBandMinHeight` pixels high and `reverseBandMinAspect`
+    // times as wide as high, dark over at least `reverseBandMinFill` of its
+    // box, holding at least `reverseBandMinCharacters` light shapes as high
+    // as print (a third of its height or more, clear of its edges), and
+    // solid above and below them: dark over `reverseBandMinMargin` of those
+    // rows. Row by row, the grey from the band's first to its last dark pixel
+    // is inverted. Takes and gives 8-bit grey; the picture itself when it
+    // holds no band; writes the bands turned to `bands` when given.
+    static constexpr int reverseBandMinHeight = 12;
+    static constexpr double reverseBandMinAspect = 2.0;
+    static constexpr double reverseBandMinFill = 0.5;
+    static constexpr int reverseBandMinCharacters = 2;
+    static constexpr double reverseBandMinMargin = 0.9;
+    static QImage withReverseLinesTurned(const QImage &grey, QList<QRect> *bands = nullptr);
+
     // A photographed receipt often lies a few degrees askew; its text lines
     // are found by the sharpness of their row profile over a sweep of angles
     // within `maxSkewDegrees`, and the picture turned level (the corners

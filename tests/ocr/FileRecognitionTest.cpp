@@ -1,5 +1,6 @@
 // Receipt files of every format through the real engine, and files that must
 // come back empty without harm.
+#include "kestova/recognition/QuickParse.h"
 #include "kestova/recognition/TesseractRecognizer.h"
 #include "kestova/recognition/VisionOCRService.h"
 #include "kestova/services/AsyncSemaphore.h"
@@ -291,6 +292,36 @@ TEST(TesseractSurround, FaintReceiptOnADarkTableIsRead)
     const std::atomic<bool> cancel{false};
     const auto doc = sharedEngine().recognize(photo, {"en-US"}, TextRecognizer::Pass::Document, cancel);
     EXPECT_TRUE(doc.transcript.contains(QStringLiteral("7.00"))) << doc.transcript.toStdString();
+}
+
+// Receipts print their header and total white on black; the engine alone
+// finds no line there, or reads noise. Painted, and as a photo gives it (grey
+// paper, a grey band, soft edges), the receipt reads its total.
+TEST(TesseractReverseVideo, HeaderAndTotalPrintedWhiteOnBlackAreRead)
+{
+    const QList<ReceiptRow> rows{{"FRESH MARKET", "", true}, {"Apples", "3.20"},           {"Bread", "2.50"},
+                                 {"Cheese", "36.80"},        {"TOTAL DUE", "42.50", true}, {"Thank you", ""}};
+    const QImage printed = paintReceipt(rows).convertToFormat(QImage::Format_Grayscale8);
+    QImage photo(printed.size(), QImage::Format_Grayscale8);
+    for (int y = 0; y < printed.height(); ++y) {
+        const uchar *from = printed.constScanLine(y);
+        uchar *to = photo.scanLine(y);
+        for (int x = 0; x < printed.width(); ++x)
+            to[x] = uchar(45 + (220 - 45) * from[x] / 255);
+    }
+    photo = photo.scaled(photo.size() * 3 / 4, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                .scaled(photo.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const std::atomic<bool> cancel{false};
+    for (const auto &[what, image] : {std::pair{"painted", printed}, std::pair{"photographed", photo}}) {
+        const auto doc = sharedEngine().recognize(image, {"en-US"}, TextRecognizer::Pass::Document, cancel);
+        for (const ReceiptRow &row : rows)
+            EXPECT_TRUE(hasRow(doc.transcript, row))
+                << what << ": missing " << row.label.toStdString() << "\n"
+                << doc.transcript.toStdString();
+        const ParsedReceipt parsed =
+            ReceiptFieldMapper::quickParse(doc.transcript, ReceiptFieldMapper::ParseHints::empty(), "US");
+        EXPECT_EQ(parsed.amount, 42.50) << what << "\n" << doc.transcript.toStdString();
+    }
 }
 
 TEST(TesseractLanguages, TableLanguagesMapToInstalledDataWithEnglishFallback)

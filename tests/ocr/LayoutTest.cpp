@@ -287,6 +287,105 @@ TEST(OCRPrintedRows, SplitsABoxIntoItsRowsOfPrint)
 
 namespace {
 
+// A band `width` wide at (20, 20), with `label` painted in `font` in `ink`
+// on `ground`, on light paper.
+QImage printedBand(const QString &label, const QFont &font, const QColor &ground, const QColor &ink,
+                   int width = 400, int height = 40)
+{
+    QImage page(width + 40, height + 80, QImage::Format_RGB32);
+    page.fill(QColor(235, 235, 235));
+    QPainter painter(&page);
+    const QRect band(20, 20, width, height);
+    painter.fillRect(band, ground);
+    painter.setPen(ink);
+    painter.setFont(font);
+    painter.drawText(band.adjusted(8, 0, -8, 0), Qt::AlignLeft | Qt::AlignVCenter, label);
+    painter.end();
+    return page.convertToFormat(QImage::Format_Grayscale8);
+}
+
+} // namespace
+
+// Receipts print headers and totals white on black: such a band is turned
+// black on white, and only such a band. Bold letters that run together, a
+// row of stars, a solid rule, a dark table around the paper and print on
+// white are left as they are.
+TEST(OCRReverseLines, TurnsWhiteOnBlackBandsAndNothingElse)
+{
+    QFont mono(QStringLiteral("DejaVu Sans Mono"));
+    mono.setPixelSize(26);
+    QFont bold(QStringLiteral("DejaVu Sans"));
+    bold.setPixelSize(40);
+    bold.setWeight(QFont::Black);
+    bold.setLetterSpacing(QFont::AbsoluteSpacing, -4);
+    QImage table(500, 200, QImage::Format_Grayscale8);
+    table.fill(15);
+    {
+        QPainter painter(&table);
+        painter.fillRect(QRect(150, 20, 200, 160), QColor(225, 225, 225));
+        painter.setPen(Qt::black);
+        painter.setFont(mono);
+        painter.drawText(QRect(160, 40, 180, 40), Qt::AlignLeft | Qt::AlignVCenter,
+                         QStringLiteral("TOTAL 9.00"));
+    }
+    struct Case {
+        const char *what;
+        QImage page;
+        bool turned;
+    };
+    const QList<Case> cases{
+        {"white on black", printedBand(QStringLiteral("TOTAL DUE    42.50"), mono, Qt::black, Qt::white),
+         true},
+        {"light on dark grey, as photographed",
+         printedBand(QStringLiteral("TOTAL DUE    42.50"), mono, QColor(60, 60, 60), QColor(200, 200, 200)),
+         true},
+        {"a short band", printedBand(QStringLiteral("TOTAL"), mono, Qt::black, Qt::white, 100), true},
+        {"black on white", printedBand(QStringLiteral("TOTAL DUE    42.50"), mono, Qt::white, Qt::black),
+         false},
+        {"bold letters that run together",
+         printedBand(QStringLiteral("JALAN AMAN"), bold, Qt::white, Qt::black, 300, 60), false},
+        {"a row of stars", printedBand(QStringLiteral("****************"), bold, Qt::white, Qt::black),
+         false},
+        {"a solid rule", printedBand(QString(), mono, Qt::black, Qt::white, 400, 20), false},
+        {"a dark table around the paper", table.convertToFormat(QImage::Format_Grayscale8), false},
+    };
+    for (const Case &c : cases) {
+        QList<QRect> bands;
+        const QImage out = TesseractRecognizer::withReverseLinesTurned(c.page, &bands);
+        if (!c.turned) {
+            EXPECT_TRUE(bands.isEmpty()) << c.what;
+            EXPECT_EQ(out.constBits(), c.page.constBits()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(bands.size(), 1) << c.what;
+        const QRect band = bands.first();
+        EXPECT_LE(std::abs(band.left() - 20) + std::abs(band.top() - 20), 2) << c.what;
+        const auto grey = [](const QImage &image, int x, int y) { return int(image.constScanLine(y)[x]); };
+        // The band's ground is light now, its print dark, the paper beside
+        // it as it was.
+        EXPECT_EQ(grey(out, band.left() + 2, band.top() + 2),
+                  255 - grey(c.page, band.left() + 2, band.top() + 2))
+            << c.what;
+        EXPECT_GT(grey(out, band.left() + 2, band.top() + 2), 150) << c.what;
+        EXPECT_EQ(grey(out, 5, 5), grey(c.page, 5, 5)) << c.what;
+        EXPECT_EQ(grey(out, band.right() + 5, band.center().y()),
+                  grey(c.page, band.right() + 5, band.center().y()))
+            << c.what;
+        qsizetype darkBefore = 0;
+        qsizetype darkAfter = 0;
+        for (int y = band.top(); y <= band.bottom(); ++y) {
+            for (int x = band.left(); x <= band.right(); ++x) {
+                darkBefore += grey(c.page, x, y) < 128 ? 1 : 0;
+                darkAfter += grey(out, x, y) < 128 ? 1 : 0;
+            }
+        }
+        EXPECT_LT(4 * darkAfter, darkBefore) << c.what;
+        EXPECT_GT(darkAfter, 0) << c.what;
+    }
+}
+
+namespace {
+
 // Lines of word-like dark bars on light paper, turned by `degrees` about the
 // middle of the page.
 QImage linedPage(double degrees)

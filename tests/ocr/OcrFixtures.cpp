@@ -40,6 +40,11 @@ QImage paintReceipt(const QList<ReceiptRow> &rows)
     int y = margin;
     for (const ReceiptRow &row : rows) {
         const QRect band(margin, y, receiptWidth - 2 * margin, rowHeight);
+        // The printer's black band runs a little past the text at both ends,
+        // with a sliver of paper between it and the rows above and below.
+        if (row.reversed)
+            painter.fillRect(band.adjusted(-8, 2, 8, -2), Qt::black);
+        painter.setPen(row.reversed ? Qt::white : Qt::black);
         painter.drawText(band, Qt::AlignLeft | Qt::AlignVCenter, row.label);
         painter.drawText(band, Qt::AlignRight | Qt::AlignVCenter, row.amount);
         y += rowHeight;

@@ -19,10 +19,11 @@
 namespace kestova::test {
 
 // One printed row of a receipt: a label on the left, an amount (possibly
-// empty) flush right.
+// empty) flush right; a reversed row is printed white on a black band.
 struct ReceiptRow {
     QString label;
     QString amount;
+    bool reversed = false;
 };
 
 // The receipt the recognition tests read back.
