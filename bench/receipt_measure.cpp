@@ -560,8 +560,8 @@ void waitForRetrain()
 // card: each value taught is a correction and a confirmed label for the
 // real-data gate, in the form the editor holds it (the date as a day, the
 // total with two decimals). `all` teaches every labelled field; `corrections`
-// only those the import read wrong, which are the ones a user changes, the
-// others being kept as read.
+// only those the import read wrong, which are the ones a user changes; the
+// others are kept as read and, as in the application, teach nothing.
 void confirm(const Receipt &receipt, Teaching teaching, const QString &region)
 {
     // A retrain finishing in the middle would make the figures depend on timing.
@@ -571,13 +571,10 @@ void confirm(const Receipt &receipt, Teaching teaching, const QString &region)
         fields = Scores::missed(pipelineReading(receipt, region), receipt.key);
     present(receipt);
     auto teach = [&](const QString &field, const QString &text, std::optional<double> number) {
-        if (text.isEmpty()) {
+        if (text.isEmpty() || !fields.contains(field)) {
             return;
         }
-        // A value the import read right and the user kept is a confirmed
-        // label of the receipt too, though nothing is taught from it.
-        if (fields.contains(field))
-            NelkaLearning::teach(field, text, number, receipt.text);
+        NelkaLearning::teach(field, text, number, receipt.text);
         NelkaLearning::recordRealLabel(field, text, number, receipt.text);
     };
     teach(u"merchant"_s, receipt.key.value(u"company"_s).toString().trimmed(), std::nullopt);

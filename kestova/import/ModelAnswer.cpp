@@ -9,6 +9,7 @@
 #include "kestova/recognition/TextNormalizers.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 #include <cmath>
 
@@ -311,7 +312,43 @@ std::optional<QString> nelkaContactText(const QString &key, const nelka::NelkaRe
 
 namespace {
 
-// A name is mostly letters and none of the other things printed near it.
+// An amount as receipts print one: digits, a decimal point or comma, cents.
+bool printedWithCents(const QString &text)
+{
+    static const QRegularExpression cents(QStringLiteral("\\d[.,]\\d{2}(?!\\d)"),
+                                          QRegularExpression::UseUnicodePropertiesOption);
+    return cents.match(text).hasMatch();
+}
+
+// A whole amount, as currencies without cents print one ("¥1,234", "₩15000",
+// "Rp 45.000"): digits, grouped in threes or not, with at most a currency
+// mark before or after them.
+bool printedWhole(const QString &text)
+{
+    static const QRegularExpression whole(
+        QStringLiteral("^[^\\d.,]{0,4}\\s?(?:\\d{1,3}(?:[.,\\x{2009}\\x{202F}' ]\\d{3})+|\\d+)\\s?[^\\d.,]{0,4}$"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    return whole.match(text.trimmed()).hasMatch();
+}
+
+// Currencies whose receipts print whole amounts, without cents.
+bool printsWholeAmounts(const std::optional<QString> &currencyCode)
+{
+    static const QSet<QString> whole{QStringLiteral("JPY"), QStringLiteral("KRW"), QStringLiteral("IDR")};
+    return currencyCode && whole.contains(*currencyCode);
+}
+
+// A mark of a currency printed without cents, in the amount's own text.
+bool wholeCurrencyMark(const QString &text)
+{
+    static const QRegularExpression mark(QStringLiteral("[¥￥₩円원]|\\bRp\\b|\\b(?:JPY|KRW|IDR)\\b"),
+                                         QRegularExpression::UseUnicodePropertiesOption |
+                                             QRegularExpression::CaseInsensitiveOption);
+    return mark.match(text).hasMatch();
+}
+
+// A name is not an address, phone, date or amount. It may hold a few digits
+// ("7-11", "76", "3M"), but a line mostly of many digits is a number.
 bool merchantShaped(const QString &text, const QString &region)
 {
     const QString name = trimOCRField(text);
@@ -321,36 +358,38 @@ bool merchantShaped(const QString &text, const QString &region)
         letters += c.isLetter() ? 1 : 0;
         digits += c.isDigit() ? 1 : 0;
     }
-    return letters >= 2 && letters > digits && !ReceiptFieldMapper::looksLikeAddressOrPhone(name) &&
-           !dayFromPrintedDate(name, region);
-}
-
-// An amount as receipts print one: digits, a decimal point or comma, cents.
-bool printedWithCents(const QString &text)
-{
-    static const QRegularExpression cents(QStringLiteral("\\d[.,]\\d{2}(?!\\d)"),
-                                          QRegularExpression::UseUnicodePropertiesOption);
-    return cents.match(text).hasMatch();
+    if (letters + digits == 0 || (digits >= 6 && digits >= letters) || printedWithCents(name))
+        return false;
+    return !ReceiptFieldMapper::looksLikeAddressOrPhone(name) && !dayFromPrintedDate(name, region);
 }
 
 } // namespace
 
-bool recallFitsField(const QString &key, const nelka::NelkaValue &v, const QString &region)
+bool recallFitsField(const QString &key, const nelka::NelkaValue &v, const QString &region,
+                     const std::optional<QString> &currencyCode)
 {
     if (key == QStringLiteral("merchant"))
         return merchantShaped(v.text, region);
-    if (key == QStringLiteral("total") || key == QStringLiteral("subtotal") || key == QStringLiteral("tax"))
-        return usableMoney(v.number) && printedWithCents(v.text);
+    if (key == QStringLiteral("total") || key == QStringLiteral("subtotal") || key == QStringLiteral("tax")) {
+        if (!usableMoney(v.number))
+            return false;
+        if (printedWithCents(v.text))
+            return true;
+        const std::optional<QString> currency =
+            currencyCode ? currencyCode : ReceiptFieldMapper::currencyCode(region);
+        return printedWhole(v.text) && (printsWholeAmounts(currency) || wholeCurrencyMark(v.text));
+    }
     if (key == QStringLiteral("date"))
         return dayFromPrintedDate(v.text, region).has_value();
     return !v.text.trimmed().isEmpty();
 }
 
-QSet<QString> fittingRecalls(const nelka::NelkaResult &result, const QString &region)
+QSet<QString> fittingRecalls(const nelka::NelkaResult &result, const QString &region,
+                             const std::optional<QString> &currencyCode)
 {
     QSet<QString> out;
     for (auto it = result.values.cbegin(); it != result.values.cend(); ++it)
-        if (it->userRecalled && recallFitsField(it.key(), *it, region))
+        if (it->userRecalled && recallFitsField(it.key(), *it, region, currencyCode))
             out.insert(it.key());
     return out;
 }
@@ -362,16 +401,17 @@ NelkaFill fillFromNelka(Transaction &t, const nelka::NelkaResult &result, const 
     const auto value = [&](const QString &key) { return result[key]; };
     // Only a recall of the field's shape may replace what was read; the
     // engine recalls only on receipts of the kind it was taught on.
-    const QSet<QString> fitting = fittingRecalls(result, region);
+    const QSet<QString> fitting = fittingRecalls(result, region, t.currencyCode);
     const auto recalled = [&](const QString &key) { return fitting.contains(key); };
 
     if (!pinned.contains(QStringLiteral("merchant"))) {
         const auto v = value(QStringLiteral("merchant"));
         const bool missing = t.merchant.isEmpty() || t.merchant == ReceiptInterpreter::unknownMerchant;
-        // An address or phone named as the merchant would name the vendor
-        // card after it and hide the receipt from review: better unknown.
+        // A recall not of a name's shape (an address recalled from the
+        // neighbouring line) counts as no recall; a confident reading still
+        // fills a missing name.
         const bool mine = recalled(QStringLiteral("merchant"));
-        if (v && (missing || mine) && (v->confidence >= 0.4 || mine) && merchantShaped(v->text, region)) {
+        if (v && (missing || mine) && (v->confidence >= 0.4 || mine)) {
             // The learned parser reads whole lines: the name is written as
             // the rules write it, without the registration number after it.
             const QString name = ReceiptFieldMapper::merchantNameOfLine(trimOCRField(v->text));

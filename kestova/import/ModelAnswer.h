@@ -86,14 +86,19 @@ std::optional<QString> nelkaContactText(const QString &key, const nelka::NelkaRe
 
 // Whether a value the learned parser recalled from the user's corrections has
 // its field's shape, and so may stand in for a value already read and guard
-// the field: a merchant is a name, not an address, phone, date or amount; a
-// total, subtotal or tax an amount printed with its cents; a date a real
-// day. Recall matches candidates by position and form, and on a receipt laid
-// out alike it can land on the neighbouring line.
-bool recallFitsField(const QString &key, const nelka::NelkaValue &value, const QString &region);
+// the field: a merchant is a name (digits allowed), not an address, phone,
+// date or amount; a total, subtotal or tax an amount as its currency prints
+// it (with cents, or whole for a currency printed without them: the
+// transaction's `currencyCode`, else the region's, or a mark in the text);
+// a date a real day. Recall matches candidates by position and form, and on a
+// receipt laid out alike it can land on the neighbouring line. The test
+// guards recalls only: confident readings fill missing fields as before.
+bool recallFitsField(const QString &key, const nelka::NelkaValue &value, const QString &region,
+                     const std::optional<QString> &currencyCode = std::nullopt);
 
 // The keys of the learned parser's recalled values that fit their fields.
-QSet<QString> fittingRecalls(const nelka::NelkaResult &result, const QString &region);
+QSet<QString> fittingRecalls(const nelka::NelkaResult &result, const QString &region,
+                             const std::optional<QString> &currencyCode = std::nullopt);
 
 // What filling from the learned parser changed beyond the transaction.
 struct NelkaFill {
@@ -106,7 +111,7 @@ struct NelkaFill {
 // where it is confident enough; recalled values (the user's own earlier
 // corrections) that fit their fields override and are pinned. Then checks
 // the money sub-fields and sets the attention flag. Money must be finite and
-// above zero, a date a real day, and a merchant never an address or phone.
+// above zero, and a date a real day.
 NelkaFill fillFromNelka(Transaction &txn, const nelka::NelkaResult &result, const QString &region);
 
 // A stored recognition token in the learned parser's form.

@@ -9,6 +9,7 @@
 #include "nelka/NelkaRealEval.h"
 #include "nelka/NelkaRealGateOutcome.h"
 #include "nelka/NelkaResult.h"
+#include "nelka/NelkaToken.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -95,13 +96,21 @@ public:
     static bool teach(const QString &field, const QString &text, std::optional<double> number,
                       const QString &ocrText);
     static void saveMissLedger(const nelka::NelkaMissLedger &ledger);
+    // Gives the remembered answers saved before receipts were marked the mark
+    // of the receipt each came from, found among `receipts` (the tokens of
+    // the ledger's receipts, asked for only when some answer lacks a mark),
+    // and saves the ledger. Answers of receipts no longer there stay of
+    // unknown kind, recalled on every receipt. Runs once: afterwards every
+    // answer has its mark.
+    static void markRememberedAnswers(const std::function<QList<QList<nelka::NelkaToken>>()> &receipts);
     // The shipped seed rows; empty when missing.
     static QList<nelka::NelkaExample> seedExamples();
 
-    // The retrain job, blocking: trains on the corpus, the confirmed receipts
-    // and a seed sample (`retrainSets`), lets the real-data gate decide,
-    // writes a promoted model, posts the summary, and ends the pending
-    // retrain. The gate's outcome, none when skipped.
+    // The retrain job, blocking: trains on the corpus and a seed sample, lets
+    // the real-data gate judge on the rows of the confirmed receipts'
+    // confirmed fields, writes a promoted model, posts the summary, and ends
+    // the pending retrain. The gate's outcome, none when skipped (no corpus
+    // or no seed rows).
     static std::optional<nelka::NelkaRealGateOutcome> retrain();
     // Runs the job on a worker thread unless one is already running (false
     // then). `done` is called on `context`'s thread with the outcome.
@@ -165,36 +174,6 @@ public:
     // fields the user confirmed (or marked a wrong pick of) on each receipt.
     static QList<nelka::NelkaExample> confirmedRows(const nelka::Nelka &engine,
                                                     const QList<nelka::NelkaDoc> &docs);
-
-    // What one retrain trains on and is judged by. A confirmed receipt is a
-    // fully labelled one: besides the corrections in the corpus, the rows of
-    // its confirmed fields (the values the user kept included) train the
-    // candidate. Every fifth confirmed receipt (positions 0, 5, 10, ...) is
-    // kept out of training to judge the candidate against the model in use;
-    // a receipt keeps its position as receipts are added, so no model trained
-    // here has seen the receipts that judge it.
-    struct RetrainSets {
-        // The seed sample, the corpus rows four times over, then the rows of
-        // the training receipts `confirmedRowCopies` times over.
-        QList<nelka::NelkaExample> training;
-        // The rows of the confirmed receipts that train (one copy).
-        QList<nelka::NelkaExample> confirmedTraining;
-        // The rows of every confirmed receipt, in their order: what the
-        // training summary measures the features' weight on.
-        QList<nelka::NelkaExample> confirmedAll;
-        // Held-out seed rows: the synthetic floor.
-        QList<nelka::NelkaExample> holdout;
-        // The held-out confirmed receipts: the real-data gate.
-        QList<nelka::NelkaDoc> judging;
-    };
-    // The user's receipts must outweigh the generic seed rows to teach the
-    // user's shops: their rows count with the corpus when sizing the seed
-    // sample, and are repeated like the corpus rows, if less often, since
-    // they are many more per receipt.
-    static constexpr int confirmedRowCopies = 2;
-    static RetrainSets retrainSets(const nelka::Nelka &engine, const QList<nelka::NelkaExample> &corpus,
-                                   const QList<nelka::NelkaExample> &seedRows,
-                                   const QList<nelka::NelkaDoc> &confirmed);
 
     struct FeatureImportance {
         QString feature;

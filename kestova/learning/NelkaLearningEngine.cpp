@@ -117,30 +117,6 @@ QList<NelkaExample> NelkaLearning::confirmedRows(const Nelka &engine, const QLis
     return out;
 }
 
-NelkaLearning::RetrainSets NelkaLearning::retrainSets(const Nelka &engine, const QList<NelkaExample> &corpus,
-                                                      const QList<NelkaExample> &seedRows,
-                                                      const QList<nelka::NelkaDoc> &confirmed)
-{
-    RetrainSets sets;
-    // Each receipt's rows are built once and split like the receipts.
-    QList<QList<NelkaExample>> perReceipt;
-    perReceipt.reserve(confirmed.size());
-    for (const nelka::NelkaDoc &doc : confirmed) {
-        perReceipt.append(confirmedRows(engine, {doc}));
-        sets.confirmedAll.append(perReceipt.last());
-    }
-    for (const QList<NelkaExample> &rows : NelkaRetraining::holdOutSplit(perReceipt).first)
-        sets.confirmedTraining.append(rows);
-    sets.judging = NelkaRetraining::holdOutSplit(confirmed).second;
-    const SeedSplit split = splitSeedRows(seedRows, corpus.size() + sets.confirmedTraining.size());
-    sets.holdout = split.holdout;
-    sets.training = trainingRows(split, corpus);
-    sets.training.reserve(sets.training.size() + confirmedRowCopies * sets.confirmedTraining.size());
-    for (int copy = 0; copy < confirmedRowCopies; ++copy)
-        sets.training.append(sets.confirmedTraining);
-    return sets;
-}
-
 Nelka &NelkaLearning::engine()
 {
     return *sharedEngine();
@@ -222,6 +198,30 @@ bool NelkaLearning::teach(const QString &field, const QString &text, std::option
     return true;
 }
 
+void NelkaLearning::markRememberedAnswers(const std::function<QList<QList<nelka::NelkaToken>>()> &receipts)
+{
+    std::shared_ptr<Nelka> shared;
+    {
+        QMutexLocker lock(&engineHolder().lock);
+        shared = engineHolder().engine;
+    }
+    // Before the engine is made its ledger is the saved one: nothing to do
+    // (and no engine to make) when that has every shape marked.
+    if (!shared) {
+        const std::optional<QByteArray> bytes = nelka::NelkaFiles::read(missLedgerPath());
+        const std::optional<nelka::NelkaMissLedger> saved = bytes ? decodeMissLedger(*bytes) : std::nullopt;
+        if (!saved || !saved->hasUnmarkedShapes())
+            return;
+        shared = sharedEngine();
+    }
+    if (!shared->missLedger().hasUnmarkedShapes())
+        return;
+    if (shared->markUnmarkedShapes(receipts())) {
+        QMutexLocker lock(&nelkalearning::state().corpusLock);
+        saveMissLedger(shared->missLedger());
+    }
+}
+
 bool NelkaLearning::recordLearnedRows(const QList<NelkaExample> &rows)
 {
     const std::shared_ptr<Nelka> shared = sharedEngine();
@@ -268,22 +268,18 @@ std::optional<nelka::NelkaRealGateOutcome> NelkaLearning::retrain()
         corpus = nelka::NelkaStore(folderPath()).loadCorpus();
     }
     const QList<NelkaExample> seed = seedExamples();
-    // Without the seed rows there is no retrain: the user's receipts are not
-    // read and their rows not built for it.
-    if (seed.isEmpty()) {
-        clearRetrainPending();
-        return result;
-    }
-    const QList<nelka::NelkaDoc> realDocs = realDocuments();
-    const RetrainSets sets = retrainSets(*shared, corpus.examples, seed, realDocs);
-    if (!corpus.examples.isEmpty() || !sets.confirmedTraining.isEmpty()) {
+    if (!corpus.examples.isEmpty() && !seed.isEmpty()) {
+        const SeedSplit split = splitSeedRows(seed, corpus.examples.size());
+        const QList<NelkaExample> training = trainingRows(split, corpus.examples);
+        const QList<nelka::NelkaDoc> realDocs = realDocuments();
+        const QList<NelkaExample> realRows = confirmedRows(*shared, realDocs);
         try {
             const nelka::NelkaRealGateOutcome outcome =
-                shared->retrainConfirmedGated(sets.training, sets.judging, sets.holdout, 0.0, 0.1);
-            reportTraining(realDocs, sets.confirmedAll, sets.holdout, outcome);
+                shared->retrainRealGated(training, realRows, split.holdout, 0.0, 0.1);
+            reportTraining(realDocs, realRows, split.holdout, outcome);
             if (outcome.promoted) {
                 try {
-                    nelka::NelkaTrainer::writeModel(sets.training, nelka::PairFeatureBuilder::featureNames(),
+                    nelka::NelkaTrainer::writeModel(training, nelka::PairFeatureBuilder::featureNames(),
                                                     learnedModelPath());
                 } catch (const std::exception &) {
                     // The promoted model stays in use until the application ends.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kestova/model/Transaction.h"
+
 #include <QList>
 #include <QString>
 
@@ -41,12 +43,9 @@ public:
     // label, and retraining started when due.
     virtual void teachCorrection(const QString &, const QString &, std::optional<double>, const QString &) {}
 
-    // The values the user saved as they were read (field key and value), on
-    // the receipt read as `ocrText`: kept as the receipt's confirmed labels,
-    // all in one write, nothing taught. Retraining is judged on the receipts'
-    // confirmed labels; without the values the user left alone it would see
-    // only the fields the parser got wrong.
-    virtual void confirmKeptValues(const QList<std::pair<QString, Label>> &, const QString &) {}
+    // Gives the parser's remembered answers saved before receipts were
+    // marked by kind the mark of their receipt among the ledger's `txns`.
+    virtual void markRememberedAnswers(const QList<Transaction> &) {}
 
     // Remembers a corrected field for the merchant's vendor card (only the
     // fields vendor memory keeps).

@@ -530,9 +530,11 @@ public:
                                                const FMFamilies &answered);
     // Reads the text with the learned parser, feeds its agreement with the
     // answer (fields of `answered` only) to graduation, and teaches it the
-    // model's values where they disagree.
+    // model's values where they disagree. Recalled money fits as the
+    // receipt's `currencyCode` prints amounts.
     LearnedParserPass runLearnedParserPass(const ParsedReceipt &answer, const QString &paymentText,
-                                           const QString &ocrText, const FMFamilies &answered);
+                                           const QString &ocrText, const FMFamilies &answered,
+                                           const std::optional<QString> &currencyCode = std::nullopt);
     // Teaches the answer's identity fields as confirmed, except those pinned
     // or guarded by `guards`.
     void teachIdentityFields(const QString &txId, const ParsedReceipt &answer,

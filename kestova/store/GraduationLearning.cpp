@@ -6,6 +6,8 @@
 #include "kestova/import/ModelAnswer.h"
 #include "kestova/services/Clock.h"
 
+#include "nelka/Tokenizer.h"
+
 namespace kestova {
 
 bool GraduationLearning::tracksField(const QString &key)
@@ -53,15 +55,27 @@ void GraduationLearning::teachCorrection(const QString &field, const QString &te
     teachConfirmedValue(field, text, number, ocrText);
 }
 
-void GraduationLearning::confirmKeptValues(const QList<std::pair<QString, Label>> &values, const QString &ocrText)
+void GraduationLearning::markRememberedAnswers(const QList<Transaction> &txns)
 {
-    if (ocrText.isEmpty())
-        return;
-    NelkaLearning::LabelMap labels;
-    for (const auto &[field, value] : values)
-        if (value.number || (value.text && !value.text->isEmpty()))
-            labels.insert(field, NelkaLearning::realLabel(value.text, value.number));
-    NelkaLearning::recordRealLabels(labels, ocrText);
+    NelkaLearning::markRememberedAnswers([&txns] {
+        // An answer was learned on the recognition's positioned tokens when
+        // they were still at hand, else on the text's plain ones: both are
+        // searched.
+        QList<QList<nelka::NelkaToken>> receipts;
+        for (const Transaction &t : txns) {
+            if (!t.rawOCRText || t.rawOCRText->isEmpty())
+                continue;
+            if (t.rawOCRTokens && !t.rawOCRTokens->isEmpty()) {
+                QList<nelka::NelkaToken> tokens;
+                tokens.reserve(t.rawOCRTokens->size());
+                for (const OCRToken &token : *t.rawOCRTokens)
+                    tokens.append(ModelAnswer::nelkaToken(token));
+                receipts.append(tokens);
+            }
+            receipts.append(nelka::Tokenizer::tokenize(*t.rawOCRText));
+        }
+        return receipts;
+    });
 }
 
 void GraduationLearning::confirmVendorField(const QString &merchant, const QString &field, const QString &value)

@@ -16,9 +16,9 @@ public:
     void announceGraduationChange(const QString &key, bool graduated) override;
     void teachCorrection(const QString &field, const QString &text, std::optional<double> number,
                          const QString &ocrText) override;
-    void confirmKeptValues(const QList<std::pair<QString, Label>> &values, const QString &ocrText) override;
     void confirmVendorField(const QString &merchant, const QString &field, const QString &value) override;
     std::optional<Label> confirmedLabel(const QString &field, const QString &ocrText) override;
+    void markRememberedAnswers(const QList<Transaction> &txns) override;
 };
 
 // Teaches one value as the user's: learned rows from the receipt's tokens

@@ -201,7 +201,7 @@ DataStore::LearnedParserPass DataStore::applyLanguageModelAnswer(const QString &
     const QString paymentText = ReceiptInterpreter::paymentMethodText(answer);
     LearnedParserPass pass;
     if (!text.isEmpty())
-        pass = runLearnedParserPass(answer, paymentText, text, answered);
+        pass = runLearnedParserPass(answer, paymentText, text, answered, t.currencyCode);
     const auto guarded = [&](const QString &pinKey, const QString &nelkaKey) {
         return pinned.contains(pinKey) || pass.graduated.contains(nelkaKey) ||
                pass.recalled.contains(nelkaKey);
@@ -347,14 +347,15 @@ DataStore::LearnedParserPass DataStore::applyLanguageModelAnswer(const QString &
 DataStore::LearnedParserPass DataStore::runLearnedParserPass(const ParsedReceipt &answer,
                                                              const QString &paymentText,
                                                              const QString &ocrText,
-                                                             const FMFamilies &answered)
+                                                             const FMFamilies &answered,
+                                                             const std::optional<QString> &currencyCode)
 {
     LearnedParserPass pass;
     const nelka::NelkaResult result = NelkaLearning::extract(ocrText);
     pass.nelkaValues = NelkaLearning::valueStrings(result);
     // A recall that does not fit its field (an address recalled as the
     // merchant) neither guards the field nor is kept from being taught.
-    pass.recalled = MA::fittingRecalls(result, m_data.settings.defaultTaxRegion);
+    pass.recalled = MA::fittingRecalls(result, m_data.settings.defaultTaxRegion, currencyCode);
     const QMap<QString, QString> fmValues = MA::fmValueStrings(answer, paymentText);
     const QList<NelkaGraduation::Descriptor> descriptors = NelkaGraduation::allDescriptors();
 

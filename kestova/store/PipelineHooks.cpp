@@ -270,8 +270,6 @@ void DataStore::teachFieldCorrections(const ParsedFieldSnapshot &parsed, const P
             transitions.append({key, *graduated});
     };
 
-    QList<std::pair<QString, CorrectionLearning::Label>> kept;
-
     for (const TaughtText &f : taughtTexts) {
         const bool learned = alreadyLearned.contains(QString::fromLatin1(f.snapshotKey));
         if (learned && !feedbackOnLearned)
@@ -281,10 +279,8 @@ void DataStore::teachFieldCorrections(const ParsedFieldSnapshot &parsed, const P
         const QString e = blanksTrimmed(edited.*f.field);
         if (e.isEmpty() || p == e) {
             // Kept: a confirmation. Cleared: nothing.
-            if (!p.isEmpty() && p == e) {
+            if (!p.isEmpty() && p == e)
                 feedback(key, true);
-                kept.append({key, {e, std::nullopt}});
-            }
             continue;
         }
         if (!learned) {
@@ -307,11 +303,8 @@ void DataStore::teachFieldCorrections(const ParsedFieldSnapshot &parsed, const P
             feedback(key, false);
         } else if (p && e && *p == *e && *p != 0) {
             feedback(key, true);
-            kept.append({key, {QString::asprintf("%.2f", *e), e}});
         }
     }
-    if (!kept.isEmpty() && !ocrText.isEmpty())
-        learning.confirmKeptValues(kept, ocrText);
     for (const auto &[key, graduated] : std::as_const(transitions))
         learning.announceGraduationChange(key, graduated);
 }

@@ -159,6 +159,9 @@ void DataStore::applyPreparedLedger(PreparedLedger ledger)
     dataWritten(LedgerParts::fromInt(~0u));
     setLastAnalysisDate(analysed ? std::optional<QDateTime>(fromTimeStamp(*analysed)) : std::nullopt);
     resolveLoad();
+    // Remembered answers saved before receipts were marked by kind find their
+    // receipts' marks while the receipts' texts are at hand.
+    m_learning->markRememberedAnswers(m_data.txns);
 
     // A reading that was running when the application ended is never resumed.
     bool repaired = false;

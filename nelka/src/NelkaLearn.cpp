@@ -4,6 +4,8 @@
 #include "nelka/PairFeatureBuilder.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace nelka {
 
@@ -97,6 +99,112 @@ QList<NelkaExample> Nelka::learn(const NelkaCorrection &correction)
     return learnDetailed(correction, false).rows;
 }
 
+namespace {
+
+// The same feature map, but for the last bits a saved number may lose.
+bool sameShape(const FeatureDictionary &a, const FeatureDictionary &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (auto it = a.cbegin(); it != a.cend(); ++it) {
+        const auto other = b.constFind(it.key());
+        if (other == b.cend() ||
+            std::abs(*other - it.value()) > 1e-9 * std::max({1.0, std::abs(*other), std::abs(it.value())}))
+            return false;
+    }
+    return true;
+}
+
+// The marks found for a field's unmarked shapes, oldest first.
+using FoundMarks = QHash<QString, QList<std::optional<NelkaDocumentMark>>>;
+
+void takeMarks(QHash<QString, QList<NelkaMissLedger::Shape>> &shapes, NelkaMissLedger::MarkLists &marks,
+               const QHash<QString, QList<NelkaMissLedger::Shape>> &unmarked, const FoundMarks &found)
+{
+    for (auto it = unmarked.cbegin(); it != unmarked.cend(); ++it) {
+        const QList<NelkaMissLedger::Shape> &list = shapes[it.key()];
+        QList<NelkaDocumentMark> &fieldMarks = marks[it.key()];
+        const qsizetype missing = list.size() - fieldMarks.size();
+        // Shapes recorded since the search moved the unmarked ones: left as they are.
+        if (missing != it->size() || list.mid(0, missing) != *it)
+            continue;
+        QList<NelkaDocumentMark> front;
+        for (const std::optional<NelkaDocumentMark> &mark : found.value(it.key()))
+            front.append(mark.value_or(NelkaDocumentMark{}));
+        fieldMarks = front + fieldMarks;
+    }
+}
+
+} // namespace
+
+bool Nelka::markUnmarkedShapes(const QList<QList<NelkaToken>> &receipts)
+{
+    const std::shared_ptr<const NelkaMissLedger> ledger = missLedgerSnapshot();
+    if (!ledger->hasUnmarkedShapes())
+        return false;
+    QHash<QString, QList<NelkaMissLedger::Shape>> unmarkedEntries;
+    QHash<QString, QList<NelkaMissLedger::Shape>> unmarkedUser;
+    for (auto it = ledger->entries.cbegin(); it != ledger->entries.cend(); ++it)
+        if (const qsizetype n = ledger->unmarkedEntries(it.key()))
+            unmarkedEntries.insert(it.key(), it->mid(0, n));
+    for (auto it = ledger->userShapes.cbegin(); it != ledger->userShapes.cend(); ++it)
+        if (const qsizetype n = ledger->unmarkedUserShapes(it.key()))
+            unmarkedUser.insert(it.key(), it->mid(0, n));
+
+    FoundMarks foundEntries;
+    FoundMarks foundUser;
+    QMap<NelkaCandidateFamily, QStringList> fieldsOfFamily;
+    qsizetype left = 0;
+    for (const auto *lists : {&unmarkedEntries, &unmarkedUser}) {
+        FoundMarks &found = lists == &unmarkedEntries ? foundEntries : foundUser;
+        for (auto it = lists->cbegin(); it != lists->cend(); ++it) {
+            found[it.key()].resize(it->size());
+            left += it->size();
+            if (const std::optional<NelkaField> field = m_schema.field(it.key())) {
+                QStringList &names = fieldsOfFamily[family(field->type)];
+                if (!names.contains(it.key()))
+                    names.append(it.key());
+            }
+        }
+    }
+
+    for (const QList<NelkaToken> &receipt : receipts) {
+        if (left == 0)
+            break;
+        const QList<NelkaToken> tokens = normalise(receipt);
+        if (tokens.isEmpty())
+            continue;
+        const NelkaDocumentMark mark = NelkaDocumentMark::of(tokens);
+        for (auto fam = fieldsOfFamily.cbegin(); fam != fieldsOfFamily.cend(); ++fam) {
+            const QList<NelkaCandidate> all = candidates(fam.key(), tokens);
+            for (const QString &name : fam.value()) {
+                for (const auto &[lists, found] : {std::pair{&unmarkedEntries, &foundEntries},
+                                                   std::pair{&unmarkedUser, &foundUser}}) {
+                    const QList<NelkaMissLedger::Shape> shapes = lists->value(name);
+                    QList<std::optional<NelkaDocumentMark>> &marks = (*found)[name];
+                    for (qsizetype i = 0; i < shapes.size(); ++i) {
+                        if (marks.at(i))
+                            continue;
+                        for (const NelkaCandidate &candidate : all) {
+                            if (sameShape(candidate.features, shapes.at(i))) {
+                                marks[i] = mark;
+                                --left;
+                                break;
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    updateMissLedger([&](NelkaMissLedger &l) {
+        takeMarks(l.entries, l.entryMarks, unmarkedEntries, foundEntries);
+        takeMarks(l.userShapes, l.userMarks, unmarkedUser, foundUser);
+    });
+    return true;
+}
+
 NelkaRealGateOutcome Nelka::retrainRealGated(const QList<NelkaExample> &training,
                                              const QList<NelkaExample> &realValidation,
                                              const QList<NelkaExample> &synthValidation, double realTolerance,
@@ -109,41 +217,6 @@ NelkaRealGateOutcome Nelka::retrainRealGated(const QList<NelkaExample> &training
     if (decision.candidate)
         setModel(std::move(decision.candidate));
     return decision.outcome;
-}
-
-NelkaRealGateOutcome Nelka::retrainConfirmedGated(const QList<NelkaExample> &training,
-                                                  const QList<NelkaDoc> &confirmed,
-                                                  const QList<NelkaExample> &synthValidation,
-                                                  double realTolerance, double synthFloorTolerance)
-{
-    const std::shared_ptr<const NelkaClassifier> incumbent = model();
-    qsizetype scored = 0;
-    for (const NelkaDoc &doc : confirmed)
-        for (auto it = doc.fields.cbegin(); it != doc.fields.cend(); ++it)
-            scored += m_schema.field(it.key()) ? 1 : 0;
-    const auto readsConfirmed = [&](const NelkaClassifier &classifier) {
-        return evaluateWithoutRecall(confirmed, std::make_shared<const NelkaClassifier>(classifier)).overall;
-    };
-    NelkaRetraining::Decision<NelkaRealGateOutcome> decision = NelkaRetraining::retrainRealGated(
-        incumbent ? std::optional<NelkaClassifier>(*incumbent) : std::nullopt, training, readsConfirmed, scored,
-        synthValidation, realTolerance, synthFloorTolerance);
-    if (decision.candidate)
-        setModel(std::move(decision.candidate));
-    return decision.outcome;
-}
-
-NelkaRealEval Nelka::evaluateWithoutRecall(const QList<NelkaDoc> &docs,
-                                           std::shared_ptr<const NelkaClassifier> model) const
-{
-    const State s{std::move(model), std::make_shared<const NelkaMissLedger>()};
-    return NelkaRetraining::evaluate(
-        docs, m_schema, [this, &s](const QList<NelkaToken> &tokens) { return extractCore(normalise(tokens), s); },
-        [](const NelkaField &field, const NelkaValue &value, const NelkaFieldValue &truth) {
-            NelkaCandidate candidate;
-            candidate.text = value.text;
-            candidate.value = value.number;
-            return candidateMatchesTruth(candidate, field.type, truth);
-        });
 }
 
 NelkaRealEval Nelka::evaluate(const QList<NelkaDoc> &docs) const

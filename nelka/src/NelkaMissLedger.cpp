@@ -24,7 +24,9 @@ void append(QHash<QString, QList<Item>> &lists, const QString &field, const Item
 
 // The shapes whose marks show a receipt of the same kind. Marks run in step
 // with the shapes from the newest back: a list read from an older file may
-// hold fewer marks than shapes, and its oldest shapes then have none.
+// hold fewer marks than shapes, and its oldest shapes then have none. A
+// shape of unknown kind (no mark, or an empty one) is recalled on every
+// receipt, as corrections were before receipts were marked.
 QList<NelkaMissLedger::Shape> sameKindShapes(const QList<NelkaMissLedger::Shape> &shapes,
                                              const QList<NelkaDocumentMark> &marks,
                                              const NelkaDocumentMark *document)
@@ -35,7 +37,7 @@ QList<NelkaMissLedger::Shape> sameKindShapes(const QList<NelkaMissLedger::Shape>
     const qsizetype offset = marks.size() - shapes.size();
     for (qsizetype i = 0; i < shapes.size(); ++i) {
         const qsizetype m = i + offset;
-        if (m >= 0 && m < marks.size() && marks[m].sameKind(*document))
+        if (m < 0 || marks[m].isEmpty() || marks[m].sameKind(*document))
             out.append(shapes[i]);
     }
     return out;
@@ -144,6 +146,27 @@ void NelkaMissLedger::record(const QString &field, const Shape &features, bool u
         append(userShapes, field, features, perFieldCap);
         append(userMarks, field, mark, perFieldCap);
     }
+}
+
+qsizetype NelkaMissLedger::unmarkedEntries(const QString &field) const
+{
+    return std::max<qsizetype>(entries.value(field).size() - entryMarks.value(field).size(), 0);
+}
+
+qsizetype NelkaMissLedger::unmarkedUserShapes(const QString &field) const
+{
+    return std::max<qsizetype>(userShapes.value(field).size() - userMarks.value(field).size(), 0);
+}
+
+bool NelkaMissLedger::hasUnmarkedShapes() const
+{
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+        if (unmarkedEntries(it.key()) > 0)
+            return true;
+    for (auto it = userShapes.cbegin(); it != userShapes.cend(); ++it)
+        if (unmarkedUserShapes(it.key()) > 0)
+            return true;
+    return false;
 }
 
 QList<NelkaMissLedger::Shape> NelkaMissLedger::entriesFor(const QString &field,

@@ -126,17 +126,6 @@ NelkaRetraining::Decision<NelkaRealGateOutcome> NelkaRetraining::retrainRealGate
     const QList<NelkaExample> &realValidation, const QList<NelkaExample> &synthValidation,
     double realTolerance, double synthFloorTolerance)
 {
-    return retrainRealGated(
-        incumbent, training,
-        [&realValidation](const NelkaClassifier &model) { return accuracy(model, realValidation); },
-        realValidation.size(), synthValidation, realTolerance, synthFloorTolerance);
-}
-
-NelkaRetraining::Decision<NelkaRealGateOutcome> NelkaRetraining::retrainRealGated(
-    const std::optional<NelkaClassifier> &incumbent, const QList<NelkaExample> &training,
-    const ModelScorer &scoreReal, qsizetype realCount, const QList<NelkaExample> &synthValidation,
-    double realTolerance, double synthFloorTolerance)
-{
     requireRows(training, minimumRowGateRows);
     NelkaClassifier candidate = trainCandidate(training);
 
@@ -144,10 +133,10 @@ NelkaRetraining::Decision<NelkaRealGateOutcome> NelkaRetraining::retrainRealGate
     double realPrevious = unmeasured;
     double synthCandidate = unmeasured;
     double synthPrevious = unmeasured;
-    if (realCount > 0) {
-        realCandidate = scoreReal(candidate);
+    if (!realValidation.isEmpty()) {
+        realCandidate = accuracy(candidate, realValidation);
         if (incumbent)
-            realPrevious = scoreReal(*incumbent);
+            realPrevious = accuracy(*incumbent, realValidation);
     }
     if (!synthValidation.isEmpty()) {
         synthCandidate = accuracy(candidate, synthValidation);
@@ -155,8 +144,8 @@ NelkaRetraining::Decision<NelkaRealGateOutcome> NelkaRetraining::retrainRealGate
             synthPrevious = accuracy(*incumbent, synthValidation);
     }
     const GateVerdict verdict = realGateVerdict(
-        incumbent.has_value(), realCount > 0, !synthValidation.isEmpty(), realCandidate, realPrevious,
-        synthCandidate, synthPrevious, realTolerance, synthFloorTolerance);
+        incumbent.has_value(), !realValidation.isEmpty(), !synthValidation.isEmpty(), realCandidate,
+        realPrevious, synthCandidate, synthPrevious, realTolerance, synthFloorTolerance);
 
     Decision<NelkaRealGateOutcome> decision;
     NelkaRealGateOutcome &outcome = decision.outcome;
@@ -166,7 +155,7 @@ NelkaRetraining::Decision<NelkaRealGateOutcome> NelkaRetraining::retrainRealGate
     outcome.synthCandidate = reported(synthCandidate);
     outcome.synthPrevious = reported(synthPrevious);
     outcome.trainedOn = training.size();
-    outcome.realEvaluatedOn = realCount;
+    outcome.realEvaluatedOn = realValidation.size();
     outcome.synthEvaluatedOn = synthValidation.size();
     outcome.reason = verdict.reason;
     if (verdict.adopt)

@@ -401,6 +401,45 @@ TEST_F(LanguageModelStageTest, IdentityTeachingSkipsPinnedAndGuardedFields)
     EXPECT_FALSE(labels.contains(u"phone"_s));
 }
 
+// A value the user left as read teaches nothing: only a correction becomes a
+// confirmed label of the receipt, which a later import of the same text
+// would take and pin.
+TEST_F(LanguageModelStageTest, SavedCorrectionsLabelTheReceiptButKeptValuesDoNot)
+{
+    openStore(ocr);
+    struct Case {
+        const char *name;
+        void (*edit)(ParsedFieldSnapshot &);
+        QStringList labelled;
+    };
+    for (const Case &c : {
+             Case{"merchant corrected", [](ParsedFieldSnapshot &s) { s.merchant = u"Corner Cafe Ltd"_s; },
+                  {u"merchant"_s}},
+             Case{"total corrected", [](ParsedFieldSnapshot &s) { s.amount = 11.8; }, {u"total"_s}},
+             Case{"receipt number cleared", [](ParsedFieldSnapshot &s) { s.receiptNumber = QString(); }, {}},
+         }) {
+        QDir(NelkaLearning::folderPath()).removeRecursively();
+        NelkaLearning::resetForTesting();
+        DataStoreTestAccess::mutate(*store, [](AppData &d) {
+            d.txns.clear();
+            d.imports.clear();
+        });
+        plant(-10.8);
+        ParsedFieldSnapshot parsed;
+        parsed.merchant = u"Corner Cafe"_s;
+        parsed.amount = 10.8;
+        parsed.date = u"2026-01-10"_s;
+        parsed.receiptNumber = u"1001"_s;
+        parsed.subtotal = 10.0;
+        ParsedFieldSnapshot edited = parsed;
+        c.edit(edited);
+        store->recordTransactionCorrections(u"t-00000001"_s, parsed, edited);
+        QStringList keys = NelkaLearning::realLabelStrings(cafeText).keys();
+        keys.sort();
+        EXPECT_EQ(keys, c.labelled) << c.name;
+    }
+}
+
 TEST_F(LanguageModelStageTest, ConsistentMoneyIsTaughtOnlyWhenItAddsUp)
 {
     openStore(ocr);

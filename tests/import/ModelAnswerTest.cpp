@@ -269,32 +269,47 @@ TEST(ModelAnswerTest, RecalledValuesFitTheirFieldsShape)
         const char *key;
         const char *text;
         std::optional<double> number;
+        const char *region;
+        const char *currency;
         bool fits;
     };
     for (const Case &c : {
-             Case{"merchant", "Harbor Stationers", {}, true},
-             Case{"merchant", "SYARIKAT PERNIAGAAN GIN KEE", {}, true},
-             Case{"merchant", "LOT 3, JALAN PELABUR 23/1,", {}, false},
-             Case{"merchant", "40300 SHAH ALAM, SELANGOR", {}, false},
-             Case{"merchant", "TEL: 03-5510 2233", {}, false},
-             Case{"merchant", "12/03/2018", {}, false},
-             Case{"merchant", "8.20", {}, false},
-             Case{"total", "8.20", 8.2, true},
-             Case{"total", "RM 1,208.50", 1208.5, true},
-             Case{"total", "12", 12, false},
-             Case{"total", "1.5", 1.5, false},
-             Case{"total", "8.20", {}, false},
-             Case{"tax", "0,46", 0.46, true},
-             Case{"date", "12/03/2018", {}, true},
-             Case{"date", "03-5510 2233", {}, false},
-             Case{"receiptNumber", "R-77", {}, true},
-             Case{"receiptNumber", " ", {}, false},
+             Case{"merchant", "Harbor Stationers", {}, "MY", nullptr, true},
+             Case{"merchant", "SYARIKAT PERNIAGAAN GIN KEE", {}, "MY", nullptr, true},
+             Case{"merchant", "7-11", {}, "US", nullptr, true},
+             Case{"merchant", "76", {}, "US", nullptr, true},
+             Case{"merchant", "3M", {}, "US", nullptr, true},
+             Case{"merchant", "LOT 3, JALAN PELABUR 23/1,", {}, "MY", nullptr, false},
+             Case{"merchant", "40300 SHAH ALAM, SELANGOR", {}, "MY", nullptr, false},
+             Case{"merchant", "TEL: 03-5510 2233", {}, "MY", nullptr, false},
+             Case{"merchant", "12/03/2018", {}, "MY", nullptr, false},
+             Case{"merchant", "8.20", {}, "MY", nullptr, false},
+             Case{"total", "8.20", 8.2, "MY", nullptr, true},
+             Case{"total", "RM 1,208.50", 1208.5, "MY", nullptr, true},
+             Case{"total", "¥1,234", 1234, "US", "JPY", true},
+             Case{"total", "1,234", 1234, "JP", nullptr, true},
+             Case{"total", "¥1,234", 1234, "US", nullptr, true},
+             Case{"total", "₩15000", 15000, "KR", "KRW", true},
+             Case{"total", "Rp 45.000", 45000, "ID", "IDR", true},
+             Case{"total", "45.000", 45000, "ID", nullptr, true},
+             Case{"total", "12", 12, "MY", nullptr, false},
+             Case{"total", "15000", 15000, "US", "USD", false},
+             Case{"total", "1.5", 1.5, "MY", nullptr, false},
+             Case{"total", "12", 12, "JP", "JPY", true},
+             Case{"total", "8.20", {}, "MY", nullptr, false},
+             Case{"tax", "0,46", 0.46, "MY", nullptr, true},
+             Case{"date", "12/03/2018", {}, "MY", nullptr, true},
+             Case{"date", "03-5510 2233", {}, "MY", nullptr, false},
+             Case{"receiptNumber", "R-77", {}, "MY", nullptr, true},
+             Case{"receiptNumber", " ", {}, "MY", nullptr, false},
          }) {
-        EXPECT_EQ(MA::recallFitsField(
-                      QString::fromUtf8(c.key),
-                      nv(QString::fromUtf8(c.key), QString::fromUtf8(c.text), c.number, 0.9, true), u"MY"_s),
+        const std::optional<QString> currency =
+            c.currency ? std::optional<QString>(QString::fromLatin1(c.currency)) : std::nullopt;
+        EXPECT_EQ(MA::recallFitsField(QString::fromUtf8(c.key),
+                                      nv(QString::fromUtf8(c.key), QString::fromUtf8(c.text), c.number, 0.9, true),
+                                      QString::fromLatin1(c.region), currency),
                   c.fits)
-            << c.key << " " << c.text;
+            << c.key << " " << c.text << " " << c.region;
     }
 }
 
@@ -312,13 +327,15 @@ TEST(ModelAnswerTest, OnlyRecallsOfTheFieldsShapeReplaceWhatTheRulesRead)
     EXPECT_EQ(t.amount, -8.20);
     EXPECT_TRUE(t.pinnedFields.isEmpty());
 
-    // Nor does an address fill a missing name: better an unknown merchant
-    // the user is asked about than a vendor named after a street.
-    Transaction unknown = txn(u"Unknown Merchant"_s, -8.20);
-    MA::fillFromNelka(unknown, result({nv(u"merchant"_s, u"LOT 3, JALAN PELABUR 23/1,"_s, {}, 0.95)}),
-                      u"MY"_s);
-    EXPECT_EQ(unknown.merchant, u"Unknown Merchant"_s);
-    EXPECT_TRUE(unknown.fmNeedsAttention);
+    // The fit test guards recalls only: a confident reading fills a missing
+    // name, recalled or not, and an unfitting recall pins nothing.
+    for (const bool recalled : {false, true}) {
+        Transaction unknown = txn(u"Unknown Merchant"_s, -8.20);
+        MA::fillFromNelka(
+            unknown, result({nv(u"merchant"_s, u"LOT 3, JALAN PELABUR 23/1,"_s, {}, 0.95, recalled)}), u"MY"_s);
+        EXPECT_EQ(unknown.merchant, u"LOT 3, JALAN PELABUR 23/1,"_s) << recalled;
+        EXPECT_TRUE(unknown.pinnedFields.isEmpty()) << recalled;
+    }
 
     Transaction same = txn(u"Harbor"_s, -20);
     MA::fillFromNelka(same,

@@ -9,11 +9,14 @@
 #include "nelka/NelkaRetraining.h"
 #include "nelka/NelkaStore.h"
 #include "nelka/PairFeatureBuilder.h"
+#include "nelka/Tokenizer.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSet>
 #include <QThread>
 
@@ -107,6 +110,39 @@ TEST_F(NelkaLearningEngine, UserCorrectionsTeachRemembersAndKeepRealLabels)
     EXPECT_EQ(NelkaLearning::engine().missLedger().userShapes.value(QStringLiteral("phone")).size(), 1);
 }
 
+// After an upgrade the remembered answers saved without marks take the mark
+// of their receipt from the ledger's receipts, and the ledger file keeps it.
+TEST_F(NelkaLearningEngine, RememberedAnswersSavedWithoutMarksAreMarkedFromTheLedgersReceipts)
+{
+    GraduationLearning learning;
+    learning.teachCorrection(QStringLiteral("total"), QStringLiteral("12.50"), 12.5, receipt);
+    QFile file(NelkaLearning::missLedgerPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QJsonObject saved = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    ASSERT_TRUE(saved.contains(QStringLiteral("userMarks")));
+    saved.remove(QStringLiteral("entryMarks"));
+    saved.remove(QStringLiteral("userMarks"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QJsonDocument(saved).toJson(QJsonDocument::Compact));
+    file.close();
+    NelkaLearning::resetForTesting();
+    ASSERT_TRUE(NelkaLearning::engine().missLedger().hasUnmarkedShapes());
+    NelkaLearning::resetForTesting();
+
+    Transaction other;
+    other.rawOCRText = QStringLiteral("SUNRISE BAKERY\nTOTAL 3.00");
+    Transaction taught;
+    taught.rawOCRText = receipt;
+    learning.markRememberedAnswers({other, taught});
+    NelkaLearning::resetForTesting();
+    const nelka::NelkaMissLedger reloaded = NelkaLearning::engine().missLedger();
+    EXPECT_FALSE(reloaded.hasUnmarkedShapes());
+    const QList<nelka::NelkaDocumentMark> marks = reloaded.userMarks.value(QStringLiteral("total"));
+    ASSERT_EQ(marks.size(), 1);
+    EXPECT_EQ(marks.first(), nelka::NelkaDocumentMark::of(nelka::Nelka::normalise(nelka::Tokenizer::tokenize(receipt))));
+}
+
 TEST_F(NelkaLearningEngine, RetrainAfterTwentyFourRowsReplacesTheModelOnlyThroughTheGate)
 {
     // Good rows: the candidate wins on the held-out seed rows and is adopted.
@@ -174,46 +210,91 @@ TEST_F(NelkaLearningEngine, ConfirmedReceiptsJudgeTheCandidateOnRealRows)
         QStringLiteral(" fields / 1 docs · ")));
 }
 
-TEST_F(NelkaLearningEngine, ConfirmedReceiptsTrainTheRetrainOnTheValuesKeptAndHeldOutOnesJudgeIt)
+TEST_F(NelkaLearningEngine, RetrainTrainsOnCorpusAndSeedAndIsJudgedOnEveryReceiptsConfirmedFields)
 {
-    // Six receipts saved as read: nothing corrected, so the corpus stays
-    // empty, yet each is a fully labelled receipt.
-    GraduationLearning learning;
-    for (int i = 0; i < 6; ++i) {
-        const QString text = QStringLiteral("HARBOR SUPPLY %1\nSUBTOTAL 10.00\nTAX 2.50\nTOTAL %2")
-                                 .arg(QChar(u'A' + i))
-                                 .arg(12.5 + i, 0, 'f', 2);
-        learning.confirmKeptValues({{QStringLiteral("merchant"), {text.section(u'\n', 0, 0), std::nullopt}},
-                                    {QStringLiteral("total"), {std::nullopt, 12.5 + i}}},
-                                   text);
+    struct Case {
+        const char *name;
+        int corpus;
+        int receipts;
+    };
+    for (const Case &c : {
+             Case{"receipts but no corrections: nothing to train on, skipped", 0, 6},
+             Case{"corrections and receipts: the real gate", 24, 6},
+             Case{"corrections only: the synthetic gate", 24, 0},
+         }) {
+        SCOPED_TRACE(c.name);
+        clean();
+        const QList<NelkaExample> seed = synthetic(140, false);
+        if (c.corpus > 0)
+            NelkaLearning::recordLearnedRows(synthetic(c.corpus, false));
+        for (int i = 0; i < c.receipts; ++i) {
+            const QString text = QStringLiteral("HARBOR SUPPLY %1\nSUBTOTAL 10.00\nTAX 2.50\nTOTAL %2")
+                                     .arg(QChar(u'A' + i))
+                                     .arg(12.5 + i, 0, 'f', 2);
+            NelkaLearning::recordRealLabel(QStringLiteral("merchant"), text.section(u'\n', 0, 0), std::nullopt,
+                                           text);
+            NelkaLearning::recordRealLabel(QStringLiteral("total"), std::nullopt, 12.5 + i, text);
+        }
+        const QList<nelka::NelkaDoc> docs = NelkaLearning::realDocuments();
+        ASSERT_EQ(docs.size(), c.receipts);
+
+        const std::optional<nelka::NelkaRealGateOutcome> outcome = NelkaLearning::retrain();
+        EXPECT_FALSE(NelkaLearning::retrainPending());
+        if (c.corpus == 0) {
+            EXPECT_EQ(outcome, std::nullopt);
+            continue;
+        }
+        ASSERT_TRUE(outcome.has_value());
+        EXPECT_EQ(outcome->trainedOn, NelkaLearning::splitSeedRows(seed, c.corpus).sampled.size() + 4 * c.corpus)
+            << "the seed sample and the corpus four times, no receipt's rows";
+        const QList<NelkaExample> judging = NelkaLearning::confirmedRows(NelkaLearning::engine(), docs);
+        EXPECT_EQ(outcome->realEvaluatedOn, judging.size()) << "rows of every receipt's confirmed fields";
+        EXPECT_EQ(judging.isEmpty(), c.receipts == 0);
+        for (const NelkaExample &row : judging)
+            EXPECT_TRUE(row.field == QStringLiteral("merchant") || row.field == QStringLiteral("total"));
     }
-    ASSERT_TRUE(nelka::NelkaStore(NelkaLearning::folderPath()).loadCorpus().examples.isEmpty());
-    const QList<nelka::NelkaDoc> docs = NelkaLearning::realDocuments();
-    ASSERT_EQ(docs.size(), 6);
+}
 
-    const QList<NelkaExample> seed = synthetic(140, false);
-    const NelkaLearning::RetrainSets sets =
-        NelkaLearning::retrainSets(NelkaLearning::engine(), {}, seed, docs);
-    EXPECT_EQ(sets.judging, (QList<nelka::NelkaDoc>{docs.at(0), docs.at(5)}));
-    EXPECT_EQ(sets.confirmedTraining, NelkaLearning::confirmedRows(NelkaLearning::engine(), docs.mid(1, 4)))
-        << "no row of a receipt that judges the candidate";
-    QSet<QString> matched;
-    for (const NelkaExample &row : sets.confirmedTraining)
-        if (row.label == QStringLiteral("match"))
-            matched.insert(row.field.value_or(QString()));
-    EXPECT_EQ(matched, (QSet<QString>{QStringLiteral("merchant"), QStringLiteral("total")}));
-    const QList<NelkaExample> sampled =
-        NelkaLearning::splitSeedRows(seed, sets.confirmedTraining.size()).sampled;
-    QList<NelkaExample> expected = sampled;
-    for (int copy = 0; copy < NelkaLearning::confirmedRowCopies; ++copy)
-        expected.append(sets.confirmedTraining);
-    EXPECT_EQ(sets.training, expected) << "the seed sample, then the receipts' rows";
+// A confirmed receipt holds the user's values of some fields; its other
+// fields are unknown. Rows of those fields would label the receipt's own true
+// values "none": judged on them, a model that calls everything "none" beats
+// one that reads the confirmed totals right.
+TEST_F(NelkaLearningEngine, RealGateJudgesOnRowsOfTheConfirmedFieldsOnly)
+{
+    QList<nelka::NelkaDoc> docs;
+    for (const auto &[subtotal, tax] : {std::pair{10.0, 2.5}, {40.0, 3.2}, {7.0, 0.7}}) {
+        const double total = subtotal + tax;
+        const QString text = QStringLiteral("SUBTOTAL %1\nTAX %2\nTOTAL %3")
+                                 .arg(subtotal, 0, 'f', 2)
+                                 .arg(tax, 0, 'f', 2)
+                                 .arg(total, 0, 'f', 2);
+        docs.append(nelka::NelkaDoc::fromText(
+            text, {{QStringLiteral("total"), nelka::NelkaFieldValue::fromNumber(total)}}));
+    }
+    const QList<NelkaExample> noSynth;
+    const QList<NelkaExample> reads = synthetic(60, false);
+    const QList<NelkaExample> misreads = synthetic(60, true);
 
-    // The job no longer waits for a correction to learn from them.
-    const std::optional<nelka::NelkaRealGateOutcome> outcome = runRetrain();
-    ASSERT_TRUE(outcome.has_value());
-    EXPECT_EQ(outcome->trainedOn, sets.training.size());
-    EXPECT_EQ(outcome->realEvaluatedOn, 4) << "two held-out receipts of two fields";
+    nelka::Nelka engine(nelka::NelkaSchema::receipts());
+    const std::shared_ptr<const nelka::NelkaClassifier> blind = test::maxValueStump(0.0, 0.0);
+    engine.setModel(blind);
+    ASSERT_FALSE(nelka::NelkaRetraining::retrainRealGated(*blind, reads, engine.trainingRows(docs), noSynth, 0.0,
+                                                          0.1)
+                     .outcome.promoted)
+        << "the fixture must show the fault of rows of every field";
+    const QList<NelkaExample> confirmed = NelkaLearning::confirmedRows(engine, docs);
+    const nelka::NelkaRealGateOutcome adopted = engine.retrainRealGated(reads, confirmed, noSynth, 0.0, 0.1);
+    EXPECT_TRUE(adopted.promoted) << adopted.reason.toStdString();
+    EXPECT_EQ(adopted.realCandidate, 1.0);
+    EXPECT_EQ(adopted.realEvaluatedOn, confirmed.size());
+    EXPECT_NE(engine.model(), blind);
+
+    const std::shared_ptr<const nelka::NelkaClassifier> reader = test::maxValueStump(0.9, 0.1);
+    engine.setModel(reader);
+    const nelka::NelkaRealGateOutcome refused = engine.retrainRealGated(misreads, confirmed, noSynth, 0.0, 0.1);
+    EXPECT_FALSE(refused.promoted);
+    EXPECT_TRUE(refused.reason.contains(QStringLiteral("[regressed]"))) << refused.reason.toStdString();
+    EXPECT_EQ(engine.model(), reader);
 }
 
 TEST_F(NelkaLearningEngine, RetrainWithoutCorpusOnlyEndsThePendingRetrain)

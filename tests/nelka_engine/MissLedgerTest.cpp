@@ -156,8 +156,14 @@ TEST(NelkaMissLedger, ShapesStayWithReceiptsOfTheSameKind)
     const NelkaMissLedger older = NelkaMissLedger::fromJson(
         QJsonDocument::fromJson(R"({"entries":{"total":[{"a":1},{"b":1}]},"entryMarks":{"total":[[]]}})")
             .object());
-    EXPECT_EQ(older.entriesFor(totalKey, &harbor).size(), 0);
+    // Shapes saved before receipts were marked (no mark, or an empty one)
+    // are of unknown kind and recalled on every receipt, as they were.
+    EXPECT_EQ(older.entriesFor(totalKey, &harbor).size(), 2);
+    EXPECT_EQ(older.entriesFor(totalKey, &bakery).size(), 2);
     EXPECT_EQ(older.entriesFor(totalKey, nullptr).size(), 2);
+    EXPECT_EQ(older.unmarkedEntries(totalKey), 1);
+    EXPECT_TRUE(older.hasUnmarkedShapes());
+    EXPECT_FALSE(ledger.hasUnmarkedShapes());
 }
 
 } // namespace

@@ -17,23 +17,9 @@ using namespace nelka;
 
 namespace {
 
-// One stump on isMaxValue: the largest amount scores `onMax` for "match",
-// every other candidate `otherwise`.
 std::shared_ptr<const NelkaClassifier> stump(double onMax, double otherwise)
 {
-    const QStringList names = PairFeatureBuilder::featureNames();
-    QJsonArray tree{
-        QJsonObject{{"f", names.indexOf(QStringLiteral("isMaxValue"))}, {"t", 0.5}, {"l", 1}, {"r", 2}},
-        QJsonObject{{"p", QJsonArray{otherwise, 1 - otherwise}}},
-        QJsonObject{{"p", QJsonArray{onMax, 1 - onMax}}},
-    };
-    const QJsonObject model{{"format", "nelka-forest"},
-                            {"version", 1},
-                            {"inputs", QJsonArray::fromStringList(names)},
-                            {"classes", QJsonArray{"match", "none"}},
-                            {"trees", QJsonArray{tree}}};
-    return std::make_shared<const NelkaClassifier>(
-        NelkaForest::fromJson(QJsonDocument(model).toJson(QJsonDocument::Compact), names));
+    return kestova::test::maxValueStump(onMax, otherwise);
 }
 
 const QString receipt = QStringLiteral("SUBTOTAL 10.00\nTAX 2.50\nTOTAL 12.50");
@@ -155,6 +141,59 @@ TEST(NelkaLearnTest, RecallStaysWithReceiptsOfTheShopItWasTaughtOn)
     EXPECT_FALSE(otherShop->userRecalled);
 }
 
+// A correction saved before receipts were marked by kind finds the mark of
+// the receipt it was learned on when that receipt is still at hand; without
+// it the correction stays of unknown kind and is recalled on every receipt.
+TEST(NelkaLearnTest, CorrectionsSavedBeforeMarksTakeTheirReceiptsMark)
+{
+    const QString harbor =
+        QStringLiteral("HARBOR STATIONERS SDN BHD\nLOT 3 JALAN PELABUR 23/1\n40300 SHAH ALAM SELANGOR\n");
+    const QString bakery =
+        QStringLiteral("SUNRISE BAKERY TRADING\nNO 18 JALAN MERANTI 5\n47100 PUCHONG SELANGOR\n");
+    const QString first = QStringLiteral("SUBTOTAL 7.74\nTAX 0.46\nTOTAL 8.20\nCASH 10.00\nCHANGE 1.80");
+    const QString later = QStringLiteral("SUBTOTAL 14.53\nTAX 0.87\nTOTAL 15.40\nCASH 20.00\nCHANGE 4.60");
+    const QString cafe = QStringLiteral("CORNER CAFE\n12 MAIN STREET\nTOTAL 3.00");
+    const NelkaDocumentMark harborMark = NelkaDocumentMark::of(Nelka::normalise(Tokenizer::tokenize(harbor + first)));
+    struct Case {
+        const char *name;
+        QStringList receipts;
+        bool found;
+    };
+    for (const Case &c : {
+             Case{"its receipt among others", {cafe, harbor + first}, true},
+             Case{"its receipt gone", {cafe}, false},
+             Case{"no receipts", {}, false},
+         }) {
+        SCOPED_TRACE(c.name);
+        Nelka engine(NelkaSchema::receipts());
+        engine.setModel(stump(0.6, 0.05));
+        ASSERT_TRUE(engine.learnDetailed(money("total", 8.20, harbor + first), true).anchoredTruth);
+        NelkaMissLedger older = engine.missLedger();
+        older.entryMarks.clear();
+        older.userMarks.clear();
+        engine.setMissLedger(older);
+
+        QList<QList<NelkaToken>> receipts;
+        for (const QString &text : c.receipts)
+            receipts.append(Tokenizer::tokenize(text));
+        EXPECT_TRUE(engine.markUnmarkedShapes(receipts));
+        EXPECT_FALSE(engine.markUnmarkedShapes(receipts)) << "once every shape has a mark";
+        const NelkaDocumentMark expected = c.found ? harborMark : NelkaDocumentMark{};
+        EXPECT_EQ(engine.missLedger().userMarks.value(QStringLiteral("total")), QList{expected});
+        EXPECT_EQ(engine.missLedger().entryMarks.value(QStringLiteral("total")), QList{expected});
+
+        const auto total = [&](const QString &text) { return engine.extract(text)[QStringLiteral("total")]; };
+        const std::optional<NelkaValue> sameShop = total(harbor + later);
+        ASSERT_TRUE(sameShop);
+        EXPECT_TRUE(sameShop->userRecalled);
+        EXPECT_EQ(sameShop->number, 15.40);
+        const std::optional<NelkaValue> otherShop = total(bakery + later);
+        ASSERT_TRUE(otherShop);
+        EXPECT_EQ(otherShop->userRecalled, !c.found);
+        EXPECT_EQ(otherShop->number, c.found ? 20.00 : 15.40);
+    }
+}
+
 TEST(NelkaEngineTrainingTest, DocumentTrainingAdoptsThroughTheEngine)
 {
     QList<NelkaDoc> docs;
@@ -194,77 +233,4 @@ TEST(NelkaEngineTrainingTest, DocumentTrainingAdoptsThroughTheEngine)
     EXPECT_EQ(engine.model(), before) << "exports leave the model in use alone";
     EXPECT_THROW(engine.train(docs.mid(0, 0)), NelkaTrainer::TrainingError);
     EXPECT_EQ(engine.model(), before);
-}
-
-namespace {
-
-// Rows on which "match" means the largest amount (`inverted`: any other).
-QList<NelkaExample> largestAmountRows(bool inverted)
-{
-    return kestova::test::largestAmountRows(60, inverted);
-}
-
-// Receipts the user confirmed only the total of, as the editor leaves them.
-QList<NelkaDoc> confirmedTotals()
-{
-    QList<NelkaDoc> docs;
-    for (const auto &[subtotal, tax] : {std::pair{10.0, 2.5}, {40.0, 3.2}, {7.0, 0.7}}) {
-        const double total = subtotal + tax;
-        const QString text = QStringLiteral("SUBTOTAL %1\nTAX %2\nTOTAL %3")
-                                 .arg(subtotal, 0, 'f', 2)
-                                 .arg(tax, 0, 'f', 2)
-                                 .arg(total, 0, 'f', 2);
-        docs.append(NelkaDoc::fromText(text, {{QStringLiteral("total"), NelkaFieldValue::fromNumber(total)}}));
-    }
-    return docs;
-}
-
-} // namespace
-
-TEST(NelkaConfirmedGateTest, JudgesModelsByWhatTheyReadOnConfirmedReceiptsWithoutRecall)
-{
-    const QList<NelkaDoc> confirmed = confirmedTotals();
-    const QList<NelkaExample> noSynth;
-
-    // A model in use that calls every candidate "none" scores well on rows
-    // of the fields the user never confirmed, whose own true values the rows
-    // label "none"; a candidate that reads every confirmed total right reads
-    // no worse and is adopted.
-    {
-        Nelka engine(NelkaSchema::receipts());
-        const std::shared_ptr<const NelkaClassifier> blind = stump(0.0, 0.0);
-        engine.setModel(blind);
-        const QList<NelkaExample> rows = engine.trainingRows(confirmed);
-        const NelkaRealGateOutcome byRows =
-            NelkaRetraining::retrainRealGated(*blind, largestAmountRows(false), rows, noSynth, 0.0, 0.1).outcome;
-        ASSERT_FALSE(byRows.promoted) << "the fixture must show the row gate's fault";
-
-        const NelkaRealGateOutcome outcome =
-            engine.retrainConfirmedGated(largestAmountRows(false), confirmed, noSynth, 0.0, 0.1);
-        EXPECT_TRUE(outcome.promoted) << outcome.reason.toStdString();
-        EXPECT_EQ(outcome.realCandidate, 1.0);
-        EXPECT_EQ(outcome.realEvaluatedOn, 3);
-        EXPECT_NE(engine.model(), blind);
-    }
-
-    // A candidate that reads the confirmed totals wrong is refused, even
-    // though the engine recalls the user's totals of exactly these receipts
-    // and would read them right through any model.
-    {
-        Nelka engine(NelkaSchema::receipts());
-        const std::shared_ptr<const NelkaClassifier> reader = stump(0.9, 0.1);
-        engine.setModel(reader);
-        for (const NelkaDoc &doc : confirmed) {
-            const double total = *doc.fields.value(QStringLiteral("total")).number();
-            engine.learnDetailed(money("total", total, doc.text), true);
-            ASSERT_TRUE(engine.extract(doc.text).values.value(QStringLiteral("total")).number == total);
-        }
-        const NelkaRealGateOutcome outcome =
-            engine.retrainConfirmedGated(largestAmountRows(true), confirmed, noSynth, 0.0, 0.1);
-        EXPECT_FALSE(outcome.promoted) << outcome.reason.toStdString();
-        EXPECT_EQ(outcome.realPrevious, 1.0);
-        EXPECT_LT(outcome.realCandidate, 1.0);
-        EXPECT_TRUE(outcome.reason.contains(QStringLiteral("[regressed]"))) << outcome.reason.toStdString();
-        EXPECT_EQ(engine.model(), reader);
-    }
 }

@@ -33,12 +33,6 @@ public:
         taught.append(field + u"="_s + text);
         labels[{field, ocrText}] = Label{number ? std::nullopt : std::optional<QString>(text), number};
     }
-    void confirmKeptValues(const QList<std::pair<QString, Label>> &values, const QString &ocrText) override
-    {
-        ++keptWrites;
-        for (const auto &[field, value] : values)
-            kept.append(field + u"="_s + value.text.value_or(QString()) + u" on "_s + ocrText);
-    }
     void confirmVendorField(const QString &merchant, const QString &field, const QString &value) override
     {
         vendor.append(merchant + u"|"_s + field + u"|"_s + value);
@@ -52,8 +46,6 @@ public:
     QStringList feedback;
     QList<std::pair<QString, bool>> announced;
     QStringList taught;
-    QStringList kept;
-    int keptWrites = 0;
     QStringList vendor;
     QHash<std::pair<QString, QString>, Label> labels;
 };
@@ -196,29 +188,6 @@ TEST_F(CorrectionLearningTest, SavedCorrectionsTeachTheNewValuesAndConfirmTheKep
         if (totalKept) {
             EXPECT_EQ(learning->announced[0], std::pair(u"total"_s, true));
         }
-    }
-}
-
-TEST_F(CorrectionLearningTest, KeptValuesBecomeConfirmedLabelsOfTheReceiptWithoutTeaching)
-{
-    for (const std::optional<QString> &text : {std::optional<QString>(u"TEXT"_s), std::optional<QString>()}) {
-        auto learning = std::make_shared<MemoryLearning>();
-        store->setCorrectionLearning(learning);
-        plant(text);
-        const ParsedFieldSnapshot parsed = parsedSnapshot();
-        ParsedFieldSnapshot edited = parsed;
-        edited.merchant = u"Acme"_s;
-        edited.receiptNumber = u""_s;
-        store->recordTransactionCorrections(u"t-1"_s, parsed, edited);
-        if (!text) {
-            EXPECT_TRUE(learning->kept.isEmpty()) << "no receipt to label";
-            continue;
-        }
-        EXPECT_EQ(learning->taught, QStringList{u"merchant=Acme"_s});
-        EXPECT_EQ(learning->kept, (QStringList{u"date=2026-01-10 on TEXT"_s, u"total=12.00 on TEXT"_s,
-                                               u"subtotal=5.00 on TEXT"_s}))
-            << "the corrected and the cleared fields are no kept values";
-        EXPECT_EQ(learning->keptWrites, 1) << "one save labels the receipt in one write";
     }
 }
 

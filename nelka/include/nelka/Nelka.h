@@ -172,6 +172,12 @@ public:
     NelkaLearnOutcome learnDetailed(const NelkaCorrection &correction, bool userSourced);
     // The same, not user-sourced; the rows only.
     QList<NelkaExample> learn(const NelkaCorrection &correction);
+    // Gives the miss ledger's shapes recorded before receipts were marked the
+    // mark of the receipt they were learned on, when that receipt is among
+    // `receipts` (each a receipt's tokens): a candidate of it has exactly the
+    // shape. Shapes found on no receipt keep an empty mark, of unknown kind.
+    // Whether the ledger changed; nothing happens when every shape is marked.
+    bool markUnmarkedShapes(const QList<QList<NelkaToken>> &receipts);
 
     // Trains a candidate on `training` and makes it the model only when it
     // passes the real-data gate; throws NelkaTrainer::TrainingError.
@@ -182,20 +188,6 @@ public:
     // The model in use scored through the whole extraction on labelled
     // documents.
     NelkaRealEval evaluate(const QList<NelkaDoc> &docs) const;
-    // The same real-data gate judging the real side by what each model reads
-    // on the user's confirmed receipts (`confirmed`), both read the same way:
-    // through the whole extraction without the miss ledger's recall. Recall
-    // answers a confirmed receipt from the user's own corrections whatever the
-    // model; with it, the receipts the user taught would vouch for whichever
-    // model happens to be in use.
-    NelkaRealGateOutcome retrainConfirmedGated(const QList<NelkaExample> &training,
-                                               const QList<NelkaDoc> &confirmed,
-                                               const QList<NelkaExample> &synthValidation,
-                                               double realTolerance, double synthFloorTolerance);
-    // `model` (none: the heuristic) scored through the whole extraction on
-    // labelled documents without recall.
-    NelkaRealEval evaluateWithoutRecall(const QList<NelkaDoc> &docs,
-                                        std::shared_ptr<const NelkaClassifier> model) const;
     // The other gates and trainings, adopting through the model swap; all
     // throw NelkaTrainer::TrainingError (and file errors for the exports).
     NelkaRetrainOutcome retrain(const QList<NelkaExample> &rows, double tolerance,

@@ -26,7 +26,8 @@ struct NelkaMissLedger {
     qint64 perFieldCap = defaultPerFieldCap;
     // The mark of the receipt each shape of `entries` and `userShapes` was
     // recorded on, in step with the shapes (newest last). A shape without a
-    // mark (recorded before marks were kept) is recalled on no receipt.
+    // mark (recorded before marks were kept), or with an empty one, is of
+    // unknown kind and recalled on every receipt.
     MarkLists entryMarks;
     MarkLists userMarks;
 
@@ -49,6 +50,13 @@ struct NelkaMissLedger {
     // (all of them when `document` is null), oldest first.
     QList<Shape> entriesFor(const QString &field, const NelkaDocumentMark *document) const;
     QList<Shape> userShapesFor(const QString &field, const NelkaDocumentMark *document) const;
+
+    // The number of oldest shapes of the field's `entries` (`userShapes`)
+    // recorded before marks were kept: those the mark list falls short of.
+    qsizetype unmarkedEntries(const QString &field) const;
+    qsizetype unmarkedUserShapes(const QString &field) const;
+    // Whether any list has such shapes.
+    bool hasUnmarkedShapes() const;
 
     qint64 totalCount() const;
     qint64 totalWrongCount() const;

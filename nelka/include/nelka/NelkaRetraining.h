@@ -86,16 +86,6 @@ public:
                                                            const QList<NelkaExample> &synthValidation,
                                                            double realTolerance, double synthFloorTolerance);
 
-    // The real-data gate with the real accuracy measured by `scoreReal` on the
-    // user's confirmed receipts (`realCount` values scored; none when 0) instead
-    // of row accuracy: candidate and incumbent are scored the same way.
-    using ModelScorer = std::function<double(const NelkaClassifier &)>;
-    static Decision<NelkaRealGateOutcome> retrainRealGated(const std::optional<NelkaClassifier> &incumbent,
-                                                           const QList<NelkaExample> &training,
-                                                           const ModelScorer &scoreReal, qsizetype realCount,
-                                                           const QList<NelkaExample> &synthValidation,
-                                                           double realTolerance, double synthFloorTolerance);
-
     static Decision<NelkaRetrainOutcome> retrain(const std::optional<NelkaClassifier> &incumbent,
                                                  const QList<NelkaExample> &rows, double tolerance,
                                                  const std::optional<QList<NelkaExample>> &validation);
