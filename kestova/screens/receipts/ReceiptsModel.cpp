@@ -79,7 +79,7 @@ void ReceiptsModel::dropped(const QList<QUrl> &urls)
 {
     ReceiptDropReader::deliver(
         urls, [this](const QList<QUrl> &files) { m_checks.importFiles(m_store, files); },
-        [this](const QString &message) { m_store.showToast(message); });
+        [this](const QString &message) { m_store.showToast(message, DataStore::ToastKind::failure); });
 }
 
 void ReceiptsModel::captured(const QImage &photo)
@@ -98,10 +98,10 @@ void ReceiptsModel::preview(const QString &importId)
         emit previewRequested(*row->storedPath);
         break;
     case PreviewDecision::noPath:
-        m_store.showToast(noPathToast);
+        m_store.showToast(noPathToast, DataStore::ToastKind::failure);
         break;
     case PreviewDecision::missing:
-        m_store.showToast(missingFileToast);
+        m_store.showToast(missingFileToast, DataStore::ToastKind::failure);
         break;
     }
 }
