@@ -164,8 +164,12 @@ std::optional<QString> ReceiptsModel::reasonLine(const ImportRecord &record, con
 
 QStringList ReceiptsModel::panelFilters()
 {
+    // Receipts are offered first; "All files" lets any other file be picked
+    // too, and the import then says on its row why it cannot be read, where
+    // the panel alone would only refuse it without a word.
     return {QStringLiteral("Receipts (*.pdf *.png *.jpg *.jpeg *.heic *.heif *.PDF *.PNG *.JPG *.JPEG *.HEIC "
-                           "*.HEIF *.gif *.bmp *.tif *.tiff *.webp)")};
+                           "*.HEIF *.gif *.bmp *.tif *.tiff *.webp)"),
+            QStringLiteral("All files (*)")};
 }
 
 } // namespace kestova
