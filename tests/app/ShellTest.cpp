@@ -7,6 +7,7 @@
 #include "kestova/ui/theme/Theme.h"
 
 #include "common/DataStoreTestAccess.h"
+#include "common/ReviewScreenshot.h"
 #include "store/StoreFakes.h"
 
 #include <QAbstractButton>
@@ -292,6 +293,10 @@ TEST_F(ShellTest, FailureToastsCarryTheWarningMark)
         EXPECT_EQ(toast->message(), c.message);
         EXPECT_EQ(toast->tone(), c.tone) << c.message.toStdString();
         EXPECT_EQ(toast->symbol(), c.symbol) << c.message.toStdString();
+        if (c.kind == DataStore::ToastKind::failure && c.message == DataStore::importFailedToast) {
+            QTest::qWait(300); // the banner's slide in
+            writeReviewScreenshot(root.get(), QStringLiteral("shell-failure-toast"));
+        }
     }
 }
 
