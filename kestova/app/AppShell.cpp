@@ -306,11 +306,15 @@ void AppShell::followToast()
         delete m_toast;
         return;
     }
+    const ToastView::Tone tone = m_store.toastKind() == DataStore::ToastKind::failure
+                                     ? ToastView::Tone::failure
+                                     : ToastView::Tone::confirmation;
     const bool entering = !m_toast;
     if (entering) {
-        m_toast = new ToastView(*text, this);
+        m_toast = new ToastView(*text, this, tone);
     } else {
         m_toast->setMessage(*text);
+        m_toast->setTone(tone);
     }
     placeToast();
     m_toast->show();

@@ -124,7 +124,7 @@ CommandBar::CommandBar(DataStore &store, int avatarSize, QWidget *overlayHost, Q
                 else
                     m_store.importFiles(files);
             },
-            [this](const QString &message) { m_store.showToast(message); });
+            [this](const QString &message) { m_store.showToast(message, DataStore::ToastKind::failure); });
     });
     connect(m_avatar, &QAbstractButton::clicked, this, [this] { setAccountMenuShown(!accountMenuShown()); });
 

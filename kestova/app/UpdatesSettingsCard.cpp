@@ -103,10 +103,12 @@ UpdatesSettingsCard::UpdatesSettingsCard(UpdateManager &updater, QWidget *parent
     m_version->setObjectName(QStringLiteral("updatesVersionLine"));
     m_lastCheck = label(QString(), 11.5, QFont::Normal, "#6a6f7a", row);
     m_lastCheck->setObjectName(QStringLiteral("updatesLastCheckLine"));
+    // Both lines wrap in a narrow column rather than widening the page.
+    m_version->setWordWrap(true);
+    m_lastCheck->setWordWrap(true);
     lines->addWidget(m_version);
     lines->addWidget(m_lastCheck);
-    rowLayout->addLayout(lines);
-    rowLayout->addStretch(1);
+    rowLayout->addLayout(lines, 1);
     m_checkNow = StyledButton::secondary(QStringLiteral("Check Now"), false, row);
     m_checkNow->setObjectName(QStringLiteral("updatesCheckNow"));
     rowLayout->addWidget(m_checkNow);

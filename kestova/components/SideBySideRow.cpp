@@ -15,7 +15,18 @@ SideBySideRow::SideBySideRow(QWidget *first, QWidget *second, int secondWidth, i
 
 bool SideBySideRow::fitsSideBySide(int width) const
 {
-    return firstItem() && width >= firstItem()->sizeHint().width() + m_gap + m_secondWidth;
+    if (!firstItem())
+        return false;
+    if (m_secondWidth == equalHalves) {
+        const int second = secondItem() ? secondItem()->sizeHint().width() : 0;
+        return width - m_gap - secondWidthIn(width) >= std::max(firstItem()->sizeHint().width(), second);
+    }
+    return width >= firstItem()->sizeHint().width() + m_gap + m_secondWidth;
+}
+
+int SideBySideRow::secondWidthIn(int width) const
+{
+    return m_secondWidth == equalHalves ? (width - m_gap) / 2 : m_secondWidth;
 }
 
 bool SideBySideRow::secondShown() const
@@ -30,15 +41,17 @@ int SideBySideRow::heightForWidth(int width) const
     if (!secondShown())
         return preferredHeight(firstItem(), width);
     if (fitsSideBySide(width))
-        return std::max(preferredHeight(firstItem(), width - m_gap - m_secondWidth),
-                        preferredHeight(secondItem(), m_secondWidth));
+        return std::max(preferredHeight(firstItem(), width - m_gap - secondWidthIn(width)),
+                        preferredHeight(secondItem(), secondWidthIn(width)));
     return preferredHeight(firstItem(), width) + m_gap + preferredHeight(secondItem(), width);
 }
 
 QSize SideBySideRow::sizeHint() const
 {
     int wide = firstItem() ? firstItem()->sizeHint().width() : 0;
-    if (secondShown())
+    if (secondShown() && m_secondWidth == equalHalves)
+        wide = 2 * std::max(wide, secondItem()->sizeHint().width()) + m_gap;
+    else if (secondShown())
         wide += m_gap + m_secondWidth;
     return QSize(wide, heightForWidth(wide));
 }
@@ -64,11 +77,12 @@ void SideBySideRow::arrange(const QRect &rect)
         return;
     }
     if (fitsSideBySide(w)) {
-        const int firstWidth = w - m_gap - m_secondWidth;
+        const int secondWidth = secondWidthIn(w);
+        const int firstWidth = w - m_gap - secondWidth;
         // Both cards as tall as the taller one, so the row reads as one band.
         const int h = heightForWidth(w);
         firstItem()->setGeometry(QRect(rect.left(), rect.top(), firstWidth, h));
-        secondItem()->setGeometry(QRect(rect.left() + firstWidth + m_gap, rect.top(), m_secondWidth, h));
+        secondItem()->setGeometry(QRect(rect.left() + firstWidth + m_gap, rect.top(), secondWidth, h));
     } else {
         const int firstHeight = preferredHeight(firstItem(), w);
         firstItem()->setGeometry(QRect(rect.left(), rect.top(), w, firstHeight));

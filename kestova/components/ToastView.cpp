@@ -25,7 +25,7 @@ QMargins ToastView::shadowMargins()
     return QMargins(shadowBlur, shadowBlur - shadowOffset, shadowBlur, shadowBlur + shadowOffset);
 }
 
-ToastView::ToastView(const QString &message, QWidget *parent) : QWidget(parent)
+ToastView::ToastView(const QString &message, QWidget *parent, Tone tone) : QWidget(parent), m_tone(tone)
 {
     setObjectName(QStringLiteral("toast"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -35,8 +35,7 @@ ToastView::ToastView(const QString &message, QWidget *parent) : QWidget(parent)
     layout->setSpacing(iconTextGap);
     m_icon = new QLabel(this);
     m_icon->setObjectName(QStringLiteral("toastIcon"));
-    m_icon->setPixmap(IconRegistry::pixmap(QStringLiteral("checkmark.circle.fill"), Palette::gold(),
-                                           toastIconSize, devicePixelRatioF()));
+    m_icon->setPixmap(IconRegistry::pixmap(symbol(), symbolColor(), toastIconSize, devicePixelRatioF()));
     m_icon->setFixedSize(toastIconSize, toastIconSize);
     m_text = new QLabel(message, this);
     m_text->setObjectName(QStringLiteral("toastMessage"));
@@ -48,6 +47,27 @@ ToastView::ToastView(const QString &message, QWidget *parent) : QWidget(parent)
     m_text->setPalette(palette);
     layout->addWidget(m_icon, 0, Qt::AlignVCenter);
     layout->addWidget(m_text, 1, Qt::AlignVCenter);
+}
+
+void ToastView::setTone(Tone tone)
+{
+    if (tone == m_tone)
+        return;
+    m_tone = tone;
+    m_icon->setPixmap(IconRegistry::pixmap(symbol(), symbolColor(), toastIconSize, devicePixelRatioF()));
+}
+
+QString ToastView::symbol() const
+{
+    return m_tone == Tone::failure ? QStringLiteral("exclamationmark.triangle.fill")
+                                   : QStringLiteral("checkmark.circle.fill");
+}
+
+QColor ToastView::symbolColor() const
+{
+    // The amber of unsure values reads as a warning on the dark capsule.
+    static const QColor amber(QStringLiteral("#f59e0b"));
+    return m_tone == Tone::failure ? amber : Palette::gold();
 }
 
 QString ToastView::message() const

@@ -114,7 +114,8 @@ void DataStore::markStalledImports()
     saveNow();
     showToast(stalled.size() == 1 ? QStringLiteral("A receipt stalled \u2014 tap the retry icon to rescan it")
                                   : QString::number(stalled.size()) +
-                                        QStringLiteral(" receipts stalled \u2014 tap retry to rescan them"));
+                                        QStringLiteral(" receipts stalled \u2014 tap retry to rescan them"),
+              ToastKind::failure);
 }
 
 } // namespace kestova

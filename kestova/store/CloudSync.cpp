@@ -58,11 +58,13 @@ void DataStore::setCloudSync(bool enabled)
         else
             showToast(
                 QStringLiteral("Folder sync disabled \u2014 the synced copy could not be opened, so the "
-                               "ledger on this computer was kept"));
+                               "ledger on this computer was kept"),
+                ToastKind::failure);
         return;
     }
     if (!m_fileAccess->cloudAccountPresent()) {
-        showToast(QStringLiteral("Sync folder not available \u2014 choose a writable folder in Settings"));
+        showToast(QStringLiteral("Sync folder not available \u2014 choose a writable folder in Settings"),
+                  ToastKind::failure);
         return;
     }
     setSyncEnabled(true);
@@ -72,7 +74,7 @@ void DataStore::setCloudSync(bool enabled)
             // Another computer's key sealed it, or it is damaged: turning
             // sync on would write nowhere and announce that it syncs.
             setSyncEnabled(false);
-            showToast(foreignCloudCopyToast);
+            showToast(foreignCloudCopyToast, ToastKind::failure);
             return;
         }
         loaded->settings.iCloudSync = true;

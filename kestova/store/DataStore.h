@@ -239,8 +239,12 @@ public:
     // The four insight cards of those figures, made with them and kept with
     // them, so the cards keep their ids until the figures are recomputed.
     const QList<Insight> &insights();
+    // What a toast reports: a done thing, or one that failed or was refused
+    // (drawn with a warning mark, never the check mark of success).
+    enum class ToastKind { confirmation, failure };
     // Shows `message` for 2.6 s; a newer toast replaces it and gets its own time.
-    void showToast(const QString &message);
+    void showToast(const QString &message, ToastKind kind = ToastKind::confirmation);
+    ToastKind toastKind() const { return m_toastKind; }
 
     // A refine run is under way.
     bool isRefining() const { return m_refineTotal > 0 && m_refineDone < m_refineTotal; }
@@ -803,6 +807,7 @@ private:
     QString m_txSearch;
     std::optional<AppSheet> m_sheet;
     std::optional<QString> m_toast;
+    ToastKind m_toastKind = ToastKind::confirmation;
     int m_refineTotal = 0;
     int m_refineDone = 0;
     QSet<QString> m_refiningTxIds;

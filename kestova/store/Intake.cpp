@@ -38,7 +38,8 @@ void DataStore::rescanReceipt(const QString &importId)
     if (!row || row->status == QStringLiteral("Parsing\u2026"))
         return;
     if (!row->storedPath && !m_pendingSources.contains(importId)) {
-        showToast(QStringLiteral("Original file not available \u2014 re-import to rescan"));
+        showToast(QStringLiteral("Original file not available \u2014 re-import to rescan"),
+                  ToastKind::failure);
         return;
     }
     // Started from the event loop so this returns first; a store gone by

@@ -70,7 +70,8 @@ std::optional<QString> DataStore::applyParsedReceipt(const std::optional<ParsedR
         scheduleCommit();
         showToast(rawText.isEmpty()
                       ? QStringLiteral("Scan didn't complete \u2014 will retry automatically.")
-                      : QStringLiteral("Couldn't read that receipt \u2014 try a clearer image."));
+                      : QStringLiteral("Couldn't read that receipt \u2014 try a clearer image."),
+                  ToastKind::failure);
         return std::nullopt;
     }
 

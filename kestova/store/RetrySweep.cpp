@@ -77,7 +77,8 @@ QCoro::Task<> DataStore::retryFailedScans()
     }
     const QString summary = ModelAnswer::retrySummary(recovered, gaveUp, notReceipts);
     if (!summary.isEmpty())
-        showToast(summary);
+        showToast(summary,
+                  gaveUp.isEmpty() && notReceipts.isEmpty() ? ToastKind::confirmation : ToastKind::failure);
     setIsAutoRetrying(false);
 }
 

@@ -98,8 +98,9 @@ void DataStore::dropMetrics()
     emit metricsChanged();
 }
 
-void DataStore::showToast(const QString &message)
+void DataStore::showToast(const QString &message, ToastKind kind)
 {
+    m_toastKind = kind;
     setToast(message);
     // A cancelled clearing never clears, so the newest toast keeps its full time.
     m_toastTask.cancel();

@@ -130,13 +130,13 @@ bool DataStore::restoreOpenedBackup(std::optional<AppData> ledger, std::optional
                                     bool ledgerKept)
 {
     if (!ledger) {
-        showToast(importFailedToast);
+        showToast(importFailedToast, ToastKind::failure);
         return false;
     }
     // The restore replaces the ledger on disk: without the copy of the one
     // there now, a wrong backup would be the only ledger left.
     if (!ledgerKept) {
-        showToast(ledgerNotKeptToast);
+        showToast(ledgerNotKeptToast, ToastKind::failure);
         return false;
     }
     setData(std::move(*ledger));
@@ -217,7 +217,8 @@ QCoro::Task<bool> DataStore::resetData()
             co_return false;
         if (failure) {
             showToast(QStringLiteral("Reset failed \u2014 ") + *failure +
-                      QStringLiteral(". Nothing was changed."));
+                          QStringLiteral(". Nothing was changed."),
+                      ToastKind::failure);
             co_return false;
         }
     }
@@ -250,7 +251,7 @@ std::optional<QString> DataStore::deleteAccount()
     if (!m_auth->keyringReachable()) {
         const QString why = QStringLiteral("Nothing was deleted \u2014 your keyring can't be reached. Unlock "
                                            "it (or start it) and try again.");
-        showToast(why);
+        showToast(why, ToastKind::failure);
         return why;
     }
     // Nothing scheduled may write a ledger, or make a key, after the wipe.
@@ -267,7 +268,7 @@ std::optional<QString> DataStore::deleteAccount()
         // Still signed in, so the sync copy stays watched.
         if (m_fileAccess && syncEnabled())
             startCloudMonitoring();
-        showToast(why);
+        showToast(why, ToastKind::failure);
         return why;
     };
 

@@ -7,6 +7,7 @@
 #include "kestova/ui/theme/Theme.h"
 
 #include "common/DataStoreTestAccess.h"
+#include "common/ReviewScreenshot.h"
 #include "store/StoreFakes.h"
 
 #include <QAbstractButton>
@@ -262,6 +263,41 @@ TEST_F(ShellTest, ToastIsReplacedAndLeavesAfterItsTime)
     EXPECT_NE(shell->toastView(), nullptr);
     manualClock.advance(std::chrono::milliseconds(700));
     EXPECT_EQ(shell->toastView(), nullptr);
+}
+
+// A failure is never shown with the check mark of success; the next success
+// brings the check mark back in the same banner.
+TEST_F(ShellTest, FailureToastsCarryTheWarningMark)
+{
+    RootView &view = showRoot();
+    store->setLoggedIn(true);
+    AppShell *shell = view.shell();
+    struct Case {
+        QString message;
+        DataStore::ToastKind kind;
+        ToastView::Tone tone;
+        QString symbol;
+    };
+    const Case cases[] = {
+        {DataStore::importFailedToast, DataStore::ToastKind::failure, ToastView::Tone::failure,
+         QStringLiteral("exclamationmark.triangle.fill")},
+        {QStringLiteral("Transaction added"), DataStore::ToastKind::confirmation,
+         ToastView::Tone::confirmation, QStringLiteral("checkmark.circle.fill")},
+        {QStringLiteral("Reset failed"), DataStore::ToastKind::failure, ToastView::Tone::failure,
+         QStringLiteral("exclamationmark.triangle.fill")},
+    };
+    for (const Case &c : cases) {
+        store->showToast(c.message, c.kind);
+        ToastView *toast = shell->toastView();
+        ASSERT_NE(toast, nullptr);
+        EXPECT_EQ(toast->message(), c.message);
+        EXPECT_EQ(toast->tone(), c.tone) << c.message.toStdString();
+        EXPECT_EQ(toast->symbol(), c.symbol) << c.message.toStdString();
+        if (c.kind == DataStore::ToastKind::failure && c.message == DataStore::importFailedToast) {
+            QTest::qWait(300); // the banner's slide in
+            writeReviewScreenshot(root.get(), QStringLiteral("shell-failure-toast"));
+        }
+    }
 }
 
 TEST_F(ShellTest, RestorePromptKeepLocal)

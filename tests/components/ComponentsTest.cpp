@@ -211,6 +211,25 @@ TEST(ToastView, ShowsTheMessageWithTheCheckMark)
     EXPECT_GT(toast.heightForWidth(300), toast.heightForWidth(3000));
 }
 
+TEST(ToastView, AFailureShowsTheAmberWarningMarkAndNoCheckMark)
+{
+    ToastView toast(QStringLiteral("Import failed \u2014 wrong password or corrupt file."), nullptr,
+                    ToastView::Tone::failure);
+    toast.resize(toast.sizeHint());
+    toast.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&toast));
+    const QRect capsule = toast.capsuleRect();
+    const QRect mark(capsule.left(), capsule.top(), 48, capsule.height());
+    QImage image = toast.grab().toImage();
+    EXPECT_TRUE(solidlyDrawnIn(image, mark, toast.symbolColor()));
+    EXPECT_NE(toast.symbolColor(), Palette::gold());
+    EXPECT_FALSE(solidlyDrawnIn(image, mark, Palette::gold()));
+    // Back to a success: the gold check mark again.
+    toast.setTone(ToastView::Tone::confirmation);
+    image = toast.grab().toImage();
+    EXPECT_TRUE(solidlyDrawnIn(image, mark, Palette::gold()));
+}
+
 TEST(NelkaLogo, PetalsSitOnTheOrbit)
 {
     QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);

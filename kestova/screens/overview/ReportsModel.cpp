@@ -159,7 +159,7 @@ void ReportsModel::finishRender(int generation, const Snapshot &snapshot, const 
         if (path)
             requestSavePanel();
         else
-            m_store.showToast(renderFailedMessage);
+            m_store.showToast(renderFailedMessage, DataStore::ToastKind::failure);
     }
 }
 
@@ -200,7 +200,8 @@ void ReportsModel::saveTo(const std::optional<QString> &destination)
     ok = ok && target.commit();
     if (!ok)
         target.cancelWriting();
-    m_store.showToast(ok ? savedMessage : saveFailedMessage);
+    m_store.showToast(ok ? savedMessage : saveFailedMessage,
+                      ok ? DataStore::ToastKind::confirmation : DataStore::ToastKind::failure);
 }
 
 void ReportsModel::print()
@@ -216,11 +217,11 @@ void ReportsModel::printOn(QPrinter *printer)
     const std::optional<PDFPrintView> view =
         PDFPrintView::forDevice(ReportDocument::layout(m_rendered->figures, m_rendered->brand), *printer);
     if (!view) {
-        m_store.showToast(paperTooSmallMessage);
+        m_store.showToast(paperTooSmallMessage, DataStore::ToastKind::failure);
         return;
     }
     if (!view->print(*printer))
-        m_store.showToast(printFailedMessage);
+        m_store.showToast(printFailedMessage, DataStore::ToastKind::failure);
 }
 
 void ReportsModel::close()

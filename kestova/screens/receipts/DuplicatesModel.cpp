@@ -105,7 +105,7 @@ void DuplicatesModel::preview(const QString &importId)
         }
         break;
     }
-    m_store.showToast(unavailableToast);
+    m_store.showToast(unavailableToast, DataStore::ToastKind::failure);
 }
 
 void DuplicatesModel::keep(const QString &importId)

@@ -79,7 +79,7 @@ void ReceiptsModel::dropped(const QList<QUrl> &urls)
 {
     ReceiptDropReader::deliver(
         urls, [this](const QList<QUrl> &files) { m_checks.importFiles(m_store, files); },
-        [this](const QString &message) { m_store.showToast(message); });
+        [this](const QString &message) { m_store.showToast(message, DataStore::ToastKind::failure); });
 }
 
 void ReceiptsModel::captured(const QImage &photo)
@@ -98,10 +98,10 @@ void ReceiptsModel::preview(const QString &importId)
         emit previewRequested(*row->storedPath);
         break;
     case PreviewDecision::noPath:
-        m_store.showToast(noPathToast);
+        m_store.showToast(noPathToast, DataStore::ToastKind::failure);
         break;
     case PreviewDecision::missing:
-        m_store.showToast(missingFileToast);
+        m_store.showToast(missingFileToast, DataStore::ToastKind::failure);
         break;
     }
 }
@@ -164,8 +164,12 @@ std::optional<QString> ReceiptsModel::reasonLine(const ImportRecord &record, con
 
 QStringList ReceiptsModel::panelFilters()
 {
+    // Receipts are offered first; "All files" lets any other file be picked
+    // too, and the import then says on its row why it cannot be read, where
+    // the panel alone would only refuse it without a word.
     return {QStringLiteral("Receipts (*.pdf *.png *.jpg *.jpeg *.heic *.heif *.PDF *.PNG *.JPG *.JPEG *.HEIC "
-                           "*.HEIF *.gif *.bmp *.tif *.tiff *.webp)")};
+                           "*.HEIF *.gif *.bmp *.tif *.tiff *.webp)"),
+            QStringLiteral("All files (*)")};
 }
 
 } // namespace kestova

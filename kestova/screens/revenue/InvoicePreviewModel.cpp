@@ -113,7 +113,7 @@ void InvoicePreviewModel::finishRender(const DocumentLayout &page, const std::op
     if (path)
         m_rendered = page;
     else
-        m_store.showToast(renderFailedMessage);
+        m_store.showToast(renderFailedMessage, DataStore::ToastKind::failure);
     emit changed();
     emit rendered(path.has_value());
     if (m_saveAfterRender) {
@@ -128,7 +128,7 @@ void InvoicePreviewModel::emailPdf()
     if (!m_exportPath)
         return;
     if (!m_checks.startMail(*m_exportPath))
-        m_store.showToast(mailFailedMessage);
+        m_store.showToast(mailFailedMessage, DataStore::ToastKind::failure);
 }
 
 void InvoicePreviewModel::openPdf()
@@ -136,7 +136,7 @@ void InvoicePreviewModel::openPdf()
     if (!m_exportPath)
         return;
     if (!m_context.openUrl(QUrl::fromLocalFile(*m_exportPath)))
-        m_store.showToast(viewerFailedMessage);
+        m_store.showToast(viewerFailedMessage, DataStore::ToastKind::failure);
 }
 
 void InvoicePreviewModel::save()
@@ -175,7 +175,8 @@ void InvoicePreviewModel::saveTo(const std::optional<QString> &destination)
     ok = ok && target.commit();
     if (!ok)
         target.cancelWriting();
-    m_store.showToast(ok ? savedMessage : saveFailedMessage);
+    m_store.showToast(ok ? savedMessage : saveFailedMessage,
+                      ok ? DataStore::ToastKind::confirmation : DataStore::ToastKind::failure);
 }
 
 void InvoicePreviewModel::print()
@@ -190,11 +191,11 @@ void InvoicePreviewModel::printOn(QPrinter *printer)
         return;
     const std::optional<PDFPrintView> view = PDFPrintView::forDevice(*m_rendered, *printer);
     if (!view) {
-        m_store.showToast(paperTooSmallMessage);
+        m_store.showToast(paperTooSmallMessage, DataStore::ToastKind::failure);
         return;
     }
     if (!view->print(*printer))
-        m_store.showToast(printFailedMessage);
+        m_store.showToast(printFailedMessage, DataStore::ToastKind::failure);
 }
 
 void InvoicePreviewModel::close()

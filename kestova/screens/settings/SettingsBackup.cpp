@@ -125,7 +125,7 @@ QCoro::Task<> SettingsModel::confirmExport()
     m_backupWork = BackupWork::none;
     emit changed();
     if (!sealed) {
-        m_store.showToast(exportFailed);
+        m_store.showToast(exportFailed, DataStore::ToastKind::failure);
         co_return;
     }
     m_exportDocument = std::move(sealed);
@@ -155,7 +155,8 @@ QCoro::Task<> SettingsModel::writeBackup(QString path)
         co_return;
     m_backupWork = BackupWork::none;
     emit changed();
-    m_store.showToast(failure ? exportWriteFailed + *failure + u'.' : exportDone);
+    m_store.showToast(failure ? exportWriteFailed + *failure + u'.' : exportDone,
+                      failure ? DataStore::ToastKind::failure : DataStore::ToastKind::confirmation);
 }
 
 // ---------------------------------------------------------------------------
@@ -193,7 +194,8 @@ QCoro::Task<> SettingsModel::readBackupFile(QString path)
     if (!file.ok()) {
         m_pendingImportData.reset();
         emit changed();
-        m_store.showToast(file.message.isEmpty() ? fileUnreadable : fileUnreadable + u' ' + file.message);
+        m_store.showToast(file.message.isEmpty() ? fileUnreadable : fileUnreadable + u' ' + file.message,
+                          DataStore::ToastKind::failure);
         co_return;
     }
     m_pendingImportData = std::move(file.bytes);

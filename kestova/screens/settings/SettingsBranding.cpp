@@ -111,7 +111,7 @@ QCoro::Task<> SettingsModel::loadLogo(std::function<LogoImage::Result()> work)
     if (load != m_logoLoad)
         co_return;
     if (!result.png) {
-        m_store.showToast(result.error);
+        m_store.showToast(result.error, DataStore::ToastKind::failure);
         co_return;
     }
     m_store.writeSettings([&](AppSettings &s) { s.logoData = *result.png; });

@@ -383,7 +383,7 @@ QCoro::Task<> SettingsModel::loadPhoto(QString path)
     if (!self || load != self->m_photoLoad)
         co_return;
     if (decoded.image.isNull()) {
-        m_store.showToast(decoded.error);
+        m_store.showToast(decoded.error, DataStore::ToastKind::failure);
         co_return;
     }
     m_photoToCrop = decoded.image;

@@ -103,7 +103,7 @@ void SettingsModel::chooseSyncFolder()
 void SettingsModel::useSyncFolder(const QString &path)
 {
     if (const std::optional<QString> refusal = m_store.setSyncFolder(path))
-        m_store.showToast(*refusal);
+        m_store.showToast(*refusal, DataStore::ToastKind::failure);
     emit changed();
 }
 

@@ -329,10 +329,12 @@ QWidget *SettingsView::buildSecurityCard()
     auto *lockText = new QVBoxLayout;
     lockText->setSpacing(2);
     lockText->addWidget(makeText(QStringLiteral("Auto-lock"), 14, QFont::DemiBold, "#1b1f27", card));
-    lockText->addWidget(
-        makeText(QStringLiteral("Lock the workspace when idle"), 12, QFont::Normal, "#939aa6", card));
-    lockRow->addLayout(lockText);
-    lockRow->addStretch();
+    QLabel *lockNote =
+        makeText(QStringLiteral("Lock the workspace when idle"), 12, QFont::Normal, "#939aa6", card);
+    // Wraps in a narrow column rather than widening the page.
+    lockNote->setWordWrap(true);
+    lockText->addWidget(lockNote);
+    lockRow->addLayout(lockText, 1);
     m_autoLock = new MenuButton(MenuButton::Look::boxedWithChevron, card);
     m_autoLock->setAccessibleName(QStringLiteral("Auto-lock"));
     lockRow->addWidget(m_autoLock);
@@ -619,9 +621,6 @@ QWidget *SettingsView::buildResetCard()
 {
     QVBoxLayout *content = nullptr;
     CardFrame *card = makeCard(content, this, QStringLiteral("Reset App"));
-    auto *row = new QHBoxLayout;
-    row->setContentsMargins(0, 2, 0, 0);
-    row->setSpacing(8);
     auto *resetData = StyledButton::destructive(QStringLiteral("Reset Data"), card);
     resetData->setIcon(IconRegistry::tinted(QStringLiteral("trash"), resetData->textColor(), 14));
     auto *deleteAll = StyledButton::destructive(QStringLiteral("Reset Kestova"), card);
@@ -629,11 +628,14 @@ QWidget *SettingsView::buildResetCard()
         IconRegistry::tinted(QStringLiteral("person.crop.circle.badge.minus"), deleteAll->textColor(), 14));
     m_resetData = resetData;
     m_delete = deleteAll;
-    for (QPushButton *button : {m_resetData, m_delete}) {
+    for (QPushButton *button : {m_resetData, m_delete})
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        row->addWidget(button, 1);
-    }
-    content->addLayout(row);
+    // Halves of the row; one above the other in a column too narrow for both
+    // labels, as the columns are in a small window.
+    auto *inset = new QVBoxLayout;
+    inset->setContentsMargins(0, 2, 0, 0);
+    inset->addLayout(new SideBySideRow(m_resetData, m_delete, SideBySideRow::equalHalves, 8));
+    content->addLayout(inset);
     return card;
 }
 

@@ -209,6 +209,16 @@ void ForgotPasswordSheet::render()
         QStringLiteral("Username: <b>%1</b>").arg(m_model.recoveredUsername().toHtmlEscaped()));
     m_newPassword->setEchoMode(m_model.showPassword() ? QLineEdit::Normal : QLineEdit::Password);
     m_show->setText(m_model.showPassword() ? QStringLiteral("Hide") : QStringLiteral("Show"));
+
+    // Each step opens with the keyboard on its first input (the last step on
+    // its one button).
+    if (!m_focusedStep || *m_focusedStep != step) {
+        m_focusedStep = step;
+        QWidget *first = step == Step::enterCode     ? static_cast<QWidget *>(m_code)
+                         : step == Step::setPassword ? static_cast<QWidget *>(m_newPassword)
+                                                     : static_cast<QWidget *>(m_signIn);
+        first->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 } // namespace kestova

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <optional>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -59,6 +61,8 @@ private:
     QWidget *m_codeErrorSpace;
     QLabel *m_passwordError;
     QWidget *m_passwordErrorSpace;
+    // The step whose first input last took the keyboard.
+    std::optional<ForgotPasswordModel::Step> m_focusedStep;
 };
 
 } // namespace kestova

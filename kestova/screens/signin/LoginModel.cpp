@@ -176,6 +176,12 @@ void LoginModel::refreshMode()
     emit changed();
 }
 
+void LoginModel::passwordWasReset()
+{
+    m_password.clear();
+    emit changed();
+}
+
 void LoginModel::toggleShowPass()
 {
     m_showPass = !m_showPass;

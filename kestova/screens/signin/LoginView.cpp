@@ -654,8 +654,29 @@ QPushButton *LoginView::biometricButton() const
 void LoginView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         m_model->appear();
+        focusFirstEmptyInput();
+    }
+}
+
+void LoginView::focusFirstEmptyInput()
+{
+    // Typing goes where it is needed: the first input of the mode still
+    // empty (after a password reset, the password), else the first input.
+    if (m_model->keyringUnavailable())
+        return;
+    const QList<QLineEdit *> inputs =
+        m_model->isRegistering() ? QList<QLineEdit *>{m_name, m_company, m_username, m_password, m_confirm}
+                                 : QList<QLineEdit *>{m_username, m_password};
+    QLineEdit *target = inputs.first();
+    for (QLineEdit *input : inputs) {
+        if (input->text().isEmpty()) {
+            target = input;
+            break;
+        }
+    }
+    target->setFocus(Qt::OtherFocusReason);
 }
 
 void LoginView::render()
@@ -776,6 +797,12 @@ void LoginView::openForgotSheet()
         return;
     auto *sheet = new ForgotPasswordSheet(m_model->auth(), this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &QDialog::finished, this, [this, sheet] {
+        if (sheet->model().step() != ForgotPasswordModel::Step::success)
+            return;
+        m_model->passwordWasReset();
+        focusFirstEmptyInput();
+    });
     m_forgotSheet = sheet;
     sheet->open();
 }

@@ -72,6 +72,7 @@ private:
     void buildFormCard(QWidget *column);
     void render();
     void updatePrimaryLabel();
+    void focusFirstEmptyInput();
 
     void openRecoverySheet();
     void closeRecoverySheet();

@@ -145,6 +145,8 @@ RecoveryKeyRevealSheet::RecoveryKeyRevealSheet(QString recoveryKey, QString user
             m_onContinue();
     });
     column->addWidget(m_continue);
+    // The keyboard starts on the key, so it can be selected and copied from there.
+    m_key->setFocus(Qt::OtherFocusReason);
 }
 
 void RecoveryKeyRevealSheet::copyKey()

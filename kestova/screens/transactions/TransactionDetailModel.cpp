@@ -94,11 +94,11 @@ void TransactionDetailModel::openReceipt()
     if (!card)
         return;
     if (!card->storedPath) {
-        m_store.showToast(noPathToast);
+        m_store.showToast(noPathToast, DataStore::ToastKind::failure);
         return;
     }
     if (!card->present) {
-        m_store.showToast(elsewhereToast);
+        m_store.showToast(elsewhereToast, DataStore::ToastKind::failure);
         return;
     }
     m_previewPath = card->storedPath;

@@ -319,7 +319,7 @@ void TransactionsModel::refine()
     if (refining())
         return;
     if (m_store.isImporting()) {
-        m_store.showToast(importBusyToast);
+        m_store.showToast(importBusyToast, DataStore::ToastKind::failure);
         return;
     }
     m_refining = true;

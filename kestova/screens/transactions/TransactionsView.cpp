@@ -144,7 +144,12 @@ void TransactionsView::build()
             windows->open(id);
     });
     connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            &TransactionsView::revealCurrentRow);
+            [this](const QModelIndex &current) {
+                if (current.isValid())
+                    m_currentId = current.data(IdRole).toString();
+                revealCurrentRow();
+            });
+    connect(&m_model->page(), &QAbstractItemModel::modelReset, this, &TransactionsView::followCurrentRow);
 
     m_emptyDivider = makeDivider(m_card);
     card->addWidget(m_emptyDivider);
@@ -256,6 +261,22 @@ void TransactionsView::showRowMenu(const QModelIndex &index, const QPoint &at)
     menu->addAction(IconRegistry::icon(QStringLiteral("doc.text.magnifyingglass")),
                     TransactionsModel::rawOcrMenuText, this, [this, id] { m_model->showRawOcr(id); });
     menu->popup(at);
+}
+
+void TransactionsView::followCurrentRow()
+{
+    // Saving an edit re-lists (and may re-sort) the rows: the keyboard goes
+    // back to the transaction it was on while it is still on this page.
+    if (m_currentId.isEmpty() || m_list->currentIndex().isValid())
+        return;
+    const QAbstractItemModel &page = m_model->page();
+    for (int row = 0; row < page.rowCount(); ++row) {
+        const QModelIndex index = page.index(row, 0);
+        if (index.data(IdRole).toString() == m_currentId) {
+            m_list->setCurrentIndex(index);
+            return;
+        }
+    }
 }
 
 void TransactionsView::revealCurrentRow()

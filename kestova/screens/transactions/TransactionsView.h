@@ -64,6 +64,7 @@ private:
     void openCurrent();
     void showRowMenu(const QModelIndex &index, const QPoint &at);
     void revealCurrentRow();
+    void followCurrentRow();
 
     std::unique_ptr<TransactionsModel> m_model;
     ScreenContext &m_context;
@@ -83,6 +84,9 @@ private:
     QLabel *m_countText = nullptr;
     // A mouse button is down on the rows.
     bool m_pointerDown = false;
+    // The transaction under the keyboard, by id: a change of the ledger
+    // lists the rows afresh, and the row edited keeps the keyboard.
+    QString m_currentId;
 };
 
 } // namespace kestova

@@ -84,7 +84,7 @@ bool VendorEditorModel::save()
         v.id = Ids::vendorId();
     // An edit whose card has gone would change nothing yet report success.
     if (!isNew() && !contactExists(v.id)) {
-        m_store.showToast(goneMessage);
+        m_store.showToast(goneMessage, DataStore::ToastKind::failure);
         return false;
     }
     if (teaches(v)) {
@@ -92,7 +92,7 @@ bool VendorEditorModel::save()
                                     VendorFieldSnapshot{v.name, v.email, v.phone, v.address, v.website});
         // Learning folds cards sharing an address, which may take this one.
         if (!contactExists(v.id)) {
-            m_store.showToast(goneMessage);
+            m_store.showToast(goneMessage, DataStore::ToastKind::failure);
             return false;
         }
     }

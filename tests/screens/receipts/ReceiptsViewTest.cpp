@@ -6,14 +6,19 @@
 #include "kestova/components/CameraCaptureSheet.h"
 #include "kestova/components/CardSurface.h"
 #include "kestova/components/ReceiptPreviewSheet.h"
+#include "kestova/screens/common/ScreenContext.h"
 #include "kestova/screens/receipts/ImportRowDelegate.h"
 #include "kestova/screens/receipts/ReceiptDropReader.h"
 #include "kestova/screens/receipts/ReceiptsView.h"
 #include "kestova/ui/theme/Theme.h"
 
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QListView>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -173,6 +178,60 @@ TEST_F(ReceiptsViewTest, ARefusedFileShowsItsOwnReasonAloneAndKeepsItsRescan)
     EXPECT_TRUE(store->data().imports.first().storedPath.has_value());
     EXPECT_FALSE(store->pendingSources().contains(id));
     EXPECT_EQ(store->importFailures().value(id), QStringLiteral("no text found"));
+}
+
+// A file of a kind the import refuses, chosen with Browse files in the
+// desktop's own panel, takes the same road as a dropped one: a "Scan Failed"
+// row with its own reason, its source kept for a rescan, and a toast that
+// says it failed. The panel offers receipts first and lets other files be
+// picked rather than refusing them without a word.
+TEST_F(ReceiptsViewTest, ARefusedKindPickedWithBrowseFilesGetsItsRowAndItsReason)
+{
+    QTemporaryDir tmp;
+    const QString notes = tmp.filePath(QStringLiteral("notes.txt"));
+    writeBytes(notes, "lunch with the team, about 40 dollars");
+    auto *view = new ReceiptsView(std::make_unique<ReceiptsModel>(*store, ReceiptsModel::Checks()),
+                                  ScreenContext::system());
+    column = std::make_unique<ShellColumn>(view);
+    column->show(reviewLarge);
+    view->dropZone()->browseButton()->click();
+    QPointer<QFileDialog> panel = view->findChild<QFileDialog *>();
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_TRUE(panel->selectedNameFilter().startsWith(QStringLiteral("Receipts"))) << "receipts come first";
+    panel->setDirectory(tmp.path());
+    const QStringList offered = panel->nameFilters();
+    // The first offer whose patterns take a text file.
+    const auto everything = std::find_if(offered.cbegin(), offered.cend(), [](const QString &filter) {
+        const qsizetype open = filter.lastIndexOf(u'(');
+        const QStringList patterns = filter.mid(open + 1).chopped(1).split(u' ', Qt::SkipEmptyParts);
+        return open >= 0 && QDir::match(patterns, QStringLiteral("notes.txt"));
+    });
+    ASSERT_NE(everything, offered.cend()) << offered.join(QStringLiteral(" | ")).toStdString();
+    panel->selectNameFilter(*everything);
+    panel->selectFile(notes);
+    QCoreApplication::processEvents();
+    auto *buttons = panel->findChild<QDialogButtonBox *>();
+    ASSERT_TRUE(buttons);
+    QPushButton *open = buttons->button(QDialogButtonBox::Open);
+    ASSERT_TRUE(open);
+    ASSERT_TRUE(spinUntil([&] { return open->isEnabled(); }, 3000)) << "the panel takes the text file";
+    open->click();
+    ASSERT_TRUE(spinUntil([&] {
+        return !store->data().imports.isEmpty() && store->refineTotal() == 0 && !store->isAutoRetrying();
+    }));
+    EXPECT_TRUE(panel.isNull() || !panel->isVisible());
+    QListView *list = view->queueList();
+    ASSERT_EQ(list->model()->rowCount(), 1);
+    const QModelIndex refused = list->model()->index(0, 0);
+    EXPECT_EQ(refused.data(ImportQueueModel::StatusRole).toString(), QStringLiteral("Scan Failed"));
+    const QString reason = refused.data(ImportQueueModel::ReasonRole).toString();
+    EXPECT_TRUE(reason.contains(QStringLiteral("notes.txt"))) << reason.toStdString();
+    EXPECT_TRUE(refused.data(ImportQueueModel::RescanRole).toBool());
+    EXPECT_TRUE(refused.data(ImportQueueModel::CanRetryRole).toBool()) << "its source is kept";
+    ASSERT_TRUE(store->toast());
+    EXPECT_EQ(store->toastKind(), DataStore::ToastKind::failure) << store->toast()->toStdString();
+    writeReviewScreenshots(view, QStringLiteral("receipts-import-refused-kind"));
 }
 
 TEST_F(ReceiptsViewTest, QueueRowsShowProgressAndReasonsAndAnswerTheKeyboard)

@@ -443,6 +443,7 @@ TEST_F(SettingsModelTest, BackupOfALargeLedgerRoundTripsAndKeepsTheReplacedLedge
     EXPECT_TRUE(m.exportPassword().isEmpty() && m.exportConfirm().isEmpty()) << "the password is forgotten";
     EXPECT_EQ(m.backupWork(), SettingsModel::BackupWork::exporting) << "the sealing runs off the GUI thread";
     ASSERT_TRUE(spinUntil([&] { return store->toast() == SettingsModel::exportDone; }, 30000));
+    EXPECT_EQ(store->toastKind(), DataStore::ToastKind::confirmation);
     ASSERT_EQ(desktop.requests.size(), 1);
     EXPECT_EQ(desktop.requests[0].suggestedPath, SettingsModel::defaultBackupName(desktop.manualClock.now()));
     EXPECT_TRUE(QFile::exists(backup));
@@ -464,6 +465,7 @@ TEST_F(SettingsModelTest, BackupOfALargeLedgerRoundTripsAndKeepsTheReplacedLedge
     EXPECT_FALSE(m.importPending());
     ASSERT_TRUE(spinUntil(idle, 30000));
     EXPECT_EQ(store->toast(), DataStore::importFailedToast);
+    EXPECT_EQ(store->toastKind(), DataStore::ToastKind::failure) << "a failed import is no success";
     EXPECT_EQ(store->data().txns.size(), 1);
 
     // The right one restores the 10,000 transactions; the ledger it replaced
@@ -493,6 +495,7 @@ TEST_F(SettingsModelTest, BackupFilesThatAreNotRegularOrWritesThatFailChangeNoth
         m.requestImport();
         ASSERT_TRUE(spinUntil([&] { return m.backupWork() == SettingsModel::BackupWork::none; }, 30000));
         EXPECT_TRUE(store->toast()->startsWith(SettingsModel::fileUnreadable)) << path.toStdString();
+        EXPECT_EQ(store->toastKind(), DataStore::ToastKind::failure) << path.toStdString();
         EXPECT_FALSE(m.importSheetShown());
         EXPECT_FALSE(m.importPending());
     }

@@ -1,5 +1,9 @@
 #include "SettingsTestSupport.h"
 
+#include "kestova/app/AppShell.h"
+#include "kestova/app/UpdateManager.h"
+#include "kestova/app/Updater.h"
+#include "kestova/app/ViewRegistration.h"
 #include "kestova/components/CameraCaptureSheet.h"
 #include "kestova/components/ElidedLabel.h"
 #include "kestova/components/LinkButton.h"
@@ -462,4 +466,53 @@ TEST_F(SettingsViewTest, LogoCardFontPickerAndAboutSheet)
     click(view.removeLogoButton());
     EXPECT_FALSE(store->data().settings.logoData);
     EXPECT_FALSE(view.appearanceBlock()->isVisibleTo(&view));
+}
+
+// In the shell of a 1024 × 700 window the page takes the width it is given
+// and scrolls only down, on every visit: what it shows later (the language
+// model's status, the sync card) never makes it wider than the window.
+TEST_F(SettingsViewTest, ThePageFitsASmallWindowOnEveryVisit)
+{
+    startStore();
+    createAccount();
+    registerViews();
+    // The application's updates card is part of the page.
+    UpdateManager updates(std::make_unique<Updater>(nullptr, &clock));
+    AppShell shell(*store);
+    shell.resize(reviewSmall);
+    shell.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell));
+    QScrollArea *area = shell.detailArea();
+    for (int visit = 1; visit <= 3; ++visit) {
+        store->navigate(Section::overview);
+        QCoreApplication::processEvents();
+        store->navigate(Section::settings);
+        auto *view = qobject_cast<SettingsView *>(shell.currentScreen());
+        ASSERT_NE(view, nullptr);
+        // Whatever the screen learns after it shows has arrived.
+        spinUntil([] { return false; }, 300);
+        EXPECT_GT(area->verticalScrollBar()->maximum(), 0) << "visit " << visit << ": the page scrolls down";
+        EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0) << "visit " << visit;
+        EXPECT_LE(area->widget()->width(), area->viewport()->width()) << "visit " << visit;
+        const QRect inViewport(view->mapTo(area->viewport(), QPoint(0, 0)), view->size());
+        EXPECT_LE(inViewport.right(), area->viewport()->width() - 1) << "visit " << visit;
+    }
+    auto *view = qobject_cast<SettingsView *>(shell.currentScreen());
+    writeReviewScreenshot(&shell, QStringLiteral("settings-shell-1024x700"));
+    // The two reset buttons stand one above the other in the narrow column,
+    // each the column's width; in the usual window they share one row.
+    const auto top = [view](QWidget *w) { return w->mapTo(view, QPoint(0, 0)).y(); };
+    EXPECT_GT(top(view->deleteButton()), top(view->resetDataButton()));
+    EXPECT_EQ(view->deleteButton()->width(), view->resetDataButton()->width());
+    area->ensureWidgetVisible(view->deleteButton());
+    writeReviewScreenshot(&shell, QStringLiteral("settings-shell-reset-1024x700"));
+    shell.resize(reviewLarge);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(top(view->deleteButton()), top(view->resetDataButton()));
+    EXPECT_EQ(view->deleteButton()->width(), view->resetDataButton()->width());
+    area->verticalScrollBar()->setValue(0);
+    writeReviewScreenshot(&shell, QStringLiteral("settings-shell-1280x860"));
+    area->ensureWidgetVisible(view->deleteButton());
+    writeReviewScreenshot(&shell, QStringLiteral("settings-shell-reset-1280x860"));
 }

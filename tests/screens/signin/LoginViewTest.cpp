@@ -93,6 +93,7 @@ TEST_F(SignInKeyring, CreateWorkspaceLandsSignedInThenSignOutAndSignIn)
     RecoveryKeyRevealSheet *sheet = createThroughForm(
         QStringLiteral("  Ada Lovelace "), QStringLiteral("  ada "), QStringLiteral("correct horse"));
     ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->focusWidget(), sheet->keyLabel()) << "the key takes the keyboard, to be copied";
     snapshotSheet(sheet, QStringLiteral("signin-recovery-key"));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{5}(-[0-9A-F]{5}){3}$"))
                     .match(sheet->keyLabel()->text())
@@ -352,6 +353,12 @@ TEST_F(SignInKeyring, ResetThePasswordWithTheRecoveryKey)
     createAccount(QStringLiteral("Ana Lopez"), QStringLiteral("ana"), QStringLiteral("old password"));
     showView();
     ASSERT_FALSE(view->model().isRegistering());
+    EXPECT_EQ(view->focusWidget(), view->usernameInput());
+    // A password the user no longer knows is refused first.
+    type(view->usernameInput(), QStringLiteral("ana"));
+    type(view->passwordInput(), QStringLiteral("forgotten one"));
+    click(view->primaryButton());
+    ASSERT_TRUE(spinUntil([this] { return view->model().authError().has_value(); }));
     // "Cancel", then reopening, starts again with empty inputs.
     click(view->forgotButton());
     ASSERT_TRUE(view->forgotSheet());
@@ -364,6 +371,7 @@ TEST_F(SignInKeyring, ResetThePasswordWithTheRecoveryKey)
     ASSERT_TRUE(sheet);
     ASSERT_TRUE(sheet->isVisible());
     EXPECT_EQ(sheet->model().step(), ForgotPasswordModel::Step::enterCode);
+    EXPECT_EQ(sheet->focusWidget(), sheet->recoveryCodeInput()) << "the key can be typed at once";
     EXPECT_TRUE(sheet->recoveryCodeInput()->text().isEmpty());
     EXPECT_FALSE(sheet->model().errorText());
 
@@ -385,6 +393,7 @@ TEST_F(SignInKeyring, ResetThePasswordWithTheRecoveryKey)
     sheet->continueButton()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(sheet->continueButton(), Qt::Key_Return);
     ASSERT_EQ(sheet->model().step(), ForgotPasswordModel::Step::setPassword);
+    EXPECT_EQ(sheet->focusWidget(), sheet->newPasswordInput()) << "the new password can be typed at once";
     snapshotSheet(sheet, QStringLiteral("signin-forgot-password"));
     EXPECT_FALSE(sheet->model().errorText());
     EXPECT_EQ(sheet->model().recoveredUsername(), QStringLiteral("ana"));
@@ -418,8 +427,15 @@ TEST_F(SignInKeyring, ResetThePasswordWithTheRecoveryKey)
     click(sheet->resetButton());
     ASSERT_EQ(sheet->model().step(), ForgotPasswordModel::Step::success);
     EXPECT_EQ(sheet->titleLabel()->text(), QStringLiteral("Password reset"));
+    EXPECT_EQ(sheet->focusWidget(), sheet->signInButton());
     click(sheet->signInButton());
     ASSERT_TRUE(spinUntil([this] { return !view->forgotSheet(); }));
+    // The refused password is gone; the username stays, and typing goes to
+    // the empty password input.
+    EXPECT_TRUE(view->passwordInput()->text().isEmpty());
+    EXPECT_TRUE(view->model().password().isEmpty());
+    EXPECT_EQ(view->usernameInput()->text(), QStringLiteral("ana"));
+    EXPECT_EQ(view->focusWidget(), view->passwordInput());
 
     // The old password no longer opens the workspace; the new one does.
     EXPECT_EQ(errorOf(auth->signIn(QStringLiteral("ana"), QStringLiteral("old password"))),
@@ -578,6 +594,8 @@ TEST_F(SignInForm, TheRootViewShowsTheSignInScreenUntilSignedIn)
     auto *login = qobject_cast<LoginView *>(root.loginView());
     ASSERT_NE(login, nullptr);
     EXPECT_TRUE(login->model().isRegistering());
+    // Typing goes to the first input from the start.
+    EXPECT_EQ(root.focusWidget(), login->nameInput());
 
     type(login->nameInput(), QStringLiteral("Ada Lovelace"));
     type(login->usernameInput(), QStringLiteral("ada"));
@@ -598,6 +616,8 @@ TEST_F(SignInForm, TheRootViewShowsTheSignInScreenUntilSignedIn)
     EXPECT_FALSE(login->model().isRegistering());
     EXPECT_TRUE(login->usernameInput()->text().isEmpty());
     EXPECT_FALSE(login->model().authError());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(root.focusWidget(), login->usernameInput());
     type(login->usernameInput(), QStringLiteral("ada"));
     type(login->passwordInput(), QStringLiteral("12345678"));
     click(login->primaryButton());

@@ -107,6 +107,50 @@ TEST_F(TransactionsViewTest, KeyboardOpensRowsAndTurnsPagesAndClicksReachTheMode
     EXPECT_EQ(s.sheet()->kind(), AppSheet::Kind::txnNew);
 }
 
+// Saving an edit lists the rows afresh; the keyboard stays on the
+// transaction edited, wherever the new order puts it on the page.
+TEST_F(TransactionsViewTest, AnEditedTransactionKeepsTheKeyboardAfterTheListIsRedrawn)
+{
+    struct Case {
+        const char *name;
+        std::function<void(Transaction &)> edit;
+        int rowAfter;
+    };
+    const Case cases[] = {
+        {"same place", [](Transaction &t) { t.merchant = QStringLiteral("Renamed"); }, 3},
+        {"moved to the top by its date", [](Transaction &t) { t.date = QStringLiteral("2026-12-31"); }, 0},
+        {"moved down the page", [](Transaction &t) { t.date = QStringLiteral("2025-01-11"); }, 18},
+    };
+    for (const Case &c : cases) {
+        DataStore &s = storeWith(sampleLedger(30));
+        TransactionsView view(s, context);
+        view.resize(1180, 1600);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        view.focusList();
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(view.listView(), Qt::Key_Down);
+        const QString id = view.model().pageIds().at(3);
+        ASSERT_EQ(view.listView()->currentIndex().row(), 3);
+
+        const auto found = std::find_if(s.data().txns.cbegin(), s.data().txns.cend(),
+                                        [&](const Transaction &t) { return t.id == id; });
+        ASSERT_NE(found, s.data().txns.cend());
+        Transaction edited = *found;
+        c.edit(edited);
+        s.saveTransaction(edited, false);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(view.model().pageIds().indexOf(id), c.rowAfter) << c.name;
+        EXPECT_EQ(view.listView()->currentIndex().row(), c.rowAfter) << c.name;
+        EXPECT_EQ(view.listView()->currentIndex().data(IdRole).toString(), id) << c.name;
+        // Return opens the transaction edited, not the first row.
+        QTest::keyClick(view.listView(), Qt::Key_Return);
+        ASSERT_TRUE(s.sheet()) << c.name;
+        EXPECT_EQ(s.sheet()->transaction()->id, id) << c.name;
+        s.setSheet(std::nullopt);
+    }
+}
+
 TEST_F(TransactionsViewTest, TheApplicationShowsTheListAndTheEditorInTheShell)
 {
     DataStore &s = storeWith({tx("a", "2024-01-01", "Acme", -5)});
