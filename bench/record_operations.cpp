@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 
 #include <chrono>
+#include <ctime>
 #include <map>
 #include <memory>
 
@@ -436,6 +437,13 @@ void removeBudgetAndExpenses(benchmark::State &state)
     }
 }
 
+double threadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
 // One operation on a store just loaded and past its start-up pass, as the
 // first edit after sign-in meets it: every iteration loads afresh, untimed,
 // and times one call (repeating the call on one store, as the library's
@@ -454,10 +462,14 @@ void firstAfterLoad(benchmark::State &state, const std::function<void(DataStore 
             return;
         }
         clock.advance(DataStore::insightRefreshDelay);
+        const double cpuStart = threadCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         operation(store);
         state.SetIterationTime(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        // The GUI thread's own time beside the wall time: on a busy machine
+        // the difference is time spent waiting for a core.
+        state.counters["thread_cpu_ms"] = (threadCpuSeconds() - cpuStart) * 1e3;
     }
 }
 
