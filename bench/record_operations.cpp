@@ -3,7 +3,8 @@
 // record operation a screen calls. Goal: 5 ms each at 100k on the GUI thread.
 // The save itself runs on its own thread and the learned parser's teaching
 // is left out (a store without it); each timed call changes the ledger, and
-// the work that puts it back for the next one is not timed.
+// the work that puts it back for the next one is not timed. The first edit
+// after sign-in is timed on its own, on a store just loaded.
 #include "kestova/store/CorrectionLearning.h"
 #include "kestova/store/DataStore.h"
 
@@ -15,6 +16,8 @@
 
 #include <QCoreApplication>
 
+#include <chrono>
+#include <ctime>
 #include <map>
 #include <memory>
 
@@ -23,6 +26,52 @@ using bench::NoAuth;
 using bench::NoOCR;
 
 namespace {
+
+// The ledger's stored text as an earlier session left it (its idle pass put
+// its readings to review), with one receipt parked as a possible duplicate
+// of a transaction in the middle of the ledger.
+const QByteArray &storedLedger(int size)
+{
+    static std::map<int, QByteArray> made;
+    QByteArray &text = made[size];
+    if (text.isEmpty()) {
+        AppData data = test::generateLedger(size);
+        for (Transaction &t : data.txns) {
+            if (t.status == Transaction::Status::Processing)
+                t.status = Transaction::Status::Review;
+        }
+        const Transaction &original = data.txns.at(data.txns.size() / 2);
+        PendingDuplicate parked;
+        parked.importId = QStringLiteral("r-parked");
+        parked.txn = original;
+        parked.txn.id = QStringLiteral("t-parked");
+        parked.txn.potentialDuplicateOf = original.id;
+        parked.duplicateOfTxnId = original.id;
+        data.pendingDuplicates.prepend(parked);
+        ImportRecord row;
+        row.id = parked.importId;
+        row.name = QStringLiteral("parked.pdf");
+        row.merchant = original.merchant;
+        row.status = QStringLiteral("Possible Duplicate");
+        row.time = QStringLiteral("just now");
+        row.linkedTxnId = parked.txn.id;
+        data.imports.prepend(row);
+        text = data.encode();
+    }
+    return text;
+}
+
+// Decodes the stored text at each load, as the persistence does the file
+// (room at the list's front included); saves go nowhere.
+class StoredLedger final : public PersistenceService {
+public:
+    explicit StoredLedger(const QByteArray &json) : m_json(json) {}
+    std::optional<AppData> load() override { return AppData::decode(m_json); }
+    void save(const AppData &) override {}
+
+private:
+    QByteArray m_json;
+};
 
 // A store holding the generated ledger of `size` transactions, loaded as the
 // application loads it. One per size, shared by the benchmarks, which leave
@@ -40,10 +89,10 @@ Fixture &fixture(int size)
     if (!slot) {
         slot = std::make_unique<Fixture>();
         // The ledger comes in through the store's start-up load, as from the
-        // file: the store's own, with the lookups the load makes.
-        slot->store = std::make_unique<DataStore>(
-            std::make_shared<bench::LedgerOnce>(test::generateLedger(size)), std::make_shared<NoAuth>(),
-            std::make_shared<NoOCR>(), nullptr, &slot->clock);
+        // file: decoded, the store's own, with the lookups the load makes.
+        slot->store = std::make_unique<DataStore>(std::make_shared<StoredLedger>(storedLedger(size)),
+                                                  std::make_shared<NoAuth>(), std::make_shared<NoOCR>(),
+                                                  nullptr, &slot->clock);
         DataStore &store = *slot->store;
         store.setCorrectionLearning(std::make_shared<CorrectionLearning>());
         if (!bench::waitForLedger(store, size))
@@ -388,7 +437,87 @@ void removeBudgetAndExpenses(benchmark::State &state)
     }
 }
 
+double threadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// One operation on a store just loaded and past its start-up pass, as the
+// first edit after sign-in meets it: every iteration loads afresh, untimed,
+// and times one call (repeating the call on one store, as the library's
+// minimum time would, times the warm call instead).
+void firstAfterLoad(benchmark::State &state, const std::function<void(DataStore &)> &operation)
+{
+    const int size = int(state.range(0));
+    const QByteArray &json = storedLedger(size);
+    for (auto _ : state) {
+        ManualClock clock;
+        DataStore store(std::make_shared<StoredLedger>(json), std::make_shared<NoAuth>(),
+                        std::make_shared<NoOCR>(), nullptr, &clock);
+        store.setCorrectionLearning(std::make_shared<CorrectionLearning>());
+        if (!bench::waitForLedger(store, size)) {
+            state.SkipWithError("the ledger did not load");
+            return;
+        }
+        clock.advance(DataStore::insightRefreshDelay);
+        const double cpuStart = threadCpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        operation(store);
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        // The GUI thread's own time beside the wall time: on a busy machine
+        // the difference is time spent waiting for a core.
+        state.counters["thread_cpu_ms"] = (threadCpuSeconds() - cpuStart) * 1e3;
+    }
+}
+
+void firstAddition(benchmark::State &state)
+{
+    firstAfterLoad(state, [](DataStore &store) {
+        Transaction t = middle(store);
+        t.id = QStringLiteral("t-first-added");
+        store.saveTransaction(t, true);
+    });
+}
+
+void firstEdit(benchmark::State &state)
+{
+    firstAfterLoad(state, [](DataStore &store) {
+        Transaction t = middle(store);
+        t.note = QStringLiteral("first edit");
+        store.saveTransaction(t, false);
+    });
+}
+
+// "Keep" on the possible-duplicates screen: the parked receipt joins the
+// ledger.
+void keepParkedDuplicate(benchmark::State &state)
+{
+    firstAfterLoad(state, [](DataStore &store) { store.keepDuplicate(QStringLiteral("r-parked")); });
+}
+
+// A queue row removed with the transaction read from it, from the middle of
+// the queue.
+void removeQueuedImport(benchmark::State &state)
+{
+    firstAfterLoad(state, [](DataStore &store) {
+        const QList<ImportRecord> &rows = store.data().imports;
+        store.removeImport(rows.at(rows.size() / 2).id);
+    });
+}
+
 } // namespace
+
+#define FIRST_AFTER_LOAD(name)                                                                               \
+    BENCHMARK(name)                                                                                          \
+        ->Arg(1000)                                                                                          \
+        ->Arg(100000)                                                                                        \
+        ->Unit(benchmark::kMillisecond)                                                                      \
+        ->UseManualTime()                                                                                    \
+        ->Iterations(1)                                                                                      \
+        ->Repetitions(5)
 
 #define RECORD_OPERATION(name) BENCHMARK(name)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)
 
@@ -419,6 +548,10 @@ RECORD_OPERATION(markInvoicePaid);
 RECORD_OPERATION(renameVendor);
 RECORD_OPERATION(mergeOneCard)->Iterations(20);
 RECORD_OPERATION(removeBudgetAndExpenses)->Iterations(5);
+FIRST_AFTER_LOAD(firstAddition);
+FIRST_AFTER_LOAD(firstEdit);
+FIRST_AFTER_LOAD(keepParkedDuplicate);
+FIRST_AFTER_LOAD(removeQueuedImport);
 
 int main(int argc, char **argv)
 {

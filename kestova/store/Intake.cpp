@@ -5,6 +5,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 namespace kestova {
 
 void DataStore::importFiles(const QList<QUrl> &urls)
@@ -59,20 +61,26 @@ void DataStore::keepDuplicate(const QString &importId)
     }
     if (index < 0)
         return;
-    if (!mutateData([&](AppData &data) {
-            PendingDuplicate kept = data.pendingDuplicates.takeAt(index);
-            // Pinned, so the duplicate search never flags it again.
-            kept.txn.potentialDuplicateOf.reset();
-            kept.txn.pinnedFields.insert(QStringLiteral("duplicate"));
-            data.txns.prepend(kept.txn);
-            if (kept.invoice)
-                data.invoices.prepend(*kept.invoice);
-            for (ImportRecord &row : data.imports) {
-                if (row.id == importId) {
-                    row.status = QStringLiteral("Parsed");
-                    break;
-                }
-            }
+    Transaction kept = m_data.pendingDuplicates.at(index).txn;
+    // Pinned, so the duplicate search never flags it again.
+    kept.potentialDuplicateOf.reset();
+    kept.pinnedFields.insert(QStringLiteral("duplicate"));
+    // The transaction goes first and the row reads "Parsed" where they stand,
+    // rather than by copying a ledger of perhaps 100,000 transactions.
+    InPlaceWrites writes;
+    writes.txns.append({TxnWrite::Kind::prepend, 0, std::move(kept)});
+    for (qsizetype i = 0; i < m_data.imports.size(); ++i) {
+        if (m_data.imports.at(i).id == importId) {
+            ImportRecord row = m_data.imports.at(i);
+            row.status = QStringLiteral("Parsed");
+            writes.rows.append({i, std::move(row)});
+            break;
+        }
+    }
+    if (!writeInPlace(std::move(writes), [&](AppData &data) {
+            const PendingDuplicate parked = data.pendingDuplicates.takeAt(index);
+            if (parked.invoice)
+                data.invoices.prepend(*parked.invoice);
         }))
         return;
     saveNow();
@@ -81,26 +89,40 @@ void DataStore::keepDuplicate(const QString &importId)
 
 void DataStore::removeImport(const QString &importId)
 {
-    if (!mutateData([&](AppData &data) {
-            for (const ImportRecord &row : std::as_const(data.imports)) {
-                if (row.id != importId)
-                    continue;
-                removeStoredReceipt(row.storedPath);
-                if (row.linkedTxnId)
-                    data.txns.removeIf([&](const Transaction &t) { return t.id == *row.linkedTxnId; });
-                if (row.linkedInvId)
-                    data.invoices.removeIf([&](const Invoice &i) { return i.id == *row.linkedInvId; });
-                break;
-            }
-            // A kept source needs no closing here: reading a file on this
-            // platform opens no access that would have to be ended.
-            m_pendingSources.remove(importId);
-            m_importFailures.remove(importId);
-            data.pendingDuplicates.removeIf(
-                [&](const PendingDuplicate &d) { return d.importId == importId; });
-            data.imports.removeIf([&](const ImportRecord &r) { return r.id == importId; });
-        }))
+    const auto row = std::find_if(m_data.imports.cbegin(), m_data.imports.cend(),
+                                  [&](const ImportRecord &r) { return r.id == importId; });
+    const bool found = row != m_data.imports.cend();
+    const std::optional<QString> storedPath = found ? row->storedPath : std::nullopt;
+    const std::optional<QString> linkedTxnId = found ? row->linkedTxnId : std::nullopt;
+    const std::optional<QString> linkedInvId = found ? row->linkedInvId : std::nullopt;
+    const auto dropTheRest = [&](AppData &data) {
+        if (linkedInvId)
+            data.invoices.removeIf([&](const Invoice &i) { return i.id == *linkedInvId; });
+        data.pendingDuplicates.removeIf([&](const PendingDuplicate &d) { return d.importId == importId; });
+        data.imports.removeIf([&](const ImportRecord &r) { return r.id == importId; });
+    };
+    bool written = false;
+    if (linkedTxnId && txnIndex().idCount(*linkedTxnId) == 1) {
+        // Taken out where it stands rather than by copying the ledger.
+        const std::optional<qsizetype> at = txnPosition(*linkedTxnId);
+        Q_ASSERT(at);
+        written = at && writeTransaction({TxnWrite::Kind::take, *at, {}}, dropTheRest);
+    } else {
+        // No transaction holds the id, or several do (a stored oddity).
+        written = mutateData([&](AppData &data) {
+            if (linkedTxnId)
+                data.txns.removeIf([&](const Transaction &t) { return t.id == *linkedTxnId; });
+            dropTheRest(data);
+        });
+    }
+    if (!written)
         return;
+    if (found)
+        removeStoredReceipt(storedPath);
+    // A kept source needs no closing here: reading a file on this platform
+    // opens no access that would have to be ended.
+    m_pendingSources.remove(importId);
+    m_importFailures.remove(importId);
     saveNow();
     showToast(QStringLiteral("Import removed"));
 }

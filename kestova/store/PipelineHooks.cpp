@@ -118,34 +118,42 @@ void DataStore::runIdleAnalysis()
     }
 
     // Readings that never finished go to review; attention flags that a
-    // complete reading no longer needs are cleared.
-    bool tidy = true;
-    for (const Transaction &txn : std::as_const(m_data.txns)) {
-        if (txn.status == Transaction::Status::Processing ||
-            (txn.fmNeedsAttention && !RefineResults::needsAttention(txn))) {
-            tidy = false;
-            break;
-        }
+    // complete reading no longer needs are cleared. Written where they stand,
+    // so the pass that follows every launch leaves the list and its lookups
+    // to the user's first edit rather than copying them.
+    InPlaceWrites tidied;
+    for (qsizetype i = 0; i < m_data.txns.size(); ++i) {
+        const Transaction &txn = m_data.txns.at(i);
+        const bool stuck = txn.status == Transaction::Status::Processing;
+        const bool settled = txn.fmNeedsAttention && !RefineResults::needsAttention(txn);
+        if (!stuck && !settled)
+            continue;
+        Transaction tidy = txn;
+        if (stuck)
+            tidy.status = Transaction::Status::Review;
+        if (settled)
+            tidy.fmNeedsAttention = false;
+        tidied.txns.append({TxnWrite::Kind::replace, i, std::move(tidy)});
     }
-    if (!tidy) {
-        if (!mutateData([](AppData &data) {
-                for (Transaction &txn : data.txns) {
-                    if (txn.status == Transaction::Status::Processing)
-                        txn.status = Transaction::Status::Review;
-                    if (txn.fmNeedsAttention && !RefineResults::needsAttention(txn))
-                        txn.fmNeedsAttention = false;
-                }
-            }))
-            return;
-    }
+    const bool tidy = tidied.txns.isEmpty();
+    if (!tidy && !writeInPlace(std::move(tidied), [](AppData &) {}))
+        return;
 
-    recordAnalysisRun(mergeNearDuplicateVendors());
+    // The merge saves what it merged; the tidied transactions are saved here
+    // when no recorded run saves them.
+    if (!recordAnalysis(mergeNearDuplicateVendors()) && !tidy)
+        saveNow();
 }
 
 void DataStore::recordAnalysisRun(const QList<ReceiptChange> &changes)
 {
+    recordAnalysis(changes);
+}
+
+bool DataStore::recordAnalysis(const QList<ReceiptChange> &changes)
+{
     if (!m_loadResolved)
-        return;
+        return false;
     const QDateTime now = m_clock.now();
     const TimeStamp stamp = toTimeStamp(now);
     std::optional<AnalysisRun> run;
@@ -165,9 +173,16 @@ void DataStore::recordAnalysisRun(const QList<ReceiptChange> &changes)
                     data.analysisHistory.resize(historyCap);
             }
         }))
-        return;
+        return false;
     setLastAnalysisDate(now);
+    // The time alone is no reason to write the ledger: it runs to tens of
+    // megabytes and travels to the sync folder whole, and this pass runs
+    // after every launch. It is kept with the next save; a session that
+    // saves nothing stamps it again at its own start.
+    if (!run)
+        return false;
     saveNow();
+    return true;
 }
 
 std::optional<QString> DataStore::canonicalMerchant(const QString &rawText)

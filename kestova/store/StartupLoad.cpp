@@ -14,6 +14,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include <array>
+#include <type_traits>
 
 namespace kestova {
 
@@ -75,6 +76,8 @@ DataStore::PreparedLedger DataStore::prepareLedger(AppData data)
 QFuture<std::optional<DataStore::PreparedLedger>>
 DataStore::readPreparedOnWorker(std::shared_ptr<PersistenceService> persistence)
 {
+    // Taken out of its future by a move (a copy otherwise).
+    static_assert(std::is_nothrow_move_constructible_v<std::optional<PreparedLedger>>);
     // Kept out of the coroutines: the worker gets its own reference to the
     // service, so a store released meanwhile does not take it along.
     return QtConcurrent::run([persistence = std::move(persistence)]() -> std::optional<PreparedLedger> {
@@ -90,9 +93,15 @@ QCoro::Task<DataStore::LoadOutcome> DataStore::readAndApply()
     QPointer<DataStore> self(this);
     const quint64 revision = m_ledgerRevision;
     m_loadInFlight = true;
-    std::optional<PreparedLedger> loaded = co_await readPreparedOnWorker(m_persistence);
+    QFuture<std::optional<PreparedLedger>> reading = readPreparedOnWorker(m_persistence);
+    // Awaited without its result, which is then taken out of the future: a
+    // copy would leave the future holding a share of the ledger's lists and
+    // lookups until it goes, and the first edit would copy all of them to
+    // write its one record.
+    co_await QFuture<void>(reading);
     if (!self)
         co_return LoadOutcome::superseded;
+    std::optional<PreparedLedger> loaded = reading.takeResult();
     m_loadInFlight = false;
     if (m_loadResolved || m_ledgerRevision != revision)
         co_return LoadOutcome::superseded;

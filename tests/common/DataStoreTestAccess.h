@@ -20,6 +20,9 @@ public:
     // The store's transaction index with its name keys, as its writes have
     // left it.
     static const TransactionIndex &transactionIndex(const DataStore &store) { return store.txnKeyIndex(); }
+    // Whether the store holds its transaction index built (rather than to be
+    // built at its next use).
+    static bool transactionIndexBuilt(const DataStore &store) { return store.m_txnIndex.isBuilt(); }
     // One change written in place: transactions put over the given places
     // (or one put first, at place -1) and queue rows put over theirs.
     static bool writeInPlace(DataStore &store, const QList<std::pair<qsizetype, Transaction>> &txns,

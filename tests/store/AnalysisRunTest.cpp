@@ -55,7 +55,8 @@ TEST_F(AnalysisRunTest, StampsAlwaysAndKeepsRunsWithChangesNewestFirstCappedAtNi
     EXPECT_TRUE(s.data().analysisHistory.isEmpty());
     EXPECT_EQ(s.data().lastAnalysisDate, toTimeStamp(manualClock.now()));
     EXPECT_EQ(s.lastAnalysisDate(), manualClock.now());
-    EXPECT_EQ(persistence->saved.size(), 1);
+    // The time alone is not written; it goes with the next save.
+    EXPECT_TRUE(persistence->saved.isEmpty());
 
     struct Case {
         int stored;
@@ -72,6 +73,9 @@ TEST_F(AnalysisRunTest, StampsAlwaysAndKeepsRunsWithChangesNewestFirstCappedAtNi
         s.recordAnalysisRun({change(u"t-1"_s), change(u"t-2"_s), change(u"t-3"_s)});
         const QList<AnalysisRun> &history = s.data().analysisHistory;
         ASSERT_EQ(history.size(), c.kept);
+        ASSERT_FALSE(persistence->saved.isEmpty());
+        EXPECT_EQ(persistence->saved.back().analysisHistory, history);
+        EXPECT_EQ(persistence->saved.back().lastAnalysisDate, toTimeStamp(manualClock.now()));
         EXPECT_EQ(history[0].receiptsEnriched, 3);
         EXPECT_EQ(history[0].receiptChanges.size(), 3);
         EXPECT_EQ(history[0].date, toTimeStamp(manualClock.now()));
@@ -140,11 +144,11 @@ TEST_F(AnalysisRunTest, IdlePassRecordsTheVendorMergesAndWaitsWhileTheUserIsBusy
     ASSERT_EQ(s.data().analysisHistory.size(), 1);
     EXPECT_EQ(s.data().analysisHistory[0].receiptChanges[0].id, u"t-2"_s);
 
-    // Nothing left to merge: stamped and saved, no run.
+    // Nothing left to merge: stamped, no run, nothing written.
     persistence->saved.clear();
     manualClock.advance(1min);
     s.runIdleAnalysis();
     EXPECT_EQ(s.data().analysisHistory.size(), 1);
     EXPECT_EQ(s.lastAnalysisDate(), manualClock.now());
-    EXPECT_EQ(persistence->saved.size(), 1);
+    EXPECT_TRUE(persistence->saved.isEmpty());
 }

@@ -415,6 +415,70 @@ TEST_F(InPlaceWrites, UserEditsWriteOnlyTheirRecordsAndStillRefuseABadOne)
     EXPECT_EQ(s.data().vendors.at(0).phone, QStringLiteral("555-0100"));
 }
 
+TEST_F(InPlaceWrites, ALoadedLedgerIsTheStoresOwnWithItsIndexBuiltThroughTheFirstEdits)
+{
+    // Read as from the file: decoded afresh at each load.
+    AppData stored = ledger();
+    stored.txns[1].status = Transaction::Status::Processing; // tidied by the pass after the load
+    PendingDuplicate parked;
+    parked.importId = QStringLiteral("r-parked");
+    parked.txn = datedTxn(QStringLiteral("t-p"), QStringLiteral("Bolt"));
+    parked.txn.potentialDuplicateOf = QStringLiteral("t-2");
+    parked.duplicateOfTxnId = QStringLiteral("t-2");
+    stored.pendingDuplicates = {parked};
+    ImportRecord parkedRow = row(QStringLiteral("r-parked"), QStringLiteral("t-p"));
+    parkedRow.status = QStringLiteral("Possible Duplicate");
+    stored.imports.prepend(parkedRow);
+    const QByteArray json = stored.encode();
+    persistence->answer([json] { return std::optional<AppData>(AppData::decode(json)); });
+    DataStore &s = startStore();
+
+    // No one else holds a share of the list, so an edit writes it in place;
+    // the index came with the ledger and follows every one-record edit.
+    EXPECT_TRUE(s.data().txns.isDetached());
+    EXPECT_TRUE(DataStoreTestAccess::transactionIndexBuilt(s)) << "after the load";
+    manualClock.advance(DataStore::insightRefreshDelay);
+    EXPECT_EQ(s.data().txns.at(1).status, Transaction::Status::Review);
+
+    Transaction edited = s.data().txns.at(2);
+    edited.note = QStringLiteral("checked");
+    const struct {
+        const char *what;
+        std::function<void()> edit;
+        QStringList txns;
+    } steps[] = {
+        {"the pass after the load", [] {}, {"t-1", "t-2", "t-3"}},
+        {"editing", [&] { s.saveTransaction(edited, false); }, {"t-1", "t-2", "t-3"}},
+        {"keeping the parked duplicate",
+         [&] { s.keepDuplicate(QStringLiteral("r-parked")); },
+         {"t-p", "t-1", "t-2", "t-3"}},
+        {"removing an import with its transaction",
+         [&] { s.removeImport(QStringLiteral("r-1")); },
+         {"t-p", "t-2", "t-3"}},
+        {"adding",
+         [&] { s.saveTransaction(datedTxn(QStringLiteral("t-4"), QStringLiteral("Acme")), true); },
+         {"t-4", "t-p", "t-2", "t-3"}},
+    };
+    for (const auto &step : steps) {
+        step.edit();
+        EXPECT_TRUE(DataStoreTestAccess::transactionIndexBuilt(s)) << step.what;
+        QStringList ids;
+        for (const Transaction &t : s.data().txns)
+            ids.append(t.id);
+        EXPECT_EQ(ids, step.txns) << step.what;
+        expectSameAnswers(DataStoreTestAccess::transactionIndex(s), s.data().txns,
+                          {QStringLiteral("acme"), QStringLiteral("Bolt")}, QString::fromUtf8(step.what));
+    }
+    EXPECT_EQ(s.data().txns.at(3).note, QStringLiteral("checked"));
+    EXPECT_FALSE(s.data().txns.at(1).potentialDuplicateOf.has_value());
+    EXPECT_TRUE(s.data().txns.at(1).pinnedFields.contains(QStringLiteral("duplicate")));
+    EXPECT_TRUE(s.data().pendingDuplicates.isEmpty());
+    QStringList rows;
+    for (const ImportRecord &r : s.data().imports)
+        rows.append(r.id + QLatin1Char(' ') + r.status);
+    EXPECT_EQ(rows, (QStringList{"r-parked Parsed", "r-2 Parsed"}));
+}
+
 TEST_F(InPlaceWrites, TheChangeSinceARevisionIsOfferedOnlyWhenItIsTheOneWriteSince)
 {
     DataStore &s = loaded(ledger());

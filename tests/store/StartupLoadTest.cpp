@@ -107,6 +107,52 @@ TEST_F(StoreTest, ReadingsThatWereRunningBecomeScanFailedAndAreSavedOnce)
     EXPECT_EQ(persistence->saved[0].imports[2].status, QStringLiteral("Scan Failed"));
 }
 
+TEST_F(StoreTest, ALaunchWritesTheLedgerOnlyWhenItChangedARecord)
+{
+    // The ledger file runs to tens of megabytes and goes to the sync folder
+    // whole: the start-up work (the analysis pass after the load, the loops'
+    // ticks) writes it only for a record it changed.
+    const struct {
+        const char *what;
+        Transaction::Status status;
+        qsizetype saves;
+    } cases[] = {
+        {"as the last session left it", Transaction::Status::Review, 0},
+        {"a reading left processing", Transaction::Status::Processing, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        AppData ledger = ledgerWithOneTransaction();
+        ledger.txns[0].status = c.status;
+        Transaction other = storedTxn(QStringLiteral("t-2"), -40);
+        other.merchant = QStringLiteral("Bolt Hardware");
+        ledger.txns.append(other);
+        Vendor acme;
+        acme.id = QStringLiteral("v-1");
+        acme.name = QStringLiteral("Acme");
+        Vendor bolt = acme;
+        bolt.id = QStringLiteral("v-2");
+        bolt.name = QStringLiteral("Bolt Hardware");
+        ledger.vendors = {acme, bolt};
+        ledger.imports = {importRow(QStringLiteral("r-1"), QStringLiteral("Parsed"))};
+        ledger.lastAnalysisDate = toTimeStamp(manualClock.now().addDays(-1));
+        persistence->saved.clear();
+        persistence->answerLedger(ledger);
+        DataStore &s = startStore();
+        s.setLoggedIn(true);
+        manualClock.advance(10min);
+
+        ASSERT_EQ(persistence->saved.size(), c.saves);
+        if (c.saves > 0) {
+            EXPECT_EQ(persistence->saved.back().txns[0].status, Transaction::Status::Review);
+        }
+        // The pass ran all the same: its time is kept for the next save.
+        ASSERT_TRUE(s.lastAnalysisDate().has_value());
+        EXPECT_GT(*s.lastAnalysisDate(), fromTimeStamp(*ledger.lastAnalysisDate));
+        store.reset();
+    }
+}
+
 TEST_F(StoreTest, LedgerThatSyncsTurnsTheSwitchOnAndStartsMonitoring)
 {
     AppData ledger = ledgerWithOneTransaction();
@@ -209,7 +255,8 @@ TEST_F(StoreTest, BackOffReadThatSucceedsResolvesAndEndsTheRetries)
     // Now changes are saved.
     s.scheduleCommit();
     manualClock.advance(DataStore::commitDelay);
-    EXPECT_EQ(persistence->saved.size(), 2); // the analysis run's save, then the commit
+    ASSERT_EQ(persistence->saved.size(), 1); // the analysis pass changed nothing: only the commit
+    EXPECT_EQ(persistence->saved[0].txns.size(), 1);
 }
 
 TEST_F(StoreTest, StoreReleasedDuringTheLoadDropsTheLedger)
