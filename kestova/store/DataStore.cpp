@@ -154,7 +154,8 @@ bool DataStore::acceptsEdits()
     showToast(m_loadFailed ? QStringLiteral("Not saved \u2014 your ledger could not be opened. Try again, or "
                                             "restore a backup in Settings.")
                            : QStringLiteral("Not saved \u2014 your ledger is still opening. Try again in a "
-                                            "moment."));
+                                            "moment."),
+              ToastKind::failure);
     return false;
 }
 
@@ -164,7 +165,7 @@ bool DataStore::commitLedger(AppData next)
         return false;
     const LedgerParts parts = changedLedgerParts(m_data, next);
     if (const std::optional<QString> refused = validateLedgerChange(m_data, next, parts)) {
-        showToast(QStringLiteral("Not saved \u2014 ") + *refused);
+        showToast(QStringLiteral("Not saved \u2014 ") + *refused, ToastKind::failure);
         return false;
     }
     m_data = std::move(next);
@@ -216,7 +217,7 @@ bool DataStore::commitInPlace(InPlaceWrites writes, AppData next)
     Q_ASSERT(writes.txns.isEmpty() || next.txns.constData() == txns.constData());
     Q_ASSERT(writes.rows.isEmpty() || next.imports.constData() == rows.constData());
     const auto refuse = [this](const QString &why) {
-        showToast(QStringLiteral("Not saved \u2014 ") + why);
+        showToast(QStringLiteral("Not saved \u2014 ") + why, ToastKind::failure);
         return false;
     };
 
@@ -427,7 +428,8 @@ void DataStore::saveFinished(const std::optional<QString> &failure)
     emit saveErrorChanged();
     if (first)
         showToast(QStringLiteral("Not saved \u2014 ") + *failure +
-                  QStringLiteral(". Your changes are kept here and the next save tries again."));
+                  QStringLiteral(". Your changes are kept here and the next save tries again."),
+                  ToastKind::failure);
 }
 
 bool DataStore::isImporting() const

@@ -255,9 +255,8 @@ public:
     // Tidies transaction states and records an analysis run; the body of the
     // debounced insight refresh.
     void runIdleAnalysis();
-    // Stamps the analysis time (the idle loop runs at most once a day by it)
-    // and, when there are changes, keeps a run with them in the history and
-    // saves. A stamp alone waits for the next save.
+    // Stamps the analysis time (the idle loop runs at most once a day by it),
+    // keeps a run with its changes in the history, and saves.
     void recordAnalysisRun(const QList<ReceiptChange> &changes);
     // Reads the receipts whose transactions are under review again, one at a
     // time, and applies each reading as it arrives; saves once at the end.

@@ -139,8 +139,8 @@ void DataStore::runIdleAnalysis()
     if (!tidy && !writeInPlace(std::move(tidied), [](AppData &) {}))
         return;
 
-    // The merge saves what it merged; the tidied transactions are saved here
-    // when no recorded run saves them.
+    // The merge saves what it merged; the recorded run saves the tidied
+    // transactions with its stamp (here only when no run could be recorded).
     if (!recordAnalysis(mergeNearDuplicateVendors()) && !tidy)
         saveNow();
 }
@@ -175,12 +175,8 @@ bool DataStore::recordAnalysis(const QList<ReceiptChange> &changes)
         }))
         return false;
     setLastAnalysisDate(now);
-    // The time alone is no reason to write the ledger: it runs to tens of
-    // megabytes and travels to the sync folder whole, and this pass runs
-    // after every launch. It is kept with the next save; a session that
-    // saves nothing stamps it again at its own start.
-    if (!run)
-        return false;
+    // Saved also without a run: the stamp is what keeps the idle loop to
+    // one pass a day across launches.
     saveNow();
     return true;
 }

@@ -55,8 +55,7 @@ TEST_F(AnalysisRunTest, StampsAlwaysAndKeepsRunsWithChangesNewestFirstCappedAtNi
     EXPECT_TRUE(s.data().analysisHistory.isEmpty());
     EXPECT_EQ(s.data().lastAnalysisDate, toTimeStamp(manualClock.now()));
     EXPECT_EQ(s.lastAnalysisDate(), manualClock.now());
-    // The time alone is not written; it goes with the next save.
-    EXPECT_TRUE(persistence->saved.isEmpty());
+    EXPECT_EQ(persistence->saved.size(), 1);
 
     struct Case {
         int stored;
@@ -144,11 +143,11 @@ TEST_F(AnalysisRunTest, IdlePassRecordsTheVendorMergesAndWaitsWhileTheUserIsBusy
     ASSERT_EQ(s.data().analysisHistory.size(), 1);
     EXPECT_EQ(s.data().analysisHistory[0].receiptChanges[0].id, u"t-2"_s);
 
-    // Nothing left to merge: stamped, no run, nothing written.
+    // Nothing left to merge: stamped and saved, no run.
     persistence->saved.clear();
     manualClock.advance(1min);
     s.runIdleAnalysis();
     EXPECT_EQ(s.data().analysisHistory.size(), 1);
     EXPECT_EQ(s.lastAnalysisDate(), manualClock.now());
-    EXPECT_TRUE(persistence->saved.isEmpty());
+    EXPECT_EQ(persistence->saved.size(), 1);
 }

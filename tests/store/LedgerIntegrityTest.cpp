@@ -221,6 +221,7 @@ TEST_F(LedgerIntegrity, NonFiniteOrOutOfRangeValuesAreRefusedAndTheLedgerKept)
         EXPECT_EQ(s.data(), before) << c.what;
         ASSERT_TRUE(s.toast()) << c.what;
         EXPECT_TRUE(s.toast()->startsWith(QStringLiteral("Not saved \u2014"))) << c.what;
+        EXPECT_EQ(s.toastKind(), DataStore::ToastKind::failure) << c.what;
         EXPECT_TRUE(s.toast()->contains(QString::fromLatin1(c.path)))
             << c.what << ": " << s.toast()->toStdString();
     }
@@ -337,6 +338,7 @@ TEST_F(LedgerIntegrity, FailedSavesReachTheUserOnceAndStayUntilASaveSucceeds)
     ASSERT_TRUE(s.saveError());
     EXPECT_TRUE(s.toast()->contains(QStringLiteral("No space left on device"))) << s.toast()->toStdString();
     EXPECT_TRUE(s.toast()->startsWith(QStringLiteral("Not saved")));
+    EXPECT_EQ(s.toastKind(), DataStore::ToastKind::failure);
     const int toastsAfterFirst = toasts.count();
 
     // Further failures keep the state without telling the user again.

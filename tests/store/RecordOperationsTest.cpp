@@ -601,6 +601,7 @@ TEST_F(StoreTest, RecordOperationsBeforeTheLoadResolvesAreRefusedWithTheReason)
     EXPECT_TRUE(s.data().txns.isEmpty());
     ASSERT_TRUE(s.toast());
     EXPECT_TRUE(s.toast()->startsWith(QStringLiteral("Not saved \u2014"))) << s.toast()->toStdString();
+    EXPECT_EQ(s.toastKind(), DataStore::ToastKind::failure);
     s.removeImport(QStringLiteral("r-1"));
     EXPECT_NE(s.toast(), QStringLiteral("Import removed"));
     EXPECT_TRUE(persistence->saved.isEmpty());

@@ -94,14 +94,15 @@ TEST_F(StoreTest, InsightRefreshIsDebouncedAndStampsTheAnalysis)
     DataStore &s = startStore();
     manualClock.advance(DataStore::insightRefreshDelay); // the start-up refresh
     ASSERT_TRUE(s.lastAnalysisDate().has_value());
-    const QDateTime startupPass = *s.lastAnalysisDate();
+    const int savesAfterStartup = persistence->saved.size();
 
     s.scheduleInsightRefresh();
     manualClock.advance(1s);
     s.scheduleInsightRefresh();
     manualClock.advance(1499ms);
-    EXPECT_EQ(*s.lastAnalysisDate(), startupPass);
+    EXPECT_EQ(persistence->saved.size(), savesAfterStartup);
     manualClock.advance(1ms);
+    EXPECT_EQ(persistence->saved.size(), savesAfterStartup + 1);
     EXPECT_EQ(*s.lastAnalysisDate(), manualClock.now());
     EXPECT_EQ(s.data().lastAnalysisDate, toTimeStamp(manualClock.now()));
     EXPECT_FALSE(s.hasPendingInsightRefresh());

@@ -107,18 +107,18 @@ TEST_F(StoreTest, ReadingsThatWereRunningBecomeScanFailedAndAreSavedOnce)
     EXPECT_EQ(persistence->saved[0].imports[2].status, QStringLiteral("Scan Failed"));
 }
 
-TEST_F(StoreTest, ALaunchWritesTheLedgerOnlyWhenItChangedARecord)
+TEST_F(StoreTest, ALaunchWritesTheLedgerOnceForItsAnalysisRun)
 {
     // The ledger file runs to tens of megabytes and goes to the sync folder
-    // whole: the start-up work (the analysis pass after the load, the loops'
-    // ticks) writes it only for a record it changed.
+    // whole: of the start-up work (the analysis pass after the load, the
+    // loops' ticks) only the analysis run writes it, once, its stamp and
+    // whatever the pass tidied together.
     const struct {
         const char *what;
         Transaction::Status status;
-        qsizetype saves;
     } cases[] = {
-        {"as the last session left it", Transaction::Status::Review, 0},
-        {"a reading left processing", Transaction::Status::Processing, 1},
+        {"as the last session left it", Transaction::Status::Review},
+        {"a reading left processing", Transaction::Status::Processing},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -142,13 +142,11 @@ TEST_F(StoreTest, ALaunchWritesTheLedgerOnlyWhenItChangedARecord)
         s.setLoggedIn(true);
         manualClock.advance(10min);
 
-        ASSERT_EQ(persistence->saved.size(), c.saves);
-        if (c.saves > 0) {
-            EXPECT_EQ(persistence->saved.back().txns[0].status, Transaction::Status::Review);
-        }
-        // The pass ran all the same: its time is kept for the next save.
+        ASSERT_EQ(persistence->saved.size(), 1);
+        EXPECT_EQ(persistence->saved.back().txns[0].status, Transaction::Status::Review);
         ASSERT_TRUE(s.lastAnalysisDate().has_value());
         EXPECT_GT(*s.lastAnalysisDate(), fromTimeStamp(*ledger.lastAnalysisDate));
+        EXPECT_EQ(persistence->saved.back().lastAnalysisDate, toTimeStamp(*s.lastAnalysisDate()));
         store.reset();
     }
 }
@@ -255,8 +253,7 @@ TEST_F(StoreTest, BackOffReadThatSucceedsResolvesAndEndsTheRetries)
     // Now changes are saved.
     s.scheduleCommit();
     manualClock.advance(DataStore::commitDelay);
-    ASSERT_EQ(persistence->saved.size(), 1); // the analysis pass changed nothing: only the commit
-    EXPECT_EQ(persistence->saved[0].txns.size(), 1);
+    EXPECT_EQ(persistence->saved.size(), 2); // the analysis run's save, then the commit
 }
 
 TEST_F(StoreTest, StoreReleasedDuringTheLoadDropsTheLedger)

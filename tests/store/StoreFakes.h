@@ -213,8 +213,8 @@ protected:
         return *store;
     }
 
-    // Runs the insight refresh the start-up load scheduled and forgets the
-    // saves so far.
+    // Runs the insight refresh the start-up load scheduled (its analysis run
+    // saves) and forgets the saves so far.
     void settle()
     {
         manualClock.advance(DataStore::insightRefreshDelay);
