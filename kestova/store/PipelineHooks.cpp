@@ -175,8 +175,8 @@ bool DataStore::recordAnalysis(const QList<ReceiptChange> &changes)
         }))
         return false;
     setLastAnalysisDate(now);
-    // Saved also without a run: the stamp is what keeps the idle loop to
-    // one pass a day across launches.
+    // Saved also without a run, so the stored ledger always carries the
+    // time of its last analysis.
     saveNow();
     return true;
 }
