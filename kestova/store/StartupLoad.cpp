@@ -5,6 +5,7 @@
 #include "kestova/model/LedgerDate.h"
 #include "kestova/services/AuthService.h"
 #include "kestova/services/PersistenceService.h"
+#include "kestova/store/CorrectionLearning.h"
 #include "kestova/store/LedgerFileAccess.h"
 
 #include <QPointer>

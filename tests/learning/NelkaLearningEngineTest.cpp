@@ -131,9 +131,9 @@ TEST_F(NelkaLearningEngine, RememberedAnswersSavedWithoutMarksAreMarkedFromTheLe
     NelkaLearning::resetForTesting();
 
     Transaction other;
-    other.rawOCRText = QStringLiteral("SUNRISE BAKERY\nTOTAL 3.00");
+    other.rawOCRText.emplace(QStringLiteral("SUNRISE BAKERY\nTOTAL 3.00"));
     Transaction taught;
-    taught.rawOCRText = receipt;
+    taught.rawOCRText.emplace(receipt);
     learning.markRememberedAnswers({other, taught});
     NelkaLearning::resetForTesting();
     const nelka::NelkaMissLedger reloaded = NelkaLearning::engine().missLedger();

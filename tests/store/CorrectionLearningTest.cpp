@@ -43,7 +43,16 @@ public:
         return it == labels.cend() ? std::nullopt : std::optional<Label>(*it);
     }
 
+    void markRememberedAnswers(const QList<Transaction> &txns) override
+    {
+        QStringList ids;
+        for (const Transaction &t : txns)
+            ids.append(t.id);
+        markedFrom.append(ids);
+    }
+
     QStringList feedback;
+    QList<QStringList> markedFrom;
     QList<std::pair<QString, bool>> announced;
     QStringList taught;
     QStringList vendor;
@@ -211,4 +220,26 @@ TEST_F(CorrectionLearningTest, ThreeSavesOfOneCorrectionTeachAndSampleOnce)
         EXPECT_EQ(learning->feedback.count(u"merchant-"_s), text ? 1 : 0);
         EXPECT_EQ(learning->taught, text ? QStringList{u"merchant=Acme Store"_s} : QStringList{});
     }
+}
+
+// Answers remembered before receipts were marked by kind take their marks from
+// the receipts of the ledger that was just opened, once per load.
+TEST_F(StoreTest, TheOpenedLedgersReceiptsMarkTheRememberedAnswers)
+{
+    AppData ledger = AppData::empty();
+    for (const char *id : {"t-1", "t-2"}) {
+        Transaction t;
+        t.id = QString::fromLatin1(id);
+        t.merchant = u"ACME"_s;
+        t.amount = -12.0;
+        t.date = u"2026-01-10"_s;
+        t.rawOCRText.emplace(u"ACME\nTOTAL 12.00"_s);
+        ledger.txns.append(t);
+    }
+    persistence->answerLedger(ledger);
+    makeStore();
+    auto learning = std::make_shared<MemoryLearning>();
+    store->setCorrectionLearning(learning);
+    ASSERT_TRUE(spinUntil([&] { return store->loadResolved(); }));
+    EXPECT_EQ(learning->markedFrom, (QList<QStringList>{{u"t-1"_s, u"t-2"_s}}));
 }
