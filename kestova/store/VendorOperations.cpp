@@ -591,15 +591,21 @@ QList<ReceiptChange> DataStore::mergeNearDuplicateVendors()
     data.txns = QList<Transaction>();
     for (int sweep = 1; data.vendors.size() >= 2; ++sweep) {
         const qsizetype cardsAtStart = data.vendors.size();
-        std::optional<Pair> merge;
+        // A plain pair and a flag: GCC 12 at -Os took the optional, assigned
+        // in the loop, for one read uninitialised below.
+        Pair merge{-1, -1};
+        bool found = false;
         for (const Pair &pair : pairs) {
-            if ((merge = settle(pair)))
+            if (const std::optional<Pair> settled = settle(pair)) {
+                merge = *settled;
+                found = true;
                 break;
+            }
         }
-        if (!merge)
+        if (!found)
             break;
-        const QString oldName = data.vendors.at(merge->second).name;
-        const QString newName = data.vendors.at(merge->first).name;
+        const QString oldName = data.vendors.at(merge.second).name;
+        const QString newName = data.vendors.at(merge.first).name;
         const QString lowerOld = lowerForm(oldName);
         const QString lowerNew = lowerForm(newName);
 
