@@ -43,6 +43,15 @@ qsizetype count(const NelkaMissLedger::ShapeLists &lists, const char *field)
     return lists.value(QString::fromLatin1(field)).size();
 }
 
+// Two shops' headers, and two receipts' figures laid out alike (the cash
+// handed over is the largest amount on each).
+const QString harborHeader =
+    QStringLiteral("HARBOR STATIONERS SDN BHD\nLOT 3 JALAN PELABUR 23/1\n40300 SHAH ALAM SELANGOR\n");
+const QString bakeryHeader =
+    QStringLiteral("SUNRISE BAKERY TRADING\nNO 18 JALAN MERANTI 5\n47100 PUCHONG SELANGOR\n");
+const QString firstFigures = QStringLiteral("SUBTOTAL 7.74\nTAX 0.46\nTOTAL 8.20\nCASH 10.00\nCHANGE 1.80");
+const QString laterFigures = QStringLiteral("SUBTOTAL 14.53\nTAX 0.87\nTOTAL 15.40\nCASH 20.00\nCHANGE 4.60");
+
 } // namespace
 
 TEST(NelkaLearnTest, RowsAndLedgerByOutcome)
@@ -118,24 +127,18 @@ TEST(NelkaLearnTest, WithoutModelHeuristicScoresDecide)
 // user's.
 TEST(NelkaLearnTest, RecallStaysWithReceiptsOfTheShopItWasTaughtOn)
 {
-    const QString harbor =
-        QStringLiteral("HARBOR STATIONERS SDN BHD\nLOT 3 JALAN PELABUR 23/1\n40300 SHAH ALAM SELANGOR\n");
-    const QString bakery =
-        QStringLiteral("SUNRISE BAKERY TRADING\nNO 18 JALAN MERANTI 5\n47100 PUCHONG SELANGOR\n");
-    const QString first = QStringLiteral("SUBTOTAL 7.74\nTAX 0.46\nTOTAL 8.20\nCASH 10.00\nCHANGE 1.80");
-    const QString later = QStringLiteral("SUBTOTAL 14.53\nTAX 0.87\nTOTAL 15.40\nCASH 20.00\nCHANGE 4.60");
     Nelka engine(NelkaSchema::receipts());
     // The model takes the largest amount, the cash handed over.
     engine.setModel(stump(0.6, 0.05));
-    ASSERT_TRUE(engine.learnDetailed(money("total", 8.20, harbor + first), true).anchoredTruth);
+    ASSERT_TRUE(engine.learnDetailed(money("total", 8.20, harborHeader + firstFigures), true).anchoredTruth);
 
     const auto total = [&](const QString &text) { return engine.extract(text)[QStringLiteral("total")]; };
-    const std::optional<NelkaValue> sameShop = total(harbor + later);
+    const std::optional<NelkaValue> sameShop = total(harborHeader + laterFigures);
     ASSERT_TRUE(sameShop);
     EXPECT_EQ(sameShop->number, 15.40);
     EXPECT_TRUE(sameShop->userRecalled);
 
-    const std::optional<NelkaValue> otherShop = total(bakery + later);
+    const std::optional<NelkaValue> otherShop = total(bakeryHeader + laterFigures);
     ASSERT_TRUE(otherShop);
     EXPECT_EQ(otherShop->number, 20.00);
     EXPECT_FALSE(otherShop->userRecalled);
@@ -146,28 +149,24 @@ TEST(NelkaLearnTest, RecallStaysWithReceiptsOfTheShopItWasTaughtOn)
 // it the correction stays of unknown kind and is recalled on every receipt.
 TEST(NelkaLearnTest, CorrectionsSavedBeforeMarksTakeTheirReceiptsMark)
 {
-    const QString harbor =
-        QStringLiteral("HARBOR STATIONERS SDN BHD\nLOT 3 JALAN PELABUR 23/1\n40300 SHAH ALAM SELANGOR\n");
-    const QString bakery =
-        QStringLiteral("SUNRISE BAKERY TRADING\nNO 18 JALAN MERANTI 5\n47100 PUCHONG SELANGOR\n");
-    const QString first = QStringLiteral("SUBTOTAL 7.74\nTAX 0.46\nTOTAL 8.20\nCASH 10.00\nCHANGE 1.80");
-    const QString later = QStringLiteral("SUBTOTAL 14.53\nTAX 0.87\nTOTAL 15.40\nCASH 20.00\nCHANGE 4.60");
     const QString cafe = QStringLiteral("CORNER CAFE\n12 MAIN STREET\nTOTAL 3.00");
-    const NelkaDocumentMark harborMark = NelkaDocumentMark::of(Nelka::normalise(Tokenizer::tokenize(harbor + first)));
+    const NelkaDocumentMark harborMark =
+        NelkaDocumentMark::of(Nelka::normalise(Tokenizer::tokenize(harborHeader + firstFigures)));
     struct Case {
         const char *name;
         QStringList receipts;
         bool found;
     };
     for (const Case &c : {
-             Case{"its receipt among others", {cafe, harbor + first}, true},
+             Case{"its receipt among others", {cafe, harborHeader + firstFigures}, true},
              Case{"its receipt gone", {cafe}, false},
              Case{"no receipts", {}, false},
          }) {
         SCOPED_TRACE(c.name);
         Nelka engine(NelkaSchema::receipts());
         engine.setModel(stump(0.6, 0.05));
-        ASSERT_TRUE(engine.learnDetailed(money("total", 8.20, harbor + first), true).anchoredTruth);
+        ASSERT_TRUE(
+            engine.learnDetailed(money("total", 8.20, harborHeader + firstFigures), true).anchoredTruth);
         NelkaMissLedger older = engine.missLedger();
         older.entryMarks.clear();
         older.userMarks.clear();
@@ -183,11 +182,11 @@ TEST(NelkaLearnTest, CorrectionsSavedBeforeMarksTakeTheirReceiptsMark)
         EXPECT_EQ(engine.missLedger().entryMarks.value(QStringLiteral("total")), QList{expected});
 
         const auto total = [&](const QString &text) { return engine.extract(text)[QStringLiteral("total")]; };
-        const std::optional<NelkaValue> sameShop = total(harbor + later);
+        const std::optional<NelkaValue> sameShop = total(harborHeader + laterFigures);
         ASSERT_TRUE(sameShop);
         EXPECT_TRUE(sameShop->userRecalled);
         EXPECT_EQ(sameShop->number, 15.40);
-        const std::optional<NelkaValue> otherShop = total(bakery + later);
+        const std::optional<NelkaValue> otherShop = total(bakeryHeader + laterFigures);
         ASSERT_TRUE(otherShop);
         EXPECT_EQ(otherShop->userRecalled, !c.found);
         EXPECT_EQ(otherShop->number, c.found ? 20.00 : 15.40);
