@@ -256,8 +256,9 @@ public:
     // debounced insight refresh.
     void runIdleAnalysis();
     // Stamps the analysis time (the idle loop runs at most once a day by it),
-    // keeps a run with its changes in the history, and saves.
-    void recordAnalysisRun(const QList<ReceiptChange> &changes);
+    // keeps a run with its changes in the history, and saves; true when it
+    // saved.
+    bool recordAnalysisRun(const QList<ReceiptChange> &changes);
     // Reads the receipts whose transactions are under review again, one at a
     // time, and applies each reading as it arrives; saves once at the end.
     // The changes made, in queue order. Refused (no changes) while another
@@ -718,8 +719,6 @@ private:
     }
     bool acceptsEdits();
     bool commitLedger(AppData next);
-    // recordAnalysisRun(), true when it saved.
-    bool recordAnalysis(const QList<ReceiptChange> &changes);
     bool commitInPlace(InPlaceWrites writes, AppData next);
     // The transactions at the map's places, each with its new merchant (and
     // with `clearAttention`, no longer asking for attention), as in-place

@@ -141,16 +141,11 @@ void DataStore::runIdleAnalysis()
 
     // The merge saves what it merged; the recorded run saves the tidied
     // transactions with its stamp (here only when no run could be recorded).
-    if (!recordAnalysis(mergeNearDuplicateVendors()) && !tidy)
+    if (!recordAnalysisRun(mergeNearDuplicateVendors()) && !tidy)
         saveNow();
 }
 
-void DataStore::recordAnalysisRun(const QList<ReceiptChange> &changes)
-{
-    recordAnalysis(changes);
-}
-
-bool DataStore::recordAnalysis(const QList<ReceiptChange> &changes)
+bool DataStore::recordAnalysisRun(const QList<ReceiptChange> &changes)
 {
     if (!m_loadResolved)
         return false;
