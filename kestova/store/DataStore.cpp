@@ -428,7 +428,7 @@ void DataStore::saveFinished(const std::optional<QString> &failure)
     emit saveErrorChanged();
     if (first)
         showToast(QStringLiteral("Not saved \u2014 ") + *failure +
-                  QStringLiteral(". Your changes are kept here and the next save tries again."),
+                      QStringLiteral(". Your changes are kept here and the next save tries again."),
                   ToastKind::failure);
 }
 
@@ -455,6 +455,8 @@ void DataStore::setData(AppData data)
 void DataStore::setLoggedIn(bool value)
 {
     m_loggedIn = value;
+    if (!value)
+        ++m_answerMarkingRound;
     // Sign-out stops the loops; the next sign-in brings them back.
     if (value && !m_idleAnalysisTask.isActive())
         startIdleAnalysisLoop();

@@ -753,6 +753,10 @@ private:
     static QFuture<std::optional<PreparedLedger>>
     readPreparedOnWorker(std::shared_ptr<PersistenceService> persistence);
     void applyPreparedLedger(PreparedLedger ledger);
+    // Finds the marks of the learned parser's unmarked remembered answers
+    // among the ledger's receipts on a worker, and applies them here unless a
+    // newer load or a sign-out came first.
+    QCoro::Task<> markRememberedAnswers();
     void setLoadFailed(bool value);
     // The load reached a result that may be saved over; never undone.
     void resolveLoad();
@@ -826,6 +830,9 @@ private:
     // The one transaction commitInPlace wrote, until dataWritten publishes it.
     std::optional<TransactionChange> m_writtenTxnChange;
     bool m_loadInFlight = false;
+    // Counts the searches for remembered answers' marks; a load or a
+    // sign-out starts a new round and drops what an older one finds.
+    quint64 m_answerMarkingRound = 0;
     std::optional<QString> m_saveError;
     std::shared_ptr<PersistenceService> m_persistence;
     std::shared_ptr<AuthService> m_auth;

@@ -171,7 +171,7 @@ void DataStore::applyPreparedLedger(PreparedLedger ledger)
     resolveLoad();
     // Remembered answers saved before receipts were marked by kind find their
     // receipts' marks while the receipts' texts are at hand.
-    m_learning->markRememberedAnswers(m_data.txns);
+    markRememberedAnswers();
 
     // A reading that was running when the application ended is never resumed.
     bool repaired = false;
@@ -194,6 +194,22 @@ void DataStore::applyPreparedLedger(PreparedLedger ledger)
         setSyncEnabled(true);
     if (syncEnabled())
         setLastSyncDate(m_clock.now());
+}
+
+QCoro::Task<> DataStore::markRememberedAnswers()
+{
+    QPointer<DataStore> self(this);
+    // The search reads every receipt of the ledger (seconds at thousands of
+    // them): a worker does it, and the window stays live. What it found is
+    // kept only for the ledger it searched, and only while the session that
+    // opened it lasts.
+    const quint64 round = ++m_answerMarkingRound;
+    QFuture<std::function<void()>> searching = QtConcurrent::run(
+        [learning = m_learning, txns = m_data.txns] { return learning->findRememberedAnswerMarks(txns); });
+    const std::function<void()> apply = co_await std::move(searching);
+    if (!self || round != m_answerMarkingRound || !apply)
+        co_return;
+    apply();
 }
 
 QCoro::Task<> DataStore::resolveFailedLoad()
