@@ -225,8 +225,9 @@ public:
     // Hands the whole ledger to the persistence when the load is resolved.
     void saveNow();
     // saveNow(), finished: resumes once that write has reached the disk (or
-    // failed, which the save report tells the user).
-    QCoro::Task<> saveNowAndWait();
+    // failed, which the save report tells the user). Whether the ledger is
+    // on disk as it was (false also while the load is unresolved).
+    QCoro::Task<bool> saveNowAndWait();
     // Saves the ledger as it is `delay` after the last call.
     void scheduleCommit(Clock::Duration delay = commitDelay);
     // Runs the idle analysis `delay` after the last call.
@@ -464,6 +465,8 @@ public:
     // Copies every source into the receipts folder and saves, then reads the
     // receipts one by one (top of the queue first) and applies each reading.
     QCoro::Task<> runImport(QList<ImportItem> items, QString region);
+    // Sets or clears the stored copy's path of the queue row `rid`.
+    void setStoredPath(const QString &rid, const std::optional<QString> &path);
     // One reading raced against readingTimeout on the store's clock; the
     // queue row `rid` follows its pages. When the timer wins, the result is
     // the timer's, given only once the reading has ended.

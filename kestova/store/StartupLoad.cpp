@@ -8,6 +8,7 @@
 #include "kestova/store/CorrectionLearning.h"
 #include "kestova/store/LedgerFileAccess.h"
 
+#include <QFileInfo>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
@@ -181,13 +182,21 @@ void DataStore::applyPreparedLedger(PreparedLedger ledger)
             break;
         }
     }
-    if (repaired && mutateData([](AppData &data) {
+    // Its row may name a copy that was never made (the name is saved before
+    // the copy): without the file there is nothing to read again. What a
+    // copy cut short left in the working folder goes.
+    const bool folderThere = repaired && receiptsFolder().has_value();
+    if (repaired && mutateData([folderThere](AppData &data) {
             for (ImportRecord &row : data.imports) {
-                if (row.status == ImportRecord::parsingStatus)
-                    row.status = ImportRecord::scanFailedStatus;
+                if (row.status != ImportRecord::parsingStatus)
+                    continue;
+                row.status = ImportRecord::scanFailedStatus;
+                if (folderThere && row.storedPath && !QFileInfo::exists(*row.storedPath))
+                    row.storedPath.reset();
             }
         }))
         saveNow();
+    ReceiptReader::removeUnfinishedCopies();
 
     // The preference follows the ledger's setting, never the other way.
     if (ledgerSyncs && !syncEnabled())
