@@ -353,14 +353,20 @@ TEST(ModelAnswerTest, OnlyRecallsOfTheFieldsShapeReplaceWhatTheRulesRead)
     EXPECT_EQ(same.amount, -15.40);
     EXPECT_EQ(same.pinnedFields, (QSet<QString>{u"merchant"_s, u"amount"_s}));
 
-    // The recalled line's registration number is no part of the name.
-    Transaction registered = txn(u"GARDENIA BAKERIES (KL) SDN BHD"_s, -20.21);
-    const MA::NelkaFill fill = MA::fillFromNelka(
-        registered,
-        result({nv(u"merchant"_s, u"GARDENIA BAKERIES (KL) SDN BHD (139386 X)"_s, {}, 0.95, true)}), u"MY"_s);
-    EXPECT_EQ(registered.merchant, u"GARDENIA BAKERIES (KL) SDN BHD"_s);
-    EXPECT_FALSE(fill.renamedFrom);
-    EXPECT_TRUE(registered.pinnedFields.contains(u"merchant"_s));
+    // The recalled line is written as the rules write a name: its
+    // registration number and a company form damaged by recognition would
+    // otherwise replace, and pin, the right name read by the rules.
+    for (const auto &[name, line] :
+         {std::pair{u"GARDENIA BAKERIES (KL) SDN BHD"_s, u"GARDENIA BAKERIES (KL) SDN BHD (139386 X)"_s},
+          std::pair{u"99 SPEED MART S/B"_s, u"99 SPEED MART S/B (519537-X)"_s},
+          std::pair{u"BOOK TA .K(TAMAN DAYA) SDN BHD"_s, u"BOOK TA .K(TAMAN DAYA) SDN BND"_s}}) {
+        Transaction registered = txn(name, -20.21);
+        const MA::NelkaFill fill =
+            MA::fillFromNelka(registered, result({nv(u"merchant"_s, line, {}, 0.95, true)}), u"MY"_s);
+        EXPECT_EQ(registered.merchant, name);
+        EXPECT_FALSE(fill.renamedFrom) << line.toStdString();
+        EXPECT_TRUE(registered.pinnedFields.contains(u"merchant"_s));
+    }
 }
 
 TEST(ModelAnswerTest, NelkaFillGuardsPinnedFieldsAndFlagsAttention)
