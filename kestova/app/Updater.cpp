@@ -1,6 +1,7 @@
 #include "kestova/app/Updater.h"
 
 #include "kestova/services/HttpExchange.h"
+#include "kestova/services/ProxySettings.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -315,10 +316,17 @@ QCoro::Task<Updater::Transfer> Updater::fetch(QUrl url, qint64 maxBytes, Clock::
             transfer.kind = Transfer::Kind::insecureRedirect;
             break;
         }
-        HttpExchange exchange;
         // Through the user's proxy, as every download of the desktop goes;
-        // asked at each hop, since a redirect may lead past it (no_proxy).
-        exchange.setProxy(HttpExchange::systemProxy(url));
+        // asked at each hop, since a redirect may lead past it (no_proxy). A
+        // proxy set up but not usable stops the check: going direct would
+        // pass the proxy the user chose.
+        const ProxySettings::Choice proxy = ProxySettings::forUrl(url);
+        if (!proxy.problem.isEmpty()) {
+            transfer.detail = proxy.problem;
+            break;
+        }
+        HttpExchange exchange;
+        exchange.setProxy(proxy.proxy);
         *current = &exchange;
         connect(&exchange, &HttpExchange::progressed, this,
                 [clock, lastHeard] { *lastHeard = clock->now(); });
