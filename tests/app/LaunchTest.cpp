@@ -1,5 +1,9 @@
 // The application program itself, launched as a desktop, a bundle or a
 // debugger launches it: straight, and through the dynamic loader.
+#include "kestova/recognition/ReaderProcess.h"
+#include "nelka/NelkaResources.h"
+
+#include "ChildProcess.h"
 #include "common/TestSupport.h"
 
 #include <QDir>
@@ -11,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+
+#include <unistd.h>
 
 using namespace kestova::test;
 
@@ -122,5 +129,82 @@ TEST(Launch, StartsOnceAsItselfStraightOrThroughTheDynamicLoader)
         ASSERT_TRUE(spinUntil([&] { return first->state() == QProcess::NotRunning; }, 60000));
         EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(first->exitCode(), 0) << first->readAll().toStdString();
+    }
+}
+
+// Run by the next test in a program of its own: says which reader worker and
+// which shipped resources this program would use.
+TEST(Child, ReportsItsReaderWorkerAndResources)
+{
+    if (childRole() != QLatin1String("reader-worker"))
+        GTEST_SKIP() << "runs as a child process";
+    std::printf("KESTOVA worker %s\n", qPrintable(kestova::ReaderProcess::executable()));
+    std::printf("KESTOVA resources %s\n", qPrintable(nelka::NelkaResources::searchDirectories().value(0)));
+    std::fflush(stdout);
+}
+
+// However the program is started, straight or through the dynamic loader
+// (whose own folder /proc/self/exe and the application's directory then
+// name), its reader worker is the one beside its own file, or in its
+// installed place; so are the learned parser's resources.
+TEST(Launch, FindsItsReaderWorkerFromItsOwnFileStraightOrThroughTheDynamicLoader)
+{
+    const QString loader = dynamicLoader();
+    ASSERT_FALSE(loader.isEmpty());
+    // This test program stands in for the application: hard-linked into a
+    // layout of its own (same file system as the build), with a worker.
+    const QString self = QCoreApplication::applicationFilePath();
+    QTemporaryDir root(QFileInfo(self).absolutePath() + QStringLiteral("/launch-XXXXXX"));
+    ASSERT_TRUE(root.isValid());
+    const auto place = [&](const QString &program, const QString &worker) {
+        const QString programPath = root.filePath(program);
+        const QString workerPath = root.filePath(worker);
+        EXPECT_TRUE(QDir().mkpath(QFileInfo(programPath).absolutePath()));
+        EXPECT_TRUE(QDir().mkpath(QFileInfo(workerPath).absolutePath()));
+        if (::link(QFile::encodeName(self).constData(), QFile::encodeName(programPath).constData()) != 0) {
+            EXPECT_TRUE(QFile::copy(self, programPath));
+        }
+        QFile stub(workerPath);
+        EXPECT_TRUE(stub.open(QIODevice::WriteOnly));
+        stub.write("#!/bin/sh\nexit 1\n");
+        stub.close();
+        EXPECT_TRUE(
+            QFile::setPermissions(workerPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        return std::pair{programPath, workerPath};
+    };
+    const struct {
+        const char *name;
+        QString program;
+        QString worker;
+    } layouts[] = {
+        {"beside it, as in a build", QStringLiteral("build/kestova"), QStringLiteral("build/kestova-reader")},
+        {"installed", QStringLiteral("usr/bin/kestova"),
+         QStringLiteral("usr/libexec/kestova/kestova-reader")},
+    };
+    for (const auto &layout : layouts) {
+        const auto [program, worker] = place(layout.program, layout.worker);
+        for (const bool throughLoader : {false, true}) {
+            SCOPED_TRACE(std::string(layout.name) + (throughLoader ? ", through the loader" : ", straight"));
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.remove(QStringLiteral("KESTOVA_READER"));
+            env.insert(QStringLiteral("KESTOVA_CHILD"), QStringLiteral("reader-worker"));
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            const QStringList arguments{
+                QStringLiteral("--gtest_filter=Child.ReportsItsReaderWorkerAndResources")};
+            if (throughLoader)
+                child.start(loader, QStringList{program} + arguments);
+            else
+                child.start(program, arguments);
+            ASSERT_TRUE(child.waitForFinished(120000));
+            const QString said = QString::fromLocal8Bit(child.readAllStandardOutput());
+            EXPECT_TRUE(said.contains(QStringLiteral("KESTOVA worker ") + worker + QLatin1Char('\n')))
+                << said.toStdString();
+            EXPECT_TRUE(said.contains(QStringLiteral("KESTOVA resources ") +
+                                      QFileInfo(program).absolutePath() + QLatin1Char('/') +
+                                      nelka::NelkaResources::bundleName + QLatin1Char('\n')))
+                << said.toStdString();
+        }
     }
 }
