@@ -1,5 +1,7 @@
 #include "kestova/app/SingleInstance.h"
 
+#include "nelka/PrivateFiles.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -78,12 +80,13 @@ QStringList SingleInstance::filesFromArguments(const QStringList &arguments, con
 
 SingleInstance::Role SingleInstance::start(const QStringList &files, std::chrono::milliseconds patience)
 {
-    QDir().mkpath(QFileInfo(m_paths.lockFile).absolutePath());
+    nelka::PrivateFiles::makeFolder(QFileInfo(m_paths.lockFile).absolutePath());
     m_lock = std::make_unique<QLockFile>(m_paths.lockFile);
     // Held for the whole run: never taken as stale by age, only when its
     // process has gone.
     m_lock->setStaleLockTime(0);
     if (m_lock->tryLock(0)) {
+        nelka::PrivateFiles::tighten(m_paths.lockFile);
         if (listen())
             return Role::Primary;
         // Without a socket a later launch cannot hand over, but this one

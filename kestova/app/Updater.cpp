@@ -3,6 +3,8 @@
 #include "kestova/services/HttpExchange.h"
 #include "kestova/services/ProxySettings.h"
 
+#include "nelka/PrivateFiles.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -447,7 +449,7 @@ QCoro::Task<Updater::CheckResult> Updater::downloadPackage(UpdateItem item)
     QPointer<Updater> self(this);
     CheckResult result;
     result.item = item;
-    if (!QDir().mkpath(downloadFolder())) {
+    if (!nelka::PrivateFiles::makeFolder(downloadFolder()).isEmpty()) {
         result.message = storeFailedMessage();
         co_return result;
     }
@@ -457,6 +459,7 @@ QCoro::Task<Updater::CheckResult> Updater::downloadPackage(UpdateItem item)
         result.message = storeFailedMessage();
         co_return result;
     }
+    nelka::PrivateFiles::restrict(*file);
 
     // Nothing past the signed length is read: a longer package is refused the
     // moment its extra bytes arrive.

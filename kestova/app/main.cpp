@@ -4,10 +4,31 @@
 #include "kestova/app/ViewRegistration.h"
 #include "kestova/services/ProcessHardening.h"
 
+#include "nelka/PrivateFiles.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSettings>
+
+namespace {
+
+// The settings hold the user's choices (the sync folder among them): their
+// folder is the user's alone, and their file is made 0600 before the first
+// write, since each write keeps the mode of the file it replaces.
+void makeSettingsPrivate()
+{
+    const QString path = QSettings().fileName();
+    if (!nelka::PrivateFiles::makeFolder(QFileInfo(path).absolutePath()).isEmpty())
+        return;
+    QFile file(path);
+    if (!file.exists() && file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        file.close();
+    nelka::PrivateFiles::tighten(path);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -35,6 +56,7 @@ int main(int argc, char **argv)
                                             "try again."));
         return 1;
     }
+    makeSettingsPrivate();
 
     // Set up before anything may wait on the keyring, so a signal always
     // reaches the quit path.

@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace kestova::test;
@@ -82,6 +83,21 @@ TEST(Launch, StartsOnceAsItselfStraightOrThroughTheDynamicLoader)
             QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
             env.insert(QString::fromLatin1(folder), path);
         }
+        // The application's folders are the user's alone: made so, and made
+        // so when an earlier version left them open to everyone.
+        const QString data = home.filePath(QStringLiteral("XDG_DATA_HOME/Kestova"));
+        const QString config = home.filePath(QStringLiteral("XDG_CONFIG_HOME/Kestova"));
+        const QString settings = config + QStringLiteral("/Kestova.conf");
+        if (!throughLoader) {
+            ASSERT_TRUE(QDir().mkpath(data) && QDir().mkpath(config));
+            QFile earlier(settings);
+            ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+            earlier.write("[General]\nlastSection=overview\n");
+            earlier.close();
+            const std::pair<QString, mode_t> wide[] = {{data, 0755}, {config, 0755}, {settings, 0644}};
+            for (const auto &[path, mode] : wide)
+                ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+        }
         QStringList given;
         for (const QString &key : env.keys())
             given.append(key + QLatin1Char('=') + env.value(key));
@@ -124,6 +140,11 @@ TEST(Launch, StartsOnceAsItselfStraightOrThroughTheDynamicLoader)
         EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(second->exitCode(), 0) << second->readAll().toStdString();
         EXPECT_EQ(first->state(), QProcess::Running);
+        // The first copy answered: it is past its start.
+        EXPECT_EQ(fileMode(data), 0700);
+        EXPECT_EQ(fileMode(data + QStringLiteral("/.instance.lock")), 0600);
+        EXPECT_EQ(fileMode(config), 0700);
+        EXPECT_EQ(fileMode(settings), 0600);
 
         ::kill(pid_t(first->processId()), SIGTERM);
         ASSERT_TRUE(spinUntil([&] { return first->state() == QProcess::NotRunning; }, 60000));

@@ -175,6 +175,9 @@ TEST_F(UpdaterTest, GoodSignedFeedGivesAVerifiedPackage)
     EXPECT_EQ(QFileInfo(result.packagePath).fileName(), QStringLiteral("kestova-0.2.0.tar.gz"));
     // Offered, never made runnable.
     EXPECT_FALSE(stored.permissions() & (QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther));
+    // And the user's alone, in a folder of the user's alone.
+    EXPECT_EQ(fileMode(result.packagePath), 0600);
+    EXPECT_EQ(fileMode(updater->downloadFolder()), 0700);
     EXPECT_EQ(updater->lastUpdateCheckDate(), clock.now());
     EXPECT_TRUE(updater->canCheckForUpdates());
 }
