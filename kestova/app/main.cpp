@@ -8,11 +8,26 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSettings>
 
+#include <cstdio>
+
 namespace {
+
+// A message that ends the launch: on standard error always, and in a box
+// where someone can see and close it (never on a platform without a screen,
+// where the box would wait forever).
+void tellBeforeEnding(const QString &text)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+        QMessageBox::warning(nullptr, QStringLiteral("Kestova"), text);
+}
 
 // The settings hold the user's choices (the sync folder among them): their
 // folder is the user's alone, and their file is made 0600 before the first
@@ -51,9 +66,11 @@ int main(int argc, char **argv)
     case kestova::SingleInstance::Role::HandedOver:
         return 0;
     case kestova::SingleInstance::Role::Unreachable:
-        QMessageBox::warning(nullptr, QStringLiteral("Kestova"),
-                             QStringLiteral("Kestova is already running but does not answer. Close it and "
-                                            "try again."));
+        tellBeforeEnding(QStringLiteral("Kestova is already running but does not answer. Close it and "
+                                        "try again."));
+        return 1;
+    case kestova::SingleInstance::Role::Unavailable:
+        tellBeforeEnding(instance.problem());
         return 1;
     }
     makeSettingsPrivate();

@@ -14,8 +14,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -151,6 +153,42 @@ TEST(Launch, StartsOnceAsItselfStraightOrThroughTheDynamicLoader)
         EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(first->exitCode(), 0) << first->readAll().toStdString();
     }
+}
+
+// A folder the application cannot write is no copy already running: the
+// launch ends at once with the folder and the system's reason (a box nobody
+// can close would keep it waiting forever without a screen).
+TEST(Launch, AFolderThatCannotBeWrittenEndsTheLaunchWithTheReason)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    // A file where the data folder would be made.
+    QFile blocker(home.filePath(QStringLiteral("share")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("share")));
+    for (const char *folder : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString path = home.filePath(QString::fromLatin1(folder));
+        ASSERT_TRUE(QDir().mkpath(path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env.insert(QString::fromLatin1(folder), path);
+    }
+    QProcess launch;
+    launch.setProcessEnvironment(env);
+    launch.setProcessChannelMode(QProcess::MergedChannels);
+    launch.start(QStringLiteral(KESTOVA_APP_BUILD_PATH), {});
+    ASSERT_TRUE(spinUntil([&] { return launch.state() == QProcess::NotRunning; }, 60000))
+        << "still waiting; said: " << launch.readAll().toStdString();
+    const QString said = QString::fromLocal8Bit(launch.readAll());
+    EXPECT_EQ(launch.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(launch.exitCode(), 1);
+    EXPECT_TRUE(said.contains(QStringLiteral("cannot write to its folder ") +
+                              home.filePath(QStringLiteral("share/Kestova"))))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(QString::fromLocal8Bit(std::strerror(ENOTDIR)))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("already running"))) << said.toStdString();
 }
 
 // Run by the next test in a program of its own: says which reader worker and
