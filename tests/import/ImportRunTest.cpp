@@ -323,8 +323,8 @@ TEST(StoredReceipts, CopiesAndCapturesAreTheUsersAlone)
     image.fill(Qt::white);
     const QString outside = testHome() + u"/receipt.png"_s;
     ASSERT_TRUE(image.save(outside));
-    const StoredCopy copy = copyIntoReceiptsFolder(outside);
-    const StoredCopy capture = saveCameraCapture(image, u"camera_1.jpg"_s);
+    const ReceiptReader::StoredCopy copy = ReceiptReader::copyIntoReceiptsFolder(outside);
+    const ReceiptReader::StoredCopy capture = ReceiptReader::saveCameraCapture(image, u"camera_1.jpg"_s);
     ASSERT_TRUE(copy.path && capture.path) << copy.failure.toStdString() << capture.failure.toStdString();
     EXPECT_EQ(fileMode(*folder), 0700);
     EXPECT_EQ(fileMode(*copy.path), 0600);

@@ -246,7 +246,7 @@ TEST(HttpExchange, AsksTheProxyForATunnelAndReadsItsAnswerUnderTheCap)
         exchangeInto(exchange, QUrl(QStringLiteral("http://updates.example:8080/v1/x?y=1")), 10, out);
         ASSERT_TRUE(spinUntil([&] { return out->done; }));
         EXPECT_EQ(out->response.error, c.error) << out->response.errorString.toStdString();
-        EXPECT_EQ(out->response.errorString, QString::fromLatin1(c.why));
+        EXPECT_EQ(out->response.errorString.toStdString(), c.why);
         EXPECT_TRUE(proxy.connectRequest().startsWith("CONNECT updates.example:8080 HTTP/1.1\r\n"))
             << proxy.connectRequest().toStdString();
         // The credentials set on the proxy, for the proxy.
