@@ -128,10 +128,8 @@ void HttpExchange::onReadyRead()
         }
         if (m_end == m_buffer.size()) {
             // A whole buffer without a line's end; only headers come to this.
-            if (m_tunnelling)
-                finish(Error::connection, QStringLiteral("the proxy's answer is too large"));
-            else
-                finish(Error::tooLarge, QStringLiteral("the answer's headers are too large"));
+            answerFault(Error::tooLarge, QStringLiteral("the answer's headers are too large"),
+                        QStringLiteral("the proxy's answer is too large"));
             return;
         }
         const qint64 got = m_socket->read(m_buffer.data() + m_end, m_buffer.size() - m_end);
@@ -154,10 +152,9 @@ void HttpExchange::onDisconnected()
         return;
     if (m_state == State::body && m_remaining < 0)
         finish(Error::none);
-    else if (m_tunnelling)
-        finish(Error::connection, QStringLiteral("the proxy closed the connection"));
     else
-        finish(Error::protocol, QStringLiteral("the server closed the connection early"));
+        answerFault(Error::protocol, QStringLiteral("the server closed the connection early"),
+                    QStringLiteral("the proxy closed the connection"));
 }
 
 void HttpExchange::onSocketError()
@@ -208,10 +205,8 @@ bool HttpExchange::decode()
             m_headerBytes += line ? line->size() + 2 : 0;
             if (m_headerBytes > maxHeaderBytes ||
                 (!line && m_headerBytes + pending().size() > maxHeaderBytes)) {
-                if (m_tunnelling)
-                    finish(Error::connection, QStringLiteral("the proxy's answer is too large"));
-                else
-                    finish(Error::tooLarge, QStringLiteral("the answer's headers are too large"));
+                answerFault(Error::tooLarge, QStringLiteral("the answer's headers are too large"),
+                            QStringLiteral("the proxy's answer is too large"));
                 return false;
             }
             if (!line)
@@ -222,10 +217,8 @@ bool HttpExchange::decode()
                 bool ok = false;
                 const int status = parts.value(1).toInt(&ok);
                 if (!line->startsWith("HTTP/1.") || !ok || status < 100 || status > 999) {
-                    if (m_tunnelling)
-                        finish(Error::connection, QStringLiteral("the proxy did not answer in HTTP"));
-                    else
-                        finish(Error::protocol, QStringLiteral("the server did not answer in HTTP"));
+                    answerFault(Error::protocol, QStringLiteral("the server did not answer in HTTP"),
+                                QStringLiteral("the proxy did not answer in HTTP"));
                     return false;
                 }
                 m_response.status = status;
@@ -234,10 +227,8 @@ bool HttpExchange::decode()
             } else if (!line->isEmpty()) {
                 const qsizetype colon = line->indexOf(':');
                 if (colon <= 0) {
-                    if (m_tunnelling)
-                        finish(Error::connection, QStringLiteral("the proxy sent a malformed header"));
-                    else
-                        finish(Error::protocol, QStringLiteral("the server sent a malformed header"));
+                    answerFault(Error::protocol, QStringLiteral("the server sent a malformed header"),
+                                QStringLiteral("the proxy sent a malformed header"));
                     return false;
                 }
                 m_response.headers.append({line->first(colon).trimmed().toByteArray().toLower(),
@@ -461,6 +452,16 @@ QList<QByteArray> HttpExchange::headerList(QByteArrayView name) const
                 elements.append(trimmed);
     }
     return elements;
+}
+
+void HttpExchange::answerFault(Error error, const QString &why, const QString &proxyWhy)
+{
+    // While the proxy's answer is read, any fault means no tunnel: the
+    // connection failed, and the proxy is named.
+    if (m_tunnelling)
+        finish(Error::connection, proxyWhy);
+    else
+        finish(error, why);
 }
 
 void HttpExchange::deliver(QByteArrayView piece)

@@ -117,6 +117,9 @@ private:
     bool tunnelEnded();
     // The elements of every copy of a list-valued header, in order.
     QList<QByteArray> headerList(QByteArrayView name) const;
+    // Ends with a fault of the answer being read: the server's, or while the
+    // tunnel is asked for, the proxy's.
+    void answerFault(Error error, const QString &why, const QString &proxyWhy);
     void deliver(QByteArrayView piece);
     void finish(Error error, const QString &why = QString());
 

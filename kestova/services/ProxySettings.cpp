@@ -11,15 +11,16 @@ namespace kestova {
 namespace {
 
 // Each one, when set, hands the decision to the environment.
-constexpr const char *proxyVariables[] = {"http_proxy",  "HTTP_PROXY", "https_proxy",
-                                          "HTTPS_PROXY", "all_proxy",  "ALL_PROXY"};
+constexpr const char *proxyVariableNames[] = {"http_proxy",  "HTTP_PROXY", "https_proxy",
+                                              "HTTPS_PROXY", "all_proxy",  "ALL_PROXY"};
 
-struct Setting {
+struct ProxyVariable {
     const char *variable = nullptr;
     QByteArray value;
 };
 
-Setting firstSet(const ProxySettings::Variables &variables, std::initializer_list<const char *> names)
+ProxyVariable firstSetVariable(const ProxySettings::Variables &variables,
+                               std::initializer_list<const char *> names)
 {
     for (const char *name : names) {
         const QByteArray value = variables(name).trimmed();
@@ -31,7 +32,7 @@ Setting firstSet(const ProxySettings::Variables &variables, std::initializer_lis
 
 // A host name or address as compared: lower case, without the brackets of
 // an IPv6 address or the dot of a fully qualified name.
-QString comparable(QString name)
+QString comparableHost(QString name)
 {
     name = name.trimmed().toLower();
     if (name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']')))
@@ -41,7 +42,7 @@ QString comparable(QString name)
     return name;
 }
 
-ProxySettings::Choice unusable(const char *variable, const QString &why)
+ProxySettings::Choice unusableProxy(const char *variable, const QString &why)
 {
     ProxySettings::Choice choice;
     choice.problem =
@@ -49,21 +50,21 @@ ProxySettings::Choice unusable(const char *variable, const QString &why)
     return choice;
 }
 
-ProxySettings::Choice proxyFrom(const Setting &setting)
+ProxySettings::Choice proxyFromVariable(const ProxyVariable &setting)
 {
     QByteArray text = setting.value;
     if (!text.contains("://"))
         text.prepend("http://");
     const QUrl address(QString::fromUtf8(text), QUrl::StrictMode);
     if (!address.isValid() || address.host().isEmpty())
-        return unusable(setting.variable, QStringLiteral("it is not an address"));
+        return unusableProxy(setting.variable, QStringLiteral("it is not an address"));
     const QString scheme = address.scheme().toLower();
     QNetworkProxy::ProxyType type = QNetworkProxy::HttpProxy;
     if (scheme == QLatin1String("socks5") || scheme == QLatin1String("socks5h"))
         type = QNetworkProxy::Socks5Proxy;
     else if (scheme != QLatin1String("http"))
-        return unusable(setting.variable,
-                        QStringLiteral("Kestova does not speak to %1:// proxies").arg(scheme));
+        return unusableProxy(setting.variable,
+                             QStringLiteral("Kestova does not speak to %1:// proxies").arg(scheme));
     ProxySettings::Choice choice;
     choice.proxy = QNetworkProxy(type, address.host(), quint16(address.port(1080)),
                                  address.userName(QUrl::FullyDecoded), address.password(QUrl::FullyDecoded));
@@ -77,7 +78,7 @@ ProxySettings::Choice proxyFrom(const Setting &setting)
 
 bool ProxySettings::bypasses(const QByteArray &noProxy, const QString &host)
 {
-    const QString name = comparable(host);
+    const QString name = comparableHost(host);
     const QHostAddress address(name);
     static const QRegularExpression separators(QStringLiteral("[,\\s]+"),
                                                QRegularExpression::UseUnicodePropertiesOption);
@@ -90,12 +91,12 @@ bool ProxySettings::bypasses(const QByteArray &noProxy, const QString &host)
                 const auto subnet = QHostAddress::parseSubnet(raw);
                 if (!subnet.first.isNull() && address.isInSubnet(subnet))
                     return true;
-            } else if (QHostAddress(comparable(raw)) == address) {
+            } else if (QHostAddress(comparableHost(raw)) == address) {
                 return true;
             }
             continue;
         }
-        QString entry = comparable(raw);
+        QString entry = comparableHost(raw);
         while (entry.startsWith(QLatin1Char('.')))
             entry.remove(0, 1);
         if (entry.isEmpty())
@@ -110,20 +111,20 @@ std::optional<ProxySettings::Choice> ProxySettings::fromEnvironment(const QUrl &
                                                                     const Variables &variables)
 {
     bool anySet = false;
-    for (const char *name : proxyVariables)
+    for (const char *name : proxyVariableNames)
         anySet = anySet || !variables(name).trimmed().isEmpty();
     if (!anySet)
         return std::nullopt;
     const bool secure = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
-    Setting setting =
-        secure ? firstSet(variables, {"https_proxy", "HTTPS_PROXY"}) : firstSet(variables, {"http_proxy"});
+    ProxyVariable setting = secure ? firstSetVariable(variables, {"https_proxy", "HTTPS_PROXY"})
+                                   : firstSetVariable(variables, {"http_proxy"});
     if (setting.value.isEmpty())
-        setting = firstSet(variables, {"all_proxy", "ALL_PROXY"});
+        setting = firstSetVariable(variables, {"all_proxy", "ALL_PROXY"});
     if (setting.value.isEmpty())
         return Choice{};
-    if (bypasses(firstSet(variables, {"no_proxy", "NO_PROXY"}).value, url.host()))
+    if (bypasses(firstSetVariable(variables, {"no_proxy", "NO_PROXY"}).value, url.host()))
         return Choice{};
-    return proxyFrom(setting);
+    return proxyFromVariable(setting);
 }
 
 ProxySettings::Choice ProxySettings::forUrl(const QUrl &url)

@@ -9,21 +9,21 @@ using namespace kestova;
 
 namespace {
 
-struct Expected {
+struct ExpectedProxy {
     QNetworkProxy::ProxyType type = QNetworkProxy::NoProxy;
     QString host;
     quint16 port = 0;
 };
 
-Expected direct()
+ExpectedProxy goesDirect()
 {
     return {};
 }
-Expected http(const char *host, quint16 port)
+ExpectedProxy httpProxyAt(const char *host, quint16 port)
 {
     return {QNetworkProxy::HttpProxy, QString::fromLatin1(host), port};
 }
-Expected socks(const char *host, quint16 port)
+ExpectedProxy socksProxyAt(const char *host, quint16 port)
 {
     return {QNetworkProxy::Socks5Proxy, QString::fromLatin1(host), port};
 }
@@ -36,85 +36,85 @@ TEST(ProxySettings, EnvironmentIsReadAsCommandLineToolsReadIt)
         const char *name;
         const char *url;
         QHash<QByteArray, QByteArray> variables;
-        Expected expected;
+        ExpectedProxy expected;
     } cases[] = {
         {"an address without a scheme is an HTTP proxy",
          "https://updates.example.com/feed.json",
          {{"https_proxy", "127.0.0.1:3128"}},
-         http("127.0.0.1", 3128)},
+         httpProxyAt("127.0.0.1", 3128)},
         {"with its scheme",
          "https://updates.example.com/feed.json",
          {{"https_proxy", "http://proxy.lan:8080/"}},
-         http("proxy.lan", 8080)},
+         httpProxyAt("proxy.lan", 8080)},
         {"spaces around it",
          "https://updates.example.com/",
          {{"https_proxy", "  proxy.lan:8080 \n"}},
-         http("proxy.lan", 8080)},
+         httpProxyAt("proxy.lan", 8080)},
         {"without a port",
          "https://updates.example.com/",
          {{"https_proxy", "proxy.lan"}},
-         http("proxy.lan", 1080)},
+         httpProxyAt("proxy.lan", 1080)},
         {"upper case",
          "https://updates.example.com/",
          {{"HTTPS_PROXY", "proxy.lan:8080"}},
-         http("proxy.lan", 8080)},
+         httpProxyAt("proxy.lan", 8080)},
         {"lower case first",
          "https://updates.example.com/",
          {{"https_proxy", "lower.lan:1"}, {"HTTPS_PROXY", "upper.lan:2"}},
-         http("lower.lan", 1)},
+         httpProxyAt("lower.lan", 1)},
         {"an http address reads http_proxy",
          "http://updates.example.com/",
          {{"http_proxy", "proxy.lan:3128"}},
-         http("proxy.lan", 3128)},
-        {"never HTTP_PROXY", "http://updates.example.com/", {{"HTTP_PROXY", "proxy.lan:3128"}}, direct()},
+         httpProxyAt("proxy.lan", 3128)},
+        {"never HTTP_PROXY", "http://updates.example.com/", {{"HTTP_PROXY", "proxy.lan:3128"}}, goesDirect()},
         {"https does not read http_proxy",
          "https://updates.example.com/",
          {{"http_proxy", "proxy.lan:3128"}},
-         direct()},
+         goesDirect()},
         {"all_proxy for every address",
          "https://updates.example.com/",
          {{"ALL_PROXY", "socks5h://proxy.lan"}},
-         socks("proxy.lan", 1080)},
+         socksProxyAt("proxy.lan", 1080)},
         {"a bare domain covers its subdomains",
          "https://updates.example.com/",
          {{"https_proxy", "proxy.lan:3128"}, {"no_proxy", "example.com"}},
-         direct()},
+         goesDirect()},
         {"and itself",
          "https://example.com/",
          {{"https_proxy", "proxy.lan:3128"}, {"no_proxy", "example.com"}},
-         direct()},
+         goesDirect()},
         {"but no other name ending alike",
          "https://notexample.com/",
          {{"https_proxy", "proxy.lan:3128"}, {"no_proxy", "example.com"}},
-         http("proxy.lan", 3128)},
+         httpProxyAt("proxy.lan", 3128)},
         {"a leading dot",
          "https://updates.example.com/",
          {{"https_proxy", "proxy.lan:3128"}, {"no_proxy", ".example.com"}},
-         direct()},
+         goesDirect()},
         {"a star is every address",
          "https://updates.example.com/",
          {{"https_proxy", "proxy.lan:3128"}, {"no_proxy", "*"}},
-         direct()},
+         goesDirect()},
         {"entries trimmed",
          "https://updates.example.com/",
          {{"https_proxy", "proxy.lan:3128"}, {"no_proxy", " localhost , Example.COM "}},
-         direct()},
+         goesDirect()},
         {"NO_PROXY",
          "https://updates.example.com/",
          {{"https_proxy", "proxy.lan:3128"}, {"NO_PROXY", "example.com"}},
-         direct()},
+         goesDirect()},
         {"an address range",
          "https://10.1.2.3/feed.json",
          {{"https_proxy", "proxy.lan:3128"}, {"no_proxy", "192.168.0.0/16,10.0.0.0/8"}},
-         direct()},
+         goesDirect()},
         {"an address outside it",
          "https://11.1.2.3/feed.json",
          {{"https_proxy", "proxy.lan:3128"}, {"no_proxy", "10.0.0.0/8"}},
-         http("proxy.lan", 3128)},
+         httpProxyAt("proxy.lan", 3128)},
         {"an IPv6 address",
          "https://[::1]:8443/",
          {{"https_proxy", "proxy.lan:3128"}, {"no_proxy", "::1"}},
-         direct()},
+         goesDirect()},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
