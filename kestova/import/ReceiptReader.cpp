@@ -6,6 +6,8 @@
 #include "kestova/services/BoundedFile.h"
 #include "kestova/store/DataStore.h"
 
+#include "nelka/PrivateFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -35,7 +37,10 @@ StoredCopy copyIntoReceiptsFolder(const QString &path)
         return StoredCopy{std::nullopt, noCopyReason};
     const QString target = QDir(*folder).filePath(freeStoredName(*folder, QFileInfo(path).fileName()));
     QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || out.write(file.bytes) != file.bytes.size() || !out.commit())
+    if (!out.open(QIODevice::WriteOnly))
+        return StoredCopy{std::nullopt, QStringLiteral("could not be copied")};
+    nelka::PrivateFiles::restrict(out);
+    if (out.write(file.bytes) != file.bytes.size() || !out.commit())
         return StoredCopy{std::nullopt, QStringLiteral("could not be copied")};
     return StoredCopy{target, {}};
 }
@@ -50,6 +55,7 @@ StoredCopy saveCameraCapture(const QImage &image, const QString &name)
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly))
         return StoredCopy{std::nullopt, QStringLiteral("could not be saved")};
+    nelka::PrivateFiles::restrict(out);
     QImageWriter writer(&out, "jpeg");
     writer.setQuality(85);
     if (!writer.write(image) || !out.commit())
