@@ -5,6 +5,7 @@
 #include "kestova/recognition/VisionOCRService.h"
 #include "kestova/services/BoundedFile.h"
 #include "kestova/store/DataStore.h"
+#include "nelka/PrivateFiles.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -42,7 +43,7 @@ std::optional<QString> workingFolder()
     if (!folder)
         return std::nullopt;
     const QString working = *folder + QStringLiteral("/.incoming");
-    if (!QDir().mkpath(working))
+    if (!nelka::PrivateFiles::makeFolder(working).isEmpty())
         return std::nullopt;
     return working;
 }
@@ -64,8 +65,11 @@ bool placeStoredFile(const QString &target, const QByteArray &bytes)
         r.writing.remove(part);
     });
     QFile out(part);
-    bool written = out.open(QIODevice::WriteOnly | QIODevice::NewOnly) && out.write(bytes) == bytes.size() &&
-                   out.flush() && ::fsync(out.handle()) == 0;
+    const bool opened = out.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    if (opened)
+        nelka::PrivateFiles::restrict(out);
+    const bool written =
+        opened && out.write(bytes) == bytes.size() && out.flush() && ::fsync(out.handle()) == 0;
     out.close();
     // A rename never replaces a file: the reserved name is ours alone.
     if (!written || !QFile::rename(part, target)) {
