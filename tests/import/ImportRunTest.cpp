@@ -323,10 +323,13 @@ TEST(StoredReceipts, CopiesAndCapturesAreTheUsersAlone)
     image.fill(Qt::white);
     const QString outside = testHome() + u"/receipt.png"_s;
     ASSERT_TRUE(image.save(outside));
-    const ReceiptReader::StoredCopy copy = ReceiptReader::copyIntoReceiptsFolder(outside);
-    const ReceiptReader::StoredCopy capture = ReceiptReader::saveCameraCapture(image, u"camera_1.jpg"_s);
+    const ReceiptReader::StoredCopy copy =
+        ReceiptReader::copyIntoReceiptsFolder(outside, ReceiptReader::reserveStoredPath(u"receipt.png"_s));
+    const ReceiptReader::StoredCopy capture =
+        ReceiptReader::saveCameraCapture(image, *ReceiptReader::reserveStoredPath(u"camera_1.jpg"_s));
     ASSERT_TRUE(copy.path && capture.path) << copy.failure.toStdString() << capture.failure.toStdString();
     EXPECT_EQ(fileMode(*folder), 0700);
+    EXPECT_EQ(fileMode(*folder + u"/.incoming"_s), 0700) << "where copies are written";
     EXPECT_EQ(fileMode(*copy.path), 0600);
     EXPECT_EQ(fileMode(*capture.path), 0600);
     QFile::remove(*copy.path);
