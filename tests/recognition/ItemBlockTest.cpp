@@ -178,7 +178,8 @@ TEST(ItemBlock, FiguresTendersAndHeadersAreNoItems)
     EXPECT_EQ(unchecked.size(), 6) << names.join(u'|').toStdString();
     for (const char *label : {"TV mount", "Valance", "Sale item", "Unit"})
         EXPECT_FALSE(isFigureRow(QString::fromUtf8(label))) << label;
-    for (const char *label : {"Grand Tota :", "TOTA1", "Item count", "TOTAL QTY: 7"})
+    for (const char *label :
+         {"Grand Tota :", "TOTA1", "Item count", "TOTAL QTY: 7", "CASH (MYR)", "RECEIVED"})
         EXPECT_TRUE(isFigureRow(QString::fromUtf8(label))) << label;
 }
 
