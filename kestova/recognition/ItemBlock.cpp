@@ -313,6 +313,29 @@ TokenizedLine tokenize(const QString &line)
     out.raw = splitOnSpaces(line);
     for (qsizetype i = 0; i < out.raw.size(); ++i)
         splitRaw(out.raw[i], i, out.toks);
+    // Recognition reads a decimal point as a blank: "2.0   7.00   14 00".
+    // The last figure of a row that prints prices is its amount.
+    qsizetype last = out.toks.size() - 1;
+    while (last >= 0 && (out.toks[last].kind == Kind::mark ||
+                         (out.toks[last].kind == Kind::word && isTrailingMark(out.toks[last].text))))
+        --last;
+    if (last >= 2) {
+        const Tok &whole = out.toks[last - 1];
+        const Tok &cents = out.toks[last];
+        const bool priced = std::any_of(out.toks.cbegin(), out.toks.cbegin() + last - 1,
+                                        [](const Tok &t) { return t.kind == Kind::money; });
+        if (priced && whole.kind == Kind::number && whole.decimals == 0 && whole.value >= 0 &&
+            whole.text.size() <= 3 && cents.kind == Kind::number && cents.decimals == 0 &&
+            cents.text.size() == 2 && whole.raw != cents.raw) {
+            Tok joined = whole;
+            joined.kind = Kind::money;
+            joined.decimals = 2;
+            joined.value = whole.value + cents.value / 100.0;
+            joined.text = whole.text + u'.' + cents.text;
+            out.toks[last - 1] = joined;
+            out.toks.removeAt(last);
+        }
+    }
     return out;
 }
 
@@ -465,7 +488,6 @@ bool namesSomething(QStringView text)
 
 struct Pair {
     qsizetype q = -1; // token index, or -1 for the leading quantity
-    qsizetype p = -1;
     double quantity = 0;
     double unit = 0;
     int score = 0;
@@ -593,40 +615,68 @@ std::optional<ItemColumns> readItemColumns(const QString &line, ColumnOrder orde
             }
             return false;
         };
-        std::optional<Pair> best;
-        const auto consider = [&](qsizetype qAt, double q, qsizetype pAt) {
-            const Tok &pt = toks[pAt];
-            if (pt.decimals < 2 && !(qAt >= 0 && linked(qAt, pAt)))
-                return;
-            const double p = pt.value;
-            if (q == 0 || std::abs(q * p - out.amount) > 0.011)
-                return;
-            Pair c;
-            c.q = qAt;
-            c.p = pAt;
-            c.quantity = q;
-            c.unit = p;
-            if (qAt >= 0 && linked(qAt, pAt))
-                c.score += 8;
-            if (isWhole(q))
-                c.score += 4;
-            const bool qFirst = qAt < pAt;
-            if ((order == ColumnOrder::priceFirst) ? !qFirst : qFirst)
-                c.score += 2;
-            if (qAt >= 0 && toks[qAt].decimals == 2 && !isWhole(q))
-                c.score -= 1;
-            if (!best || c.score > best->score)
-                best = c;
-        };
-        for (const qsizetype pAt : std::as_const(figures)) {
-            for (const qsizetype qAt : std::as_const(figures)) {
-                if (qAt != pAt)
-                    consider(qAt, toks[qAt].value, pAt);
+        // The quantity and unit price among the figures before the amount
+        // whose product is `target` (any product when `target` is none).
+        const auto bestPair = [&](std::optional<double> target, qsizetype amountToken) {
+            std::optional<Pair> best;
+            const auto consider = [&](qsizetype qAt, double q, qsizetype pAt) {
+                const Tok &pt = toks[pAt];
+                if (pt.decimals < 2 && !(qAt >= 0 && linked(qAt, pAt)))
+                    return;
+                const double p = pt.value;
+                if (q == 0 || (target && std::abs(q * p - *target) > 0.011))
+                    return;
+                if (!target && !(isWhole(q) && q > 0 && q <= 999))
+                    return;
+                Pair c;
+                c.q = qAt;
+                c.quantity = q;
+                c.unit = p;
+                if (qAt >= 0 && linked(qAt, pAt))
+                    c.score += 8;
+                if (isWhole(q))
+                    c.score += 4;
+                const bool qFirst = qAt < pAt;
+                if ((order == ColumnOrder::priceFirst) ? !qFirst : qFirst)
+                    c.score += 2;
+                if (qAt >= 0 && toks[qAt].decimals == 2 && !isWhole(q))
+                    c.score -= 1;
+                if (!best || c.score > best->score)
+                    best = c;
+            };
+            for (const qsizetype pAt : std::as_const(figures)) {
+                if (pAt == amountToken)
+                    continue;
+                for (const qsizetype qAt : std::as_const(figures)) {
+                    if (qAt != pAt && qAt != amountToken)
+                        consider(qAt, toks[qAt].value, pAt);
+                }
+                if (leading)
+                    consider(-1, *leading, pAt);
             }
-            if (leading)
-                consider(-1, *leading, pAt);
+            return best;
+        };
+        std::optional<Pair> best = bestPair(out.amount, -1);
+        // An amount whose decimal point recognition lost ("2.12   636"):
+        // the whole number after the last price is the amount in cents when
+        // quantity and unit price come to it.
+        if (!best) {
+            for (qsizetype k = amountAt + 1; k < n; ++k) {
+                const Tok &t = toks[k];
+                if (t.kind != Kind::number || t.decimals != 0 || t.value < 100)
+                    continue;
+                figures.append(amountAt);
+                if (const std::optional<Pair> cents = bestPair(t.value / 100.0, -1)) {
+                    best = cents;
+                    out.amount = t.value / 100.0;
+                } else {
+                    figures.removeLast();
+                }
+                break;
+            }
         }
-        // "@ 7.00" with the quantity leading the line.
+        // Else the leading quantity when the amount is a whole number of cents
+        // of it, else the two columns before the amount.
         if (best) {
             out.quantity = best->quantity;
             out.unitPrice = best->unit;
@@ -658,6 +708,11 @@ std::optional<ItemColumns> readItemColumns(const QString &line, ColumnOrder orde
             }
         } else {
             out.unitPrice = out.amount;
+        }
+        if (!best) {
+            if (const std::optional<Pair> other = bestPair(std::nullopt, -1);
+                other && std::abs(other->quantity * other->unit - out.amount) >= 0.005)
+                out.otherReading = ItemColumns::Product{other->quantity, other->unit};
         }
         const bool leadingUsed =
             leading && (!best || best->q < 0) && std::abs(out.quantity - *leading) < 1e-9;
@@ -709,15 +764,14 @@ struct LineInfo {
 const QSet<QString> &headerWords()
 {
     static const QSet<QString> words{
-        u"qty"_s,         u"qnty"_s,    u"quantity"_s, u"qtys"_s,         u"item"_s,        u"items"_s,
-        u"description"_s, u"desc"_s,    u"deso"_s,     u"descriptions"_s, u"price"_s,       u"amount"_s,
-        u"amt"_s,         u"total"_s,   u"disc"_s,     u"discount"_s,     u"tax"_s,         u"code"_s,
-        u"rm"_s,          u"myr"_s,     u"unit"_s,     u"uom"_s,          u"menu"_s,        u"coupon"_s,
-        u"iss"_s,         u"exc"_s,     u"sale"_s,     u"sales"_s,        u"name"_s,        u"product"_s,
-        u"article"_s,     u"barcode"_s, u"gst"_s,      u"each"_s,         u"rate"_s,        u"value"_s,
-        u"net"_s,         u"supply"_s,  u"type"_s,     u"up"_s,           u"sst"_s,         u"vat"_s,
-        u"no"_s,          u"sku"_s,     u"plu"_s,      u"ref"_s,          u"particulars"_s, u"pcs"_s,
-        u"usd"_s};
+        u"qty"_s,         u"qnty"_s, u"quantity"_s,     u"qtys"_s,        u"item"_s,    u"items"_s,
+        u"description"_s, u"desc"_s, u"descriptions"_s, u"price"_s,       u"amount"_s,  u"amt"_s,
+        u"total"_s,       u"disc"_s, u"discount"_s,     u"tax"_s,         u"code"_s,    u"rm"_s,
+        u"myr"_s,         u"unit"_s, u"uom"_s,          u"menu"_s,        u"coupon"_s,  u"iss"_s,
+        u"exc"_s,         u"sale"_s, u"sales"_s,        u"name"_s,        u"product"_s, u"article"_s,
+        u"barcode"_s,     u"gst"_s,  u"each"_s,         u"rate"_s,        u"value"_s,   u"net"_s,
+        u"supply"_s,      u"type"_s, u"up"_s,           u"sst"_s,         u"vat"_s,     u"no"_s,
+        u"sku"_s,         u"plu"_s,  u"ref"_s,          u"particulars"_s, u"pcs"_s,     u"usd"_s};
     return words;
 }
 
@@ -793,7 +847,8 @@ bool isShopLine(const QString &lower)
                                      u"gst"_s,      u"reg"_s,      u"sdn"_s,     u"bhd"_s,   u"counter"_s,
                                      u"operator"_s, u"terminal"_s, u"trans"_s,   u"staff"_s, u"salesperson"_s,
                                      u"customer"_s, u"slip"_s,     u"server"_s,  u"pax"_s,   u"welcome"_s,
-                                     u"copy"_s,     u"doc"_s,      u"tax"_s,     u"owned"_s, u"cash"_s};
+                                     u"copy"_s,     u"doc"_s,      u"tax"_s,     u"owned"_s, u"cash"_s,
+                                     u"ltd"_s,      u"inc"_s,      u"llc"_s,     u"gmbh"_s,  u"pty"_s};
     return lower.contains(u':') || hasWordIn(lower, words);
 }
 
@@ -1236,43 +1291,68 @@ ItemBlockReading readItemBlock(const QStringList &lines, const ItemSums &sums)
         row.name = trimmedSpaces(row.name);
     }
 
-    // Where rows may or may not be items, the reading whose items come to the
-    // receipt's figures.
-    const auto sumOf = [&](const QList<bool> &in) {
+    // Where rows may or may not be items, or read two ways, the reading whose
+    // items come to the receipt's figures.
+    struct Reading {
+        QList<bool> in;
+        QList<bool> other; // the row's other quantity × unit price
+    };
+    const auto otherAmount = [&](qsizetype k) {
+        const ItemColumns::Product &o = *rows[k].cols.otherReading;
+        return std::round(o.quantity * o.unitPrice * 100.0) / 100.0;
+    };
+    const auto sumOf = [&](const Reading &r) {
         double s = 0;
         for (qsizetype k = 0; k < rows.size(); ++k) {
-            if (in[k])
-                s += rows[k].cols.amount;
+            if (r.in[k])
+                s += r.other[k] ? otherAmount(k) : rows[k].cols.amount;
         }
         return s;
     };
-    QList<bool> chosen;
-    for (const Row &r : std::as_const(rows))
-        chosen.append(r.include);
+    Reading chosen;
+    for (const Row &r : std::as_const(rows)) {
+        chosen.in.append(r.include);
+        chosen.other.append(false);
+    }
     bool addsUp = sums.reached(sumOf(chosen));
     if (!addsUp && sums.any()) {
-        // Flip the fewest rows: doubtful ones first, at most one certain one.
-        QList<qsizetype> doubtful;
+        // Change the fewest rows: doubtful ones in or out, a row to its other
+        // reading, and at most one certain row out.
+        struct Toggle {
+            qsizetype row;
+            bool reading;
+        };
+        QList<Toggle> toggles;
         QList<qsizetype> certain;
-        for (qsizetype k = 0; k < rows.size(); ++k)
-            (rows[k].doubtful ? doubtful : certain).append(k);
-        if (doubtful.size() <= 12) {
-            std::optional<QList<bool>> found;
+        for (qsizetype k = 0; k < rows.size(); ++k) {
+            if (rows[k].doubtful)
+                toggles.append({k, false});
+            else
+                certain.append(k);
+            if (rows[k].cols.otherReading)
+                toggles.append({k, true});
+        }
+        if (toggles.size() <= 12) {
+            std::optional<Reading> found;
             int bestCost = 1 << 30;
-            const qsizetype combos = qsizetype(1) << doubtful.size();
+            const qsizetype combos = qsizetype(1) << toggles.size();
             for (qsizetype mask = 0; mask < combos; ++mask) {
-                QList<bool> in = chosen;
+                Reading r = chosen;
                 int cost = 0;
-                for (qsizetype b = 0; b < doubtful.size(); ++b) {
-                    if (mask & (qsizetype(1) << b)) {
-                        in[doubtful[b]] = !in[doubtful[b]];
-                        ++cost;
-                    }
+                for (qsizetype b = 0; b < toggles.size(); ++b) {
+                    if (!(mask & (qsizetype(1) << b)))
+                        continue;
+                    const Toggle &t = toggles[b];
+                    if (t.reading)
+                        r.other[t.row] = true;
+                    else
+                        r.in[t.row] = !r.in[t.row];
+                    ++cost;
                 }
                 if (cost >= bestCost)
                     continue;
-                if (sums.reached(sumOf(in))) {
-                    found = in;
+                if (sums.reached(sumOf(r))) {
+                    found = r;
                     bestCost = cost;
                     continue;
                 }
@@ -1280,12 +1360,12 @@ ItemBlockReading readItemBlock(const QStringList &lines, const ItemSums &sums)
                     for (const qsizetype c : std::as_const(certain)) {
                         if (cost + 3 >= bestCost)
                             break;
-                        in[c] = !in[c];
-                        if (sums.reached(sumOf(in))) {
-                            found = in;
+                        r.in[c] = !r.in[c];
+                        if (sums.reached(sumOf(r))) {
+                            found = r;
                             bestCost = cost + 3;
                         }
-                        in[c] = !in[c];
+                        r.in[c] = !r.in[c];
                     }
                 }
             }
@@ -1298,11 +1378,11 @@ ItemBlockReading readItemBlock(const QStringList &lines, const ItemSums &sums)
         // ("SUBIUTAL   2.28"): the longest run of rows from the first that
         // comes to the figures.
         for (qsizetype k = rows.size() - 1; !addsUp && k >= 1; --k) {
-            QList<bool> in = chosen;
+            Reading r = chosen;
             for (qsizetype j = k; j < rows.size(); ++j)
-                in[j] = false;
-            if (std::count(in.cbegin(), in.cend(), true) > 0 && sums.reached(sumOf(in))) {
-                chosen = in;
+                r.in[j] = false;
+            if (std::count(r.in.cbegin(), r.in.cend(), true) > 0 && sums.reached(sumOf(r))) {
+                chosen = r;
                 addsUp = true;
             }
         }
@@ -1310,14 +1390,20 @@ ItemBlockReading readItemBlock(const QStringList &lines, const ItemSums &sums)
 
     for (qsizetype k = 0; k < rows.size(); ++k) {
         const Row &r = rows[k];
-        if (!chosen[k])
+        if (!chosen.in[k])
             continue;
         ParsedLineItem item;
         item.sku = r.code;
         item.description = r.name.isEmpty() ? r.code.value_or(QString()) : r.name;
-        item.quantity = r.cols.quantity;
-        item.unitPrice = r.cols.unitPrice;
-        item.amount = r.cols.amount;
+        if (chosen.other[k]) {
+            item.quantity = r.cols.otherReading->quantity;
+            item.unitPrice = r.cols.otherReading->unitPrice;
+            item.amount = otherAmount(k);
+        } else {
+            item.quantity = r.cols.quantity;
+            item.unitPrice = r.cols.unitPrice;
+            item.amount = r.cols.amount;
+        }
         out.rows.append(item);
         for (const qsizetype j : r.notes) {
             ParsedLineItem note;

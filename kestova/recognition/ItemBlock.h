@@ -35,6 +35,14 @@ struct ItemColumns {
     bool productOnly = false;
     QString name; // without row number, article code, columns and tax marks
     std::optional<QString> code;
+    // Quantity and unit price columns that do not come to the amount: one of
+    // the figures was misread, or a discount stands between them. The
+    // receipt's figures decide which reading is the item's.
+    struct Product {
+        double quantity = 1;
+        double unitPrice = 0;
+    };
+    std::optional<Product> otherReading;
 };
 
 // Which of two price columns a receipt prints first, as its column header

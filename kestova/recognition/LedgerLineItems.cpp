@@ -6,6 +6,7 @@
 #include "kestova/recognition/TextNormalizers.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <cmath>
 
@@ -39,7 +40,7 @@ const QHash<QString, Weight> &figureWords()
               "credit",     "debit",    "visa",   "mastercard", "master",     "amex",     "american",
               "express",    "discover", "eftpos", "approved",   "approval",   "auth",     "authorised",
               "authorized", "deposit",  "tip",    "gratuity",   "shipping",   "delivery", "handling",
-              "fee",        "exempt",   "qty",    "quantity",   "count",      "disc"})
+              "fee",        "exempt",   "qty",    "quantity",   "count",      "disc",     "received"})
             table.insert(QLatin1String(word), Weight::weak);
         for (const char *word :
              {"grand",     "sub",       "net",      "nett",     "sales",       "sale",      "incl",
@@ -120,8 +121,11 @@ LabelWords labelWords(QStringView label)
     LabelWords out;
     QString token;
     qsizetype letters = 0;
+    // A currency's code says nothing either way: "CASH (MYR)".
+    static const QSet<QString> currencies{u"myr"_s, u"usd"_s, u"sgd"_s, u"eur"_s, u"gbp"_s, u"idr"_s,
+                                          u"aud"_s, u"cad"_s, u"inr"_s, u"jpy"_s, u"thb"_s, u"php"_s};
     const auto close = [&] {
-        if (letters >= 3) {
+        if (letters >= 3 && !currencies.contains(token)) {
             const std::optional<Weight> weight = weightOf(token);
             if (!weight)
                 ++out.other;

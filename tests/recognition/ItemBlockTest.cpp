@@ -178,7 +178,8 @@ TEST(ItemBlock, FiguresTendersAndHeadersAreNoItems)
     EXPECT_EQ(unchecked.size(), 6) << names.join(u'|').toStdString();
     for (const char *label : {"TV mount", "Valance", "Sale item", "Unit"})
         EXPECT_FALSE(isFigureRow(QString::fromUtf8(label))) << label;
-    for (const char *label : {"Grand Tota :", "TOTA1", "Item count", "TOTAL QTY: 7"})
+    for (const char *label :
+         {"Grand Tota :", "TOTA1", "Item count", "TOTAL QTY: 7", "CASH (MYR)", "RECEIVED"})
         EXPECT_TRUE(isFigureRow(QString::fromUtf8(label))) << label;
 }
 
@@ -205,6 +206,11 @@ TEST(ItemBlock, RowsThatReadTwoWaysTakeTheReadingThatAddsUp)
          {u"PHARMACY ONE"_s, u"PANADOL 10S   RM 8.90"_s, u"SUBIOTAI   8.90"_s, u"TENDERED   10.00"_s},
          blockTotal(8.90),
          {{u"PANADOL 10S"_s, 1, 8.90, 8.90}}},
+        {"an amount misread, which its unit price and the total put right",
+         {u"ITEM   QTY   TOTAL"_s, u"SR 100200000011- 2 VEGE"_s, u"$4.50   1   $4.50"_s,
+          u"SR 100200000012- FISH"_s, u"$5.50   1   $6.50"_s, u"TOTAL AMOUNT: $10.00"_s},
+         blockTotal(10.00),
+         {{u"2 VEGE"_s, 1, 4.50, 4.50}, {u"FISH"_s, 1, 5.50, 5.50}}},
         // Two columns multiply to the amount either way round: the header
         // says which is the price.
         {"the price column before the quantity",
@@ -239,6 +245,10 @@ TEST(ItemBlock, ColumnsOfOneRow)
         {"PD   3.20   -3.80", 1, -3.8, -3.8, false, u"PD"_s},
         {"ROUNDING ADJ   (0.02)", 1, -0.02, -0.02, false, u"ROUNDING ADJ"_s},
         {"JUMB0 BUN   2   1.10   2.20", 2, 1.1, 2.2, true, u"JUMBO BUN"_s},
+        // Decimal points recognition lost: the amount a blank splits, the
+        // amount in cents that quantity and price come to.
+        {"(T02) BRAISED PORK 2.0   7.00   14 00", 2, 7, 14, true, u"BRAISED PORK"_s},
+        {"1432   3   2.12   636   SR", 3, 2.12, 6.36, true, QString()},
     };
     for (const Case &c : cases) {
         const std::optional<ItemColumns> cols = readItemColumns(QString::fromUtf8(c.line));
