@@ -60,17 +60,25 @@ void expectBlockItems(const QList<ParsedLineItem> &got, const QList<BlockItem> &
     }
 }
 
+// A receipt's lines, the figures it prints, and the items it lists.
+struct BlockCase {
+    const char *what;
+    QStringList lines;
+    ItemSums sums;
+    QList<BlockItem> items;
+};
+
+void expectBlockCases(const QList<BlockCase> &cases)
+{
+    for (const BlockCase &c : cases)
+        expectBlockItems(blockItems(c.lines, c.sums), c.items, c.what);
+}
+
 } // namespace
 
 TEST(ItemBlock, PrintedRowsInEveryLayout)
 {
-    struct Case {
-        const char *what;
-        QStringList lines;
-        ItemSums sums;
-        QList<BlockItem> items;
-    };
-    const QList<Case> cases = {
+    const QList<BlockCase> cases = {
         {"columns on the name's line, the name going on below",
          {u"SEDAP KITCHEN SDN BHD"_s, u"DESCRIPTION   QTY   PRICE   AMOUNT"_s,
           u"(K11) STEAMED FISH 2.0   9.50   19.00"_s, u"WITH GINGER"_s,
@@ -123,8 +131,7 @@ TEST(ItemBlock, PrintedRowsInEveryLayout)
          {{u"BINDER CLIP 32MM (BLACK) 12'S"_s, 2, 4.50, 9.00, u"3301-0021"_s},
           {u"CORRECTION TAPE"_s, 1, 3.90, 3.90, u"3301-0040"_s}}},
     };
-    for (const Case &c : cases)
-        expectBlockItems(blockItems(c.lines, c.sums), c.items, c.what);
+    expectBlockCases(cases);
 }
 
 TEST(ItemBlock, FiguresTendersAndHeadersAreNoItems)
@@ -185,13 +192,7 @@ TEST(ItemBlock, FiguresTendersAndHeadersAreNoItems)
 
 TEST(ItemBlock, RowsThatReadTwoWaysTakeTheReadingThatAddsUp)
 {
-    struct Case {
-        const char *what;
-        QStringList lines;
-        ItemSums sums;
-        QList<BlockItem> items;
-    };
-    const QList<Case> cases = {
+    const QList<BlockCase> cases = {
         {"a discount under the item it takes money off",
          {u"1X 4901234567894   6.00SR"_s, u"SOY SAUCE 500ML"_s, u"DISC 20% @4.80   -1.20"_s,
           u"SUB-TOTAL   4.80"_s},
@@ -222,8 +223,7 @@ TEST(ItemBlock, RowsThatReadTwoWaysTakeTheReadingThatAddsUp)
          blockTotal(39.99),
          {{u"DIESEL"_s, 18.60, 2.150, 39.99}}},
     };
-    for (const Case &c : cases)
-        expectBlockItems(blockItems(c.lines, c.sums), c.items, c.what);
+    expectBlockCases(cases);
 }
 
 TEST(ItemBlock, ColumnsOfOneRow)
