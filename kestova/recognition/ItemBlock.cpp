@@ -1237,6 +1237,7 @@ ItemBlockReading readItemBlock(const QStringList &lines, const ItemSums &sums)
         return std::make_pair(joinedName(parts), code);
     };
 
+    QList<qsizetype> unnamed;
     for (qsizetype k = 0; k < rows.size(); ++k) {
         Row &row = rows[k];
         if (rowName(row))
@@ -1248,11 +1249,25 @@ ItemBlockReading readItemBlock(const QStringList &lines, const ItemSums &sums)
             if (!row.code)
                 row.code = code;
         } else {
-            // Nothing names it: kept only when the receipt's figures need it.
-            row.doubtful = true;
-            row.include = false;
-            row.name = row.code.value_or(trimmedSpaces(row.cols.name));
+            unnamed.append(k);
         }
+    }
+    for (const qsizetype k : std::as_const(unnamed)) {
+        Row &row = rows[k];
+        // The same article code is the same article: a second row of it
+        // printed without its name takes the name the first had.
+        const auto named = std::find_if(rows.cbegin(), rows.cend(), [&](const Row &other) {
+            return other.code && other.code == row.code && &other != &row && !other.name.isEmpty() &&
+                   other.name != *other.code;
+        });
+        if (row.code && named != rows.cend()) {
+            row.name = named->name;
+            continue;
+        }
+        // Nothing names it: kept only when the receipt's figures need it.
+        row.doubtful = true;
+        row.include = false;
+        row.name = row.code.value_or(trimmedSpaces(row.cols.name));
     }
     // A named row continues on the lines right below it, up to the next row
     // or the totals: "(T02) BRAISED PORK   2.0   7.00   14.00" over "RICE WITH
