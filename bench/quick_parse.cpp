@@ -79,6 +79,10 @@ QString hostileInput(int which)
         return u"Total 12.50 "_s.repeated(800);
     case 2:
         return u"$1 $1 $1 "_s.repeated(1000);
+    case 3:
+        // One row of thousands of prices, and thousands of item rows.
+        return u"Tea   "_s + u"1.00 "_s.repeated(3000) + u"\n"_s +
+               u"Item   2 x 1.00   2.00\n"_s.repeated(5000);
     default:
         return u"Subtotal\nTax\nTotal\n"_s.repeated(300);
     }
@@ -101,7 +105,7 @@ void BM_QuickParseHostile(benchmark::State &state)
     if (slowest >= 8.0)
         state.SkipWithError("a hostile input took 8 s or more over the four regions");
 }
-BENCHMARK(BM_QuickParseHostile)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuickParseHostile)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "kestova/recognition/TermSet.h"
 #include "kestova/recognition/TextNormalizers.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -600,10 +601,13 @@ std::optional<ItemColumns> readItemColumns(const QString &line, ColumnOrder orde
 
     if (!out.productOnly) {
         out.amount = toks[amountAt].value;
+        // A row prints a few columns before its amount; a line of hundreds
+        // of figures is read by its last ones only.
+        constexpr qsizetype mostColumns = 8;
         QList<qsizetype> figures;
-        for (qsizetype k = start; k < amountAt; ++k) {
+        for (qsizetype k = amountAt - 1; k >= start && figures.size() < mostColumns; --k) {
             if (isNumeric(toks[k]))
-                figures.append(k);
+                figures.prepend(k);
         }
         const auto linked = [&](qsizetype a, qsizetype b) {
             // An operator between the two figures: "3 X 2.00", "7.90*3", "@ 18.90".
@@ -1252,16 +1256,19 @@ ItemBlockReading readItemBlock(const QStringList &lines, const ItemSums &sums)
             unnamed.append(k);
         }
     }
+    // The same article code is the same article: a second row of it printed
+    // without its name takes the name the first had.
+    QHash<QString, QString> nameOfCode;
+    const QSet<qsizetype> nameless(unnamed.cbegin(), unnamed.cend());
+    for (qsizetype k = 0; k < rows.size(); ++k) {
+        const Row &row = rows[k];
+        if (!nameless.contains(k) && row.code && !row.name.isEmpty() && !nameOfCode.contains(*row.code))
+            nameOfCode.insert(*row.code, row.name);
+    }
     for (const qsizetype k : std::as_const(unnamed)) {
         Row &row = rows[k];
-        // The same article code is the same article: a second row of it
-        // printed without its name takes the name the first had.
-        const auto named = std::find_if(rows.cbegin(), rows.cend(), [&](const Row &other) {
-            return other.code && other.code == row.code && &other != &row && !other.name.isEmpty() &&
-                   other.name != *other.code;
-        });
-        if (row.code && named != rows.cend()) {
-            row.name = named->name;
+        if (row.code && nameOfCode.contains(*row.code)) {
+            row.name = nameOfCode.value(*row.code);
             continue;
         }
         // Nothing names it: kept only when the receipt's figures need it.
@@ -1392,12 +1399,18 @@ ItemBlockReading readItemBlock(const QStringList &lines, const ItemSums &sums)
         // The items may end above a total whose label recognition damaged
         // ("SUBIUTAL   2.28"): the longest run of rows from the first that
         // comes to the figures.
-        for (qsizetype k = rows.size() - 1; !addsUp && k >= 1; --k) {
-            Reading r = chosen;
-            for (qsizetype j = k; j < rows.size(); ++j)
-                r.in[j] = false;
-            if (std::count(r.in.cbegin(), r.in.cend(), true) > 0 && sums.reached(sumOf(r))) {
-                chosen = r;
+        if (!addsUp) {
+            double prefix = 0;
+            qsizetype longest = 0;
+            for (qsizetype k = 0; k < rows.size(); ++k) {
+                if (chosen.in[k])
+                    prefix += chosen.other[k] ? otherAmount(k) : rows[k].cols.amount;
+                if (chosen.in[k] && sums.reached(prefix))
+                    longest = k + 1;
+            }
+            if (longest > 0) {
+                for (qsizetype j = longest; j < rows.size(); ++j)
+                    chosen.in[j] = false;
                 addsUp = true;
             }
         }
