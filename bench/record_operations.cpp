@@ -219,9 +219,8 @@ void editTransaction(benchmark::State &state, Saving saving)
     Fixture &f = fixture(state, saving);
     DataStore &store = *f.store;
     Transaction t = middle(store);
-    int turn = 0;
     for (auto _ : state) {
-        t.note = QStringLiteral("edit %1").arg(++turn);
+        t.note = QStringLiteral("edit %1").arg(++f.serial);
         f.timed(state, [&] { store.saveTransaction(t, false); });
     }
 }
@@ -232,9 +231,8 @@ void changeStatus(benchmark::State &state, Saving saving)
     Fixture &f = fixture(state, saving);
     DataStore &store = *f.store;
     Transaction t = middle(store, 1);
-    int turn = 0;
     for (auto _ : state) {
-        t.status = ++turn % 2 ? Transaction::Status::Reconciled : Transaction::Status::Posted;
+        t.status = ++f.serial % 2 ? Transaction::Status::Reconciled : Transaction::Status::Posted;
         f.timed(state, [&] { store.saveTransaction(t, false); });
     }
 }
@@ -245,9 +243,8 @@ void pinField(benchmark::State &state, Saving saving)
     Fixture &f = fixture(state, saving);
     DataStore &store = *f.store;
     Transaction t = middle(store, 2);
-    int turn = 0;
     for (auto _ : state) {
-        t.category = ++turn % 2 ? QStringLiteral("Travel") : QStringLiteral("Office");
+        t.category = ++f.serial % 2 ? QStringLiteral("Travel") : QStringLiteral("Office");
         t.pinnedFields.insert(QStringLiteral("category"));
         f.timed(state, [&] { store.saveTransaction(t, false); });
     }
@@ -300,8 +297,10 @@ void correctMerchant(benchmark::State &state, Saving saving)
     ParsedFieldSnapshot edited = parsed;
     edited.merchant = t.merchant + QStringLiteral(" Outlet");
     for (auto _ : state) {
-        f.timed(state, [&] { store.recordTransactionCorrections(t.id, parsed, edited); });
-        std::swap(parsed, edited);
+        const bool back = ++f.serial % 2 == 0;
+        f.timed(state, [&] {
+            store.recordTransactionCorrections(t.id, back ? edited : parsed, back ? parsed : edited);
+        });
     }
 }
 
@@ -319,9 +318,8 @@ void convertCurrency(benchmark::State &state, Saving saving)
     Fixture &f = fixture(state, saving);
     DataStore &store = *f.store;
     const QString id = middle(store, 6).id;
-    int turn = 0;
     for (auto _ : state)
-        f.timed(state, [&] { store.convertForeignReceipt(id, 1.0 + double(++turn % 50) / 100.0); });
+        f.timed(state, [&] { store.convertForeignReceipt(id, 1.0 + double(++f.serial % 50) / 100.0); });
 }
 
 // The inspector's "remember this category" for the merchant.
@@ -330,9 +328,8 @@ void learnCategory(benchmark::State &state, Saving saving)
     Fixture &f = fixture(state, saving);
     DataStore &store = *f.store;
     const QString merchant = middle(store, 7).merchant;
-    int turn = 0;
     for (auto _ : state) {
-        const QString category = ++turn % 2 ? QStringLiteral("Travel") : QStringLiteral("Office");
+        const QString category = ++f.serial % 2 ? QStringLiteral("Travel") : QStringLiteral("Office");
         f.timed(state, [&] { store.learnMerchantCategory(merchant, category); });
     }
 }
@@ -342,9 +339,8 @@ void saveBudget(benchmark::State &state, Saving saving)
     Fixture &f = fixture(state, saving);
     DataStore &store = *f.store;
     const QString category = store.data().budgets.constFirst().category;
-    int turn = 0;
     for (auto _ : state)
-        f.timed(state, [&] { store.saveBudget(category, 100.0 + ++turn % 50); });
+        f.timed(state, [&] { store.saveBudget(category, 100.0 + ++f.serial % 50); });
 }
 
 void addAndRemoveBudget(benchmark::State &state, Saving saving)
@@ -374,9 +370,8 @@ void saveSubscription(benchmark::State &state, Saving saving)
     Fixture &f = fixture(state, saving);
     DataStore &store = *f.store;
     Subscription sub = store.data().subs.constFirst();
-    int turn = 0;
     for (auto _ : state) {
-        sub.amount = 10.0 + ++turn % 50;
+        sub.amount = 10.0 + ++f.serial % 50;
         f.timed(state, [&] { store.saveSubscription(sub, false); });
     }
 }
@@ -400,9 +395,8 @@ void saveProduct(benchmark::State &state, Saving saving)
     Fixture &f = fixture(state, saving);
     DataStore &store = *f.store;
     Product product = store.data().products.constFirst();
-    int turn = 0;
     for (auto _ : state) {
-        product.price = 9.0 + ++turn % 50;
+        product.price = 9.0 + ++f.serial % 50;
         f.timed(state, [&] { store.saveProduct(product, false); });
     }
 }
@@ -426,9 +420,8 @@ void saveContact(benchmark::State &state, Saving saving)
     Fixture &f = fixture(state, saving);
     DataStore &store = *f.store;
     Vendor vendor = store.data().vendors.at(store.data().vendors.size() / 2);
-    int turn = 0;
     for (auto _ : state) {
-        vendor.phone = QStringLiteral("555-01%1").arg(++turn % 100, 2, 10, QLatin1Char('0'));
+        vendor.phone = QStringLiteral("555-01%1").arg(++f.serial % 100, 2, 10, QLatin1Char('0'));
         f.timed(state, [&] { store.saveContact(vendor, false); });
     }
 }
@@ -456,9 +449,8 @@ void vendorEditLearning(benchmark::State &state, Saving saving)
     const Vendor &card = store.data().vendors.at(3);
     VendorFieldSnapshot original{card.name, card.email, card.phone, card.address, card.website};
     VendorFieldSnapshot edited = original;
-    int turn = 0;
     for (auto _ : state) {
-        edited.phone = QStringLiteral("555-02%1").arg(++turn % 100, 2, 10, QLatin1Char('0'));
+        edited.phone = QStringLiteral("555-02%1").arg(++f.serial % 100, 2, 10, QLatin1Char('0'));
         const QString txnId = middle(store, 8).id;
         f.timed(state, [&] { store.learnFromVendorEdit(card.id, txnId, original, edited); });
     }
@@ -469,9 +461,8 @@ void saveInvoice(benchmark::State &state, Saving saving)
     Fixture &f = fixture(state, saving);
     DataStore &store = *f.store;
     Invoice invoice = store.data().invoices.constFirst();
-    int turn = 0;
     for (auto _ : state) {
-        invoice.note = QStringLiteral("note %1").arg(++turn);
+        invoice.note = QStringLiteral("note %1").arg(++f.serial);
         f.timed(state, [&] { store.saveInvoice(invoice, false); });
     }
 }
@@ -513,9 +504,8 @@ void renameVendor(benchmark::State &state, Saving saving)
     DataStore &store = *f.store;
     const Vendor card = store.data().vendors.at(store.data().vendors.size() / 3);
     const QString names[] = {card.name + QStringLiteral(" & Co"), card.name};
-    int turn = 0;
     for (auto _ : state)
-        f.timed(state, [&] { store.mergeVendors(card.id, {}, names[turn++ % 2]); });
+        f.timed(state, [&] { store.mergeVendors(card.id, {}, names[f.serial++ % 2]); });
 }
 
 // The merge sheet folding one card into the next: the folded card's
@@ -524,11 +514,14 @@ void mergeOneCard(benchmark::State &state, Saving saving)
 {
     Fixture &f = fixture(state, saving);
     DataStore &store = *f.store;
-    const QList<Vendor> cards = store.data().vendors;
-    qsizetype at = cards.size() / 4;
     for (auto _ : state) {
-        f.timed(state, [&] { store.mergeVendors(cards.at(at).id, {cards.at(at + 1).id}, QString()); });
-        at += 2;
+        state.PauseTiming();
+        const QList<Vendor> &cards = store.data().vendors;
+        const qsizetype at = (cards.size() / 4 + f.serial++) % (cards.size() - 1);
+        const QString kept = cards.at(at).id;
+        const QString folded = cards.at(at + 1).id;
+        state.ResumeTiming();
+        f.timed(state, [&] { store.mergeVendors(kept, {folded}, QString()); });
     }
 }
 
