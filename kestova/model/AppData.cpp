@@ -55,6 +55,11 @@ QJsonObject AppData::toJson() const
 void AppData::writeJson(JsonWriter &out) const
 {
     out.put(u"txns", txns);
+    writeJsonAfterTransactions(out);
+}
+
+void AppData::writeJsonAfterTransactions(JsonWriter &out) const
+{
     out.put(u"subs", subs);
     out.put(u"budgets", budgets);
     out.put(u"settings", settings);
@@ -74,7 +79,7 @@ QByteArray AppData::encode() const
 {
     QByteArray text;
     // Roughly what a ledger takes per record; saves most regrowth.
-    text.reserve(4096 + txns.size() * 640 + vendors.size() * 200);
+    text.reserve(4096 + txns.size() * 768 + vendors.size() * 256);
     JsonWriter::appendText(text, *this);
     return text;
 }
