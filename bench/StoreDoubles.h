@@ -48,7 +48,7 @@ public:
 class NoPersistence final : public PersistenceService {
 public:
     std::optional<AppData> load() override { return std::nullopt; }
-    void save(const AppData &) override {}
+    void save(const LedgerSnapshot &) override {}
 };
 
 // Runs the registered benchmarks with the application's folders in a
@@ -72,7 +72,7 @@ class LedgerOnly final : public PersistenceService {
 public:
     explicit LedgerOnly(AppData data) : m_data(std::move(data)) {}
     std::optional<AppData> load() override { return m_data; }
-    void save(const AppData &) override {}
+    void save(const LedgerSnapshot &) override {}
 
 private:
     AppData m_data;
@@ -84,7 +84,7 @@ class LedgerOnce final : public PersistenceService {
 public:
     explicit LedgerOnce(AppData data) : m_data(std::move(data)) {}
     std::optional<AppData> load() override { return std::exchange(m_data, AppData()); }
-    void save(const AppData &) override {}
+    void save(const LedgerSnapshot &) override {}
 
 private:
     AppData m_data;

@@ -80,7 +80,7 @@ class StoredLedger final : public PersistenceService {
 public:
     explicit StoredLedger(const QByteArray &json) : m_json(json) {}
     std::optional<AppData> load() override { return AppData::decode(m_json); }
-    void save(const AppData &) override {}
+    void save(const LedgerSnapshot &) override {}
 
 private:
     QByteArray m_json;

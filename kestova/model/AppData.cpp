@@ -2,6 +2,7 @@
 
 #include "kestova/model/JsonFields.h"
 #include "kestova/model/JsonWriter.h"
+#include "kestova/model/LedgerSnapshot.h"
 
 namespace kestova {
 
@@ -77,11 +78,7 @@ void AppData::writeJsonAfterTransactions(JsonWriter &out) const
 
 QByteArray AppData::encode() const
 {
-    QByteArray text;
-    // Roughly what a ledger takes per record; saves most regrowth.
-    text.reserve(4096 + txns.size() * 768 + vendors.size() * 256);
-    JsonWriter::appendText(text, *this);
-    return text;
+    return LedgerSnapshot(*this).encode();
 }
 
 AppData AppData::decode(const QByteArray &json)

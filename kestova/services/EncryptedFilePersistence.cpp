@@ -35,7 +35,7 @@ struct EncryptedFilePersistence::Shared {
     QString ownCloudPath;
     std::optional<FileSignature> ownCloudWrite;
     // The ledger of the coalesced write waiting in the queue, if one waits.
-    std::optional<AppData> coalescedLedger;
+    std::optional<LedgerSnapshot> coalescedLedger;
 };
 
 EncryptedFilePersistence::EncryptedFilePersistence(std::shared_ptr<SecretStore> secrets, Clock *clock,
@@ -226,12 +226,12 @@ std::optional<QByteArray> EncryptedFilePersistence::loadPlaintext() const
 
 namespace {
 
-EncryptedFilePersistence::Encoder ledgerEncoder(const AppData &data)
+EncryptedFilePersistence::Encoder ledgerEncoder(const LedgerSnapshot &ledger)
 {
-    // The copy shares the store's lists until the store changes them. A
-    // value the stored form cannot hold throws, which keeps the previous
-    // file and is reported.
-    return [data]() -> std::optional<QByteArray> { return data.encode(); };
+    // The snapshot holds the ledger as it was handed over, while the store
+    // goes on editing its own. A value the stored form cannot hold throws,
+    // which keeps the previous file and is reported.
+    return [ledger]() -> std::optional<QByteArray> { return ledger.encode(); };
 }
 
 std::optional<AppData> decodeLedger(const QByteArray &plaintext)
@@ -253,9 +253,9 @@ std::optional<AppData> EncryptedFilePersistence::load()
     return decodeLedger(*plaintext);
 }
 
-void EncryptedFilePersistence::save(const AppData &data)
+void EncryptedFilePersistence::save(const LedgerSnapshot &ledger)
 {
-    savePlaintext(ledgerEncoder(data), data.hasUserData());
+    savePlaintext(ledgerEncoder(ledger), ledger.hasUserData());
 }
 
 namespace {
@@ -284,30 +284,30 @@ struct WriteAwaiter {
 
 } // namespace
 
-QCoro::Task<std::optional<QString>> EncryptedFilePersistence::saveAndWait(AppData data)
+QCoro::Task<std::optional<QString>> EncryptedFilePersistence::saveAndWait(LedgerSnapshot ledger)
 {
     auto wait = std::make_shared<WriteWait>();
     // Nothing queued: an empty ledger that may not replace the synced copy.
-    if (!savePlaintext(ledgerEncoder(data), data.hasUserData(),
+    if (!savePlaintext(ledgerEncoder(ledger), ledger.hasUserData(),
                        [wait](const std::optional<QString> &failure) { wait->settle(failure); }))
         wait->settle(std::nullopt);
     co_return co_await WriteAwaiter{*wait};
 }
 
-void EncryptedFilePersistence::saveCoalesced(const AppData &data)
+void EncryptedFilePersistence::saveCoalesced(const LedgerSnapshot &ledger)
 {
     {
         std::lock_guard lock(m_shared->mutex);
         if (m_shared->coalescedLedger) {
             // The write already queued has not started: it takes this ledger.
-            m_shared->coalescedLedger = data;
+            m_shared->coalescedLedger = ledger;
             return;
         }
-        m_shared->coalescedLedger = data;
+        m_shared->coalescedLedger = ledger;
     }
     const bool queued = savePlaintext(
         [shared = m_shared]() -> std::optional<QByteArray> {
-            std::optional<AppData> latest;
+            std::optional<LedgerSnapshot> latest;
             {
                 std::lock_guard lock(shared->mutex);
                 latest.swap(shared->coalescedLedger);
@@ -316,7 +316,7 @@ void EncryptedFilePersistence::saveCoalesced(const AppData &data)
                 return std::nullopt;
             return latest->encode();
         },
-        data.hasUserData());
+        ledger.hasUserData());
     if (!queued) {
         std::lock_guard lock(m_shared->mutex);
         m_shared->coalescedLedger.reset();

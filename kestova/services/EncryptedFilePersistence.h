@@ -62,11 +62,11 @@ public:
     // Reads and opens the active ledger file; none on any failure. Never
     // creates a key. Any thread; waits for no queued write.
     std::optional<AppData> load() override;
-    // Queues the write of a copy of `data` (encoded and sealed on the save
-    // queue) to the file the save rule picks. Owning thread.
-    void save(const AppData &data) override;
-    void saveCoalesced(const AppData &data) override;
-    QCoro::Task<std::optional<QString>> saveAndWait(AppData data) override;
+    // Queues the write of `ledger` (encoded and sealed on the save queue) to
+    // the file the save rule picks. Owning thread.
+    void save(const LedgerSnapshot &ledger) override;
+    void saveCoalesced(const LedgerSnapshot &ledger) override;
+    QCoro::Task<std::optional<QString>> saveAndWait(LedgerSnapshot ledger) override;
     // Queues one sealing of `data` written to the local file and the sync
     // copy alike (the data reset). `done`, when given, hears on the
     // application's thread whether it reached the disk (none) or why not,
