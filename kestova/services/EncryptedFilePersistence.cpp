@@ -177,6 +177,12 @@ std::optional<QByteArray> EncryptedFilePersistence::readWhole(const QString &pat
 
 std::optional<QString> EncryptedFilePersistence::writeAtomically(const QString &path, const QByteArray &bytes)
 {
+    return writeAtomically(path, {QByteArrayView(bytes)});
+}
+
+std::optional<QString> EncryptedFilePersistence::writeAtomically(const QString &path,
+                                                                 std::initializer_list<QByteArrayView> pieces)
+{
     QSaveFile file(path);
     auto failed = [&](const QString &why) {
         return QStringLiteral("could not write %1 (%2)").arg(QDir::toNativeSeparators(path), why);
@@ -186,12 +192,14 @@ std::optional<QString> EncryptedFilePersistence::writeAtomically(const QString &
     // truncated ledger in place of the good one.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return failed(file.errorString());
-    errno = 0;
-    const qint64 written = file.write(bytes);
-    if (written != bytes.size()) {
-        const int error = errno;
-        file.cancelWriting();
-        return failed(error ? QString::fromLocal8Bit(std::strerror(error)) : file.errorString());
+    for (const QByteArrayView piece : pieces) {
+        errno = 0;
+        const qint64 written = file.write(piece.data(), piece.size());
+        if (written != piece.size()) {
+            const int error = errno;
+            file.cancelWriting();
+            return failed(error ? QString::fromLocal8Bit(std::strerror(error)) : file.errorString());
+        }
     }
     if (!file.commit())
         return failed(file.errorString());
@@ -401,15 +409,18 @@ std::optional<QString> EncryptedFilePersistence::writeSealedLedger(const std::sh
         LedgerCipher::wipe(*plaintext);
         return QStringLiteral("the ledger key could not be read from the keyring");
     }
-    // One sealing with one fresh nonce for every target.
-    const auto sealed = LedgerCipher::seal(*plaintext, *key);
+    // One sealing with one fresh nonce for every target, in the plaintext's
+    // own buffer: the ciphertext takes the plaintext's place.
+    const auto sealed = LedgerCipher::sealInPlace(*plaintext, *key);
     LedgerCipher::wipe(*key);
-    LedgerCipher::wipe(*plaintext);
-    if (!sealed)
+    if (!sealed) {
+        LedgerCipher::wipe(*plaintext);
         return QStringLiteral("the ledger could not be encrypted");
+    }
+    const QByteArray &ciphertext = *plaintext;
     std::optional<QString> failure;
     for (const QString &target : targets) {
-        if (std::optional<QString> why = writeAtomically(target, *sealed)) {
+        if (std::optional<QString> why = writeAtomically(target, {sealed->nonce, ciphertext, sealed->tag})) {
             if (!failure)
                 failure = std::move(why);
             continue;

@@ -5,6 +5,7 @@
 #include "kestova/services/PersistenceService.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -12,6 +13,7 @@
 
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 
@@ -182,8 +184,10 @@ private:
     struct Shared;
 
     static std::optional<FileSignature> signatureOf(const QString &path);
-    // None when written, else why not.
+    // None when written, else why not. The pieces make one file, in order.
     static std::optional<QString> writeAtomically(const QString &path, const QByteArray &bytes);
+    static std::optional<QString> writeAtomically(const QString &path,
+                                                  std::initializer_list<QByteArrayView> pieces);
     static std::optional<QByteArray> readWhole(const QString &path);
     static std::optional<QByteArray> ledgerKey(SecretStore &secrets, bool create);
     // None when every target was written, else why not.
