@@ -1,10 +1,11 @@
-// One save of the whole ledger through the application's encrypted
-// persistence (its key in memory, its file in a temporary folder), against
-// the plain durable write of the same number of bytes beside the same file:
-// write, fdatasync, rename. Each iteration does both; the save is the
-// iteration's time, and the counters give the medians (save_ms, write_ms),
-// ratio = save / write, the save thread's processor time (save_cpu_ms) and
-// the memory the save adds at its peak (peak_MB). Goal: ratio 3 at 100k.
+// One save of the whole ledger (the generated one, as read from its file)
+// through the application's encrypted persistence (its key in memory, its
+// file in a temporary folder), against the plain durable write of the same
+// number of bytes beside the same file: write, fdatasync, rename. Each
+// iteration does both; the save is the iteration's time, and the counters
+// give the medians (save_ms, write_ms), ratio = save / write, the save
+// thread's processor time (save_cpu_ms) and the memory the save adds at its
+// peak (peak_MB). Goal: ratio 3 at 100k.
 //
 // saveWithAnEdit times nothing: it reports the peak memory of a save with
 // one edit of a transaction made on the store while the save is under way.
@@ -28,6 +29,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -106,9 +108,20 @@ void durableWrite(const QString &path, const QByteArray &bytes)
         throw std::runtime_error("cannot finish the file");
 }
 
+// The generated ledger as the application holds it: read from its stored
+// text, each record's texts in blocks of their own.
+const AppData &readLedger(int transactions)
+{
+    static std::map<int, AppData> read;
+    auto it = read.find(transactions);
+    if (it == read.end())
+        it = read.emplace(transactions, AppData::decode(test::cachedLedger(transactions).encode())).first;
+    return it->second;
+}
+
 void saveLedger(benchmark::State &state)
 {
-    const AppData &data = test::cachedLedger(int(state.range(0)));
+    const AppData &data = readLedger(int(state.range(0)));
     EncryptedFilePersistence files(std::make_shared<InMemorySecretStore>());
     const QString ledger = files.localLedgerURL();
     const QString beside = QFileInfo(ledger).absolutePath() + QStringLiteral("/plain-write");
@@ -151,7 +164,7 @@ void saveWithAnEdit(benchmark::State &state)
     const int size = int(state.range(0));
     ManualClock clock;
     auto files = std::make_shared<EncryptedFilePersistence>(std::make_shared<InMemorySecretStore>(), &clock);
-    files->save(test::cachedLedger(size));
+    files->save(readLedger(size));
     files->waitForQueuedSaves();
     DataStore store(std::make_shared<FileLedgerPersistence>(files), std::make_shared<bench::NoAuth>(),
                     std::make_shared<bench::NoOCR>(), nullptr, &clock);
