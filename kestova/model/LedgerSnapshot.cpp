@@ -114,8 +114,11 @@ struct Follower {
         ++changes;
     }
 
-    // Calls `visit(transaction, ordinal)` for each transaction in order,
-    // under the lock, stepping aside whenever the owner waits to write.
+    // Calls `visit(transaction, ordinal)` for each transaction in order. The
+    // lock is held only while the next transaction is copied out (the copy
+    // shares its texts: a few counts go up), never while `visit` runs, and
+    // it is given up first whenever the owner waits to write: the owner
+    // waits for one copy at most, never for a transaction's encoding.
     template <class F> void forEach(F &&visit)
     {
         std::unique_lock lock(mutex);
@@ -124,6 +127,8 @@ struct Follower {
         qsizetype offset = 0;
         quint64 seen = changes;
         for (;;) {
+            if (ownersWaiting.load(std::memory_order_relaxed) > 0)
+                written.wait(lock, [this] { return ownersWaiting.load() == 0; });
             if (seen != changes) {
                 seen = changes;
                 piece = 0;
@@ -134,15 +139,15 @@ struct Follower {
             if (piece >= pieces.size())
                 break;
             const Piece &current = pieces[piece];
-            visit(current.isKept() ? keptAside[std::size_t(current.kept)] : list.at(current.from + offset),
-                  done);
-            ++done;
+            const Transaction next =
+                current.isKept() ? keptAside[std::size_t(current.kept)] : list.at(current.from + offset);
             if (++offset >= current.size()) {
                 ++piece;
                 offset = 0;
             }
-            if (ownersWaiting.load(std::memory_order_relaxed) > 0)
-                written.wait(lock, [this] { return ownersWaiting.load() == 0; });
+            lock.unlock();
+            visit(next, done++);
+            lock.lock();
         }
     }
 
