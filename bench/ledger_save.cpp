@@ -1,11 +1,12 @@
-// One save of the whole ledger (the generated one, as read from its file)
-// through the application's encrypted persistence (its key in memory, its
-// file in a temporary folder), against the plain durable write of the same
-// number of bytes beside the same file: write, fdatasync, rename. Each
-// iteration does both; the save is the iteration's time, and the counters
-// give the medians (save_ms, write_ms), ratio = save / write, the save
-// thread's processor time (save_cpu_ms) and the memory the save adds at its
-// peak (peak_MB). Goal: ratio 3 at 100k.
+// One save of the whole ledger (the generated one, as read from its file,
+// its snapshot taken as the store takes it) through the application's
+// encrypted persistence (its key in memory, its file in a temporary folder),
+// against the plain durable write of the same number of bytes beside the
+// same file: write, fdatasync, rename. Each iteration does both; the save is
+// the iteration's time, and the counters give the medians (save_ms,
+// write_ms), ratio = save / write, the save thread's processor time
+// (save_cpu_ms) and the memory the save adds at its peak (peak_MB). Goal:
+// ratio 3 at 100k.
 //
 // saveWithAnEdit times nothing: it reports the peak memory of a save with
 // one edit of a transaction made on the store while the save is under way.
@@ -125,8 +126,10 @@ void saveLedger(benchmark::State &state)
     EncryptedFilePersistence files(std::make_shared<InMemorySecretStore>());
     const QString ledger = files.localLedgerURL();
     const QString beside = QFileInfo(ledger).absolutePath() + QStringLiteral("/plain-write");
+    // Taken as the store takes the snapshots it saves.
+    LedgerSnapshots snapshots;
     // The first save makes the key and the file.
-    files.save(data);
+    files.save(snapshots.take(data));
     files.waitForQueuedSaves();
     const QByteArray sameSize(QFileInfo(ledger).size(), 'x');
     std::vector<double> saves, writes, cpus;
@@ -139,7 +142,7 @@ void saveLedger(benchmark::State &state)
         const double baseline = resetPeak();
         const double cpu = processCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
-        files.save(data);
+        files.save(snapshots.take(data));
         files.waitForQueuedSaves();
         const double took = wallSince(start);
         cpus.push_back(processCpuSeconds() - cpu);
