@@ -252,6 +252,17 @@ TEST(AppData, NumbersAreWrittenAsQtWritesTheShortestForm)
         ASSERT_EQ(written(d), qtForm(d)) << qtForm(d).toStdString();
 }
 
+// The ledger adds transactions at the front: read from its text, the list
+// keeps room there, so the additions of a session move none of it.
+TEST(AppData, ReadTransactionsKeepRoomForAdditionsAtTheFront)
+{
+    AppData data = AppData::decode(test::generateLedger(3000, 2).encode());
+    const Transaction *first = &data.txns.at(0);
+    for (qsizetype i = 0; i < jsonListFrontRoom<Transaction>; ++i)
+        data.txns.prepend(Transaction());
+    EXPECT_EQ(&data.txns.at(jsonListFrontRoom<Transaction>), first);
+}
+
 TEST(AppData, EncoderRefusesNonFiniteNumbersAnywhere)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
