@@ -19,29 +19,27 @@ Transaction renamed(Transaction t, const QString &note)
     return t;
 }
 
-// A ledger whose list keeps room at its front, as one read from the file
-// does, so that putting a transaction first moves nothing.
-AppData roomyLedger(int transactions, unsigned seed)
+// A ledger as read from the file, its list with room at its front.
+AppData readLedger(int transactions, unsigned seed)
 {
-    AppData ledger = test::generateLedger(transactions, seed);
-    QList<Transaction> txns;
-    txns.reserve(2 * transactions + 64);
-    txns.prepend(Transaction());
-    txns.removeFirst();
-    txns.append(ledger.txns);
-    ledger.txns = txns;
-    return ledger;
+    return AppData::decode(test::generateLedger(transactions, seed).encode());
 }
 
 // The list's owner, writing it in place the way the store does: each change
 // announced to the snapshots first.
 struct Owner {
-    AppData ledger = roomyLedger(240, 4);
+    AppData ledger = readLedger(240, 4);
     LedgerSnapshots snapshots;
 
-    // The list's block of storage, by its size: a copy would be made to the
-    // list's length, without the room reserved.
-    qsizetype storage() const { return ledger.txns.capacity(); }
+    // Where the transaction of `id` lies: a copy of the list would move it,
+    // writes in place move only what follows a transaction taken out.
+    const Transaction *place(const QString &id) const
+    {
+        for (const Transaction &t : ledger.txns)
+            if (t.id == id)
+                return &t;
+        return nullptr;
+    }
 
     void replace(qsizetype at, const QString &note)
     {
@@ -77,28 +75,30 @@ struct Owner {
 // for it.
 TEST(LedgerSnapshot, KeepsTheLedgerAsTakenWhileTheOwnerWritesItsListInPlace)
 {
+    // Each case names a transaction its edits leave in place (-1: none).
     const struct {
         const char *name;
+        qsizetype stays;
         std::function<void(Owner &)> edits;
     } cases[] = {
-        {"one replaced", [](Owner &o) { o.replace(17, QStringLiteral("changed")); }},
-        {"first and last replaced, twice",
+        {"one replaced", 0, [](Owner &o) { o.replace(17, QStringLiteral("changed")); }},
+        {"first and last replaced, twice", 5,
          [](Owner &o) {
              o.replace(0, QStringLiteral("a"));
              o.replace(239, QStringLiteral("b"));
              o.replace(0, QStringLiteral("c"));
          }},
-        {"taken from the middle, then the next replaced",
+        {"taken from the middle, then the next replaced", 50,
          [](Owner &o) {
              o.take(100);
              o.replace(100, QStringLiteral("moved up"));
          }},
-        {"first and last taken",
+        {"first and last taken", 10,
          [](Owner &o) {
              o.take(0);
              o.take(238);
          }},
-        {"put first, then written over and taken",
+        {"put first, then written over and taken", 1,
          [](Owner &o) {
              o.prepend(QStringLiteral("t-new"));
              o.replace(0, QStringLiteral("new, changed"));
@@ -106,14 +106,14 @@ TEST(LedgerSnapshot, KeepsTheLedgerAsTakenWhileTheOwnerWritesItsListInPlace)
              o.take(0);
              o.take(5);
          }},
-        {"many taken at once, around earlier changes",
+        {"many taken at once, around earlier changes", -1,
          [](Owner &o) {
              o.replace(50, QStringLiteral("kept aside"));
              o.prepend(QStringLiteral("t-new"));
              o.takeAll({0, 1, 2, 51, 52, 120, 200, 240});
              o.replace(3, QStringLiteral("after"));
          }},
-        {"all taken",
+        {"all taken", -1,
          [](Owner &o) {
              QList<qsizetype> all;
              for (qsizetype i = 0; i < 240; ++i)
@@ -124,12 +124,18 @@ TEST(LedgerSnapshot, KeepsTheLedgerAsTakenWhileTheOwnerWritesItsListInPlace)
     };
     for (const auto &c : cases) {
         Owner owner;
-        const AppData asked = owner.ledger;
+        // Element by element: a copy of the list would share its storage,
+        // and the owner's first write would copy it.
+        AppData asked = owner.ledger;
+        asked.txns = QList<Transaction>(owner.ledger.txns.cbegin(), owner.ledger.txns.cend());
         const QByteArray askedText = asked.encode();
         const LedgerSnapshot snapshot = owner.snapshots.take(owner.ledger);
-        const qsizetype storage = owner.storage();
+        const QString staying = c.stays >= 0 ? asked.txns.at(c.stays).id : QString();
+        const Transaction *place = c.stays >= 0 ? owner.place(staying) : nullptr;
         c.edits(owner);
-        EXPECT_EQ(owner.storage(), storage) << c.name << ": the list was copied";
+        if (place) {
+            EXPECT_EQ(owner.place(staying), place) << c.name << ": the list was copied";
+        }
         EXPECT_TRUE(snapshot.ledger() == asked) << c.name;
         EXPECT_EQ(snapshot.encode(), askedText) << c.name;
         EXPECT_FALSE(owner.ledger == asked) << c.name;
@@ -169,7 +175,7 @@ TEST(LedgerSnapshot, LaterSnapshotsAndReplacedListsEachHoldTheirOwnLedger)
 TEST(LedgerSnapshot, AnEncodeUnderWayLetsTheOwnerWriteAndStillGivesTheLedgerAsTaken)
 {
     Owner owner;
-    owner.ledger = roomyLedger(1500, 8);
+    owner.ledger = readLedger(1500, 8);
     std::mt19937 random(75);
     for (int round = 0; round < 4; ++round) {
         const QByteArray expected = owner.ledger.encode();
