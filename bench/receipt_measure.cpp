@@ -846,6 +846,11 @@ InvoiceFigures measureInvoices(const QList<Receipt> &receipts, const QString &re
                                    .arg(read)
                                    .arg(kept)
                                    .arg(txn->currencyCode.value_or(u"home"_s)));
+            const auto figure = [](std::optional<double> v) {
+                return v ? QString::number(*v, 'f', 2) : u"-"_s;
+            };
+            out.listing.append(u"  figures total %1 subtotal %2 tax %3"_s.arg(
+                figure(parsed->amount), figure(parsed->subtotal), figure(parsed->taxAmount)));
             for (const ParsedLineItem &item : parsed->lineItems)
                 out.listing.append(u"  read %1%2 x %3 = %4 [%5]"_s.arg(item.isNote ? u"note "_s : QString())
                                        .arg(item.quantity)

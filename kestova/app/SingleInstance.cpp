@@ -1,5 +1,7 @@
 #include "kestova/app/SingleInstance.h"
 
+#include "nelka/PrivateFiles.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -10,9 +12,17 @@
 #include <QLocalSocket>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace kestova {
 
@@ -78,12 +88,17 @@ QStringList SingleInstance::filesFromArguments(const QStringList &arguments, con
 
 SingleInstance::Role SingleInstance::start(const QStringList &files, std::chrono::milliseconds patience)
 {
-    QDir().mkpath(QFileInfo(m_paths.lockFile).absolutePath());
+    const QString folder = QFileInfo(m_paths.lockFile).absolutePath();
+    if (const QString reason = nelka::PrivateFiles::makeFolder(folder); !reason.isEmpty()) {
+        fail(folder, reason);
+        return Role::Unavailable;
+    }
     m_lock = std::make_unique<QLockFile>(m_paths.lockFile);
     // Held for the whole run: never taken as stale by age, only when its
     // process has gone.
     m_lock->setStaleLockTime(0);
     if (m_lock->tryLock(0)) {
+        nelka::PrivateFiles::tighten(m_paths.lockFile);
         if (listen())
             return Role::Primary;
         // Without a socket a later launch cannot hand over, but this one
@@ -91,8 +106,58 @@ SingleInstance::Role SingleInstance::start(const QStringList &files, std::chrono
         qWarning("Kestova: cannot listen on %s", qPrintable(m_paths.socket));
         return Role::Primary;
     }
+    // Only a lock that a running copy holds means another copy: a lock that
+    // could not be made or written, or one left by a copy that has gone and
+    // cannot be cleared, means the folder cannot be written.
+    const bool another = m_lock->error() == QLockFile::LockFailedError && heldByRunningCopy();
     m_lock.reset();
+    if (!another) {
+        fail(folder, writeProblem(folder));
+        return Role::Unavailable;
+    }
     return handOver(files, patience) ? Role::HandedOver : Role::Unreachable;
+}
+
+bool SingleInstance::heldByRunningCopy() const
+{
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    // Unreadable: someone holds it; take it for a copy, as before.
+    if (!m_lock->getLockInfo(&pid, &host, &application))
+        return true;
+    if (!host.isEmpty() && host != QSysInfo::machineHostName())
+        return true;
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
+
+void SingleInstance::fail(const QString &folder, const QString &reason)
+{
+    m_problem = QStringLiteral("Kestova cannot start because it cannot write to its folder %1: %2.")
+                    .arg(QDir::toNativeSeparators(folder), reason);
+}
+
+QString SingleInstance::writeProblem(const QString &folder)
+{
+    // The lock says only that it failed. Making and writing a file of our
+    // own in the same folder gives the system's reason.
+    const QByteArray probe = QFile::encodeName(folder + QStringLiteral("/.instance.probe"));
+    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    // As much as a lock holds, then to the disk: a full disk may take the
+    // bytes and refuse them only there.
+    const char bytes[256] = {};
+    int error = 0;
+    const ssize_t written = ::write(fd, bytes, sizeof bytes);
+    if (written != ssize_t(sizeof bytes))
+        error = written < 0 ? errno : ENOSPC;
+    else if (::fsync(fd) != 0)
+        error = errno;
+    ::close(fd);
+    ::unlink(probe.constData());
+    return error != 0 ? QString::fromLocal8Bit(std::strerror(error))
+                      : QStringLiteral("the lock file could not be made");
 }
 
 bool SingleInstance::listen()

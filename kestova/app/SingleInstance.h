@@ -34,6 +34,9 @@ public:
         HandedOver,
         // Another copy holds the lock but did not answer.
         Unreachable,
+        // No lock could be made (a read-only or full disk): nothing else
+        // runs, and this process cannot run safely either. problem() says why.
+        Unavailable,
     };
 
     // Longest hand-over message accepted, and the files it may name.
@@ -47,6 +50,10 @@ public:
     // copy, giving it up to `patience` to start listening and answer.
     Role start(const QStringList &files, std::chrono::milliseconds patience = std::chrono::seconds(3));
 
+    // For Unavailable: what went wrong, with the folder and the system's
+    // reason.
+    QString problem() const { return m_problem; }
+
     // The command line's files as absolute paths (file URLs too); relative
     // paths resolve against `workingDir`.
     static QStringList filesFromArguments(const QStringList &arguments, const QString &workingDir);
@@ -57,10 +64,15 @@ signals:
 
 private:
     bool listen();
+    // Whether the lock's holder is a copy that still runs on this computer.
+    bool heldByRunningCopy() const;
+    void fail(const QString &folder, const QString &reason);
+    static QString writeProblem(const QString &folder);
     bool handOver(const QStringList &files, std::chrono::milliseconds patience);
     void serve();
 
     Paths m_paths;
+    QString m_problem;
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer *m_server = nullptr;
 };

@@ -1,6 +1,9 @@
 #include "kestova/app/Updater.h"
 
 #include "kestova/services/HttpExchange.h"
+#include "kestova/services/ProxySettings.h"
+
+#include "nelka/PrivateFiles.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -315,10 +318,17 @@ QCoro::Task<Updater::Transfer> Updater::fetch(QUrl url, qint64 maxBytes, Clock::
             transfer.kind = Transfer::Kind::insecureRedirect;
             break;
         }
-        HttpExchange exchange;
         // Through the user's proxy, as every download of the desktop goes;
-        // asked at each hop, since a redirect may lead past it (no_proxy).
-        exchange.setProxy(HttpExchange::systemProxy(url));
+        // asked at each hop, since a redirect may lead past it (no_proxy). A
+        // proxy set up but not usable stops the check: going direct would
+        // pass the proxy the user chose.
+        const ProxySettings::Choice proxy = ProxySettings::forUrl(url);
+        if (!proxy.problem.isEmpty()) {
+            transfer.detail = proxy.problem;
+            break;
+        }
+        HttpExchange exchange;
+        exchange.setProxy(proxy.proxy);
         *current = &exchange;
         connect(&exchange, &HttpExchange::progressed, this,
                 [clock, lastHeard] { *lastHeard = clock->now(); });
@@ -439,7 +449,7 @@ QCoro::Task<Updater::CheckResult> Updater::downloadPackage(UpdateItem item)
     QPointer<Updater> self(this);
     CheckResult result;
     result.item = item;
-    if (!QDir().mkpath(downloadFolder())) {
+    if (!nelka::PrivateFiles::makeFolder(downloadFolder()).isEmpty()) {
         result.message = storeFailedMessage();
         co_return result;
     }
@@ -449,6 +459,7 @@ QCoro::Task<Updater::CheckResult> Updater::downloadPackage(UpdateItem item)
         result.message = storeFailedMessage();
         co_return result;
     }
+    nelka::PrivateFiles::restrict(*file);
 
     // Nothing past the signed length is read: a longer package is refused the
     // moment its extra bytes arrive.

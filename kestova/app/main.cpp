@@ -4,10 +4,46 @@
 #include "kestova/app/ViewRegistration.h"
 #include "kestova/services/ProcessHardening.h"
 
+#include "nelka/PrivateFiles.h"
+
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSettings>
+
+#include <cstdio>
+
+namespace {
+
+// A message that ends the launch: on standard error always, and in a box
+// where someone can see and close it (never on a platform without a screen,
+// where the box would wait forever).
+void tellBeforeEnding(const QString &text)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+        QMessageBox::warning(nullptr, QStringLiteral("Kestova"), text);
+}
+
+// The settings hold the user's choices (the sync folder among them): their
+// folder is the user's alone, and their file is made 0600 before the first
+// write, since each write keeps the mode of the file it replaces.
+void makeSettingsPrivate()
+{
+    const QString path = QSettings().fileName();
+    if (!nelka::PrivateFiles::makeFolder(QFileInfo(path).absolutePath()).isEmpty())
+        return;
+    QFile file(path);
+    if (!file.exists() && file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        file.close();
+    nelka::PrivateFiles::tighten(path);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -30,11 +66,14 @@ int main(int argc, char **argv)
     case kestova::SingleInstance::Role::HandedOver:
         return 0;
     case kestova::SingleInstance::Role::Unreachable:
-        QMessageBox::warning(nullptr, QStringLiteral("Kestova"),
-                             QStringLiteral("Kestova is already running but does not answer. Close it and "
-                                            "try again."));
+        tellBeforeEnding(QStringLiteral("Kestova is already running but does not answer. Close it and "
+                                        "try again."));
+        return 1;
+    case kestova::SingleInstance::Role::Unavailable:
+        tellBeforeEnding(instance.problem());
         return 1;
     }
+    makeSettingsPrivate();
 
     // Set up before anything may wait on the keyring, so a signal always
     // reaches the quit path.

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kestova::ModelAnswer {
@@ -321,12 +322,15 @@ bool printedWithCents(const QString &text)
 }
 
 // A whole amount, as currencies without cents print one ("¥1,234", "₩15000",
-// "Rp 45.000"): digits, grouped in threes or not, with at most a currency
-// mark before or after them.
+// "Rp 45.000", "Rp. 45.000", "45.000,-"): digits, grouped in threes or not,
+// with at most a currency mark before them (its abbreviation may end in a
+// point) or after them, and maybe a dash where the cents would stand.
 bool printedWhole(const QString &text)
 {
     static const QRegularExpression whole(
-        QStringLiteral("^[^\\d.,]{0,4}\\s?(?:\\d{1,3}(?:[.,\\x{2009}\\x{202F}' ]\\d{3})+|\\d+)\\s?[^\\d.,]{0,4}$"),
+        QStringLiteral(
+            "^(?:[^\\d.,]{0,4}|[^\\d.,\\s]{1,3}\\.)\\s?(?:\\d{1,3}(?:[.,\\x{2009}\\x{202F}' ]\\d{3})+|\\d+)"
+            "(?:[.,][-\\x{2013}\\x{2014}])?\\s?[^\\d.,]{0,4}$"),
         QRegularExpression::UseUnicodePropertiesOption);
     return whole.match(text.trimmed()).hasMatch();
 }
@@ -348,13 +352,19 @@ bool wholeCurrencyMark(const QString &text)
 }
 
 // A name is not an address, phone, date or amount. It may hold a few digits
-// ("7-11", "76", "3M"), but a line mostly of many digits is a number.
+// ("7-11", "76", "3M") and a store number after it ("7-ELEVEN #33712"), but
+// a line mostly of many digits is a number.
 bool merchantShaped(const QString &text, const QString &region)
 {
     const QString name = trimOCRField(text);
+    static const QRegularExpression storeNumber(QStringLiteral("\\s*#\\s*\\d+$"),
+                                                QRegularExpression::UseUnicodePropertiesOption);
+    const QString withoutNumber = QString(name).remove(storeNumber);
+    const bool named =
+        std::any_of(withoutNumber.cbegin(), withoutNumber.cend(), [](QChar c) { return c.isLetter(); });
     qsizetype letters = 0;
     qsizetype digits = 0;
-    for (const QChar c : name) {
+    for (const QChar c : named ? withoutNumber : name) {
         letters += c.isLetter() ? 1 : 0;
         digits += c.isDigit() ? 1 : 0;
     }

@@ -304,16 +304,50 @@ std::optional<QString> settleParse(ParsedReceipt &parse, const QString &rawText,
 
 namespace {
 
-// The tax rate of an invoice made from a receipt: the rate the reading
-// carries, else its tax over its subtotal.
-double receiptTaxRate(const ParsedReceipt &p)
+double cents(double money)
 {
-    double rate = 0;
-    if (p.taxRate)
-        rate = *p.taxRate;
-    else if (p.taxAmount && p.subtotal && *p.subtotal > 0)
-        rate = *p.taxAmount / *p.subtotal * 100.0;
-    return std::isfinite(rate) && rate > -100.0 ? rate : 0.0;
+    return InvoiceAmounts::roundHalfAway(money * 100.0);
+}
+
+// The rate the receipt prints: the reading's own, else the one rate its tax
+// lines all name.
+std::optional<double> printedRate(const ParsedReceipt &p)
+{
+    if (p.taxRate && std::isfinite(*p.taxRate) && *p.taxRate >= 0 && *p.taxRate < 100)
+        return p.taxRate;
+    std::optional<double> rate;
+    for (const TaxLine &line : p.taxBreakdown) {
+        if (!line.ratePercent || !std::isfinite(*line.ratePercent))
+            return std::nullopt;
+        if (rate && std::abs(*rate - *line.ratePercent) > 1e-9)
+            return std::nullopt;
+        rate = line.ratePercent;
+    }
+    if (rate && (*rate <= 0 || *rate >= 100))
+        return std::nullopt;
+    return rate;
+}
+
+// The rate a receipt's tax and subtotal show: the region's rate, or the
+// plainest rate of at most two decimals, that takes the subtotal to the tax
+// to the cent; else the quotient to two decimals.
+double rateOfFigures(double subtotal, double tax, const QString &region)
+{
+    const double quotient = tax / subtotal * 100.0;
+    if (!std::isfinite(quotient) || quotient <= 0 || quotient >= 100)
+        return 0;
+    const auto explains = [&](double rate) { return cents(subtotal * rate / 100.0) == cents(tax); };
+    const auto &profiles = ReceiptFieldMapper::taxProfiles();
+    if (const auto profile = profiles.constFind(region); profile != profiles.cend()) {
+        if (profile->standardRatePercent > 0 && explains(profile->standardRatePercent))
+            return profile->standardRatePercent;
+    }
+    for (const double scale : {1.0, 10.0, 100.0}) {
+        const double rate = std::round(quotient * scale) / scale;
+        if (rate > 0 && explains(rate))
+            return rate;
+    }
+    return std::round(quotient * 100.0) / 100.0;
 }
 
 } // namespace
@@ -323,38 +357,63 @@ InvoiceLines invoiceLines(const ParsedReceipt &p, double amount)
     InvoiceLines out;
     for (const ParsedLineItem &row : p.lineItems)
         out.items.append(Invoice::LineItem{Ids::uuid(), row.description, row.quantity, row.unitPrice});
-    out.taxRate = receiptTaxRate(p);
+    if (const std::optional<double> printed = printedRate(p))
+        out.taxRate = *printed;
+    else if (p.taxAmount && p.subtotal && *p.subtotal > 0 && *p.taxAmount > 0)
+        out.taxRate = rateOfFigures(*p.subtotal, *p.taxAmount, p.taxRegion.value_or(QString()));
     if (!(amount > 0) || out.items.isEmpty())
         return out;
 
+    const double target = cents(amount);
+    // The bill's own discount, when the receipt prints one, and whether the
+    // prices already hold the tax (the items come to the amount on their
+    // own): of these readings, the one nearest the amount.
+    const double rate = out.taxRate;
     Invoice invoice;
     invoice.items = out.items;
+    const double items = InvoiceAmounts::subtotalCents(invoice);
+    const double discount =
+        p.discount && *p.discount > 0 && std::isfinite(*p.discount) ? cents(*p.discount) : 0;
+    double bestMiss = -1;
+    bool bestDiscount = false;
+    for (const bool withDiscount : {false, true}) {
+        if (withDiscount && discount == 0)
+            continue;
+        const double subtotal = items - (withDiscount ? discount : 0);
+        for (const double r : {rate, 0.0}) {
+            const double miss =
+                std::abs(subtotal + InvoiceAmounts::roundHalfAway(subtotal * r / 100.0) - target);
+            // The plainer reading wins a tie: no discount line, the rate as read.
+            if (bestMiss < 0 || miss < bestMiss) {
+                bestMiss = miss;
+                bestDiscount = withDiscount;
+                out.taxRate = r;
+            }
+        }
+    }
+    if (bestDiscount)
+        out.items.append(Invoice::LineItem{Ids::uuid(), QStringLiteral("Discount"), 1, -discount / 100.0});
+    invoice.items = out.items;
     invoice.taxRate = out.taxRate;
-    const double target = InvoiceAmounts::roundHalfAway(amount * 100.0);
     if (InvoiceAmounts::totalCents(invoice) == target)
         return out;
-    // The subtotal (whole cents) that the rate takes to the receipt's amount:
-    // the receipt's own when it does, else the nearest.
-    const double rate = out.taxRate;
-    const auto gives = [&](double subtotal) {
-        return subtotal + InvoiceAmounts::roundHalfAway(subtotal * rate / 100.0) == target;
+    // What the items leave unexplained, on a line of its own: the whole-cent
+    // subtotal that the rate takes to the receipt's amount (the receipt's own
+    // subtotal when it does), else the nearest.
+    const double lines = InvoiceAmounts::subtotalCents(invoice);
+    const double taxRate = out.taxRate;
+    const auto totalOf = [&](double subtotal) {
+        return subtotal + InvoiceAmounts::roundHalfAway(subtotal * taxRate / 100.0);
     };
     std::optional<double> subtotal;
-    if (p.subtotal && gives(InvoiceAmounts::roundHalfAway(*p.subtotal * 100.0)))
-        subtotal = InvoiceAmounts::roundHalfAway(*p.subtotal * 100.0);
-    const double nearest = InvoiceAmounts::roundHalfAway(target / (1.0 + rate / 100.0));
+    if (p.subtotal && totalOf(cents(*p.subtotal)) == target)
+        subtotal = cents(*p.subtotal);
+    const double nearest = InvoiceAmounts::roundHalfAway(target / (1.0 + taxRate / 100.0));
     for (const double step : {0.0, -1.0, 1.0, -2.0, 2.0}) {
-        if (!subtotal && gives(nearest + step))
+        if (!subtotal && totalOf(nearest + step) == target)
             subtotal = nearest + step;
     }
-    if (!subtotal) {
-        // Receipt figures that do not add up can leave an amount no whole-cent
-        // subtotal reaches at this rate (every cent's tax is rounded): the
-        // rate becomes the receipt's tax over that subtotal.
-        subtotal = nearest > 0 ? nearest : target;
-        out.taxRate = nearest > 0 ? (target - nearest) / nearest * 100.0 : 0.0;
-    }
-    const double rest = *subtotal - InvoiceAmounts::subtotalCents(invoice);
+    const double rest = subtotal.value_or(nearest) - lines;
     if (rest != 0)
         out.items.append(Invoice::LineItem{
             Ids::uuid(), std::abs(rest) <= 5 ? QStringLiteral("Rounding") : QStringLiteral("Adjustment"), 1,

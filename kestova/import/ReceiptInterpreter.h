@@ -59,11 +59,13 @@ QString merchantCategoryKey(const QString &merchant);
 std::optional<QString> settleParse(ParsedReceipt &parse, const QString &rawText, const QString &homeRegion);
 
 // The lines and tax rate of the invoice made from a receipt's items: one line
-// per item (and note) with its quantity and unit price as read, the reading's
-// tax rate (its tax over its subtotal when it carries none), and, when those
-// do not come to the receipt's `amount` to the cent, one "Rounding" (up to
-// five cents) or "Adjustment" line that makes up the difference. Items only
-// when `amount` is 0.
+// per item (and note) with its quantity and unit price as printed. The rate
+// is the one the receipt prints, else its tax over its subtotal, taken as the
+// region's rate or the plainest rate of at most two decimals that gives the
+// tax to the cent. Prices that already hold the tax (the items come to the
+// amount on their own) get no tax on top. What the items leave of `amount`
+// unexplained stands on one line of its own: "Rounding" up to five cents,
+// else "Adjustment". Items only when `amount` is 0.
 struct InvoiceLines {
     QList<Invoice::LineItem> items;
     double taxRate = 0;

@@ -5,14 +5,83 @@
 #include "kestova/recognition/VisionOCRService.h"
 #include "kestova/services/BoundedFile.h"
 #include "kestova/store/DataStore.h"
+#include "nelka/PrivateFiles.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
-#include <QSaveFile>
+#include <QMutex>
+#include <QScopeGuard>
+#include <QSet>
+
+#include <unistd.h>
 
 namespace kestova::ReceiptReader {
+
+namespace {
+
+// Paths reserved for copies, and the working files being written, by this
+// process.
+struct Reservations {
+    QMutex lock;
+    QSet<QString> paths;
+    QSet<QString> writing;
+};
+
+Reservations &reservations()
+{
+    static Reservations r;
+    return r;
+}
+
+// Copies are written here and take their name by a rename once whole.
+std::optional<QString> workingFolder()
+{
+    const std::optional<QString> folder = DataStore::receiptsFolder();
+    if (!folder)
+        return std::nullopt;
+    const QString working = *folder + QStringLiteral("/.incoming");
+    if (!nelka::PrivateFiles::makeFolder(working).isEmpty())
+        return std::nullopt;
+    return working;
+}
+
+// Writes `bytes` as a file under `target`, which holds nothing or all of them.
+bool placeStoredFile(const QString &target, const QByteArray &bytes)
+{
+    const std::optional<QString> working = workingFolder();
+    if (!working)
+        return false;
+    const QString part = *working + QLatin1Char('/') + Ids::uuid();
+    Reservations &r = reservations();
+    {
+        QMutexLocker lock(&r.lock);
+        r.writing.insert(part);
+    }
+    const auto done = qScopeGuard([&] {
+        QMutexLocker lock(&r.lock);
+        r.writing.remove(part);
+    });
+    QFile out(part);
+    const bool opened = out.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    if (opened)
+        nelka::PrivateFiles::restrict(out);
+    const bool written =
+        opened && out.write(bytes) == bytes.size() && out.flush() && ::fsync(out.handle()) == 0;
+    out.close();
+    // A rename never replaces a file: the reserved name is ours alone.
+    if (!written || !QFile::rename(part, target)) {
+        QFile::remove(part);
+        return false;
+    }
+    QMutexLocker lock(&r.lock);
+    r.paths.remove(target);
+    return true;
+}
+
+} // namespace
 
 QString freeStoredName(const QString &folder, const QString &name)
 {
@@ -23,38 +92,62 @@ QString freeStoredName(const QString &folder, const QString &name)
     return candidate;
 }
 
-StoredCopy copyIntoReceiptsFolder(const QString &path)
+std::optional<QString> reserveStoredPath(const QString &name)
+{
+    const std::optional<QString> folder = DataStore::receiptsFolder();
+    if (!folder || name.isEmpty())
+        return std::nullopt;
+    const QDir dir(*folder);
+    Reservations &r = reservations();
+    QMutexLocker lock(&r.lock);
+    QString target = dir.filePath(freeStoredName(*folder, name));
+    while (r.paths.contains(target))
+        target = dir.filePath(freeStoredName(*folder, Ids::uuid().left(8) + QLatin1Char('_') + name));
+    r.paths.insert(target);
+    return target;
+}
+
+StoredCopy copyIntoReceiptsFolder(const QString &path, const std::optional<QString> &target)
 {
     // Only a regular file within the size cap whose bytes are an image or a
     // PDF is taken; the bytes checked are the bytes stored.
     const BoundedFile::Result file = BoundedFile::read(path, BoundedFile::Kind::Receipt);
     if (!file.ok())
         return StoredCopy{std::nullopt, file.message, true};
-    const std::optional<QString> folder = DataStore::receiptsFolder();
-    if (!folder)
+    if (!target)
         return StoredCopy{std::nullopt, noCopyReason};
-    const QString target = QDir(*folder).filePath(freeStoredName(*folder, QFileInfo(path).fileName()));
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || out.write(file.bytes) != file.bytes.size() || !out.commit())
+    if (!placeStoredFile(*target, file.bytes))
         return StoredCopy{std::nullopt, QStringLiteral("could not be copied")};
     return StoredCopy{target, {}};
 }
 
-StoredCopy saveCameraCapture(const QImage &image, const QString &name)
+StoredCopy saveCameraCapture(const QImage &image, const QString &target)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(85);
+    if (!buffer.open(QIODevice::WriteOnly) || !writer.write(image) || !placeStoredFile(target, bytes))
+        return StoredCopy{std::nullopt, QStringLiteral("could not be saved")};
+    return StoredCopy{target, {}};
+}
+
+void removeUnfinishedCopies()
 {
     const std::optional<QString> folder = DataStore::receiptsFolder();
     if (!folder)
-        return StoredCopy{std::nullopt, noCopyReason};
-    // Two captures may draw the same number: the second gets a name of its own.
-    const QString target = QDir(*folder).filePath(freeStoredName(*folder, name));
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        return StoredCopy{std::nullopt, QStringLiteral("could not be saved")};
-    QImageWriter writer(&out, "jpeg");
-    writer.setQuality(85);
-    if (!writer.write(image) || !out.commit())
-        return StoredCopy{std::nullopt, QStringLiteral("could not be saved")};
-    return StoredCopy{target, {}};
+        return;
+    const QDir working(*folder + QStringLiteral("/.incoming"));
+    if (!working.exists())
+        return;
+    Reservations &r = reservations();
+    const QStringList names = working.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    QMutexLocker lock(&r.lock);
+    for (const QString &name : names) {
+        const QString part = working.filePath(name);
+        if (!r.writing.contains(part))
+            QFile::remove(part);
+    }
 }
 
 QCoro::Task<OCRStageResult> readReceiptText(QString storedPath, QImage capture,

@@ -48,13 +48,26 @@ inline const QString noCopyReason = QStringLiteral("receipts folder not availabl
 // a new UUID, "_" and the name, drawn again until no file has it.
 QString freeStoredName(const QString &folder, const QString &name);
 
-// Checks an outside receipt file and copies it into the receipts folder under
-// a free name. Blocking: run it on a worker thread.
-StoredCopy copyIntoReceiptsFolder(const QString &path);
+// Picks the path in the receipts folder a receipt called `name` will be
+// stored under, free of files and of the paths already reserved here, so a
+// row can name its copy before the copy is made. None when the receipts
+// folder cannot be used. A path whose copy failed stays reserved: the ledger
+// on disk may still name it.
+std::optional<QString> reserveStoredPath(const QString &name);
 
-// Writes a capture as a JPEG (quality 85) into the receipts folder under a
-// free name. Blocking.
-StoredCopy saveCameraCapture(const QImage &image, const QString &name);
+// Checks an outside receipt file and copies it to `target` (a reserved
+// path), or says why not; without a target the file is only checked.
+// Blocking: run it on a worker thread.
+StoredCopy copyIntoReceiptsFolder(const QString &path, const std::optional<QString> &target);
+
+// Writes a capture as a JPEG (quality 85) to `target`, a reserved path.
+// Blocking.
+StoredCopy saveCameraCapture(const QImage &image, const QString &target);
+
+// Removes what copies cut short by the end of an earlier run of the
+// application left in the receipts folder's working folder. A copy is
+// written there and takes its name only when whole.
+void removeUnfinishedCopies();
 
 // Local files are present as they are: there is nothing to wait for.
 inline void waitForDownload(const QUrl &) {}

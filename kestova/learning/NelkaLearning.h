@@ -9,6 +9,7 @@
 #include "nelka/NelkaRealEval.h"
 #include "nelka/NelkaRealGateOutcome.h"
 #include "nelka/NelkaResult.h"
+#include "nelka/NelkaShapeMarks.h"
 #include "nelka/NelkaToken.h"
 
 #include <QHash>
@@ -96,13 +97,23 @@ public:
     static bool teach(const QString &field, const QString &text, std::optional<double> number,
                       const QString &ocrText);
     static void saveMissLedger(const nelka::NelkaMissLedger &ledger);
-    // Gives the remembered answers saved before receipts were marked the mark
-    // of the receipt each came from, found among `receipts` (the tokens of
-    // the ledger's receipts, asked for only when some answer lacks a mark),
-    // and saves the ledger. Answers of receipts no longer there stay of
-    // unknown kind, recalled on every receipt. Runs once: afterwards every
-    // answer has its mark.
-    static void markRememberedAnswers(const std::function<QList<QList<nelka::NelkaToken>>()> &receipts);
+    // The remembered answers saved before receipts were marked, with the
+    // marks of the receipts they came from as a search found them.
+    struct RememberedAnswerMarks {
+        std::shared_ptr<nelka::Nelka> engine;
+        nelka::NelkaShapeMarks marks;
+    };
+    // Looks for the receipt each such answer came from among `receipts` (the
+    // tokens of the ledger's receipts, asked for only when some answer lacks
+    // a mark). Reads the saved files and the engine and changes nothing:
+    // call it off the GUI thread. None when every answer has its mark.
+    static std::optional<RememberedAnswerMarks>
+    findRememberedAnswerMarks(const std::function<QList<QList<nelka::NelkaToken>>()> &receipts);
+    // Gives the answers the marks found and saves the ledger; nothing when
+    // the engine searched is no longer the shared one. Answers of receipts no
+    // longer there stay of unknown kind, recalled on every receipt. Done once:
+    // afterwards every answer has its mark.
+    static void applyRememberedAnswerMarks(const RememberedAnswerMarks &found);
     // The shipped seed rows; empty when missing.
     static QList<nelka::NelkaExample> seedExamples();
 

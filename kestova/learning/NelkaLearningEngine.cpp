@@ -198,7 +198,8 @@ bool NelkaLearning::teach(const QString &field, const QString &text, std::option
     return true;
 }
 
-void NelkaLearning::markRememberedAnswers(const std::function<QList<QList<nelka::NelkaToken>>()> &receipts)
+std::optional<NelkaLearning::RememberedAnswerMarks>
+NelkaLearning::findRememberedAnswerMarks(const std::function<QList<QList<nelka::NelkaToken>>()> &receipts)
 {
     std::shared_ptr<Nelka> shared;
     {
@@ -211,14 +212,27 @@ void NelkaLearning::markRememberedAnswers(const std::function<QList<QList<nelka:
         const std::optional<QByteArray> bytes = nelka::NelkaFiles::read(missLedgerPath());
         const std::optional<nelka::NelkaMissLedger> saved = bytes ? decodeMissLedger(*bytes) : std::nullopt;
         if (!saved || !saved->hasUnmarkedShapes())
-            return;
+            return std::nullopt;
         shared = sharedEngine();
     }
-    if (!shared->missLedger().hasUnmarkedShapes())
-        return;
-    if (shared->markUnmarkedShapes(receipts())) {
+    if (!shared->missLedgerSnapshot()->hasUnmarkedShapes())
+        return std::nullopt;
+    std::optional<nelka::NelkaShapeMarks> marks = shared->findShapeMarks(receipts());
+    if (!marks)
+        return std::nullopt;
+    return RememberedAnswerMarks{std::move(shared), std::move(*marks)};
+}
+
+void NelkaLearning::applyRememberedAnswerMarks(const RememberedAnswerMarks &found)
+{
+    {
+        QMutexLocker lock(&engineHolder().lock);
+        if (engineHolder().engine != found.engine)
+            return;
+    }
+    if (found.engine->applyShapeMarks(found.marks)) {
         QMutexLocker lock(&nelkalearning::state().corpusLock);
-        saveMissLedger(shared->missLedger());
+        saveMissLedger(found.engine->missLedger());
     }
 }
 

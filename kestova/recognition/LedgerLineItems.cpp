@@ -6,6 +6,7 @@
 #include "kestova/recognition/TextNormalizers.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <cmath>
 
@@ -17,8 +18,11 @@ namespace {
 
 // How a word of a label speaks for it being a figure. A strong word is seldom
 // part of anything sold ("GST", "subtotal"); a weak one often is ("change",
-// "total", "card"), so only a label made of nothing else is a figure.
-enum class Weight { strong, weak };
+// "total", "card"), so only a label made of nothing else is a figure. A
+// modifier ("grand", "item", "unit", "sale") names a figure only beside a
+// strong or weak word: "Item count" and "Total qty" are figures' labels,
+// "Sale item" and "Unit" are things sold.
+enum class Weight { strong, weak, modifier };
 
 const QHash<QString, Weight> &figureWords()
 {
@@ -30,19 +34,21 @@ const QHash<QString, Weight> &figureWords()
               "sgst",  "igst",   "cess",     "rounding", "tendered", "discount", "savings", "saving"})
             table.insert(QLatin1String(word), Weight::strong);
         for (const char *word :
-             {"grand",      "sub",        "net",       "nett",        "amount",     "amt",      "due",
-              "balance",    "bal",        "sum",       "round",       "rnd",        "rounded",  "adj",
-              "adjust",     "adjustment", "cash",      "cashless",    "tender",     "change",   "paid",
-              "pay",        "payment",    "payable",   "card",        "credit",     "debit",    "visa",
-              "mastercard", "master",     "amex",      "american",    "express",    "discover", "eftpos",
-              "approved",   "approval",   "auth",      "authorised",  "authorized", "deposit",  "tip",
-              "gratuity",   "shipping",   "delivery",  "handling",    "fee",        "sales",    "sale",
-              "incl",       "inclusive",  "including", "includes",    "included",   "excl",     "exclusive",
-              "excluding",  "exempt",     "qty",       "quantity",    "item",       "count",    "price",
-              "unit",       "desc",       "disc",      "description", "code",       "rate",     "summary",
-              "analysis",   "standard",   "rated",     "zero",        "type",       "mode",     "method",
-              "invoice",    "receipt"})
+             {"amount",     "amt",      "due",    "balance",    "bal",        "sum",      "round",
+              "rnd",        "rounded",  "adj",    "adjust",     "adjustment", "cash",     "cashless",
+              "tender",     "change",   "paid",   "pay",        "payment",    "payable",  "card",
+              "credit",     "debit",    "visa",   "mastercard", "master",     "amex",     "american",
+              "express",    "discover", "eftpos", "approved",   "approval",   "auth",     "authorised",
+              "authorized", "deposit",  "tip",    "gratuity",   "shipping",   "delivery", "handling",
+              "fee",        "exempt",   "qty",    "quantity",   "count",      "disc",     "received"})
             table.insert(QLatin1String(word), Weight::weak);
+        for (const char *word :
+             {"grand",     "sub",       "net",      "nett",     "sales",       "sale",      "incl",
+              "inclusive", "including", "includes", "included", "excl",        "exclusive", "excluding",
+              "item",      "price",     "unit",     "desc",     "description", "code",      "rate",
+              "summary",   "analysis",  "standard", "rated",    "zero",        "type",      "mode",
+              "method",    "invoice",   "receipt"})
+            table.insert(QLatin1String(word), Weight::modifier);
         return table;
     }();
     return words;
@@ -60,8 +66,12 @@ const QStringList &damagedForms()
     return words;
 }
 
+// Recognition damages a letter inside a word, seldom the first: "TOTA",
+// "CHANQE" are figures' labels, "mount" and "Valance" are not.
 bool withinOneEdit(QStringView a, QStringView b)
 {
+    if (a.isEmpty() || b.isEmpty() || a.front() != b.front())
+        return false;
     if (a.size() > b.size())
         std::swap(a, b);
     if (b.size() - a.size() > 1)
@@ -101,6 +111,7 @@ std::optional<Weight> weightOf(const QString &word)
 struct LabelWords {
     int strong = 0;
     int weak = 0;
+    int modifier = 0;
     int other = 0;
     bool rate = false;
 };
@@ -110,15 +121,20 @@ LabelWords labelWords(QStringView label)
     LabelWords out;
     QString token;
     qsizetype letters = 0;
+    // A currency's code says nothing either way: "CASH (MYR)".
+    static const QSet<QString> currencies{u"myr"_s, u"usd"_s, u"sgd"_s, u"eur"_s, u"gbp"_s, u"idr"_s,
+                                          u"aud"_s, u"cad"_s, u"inr"_s, u"jpy"_s, u"thb"_s, u"php"_s};
     const auto close = [&] {
-        if (letters >= 3) {
+        if (letters >= 3 && !currencies.contains(token)) {
             const std::optional<Weight> weight = weightOf(token);
             if (!weight)
                 ++out.other;
             else if (*weight == Weight::strong)
                 ++out.strong;
-            else
+            else if (*weight == Weight::weak)
                 ++out.weak;
+            else
+                ++out.modifier;
         }
         token.clear();
         letters = 0;
@@ -161,8 +177,17 @@ bool taxCodeOnly(const QString &description)
 
 bool usableAmount(const ParsedLineItem &row)
 {
-    return std::isfinite(row.amount) && std::isfinite(row.quantity) && std::isfinite(row.unitPrice) &&
-           row.amount >= 0;
+    return std::isfinite(row.amount) && std::isfinite(row.quantity) && std::isfinite(row.unitPrice);
+}
+
+// Money taken off one item, printed among the items: "DISC 30%   -0.75".
+bool isItemDiscount(const ParsedLineItem &row)
+{
+    const LabelWords words = labelWords(row.description);
+    if (!(row.amount < 0) || words.strong + words.weak == 0)
+        return false;
+    const QString lower = lowercased(row.description);
+    return lower.contains(u"disc"_s) || lower.contains(u"saving"_s);
 }
 
 } // namespace
@@ -207,7 +232,9 @@ ParsedReceipt ledgerLineItems(const ParsedReceipt &receipt)
                 kept.append(row);
             continue;
         }
-        underKeptItem = usableAmount(row) && !isFigureRow(row.description) && !taxCodeOnly(row.description);
+        // A tax summary's code row is never negative: "PD  -3.80" is a price down.
+        underKeptItem = usableAmount(row) && (isItemDiscount(row) || !isFigureRow(row.description)) &&
+                        !(taxCodeOnly(row.description) && row.amount >= 0);
         if (underKeptItem)
             kept.append(row);
     }

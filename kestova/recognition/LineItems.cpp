@@ -131,10 +131,9 @@ bool followedByAddress(const QStringList &lines, qsizetype j)
            (cityCommaStateZipRegex().matches(lines[j + 1]) || cityStateCodeZipRegex().matches(lines[j + 1]));
 }
 
-// A totals, tax, fee, payment or card line: one whose label (the text before
-// its first amount, or the whole line) names a figure. A word inside an
-// item's name ("Oil change 39.99") does not make one.
-bool isSummaryLine(const QString &line)
+// A word inside an item's name ("Oil change 39.99") does not make a summary
+// line: the whole label decides.
+bool summaryLabelNamesFigure(const QString &line)
 {
     // The label ends where the first amount with two decimals begins, as the
     // money reading has it ("12.50", "1,234.50"; not "9.000", nor a rate "6.00%").
@@ -274,7 +273,7 @@ void nameCodedItems(const QStringList &lines, const QSet<qsizetype> &itemLines, 
 
 } // namespace
 
-QList<ParsedLineItem> mapLineItems(const QStringList &lines, std::optional<double> subtotal)
+QList<ParsedLineItem> patternLineItems(const QStringList &lines)
 {
     QList<ParsedLineItem> rows;
     QList<qsizetype> rowLines; // the line each row was read from
@@ -287,7 +286,7 @@ QList<ParsedLineItem> mapLineItems(const QStringList &lines, std::optional<doubl
             continue;
         }
         const QString &lower = lowered[i];
-        const bool summary = isSummaryLine(line);
+        const bool summary = summaryLabelNamesFigure(line);
         static const TermSet barring(noteBarringPhrases());
         const bool barred = barring.foundIn(lower);
 
@@ -328,20 +327,70 @@ QList<ParsedLineItem> mapLineItems(const QStringList &lines, std::optional<doubl
         }
     }
     nameCodedItems(lines, itemLines, rows, rowLines);
+    return rows;
+}
+
+namespace {
+
+double itemSum(const QList<ParsedLineItem> &rows, bool *anyItem = nullptr)
+{
     double sum = 0;
-    bool anyItem = false;
+    bool any = false;
     for (const ParsedLineItem &row : rows) {
         if (!row.isNote) {
             sum += row.amount;
-            anyItem = true;
+            any = true;
         }
     }
-    if (!anyItem || (subtotal && std::abs(sum - *subtotal) >= 0.02)) {
-        if (auto paired = pairedLineItems(lines, subtotal)) {
+    if (anyItem)
+        *anyItem = any;
+    return sum;
+}
+
+} // namespace
+
+bool isSummaryLine(const QString &line)
+{
+    return summaryLabelNamesFigure(line);
+}
+
+QList<ParsedLineItem> mapLineItems(const QStringList &lines, const ItemSums &sums)
+{
+    const ItemBlockReading block = readItemBlock(lines, sums);
+    if (block.addsUp)
+        return block.rows;
+    const auto itemCount = [](const QList<ParsedLineItem> &list) {
+        return std::count_if(list.cbegin(), list.cend(), [](const ParsedLineItem &r) { return !r.isNote; });
+    };
+    // The other readings see the receipt down to its first total.
+    const QStringList upToTotal = lines.mid(0, std::min(lines.size(), block.itemsEnd + 1));
+    const QList<ParsedLineItem> rows = patternLineItems(upToTotal);
+    bool anyItem = false;
+    const double sum = itemSum(rows, &anyItem);
+    // The patterns' rows only when they come to the figures and read no
+    // fewer items: one stray row equal to the total is no reading.
+    if (anyItem && sums.any() && sums.reached(sum) && itemCount(rows) >= itemCount(block.rows))
+        return rows;
+    // The paired reader checks its pairs against the subtotal, or the total
+    // of a receipt that prints no tax.
+    const std::optional<double> expected = sums.subtotal ? sums.subtotal
+                                           : sums.tax    ? std::nullopt
+                                                         : sums.total;
+    if (!anyItem || (expected && std::abs(sum - *expected) >= 0.02)) {
+        if (auto paired = pairedLineItems(upToTotal, expected);
+            paired && itemCount(*paired) >= itemCount(block.rows))
             return *paired;
-        }
     }
-    return rows;
+    bool blockItems = false;
+    itemSum(block.rows, &blockItems);
+    return blockItems ? block.rows : rows;
+}
+
+QList<ParsedLineItem> mapLineItems(const QStringList &lines, std::optional<double> subtotal)
+{
+    ItemSums sums;
+    sums.subtotal = subtotal;
+    return mapLineItems(lines, sums);
 }
 
 std::optional<QList<ParsedLineItem>> pairedLineItems(const QStringList &lines, std::optional<double> subtotal)

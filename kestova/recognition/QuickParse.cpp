@@ -173,11 +173,11 @@ ParsedReceipt quickParse(const QString &text, const ParseHints &hints, const QSt
     }
 
     out.category = categoryHint(merchant, lines);
-    std::optional<double> expectedItemSum = subtotal;
-    if (!expectedItemSum && !tax) {
-        expectedItemSum = total;
-    }
-    out.lineItems = mapLineItems(lines, expectedItemSum);
+    ItemSums sums;
+    sums.subtotal = subtotal;
+    sums.total = total;
+    sums.tax = tax;
+    out.lineItems = mapLineItems(lines, sums);
     return out;
 }
 

@@ -3,11 +3,13 @@
 #include "kestova/recognition/TesseractRecognizer.h"
 #include "kestova/recognition/VisionOCRService.h"
 
+#include "nelka/ProgramLocation.h"
 #include "nelka/VisionTextSource.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -62,10 +64,16 @@ QString findExecutable()
     const QString fromEnvironment = qEnvironmentVariable("KESTOVA_READER");
     if (!fromEnvironment.isEmpty())
         return QFileInfo(fromEnvironment).isExecutable() ? fromEnvironment : QString();
-    if (QCoreApplication::instance()) {
-        const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/kestova-reader");
-        if (QFileInfo(beside).isExecutable())
-            return beside;
+    // From the program's own file: started through the dynamic loader, the
+    // application's directory is the loader's.
+    const QString program = nelka::ProgramLocation::directory();
+    if (!program.isEmpty()) {
+        for (const QString &candidate :
+             {program + QStringLiteral("/kestova-reader"),
+              QDir::cleanPath(program + QStringLiteral("/../libexec/kestova/kestova-reader"))}) {
+            if (QFileInfo(candidate).isExecutable())
+                return candidate;
+        }
     }
 #ifdef KESTOVA_READER_BUILD_PATH
     if (QFileInfo(QStringLiteral(KESTOVA_READER_BUILD_PATH)).isExecutable())

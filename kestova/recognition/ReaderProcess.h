@@ -48,7 +48,9 @@ public:
     static constexpr qint64 maxReplyBytes = qint64(256) << 20;
 
     // The worker program: $KESTOVA_READER, else "kestova-reader" next to
-    // this program, else the one the build made. Empty when none exists.
+    // this program's own file or in its installed place
+    // (../libexec/kestova), else the one the build made. Empty when none
+    // exists.
     static QString executable();
     // Tests pin the worker program, or "" to run jobs in this process.
     static void setExecutable(std::optional<QString> path);

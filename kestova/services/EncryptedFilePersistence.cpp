@@ -6,6 +6,8 @@
 #include "kestova/services/SaveQueue.h"
 #include "kestova/services/SecretStore.h"
 
+#include "nelka/PrivateFiles.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -62,8 +64,11 @@ QString EncryptedFilePersistence::localLedgerURL() const
 {
     const QString folder =
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Kestova");
-    QDir().mkpath(folder);
-    return folder + QLatin1Char('/') + ledgerFileName;
+    nelka::PrivateFiles::makeFolder(folder);
+    const QString ledger = folder + QLatin1Char('/') + ledgerFileName;
+    // A ledger an earlier version wrote for everyone to read.
+    nelka::PrivateFiles::tighten(ledger);
+    return ledger;
 }
 
 std::optional<QString> EncryptedFilePersistence::cloudDocumentsURL() const
@@ -192,6 +197,9 @@ std::optional<QString> EncryptedFilePersistence::writeAtomically(const QString &
     // truncated ledger in place of the good one.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return failed(file.errorString());
+    // The user's alone, wherever it is written (the replaced file's mode
+    // would be kept otherwise).
+    nelka::PrivateFiles::restrict(file);
     for (const QByteArrayView piece : pieces) {
         errno = 0;
         const qint64 written = file.write(piece.data(), piece.size());
@@ -496,7 +504,10 @@ bool EncryptedFilePersistence::keepLedgerCopy()
     const QByteArray &bytes = source.bytes;
     // Written whole or not at all, so an earlier copy survives a failed write.
     QSaveFile copy(path + replacedLedgerSuffix);
-    if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size())
+    if (!copy.open(QIODevice::WriteOnly))
+        return false;
+    nelka::PrivateFiles::restrict(copy);
+    if (copy.write(bytes) != bytes.size())
         return false;
     return copy.commit();
 }

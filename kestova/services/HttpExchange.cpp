@@ -1,11 +1,12 @@
 #include "kestova/services/HttpExchange.h"
 
-#include <QNetworkProxyFactory>
 #include <QSslSocket>
 #include <QTcpSocket>
 
 #include <qcoro/qcorosignal.h>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstring>
 
@@ -34,23 +35,6 @@ QByteArray HttpExchange::Response::header(QByteArrayView name) const
 
 HttpExchange::HttpExchange(QObject *parent) : QObject(parent) {}
 
-QNetworkProxy HttpExchange::systemProxy(const QUrl &url)
-{
-    // The first one a socket can speak through; the list may also name
-    // caching-only kinds.
-    for (const QNetworkProxy &proxy : QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(url))) {
-        switch (proxy.type()) {
-        case QNetworkProxy::NoProxy:
-        case QNetworkProxy::HttpProxy:
-        case QNetworkProxy::Socks5Proxy:
-            return proxy;
-        default:
-            break;
-        }
-    }
-    return QNetworkProxy(QNetworkProxy::NoProxy);
-}
-
 HttpExchange::~HttpExchange()
 {
     if (m_socket) {
@@ -72,8 +56,12 @@ QCoro::Task<HttpExchange::Response> HttpExchange::run(QByteArray method, QUrl ur
         co_return m_response;
     }
     m_buffer.resize(readBufferBytes);
+    m_secure = secure;
+    m_host = url.host();
+    m_tunnelling = m_proxy.type() == QNetworkProxy::HttpProxy;
     m_socket = secure ? new QSslSocket(this) : new QTcpSocket(this);
-    m_socket->setProxy(m_proxy);
+    // The tunnel is ours to ask for; other kinds (SOCKS) the socket speaks.
+    m_socket->setProxy(m_tunnelling ? QNetworkProxy(QNetworkProxy::NoProxy) : m_proxy);
     // The connection reads no further ahead than this; the server waits.
     m_socket->setReadBufferSize(readBufferBytes);
     connect(m_socket, &QTcpSocket::readyRead, this, &HttpExchange::onReadyRead);
@@ -96,12 +84,28 @@ QCoro::Task<HttpExchange::Response> HttpExchange::run(QByteArray method, QUrl ur
 
     const quint16 port = quint16(url.port(secure ? 443 : 80));
     m_state = State::statusLine;
-    if (secure)
-        static_cast<QSslSocket *>(m_socket)->connectToHostEncrypted(url.host(), port);
-    else
-        m_socket->connectToHost(url.host(), port);
-    // Queued until the connection (and its handshake) is up.
-    m_socket->write(request);
+    if (m_tunnelling) {
+        // "CONNECT host:port": the name as the server's certificate has it,
+        // an IPv6 address in brackets.
+        const QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
+        const QByteArray target =
+            (host.contains(':') ? '[' + host + ']' : host) + ':' + QByteArray::number(port);
+        QByteArray ask = "CONNECT " + target + " HTTP/1.1\r\nHost: " + target + "\r\n";
+        if (!m_proxy.user().isEmpty())
+            ask += "Proxy-Authorization: Basic " +
+                   (m_proxy.user() + QLatin1Char(':') + m_proxy.password()).toUtf8().toBase64() + "\r\n";
+        ask += "\r\n";
+        m_request = request;
+        m_socket->connectToHost(m_proxy.hostName(), m_proxy.port());
+        m_socket->write(ask);
+    } else {
+        if (secure)
+            static_cast<QSslSocket *>(m_socket)->connectToHostEncrypted(url.host(), port);
+        else
+            m_socket->connectToHost(url.host(), port);
+        // Queued until the connection (and its handshake) is up.
+        m_socket->write(request);
+    }
     if (m_state != State::finished)
         co_await qCoro(this, &HttpExchange::done);
     co_return m_response;
@@ -124,7 +128,8 @@ void HttpExchange::onReadyRead()
         }
         if (m_end == m_buffer.size()) {
             // A whole buffer without a line's end; only headers come to this.
-            finish(Error::tooLarge, QStringLiteral("the answer's headers are too large"));
+            answerFault(Error::tooLarge, QStringLiteral("the answer's headers are too large"),
+                        QStringLiteral("the proxy's answer is too large"));
             return;
         }
         const qint64 got = m_socket->read(m_buffer.data() + m_end, m_buffer.size() - m_end);
@@ -148,7 +153,8 @@ void HttpExchange::onDisconnected()
     if (m_state == State::body && m_remaining < 0)
         finish(Error::none);
     else
-        finish(Error::protocol, QStringLiteral("the server closed the connection early"));
+        answerFault(Error::protocol, QStringLiteral("the server closed the connection early"),
+                    QStringLiteral("the proxy closed the connection"));
 }
 
 void HttpExchange::onSocketError()
@@ -199,7 +205,8 @@ bool HttpExchange::decode()
             m_headerBytes += line ? line->size() + 2 : 0;
             if (m_headerBytes > maxHeaderBytes ||
                 (!line && m_headerBytes + pending().size() > maxHeaderBytes)) {
-                finish(Error::tooLarge, QStringLiteral("the answer's headers are too large"));
+                answerFault(Error::tooLarge, QStringLiteral("the answer's headers are too large"),
+                            QStringLiteral("the proxy's answer is too large"));
                 return false;
             }
             if (!line)
@@ -210,7 +217,8 @@ bool HttpExchange::decode()
                 bool ok = false;
                 const int status = parts.value(1).toInt(&ok);
                 if (!line->startsWith("HTTP/1.") || !ok || status < 100 || status > 999) {
-                    finish(Error::protocol, QStringLiteral("the server did not answer in HTTP"));
+                    answerFault(Error::protocol, QStringLiteral("the server did not answer in HTTP"),
+                                QStringLiteral("the proxy did not answer in HTTP"));
                     return false;
                 }
                 m_response.status = status;
@@ -219,12 +227,13 @@ bool HttpExchange::decode()
             } else if (!line->isEmpty()) {
                 const qsizetype colon = line->indexOf(':');
                 if (colon <= 0) {
-                    finish(Error::protocol, QStringLiteral("the server sent a malformed header"));
+                    answerFault(Error::protocol, QStringLiteral("the server sent a malformed header"),
+                                QStringLiteral("the proxy sent a malformed header"));
                     return false;
                 }
                 m_response.headers.append({line->first(colon).trimmed().toByteArray().toLower(),
                                            line->sliced(colon + 1).trimmed().toByteArray()});
-            } else if (!headersEnded()) {
+            } else if (m_tunnelling ? !tunnelEnded() : !headersEnded()) {
                 return false;
             }
             break;
@@ -262,7 +271,10 @@ bool HttpExchange::decode()
             const QByteArrayView digits = (semicolon < 0 ? *line : line->first(semicolon)).trimmed();
             qint64 size = -1;
             const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), size, 16);
-            if (digits.isEmpty() || ec != std::errc() || end != digits.data() + digits.size() || size < 0) {
+            // Hexadecimal digits only: the conversion would take a sign ("-0").
+            const bool hexOnly =
+                !digits.isEmpty() && std::isxdigit(static_cast<unsigned char>(digits.front()));
+            if (!hexOnly || ec != std::errc() || end != digits.data() + digits.size() || size < 0) {
                 finish(Error::protocol, QStringLiteral("the server sent a malformed chunk"));
                 return false;
             }
@@ -325,6 +337,39 @@ bool HttpExchange::decode()
     return false;
 }
 
+bool HttpExchange::tunnelEnded()
+{
+    const int status = m_response.status;
+    m_response.status = 0;
+    m_response.headers.clear();
+    if (status < 200) {
+        m_state = State::statusLine;
+        return true;
+    }
+    if (status >= 300) {
+        finish(Error::connection, QStringLiteral("the proxy answered %1").arg(status));
+        return false;
+    }
+    // Nothing may come before our request: the server speaks second.
+    if (!pending().isEmpty() || m_socket->bytesAvailable() > 0) {
+        finish(Error::connection, QStringLiteral("the proxy sent more than its answer"));
+        return false;
+    }
+    m_tunnelling = false;
+    m_headerBytes = 0;
+    m_state = State::statusLine;
+    if (m_secure) {
+        // The certificate is checked against the server's name, not the
+        // proxy's, and the name goes in the handshake.
+        auto *secure = static_cast<QSslSocket *>(m_socket);
+        secure->setPeerVerifyName(m_host);
+        secure->startClientEncryption();
+    }
+    // Sent as soon as the handshake is done.
+    m_socket->write(std::exchange(m_request, QByteArray()));
+    return true;
+}
+
 bool HttpExchange::headersEnded()
 {
     // An interim answer ("100 Continue") is followed by the real one.
@@ -352,7 +397,18 @@ bool HttpExchange::headersEnded()
         }
     }
     // Only digits, and every copy of the header the same: with two lengths
-    // there is no telling where the body ends.
+    // there is no telling where the body ends. A length header without a
+    // length is no answer to read until the end either.
+    for (const Header &h : std::as_const(m_response.headers)) {
+        if (h.name != "content-length")
+            continue;
+        const QList<QByteArray> elements = h.value.split(',');
+        if (std::all_of(elements.cbegin(), elements.cend(),
+                        [](const QByteArray &element) { return element.trimmed().isEmpty(); })) {
+            finish(Error::protocol, QStringLiteral("the server sent a malformed length"));
+            return false;
+        }
+    }
     const QList<QByteArray> lengths = headerList("content-length");
     if (lengths.isEmpty()) {
         m_remaining = -1;
@@ -396,6 +452,16 @@ QList<QByteArray> HttpExchange::headerList(QByteArrayView name) const
                 elements.append(trimmed);
     }
     return elements;
+}
+
+void HttpExchange::answerFault(Error error, const QString &why, const QString &proxyWhy)
+{
+    // While the proxy's answer is read, any fault means no tunnel: the
+    // connection failed, and the proxy is named.
+    if (m_tunnelling)
+        finish(Error::connection, proxyWhy);
+    else
+        finish(error, why);
 }
 
 void HttpExchange::deliver(QByteArrayView piece)

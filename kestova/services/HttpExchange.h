@@ -33,7 +33,8 @@ class HttpExchange : public QObject {
 public:
     enum class Error {
         none,
-        connection, // no connection, refused, reset, or a failed TLS handshake
+        connection, // no connection, refused, reset, a failed TLS handshake, or a
+                    // proxy that did not open its tunnel
         protocol,   // the answer is not HTTP, or ended before it was complete
         tooLarge,   // the body (or the headers) passed the cap
         aborted,    // abort() was called
@@ -62,11 +63,12 @@ public:
     ~HttpExchange() override;
 
     // The proxy to connect through; none unless set. An HTTP proxy is asked
-    // for a tunnel to the host (CONNECT), which is what https needs.
+    // for a tunnel to the host (CONNECT), which is what https needs; its
+    // answer is read here, under the same header cap as any answer (the
+    // socket's own proxy support reads it without a bound), and any failure
+    // of the tunnel is a connection error. Credentials set on the proxy go
+    // with the request (Basic, as proxies take them).
     void setProxy(const QNetworkProxy &proxy) { m_proxy = proxy; }
-    // The proxy the user set up for `url`: the desktop's settings, or
-    // http_proxy, https_proxy and no_proxy; no proxy when none applies.
-    static QNetworkProxy systemProxy(const QUrl &url);
 
     // Sends the request to `url` (http or https; the certificate must be valid
     // for the host) and hands the body to `sink`. Ends with tooLarge as soon
@@ -111,8 +113,13 @@ private:
     // until its end has come. The view lasts until the next read.
     std::optional<QByteArrayView> takeLine();
     bool headersEnded();
+    // The proxy's answer to CONNECT has ended: the tunnel is up, or refused.
+    bool tunnelEnded();
     // The elements of every copy of a list-valued header, in order.
     QList<QByteArray> headerList(QByteArrayView name) const;
+    // Ends with a fault of the answer being read: the server's, or while the
+    // tunnel is asked for, the proxy's.
+    void answerFault(Error error, const QString &why, const QString &proxyWhy);
     void deliver(QByteArrayView piece);
     void finish(Error error, const QString &why = QString());
 
@@ -120,6 +127,12 @@ private:
     QNetworkProxy m_proxy{QNetworkProxy::NoProxy};
     State m_state = State::connecting;
     QByteArray m_method;
+    // The request, held back while the proxy opens the tunnel.
+    QByteArray m_request;
+    QString m_host;
+    bool m_secure = false;
+    // The proxy's answer is being read, not the server's.
+    bool m_tunnelling = false;
     // Read but not yet decoded: m_buffer[m_begin, m_end). Allocated once and
     // decoded in place, so a body of tiny chunks costs no memory per chunk.
     QByteArray m_buffer;

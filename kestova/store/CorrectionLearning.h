@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -43,9 +44,12 @@ public:
     // label, and retraining started when due.
     virtual void teachCorrection(const QString &, const QString &, std::optional<double>, const QString &) {}
 
-    // Gives the parser's remembered answers saved before receipts were
-    // marked by kind the mark of their receipt among the ledger's `txns`.
-    virtual void markRememberedAnswers(const QList<Transaction> &) {}
+    // Looks among the ledger's `txns` for the receipts of the parser's
+    // remembered answers saved before receipts were marked by kind. Runs on a
+    // worker thread and changes nothing; what it returns gives the answers
+    // their receipts' marks and keeps them, on the GUI thread. Empty when
+    // there is nothing to mark.
+    virtual std::function<void()> findRememberedAnswerMarks(const QList<Transaction> &) { return {}; }
 
     // Remembers a corrected field for the merchant's vendor card (only the
     // fields vendor memory keeps).

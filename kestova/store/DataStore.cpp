@@ -462,6 +462,8 @@ void DataStore::setData(AppData data)
 void DataStore::setLoggedIn(bool value)
 {
     m_loggedIn = value;
+    if (!value)
+        ++m_answerMarkingRound;
     // Sign-out stops the loops; the next sign-in brings them back.
     if (value && !m_idleAnalysisTask.isActive())
         startIdleAnalysisLoop();

@@ -226,8 +226,9 @@ public:
     // Hands the whole ledger to the persistence when the load is resolved.
     void saveNow();
     // saveNow(), finished: resumes once that write has reached the disk (or
-    // failed, which the save report tells the user).
-    QCoro::Task<> saveNowAndWait();
+    // failed, which the save report tells the user). Whether the ledger is
+    // on disk as it was (false also while the load is unresolved).
+    QCoro::Task<bool> saveNowAndWait();
     // Saves the ledger as it is `delay` after the last call.
     void scheduleCommit(Clock::Duration delay = commitDelay);
     // Runs the idle analysis `delay` after the last call.
@@ -465,6 +466,8 @@ public:
     // Copies every source into the receipts folder and saves, then reads the
     // receipts one by one (top of the queue first) and applies each reading.
     QCoro::Task<> runImport(QList<ImportItem> items, QString region);
+    // Sets or clears the stored copy's path of the queue row `rid`.
+    void setStoredPath(const QString &rid, const std::optional<QString> &path);
     // One reading raced against readingTimeout on the store's clock; the
     // queue row `rid` follows its pages. When the timer wins, the result is
     // the timer's, given only once the reading has ended.
@@ -754,6 +757,10 @@ private:
     static QFuture<std::optional<PreparedLedger>>
     readPreparedOnWorker(std::shared_ptr<PersistenceService> persistence);
     void applyPreparedLedger(PreparedLedger ledger);
+    // Finds the marks of the learned parser's unmarked remembered answers
+    // among the ledger's receipts on a worker, and applies them here unless a
+    // newer load or a sign-out came first.
+    QCoro::Task<> markRememberedAnswers();
     void setLoadFailed(bool value);
     // The load reached a result that may be saved over; never undone.
     void resolveLoad();
@@ -831,6 +838,9 @@ private:
     // The one transaction commitInPlace wrote, until dataWritten publishes it.
     std::optional<TransactionChange> m_writtenTxnChange;
     bool m_loadInFlight = false;
+    // Counts the searches for remembered answers' marks; a load or a
+    // sign-out starts a new round and drops what an older one finds.
+    quint64 m_answerMarkingRound = 0;
     std::optional<QString> m_saveError;
     std::shared_ptr<PersistenceService> m_persistence;
     std::shared_ptr<AuthService> m_auth;

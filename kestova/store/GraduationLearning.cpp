@@ -1,9 +1,9 @@
 #include "kestova/store/GraduationLearning.h"
 
+#include "kestova/import/ModelAnswer.h"
 #include "kestova/learning/NelkaGraduation.h"
 #include "kestova/learning/NelkaLearning.h"
 #include "kestova/learning/NelkaTraceStore.h"
-#include "kestova/import/ModelAnswer.h"
 #include "kestova/services/Clock.h"
 
 #include "nelka/Tokenizer.h"
@@ -49,36 +49,41 @@ void GraduationLearning::announceGraduationChange(const QString &key, bool gradu
     NelkaTraceStore::post(ModelAnswer::graduationTrace(key, graduated, Clock::shared().now()));
 }
 
-void GraduationLearning::teachCorrection(const QString &field, const QString &text, std::optional<double> number,
-                                         const QString &ocrText)
+void GraduationLearning::teachCorrection(const QString &field, const QString &text,
+                                         std::optional<double> number, const QString &ocrText)
 {
     teachConfirmedValue(field, text, number, ocrText);
 }
 
-void GraduationLearning::markRememberedAnswers(const QList<Transaction> &txns)
+std::function<void()> GraduationLearning::findRememberedAnswerMarks(const QList<Transaction> &txns)
 {
-    NelkaLearning::markRememberedAnswers([&txns] {
-        // An answer was learned on the recognition's positioned tokens when
-        // they were still at hand, else on the text's plain ones: both are
-        // searched.
-        QList<QList<nelka::NelkaToken>> receipts;
-        for (const Transaction &t : txns) {
-            if (!t.rawOCRText || t.rawOCRText->isEmpty())
-                continue;
-            if (t.rawOCRTokens && !t.rawOCRTokens->isEmpty()) {
-                QList<nelka::NelkaToken> tokens;
-                tokens.reserve(t.rawOCRTokens->size());
-                for (const OCRToken &token : *t.rawOCRTokens)
-                    tokens.append(ModelAnswer::nelkaToken(token));
-                receipts.append(tokens);
+    std::optional<NelkaLearning::RememberedAnswerMarks> found =
+        NelkaLearning::findRememberedAnswerMarks([&txns] {
+            // An answer was learned on the recognition's positioned tokens when
+            // they were still at hand, else on the text's plain ones: both are
+            // searched.
+            QList<QList<nelka::NelkaToken>> receipts;
+            for (const Transaction &t : txns) {
+                if (!t.rawOCRText || t.rawOCRText->isEmpty())
+                    continue;
+                if (t.rawOCRTokens && !t.rawOCRTokens->isEmpty()) {
+                    QList<nelka::NelkaToken> tokens;
+                    tokens.reserve(t.rawOCRTokens->size());
+                    for (const OCRToken &token : *t.rawOCRTokens)
+                        tokens.append(ModelAnswer::nelkaToken(token));
+                    receipts.append(tokens);
+                }
+                receipts.append(nelka::Tokenizer::tokenize(*t.rawOCRText));
             }
-            receipts.append(nelka::Tokenizer::tokenize(*t.rawOCRText));
-        }
-        return receipts;
-    });
+            return receipts;
+        });
+    if (!found)
+        return {};
+    return [found = std::move(*found)] { NelkaLearning::applyRememberedAnswerMarks(found); };
 }
 
-void GraduationLearning::confirmVendorField(const QString &merchant, const QString &field, const QString &value)
+void GraduationLearning::confirmVendorField(const QString &merchant, const QString &field,
+                                            const QString &value)
 {
     NelkaLearning::confirmVendorField(merchant, field, value);
 }

@@ -56,16 +56,41 @@ QCoro::Task<> readInto(std::shared_ptr<ReadingRace> race, QString storedPath, QI
     race->settle(std::move(result));
 }
 
-// Copies one source into the receipts folder (a worker thread does the bytes).
-QCoro::Task<ReceiptReader::StoredCopy> storeSource(ReceiptSource source)
+// The name a source's copy takes in the receipts folder (before any folder).
+QString storedName(const ReceiptSource &source)
 {
-    QFuture<ReceiptReader::StoredCopy> copying = QtConcurrent::run([source] {
+    return source.kind == ReceiptSource::Kind::camera ? source.name : QFileInfo(source.url.path()).fileName();
+}
+
+// Reserves the paths the copies of `sources` will take (a worker looks at
+// the folder); an empty path where none can be had.
+QCoro::Task<QStringList> reserveStoredPaths(QList<ReceiptSource> sources)
+{
+    QFuture<QStringList> reserving = QtConcurrent::run([sources] {
+        QStringList paths;
+        for (const ReceiptSource &source : sources) {
+            const bool local = source.kind == ReceiptSource::Kind::camera || source.url.isLocalFile();
+            paths.append(local ? ReceiptReader::reserveStoredPath(storedName(source)).value_or(QString())
+                               : QString());
+        }
+        return paths;
+    });
+    co_return co_await reserving;
+}
+
+// Copies one source to its reserved path (a worker thread does the bytes);
+// without a path the source is only checked.
+QCoro::Task<ReceiptReader::StoredCopy> storeSource(ReceiptSource source, QString target)
+{
+    QFuture<ReceiptReader::StoredCopy> copying = QtConcurrent::run([source, target] {
+        const std::optional<QString> to = target.isEmpty() ? std::nullopt : std::optional<QString>(target);
         if (source.kind == ReceiptSource::Kind::camera)
-            return ReceiptReader::saveCameraCapture(source.image, source.name);
+            return to ? ReceiptReader::saveCameraCapture(source.image, *to)
+                      : ReceiptReader::StoredCopy{std::nullopt, ReceiptReader::noCopyReason};
         ReceiptReader::waitForDownload(source.url);
         if (!source.url.isLocalFile())
             return ReceiptReader::StoredCopy{std::nullopt, QStringLiteral("not a regular file"), true};
-        return ReceiptReader::copyIntoReceiptsFolder(source.url.toLocalFile());
+        return ReceiptReader::copyIntoReceiptsFolder(source.url.toLocalFile(), to);
     });
     co_return co_await copying;
 }
@@ -76,6 +101,18 @@ template <class List, class Pred> bool anyOf(const List &list, Pred pred)
 }
 
 } // namespace
+
+void DataStore::setStoredPath(const QString &rid, const std::optional<QString> &path)
+{
+    mutateData([&](AppData &data) {
+        for (ImportRecord &row : data.imports) {
+            if (row.id == rid) {
+                row.storedPath = path;
+                break;
+            }
+        }
+    });
+}
 
 DataStore::ImportItem DataStore::makeImportItem(const ReceiptSource &source)
 {
@@ -173,29 +210,65 @@ QCoro::Task<> DataStore::runImport(QList<ImportItem> items, QString region)
     auto jobs = std::make_shared<FMJobStream>();
     QCoro::Task<QList<FMJob>> consumer = consumeLanguageModelJobs(jobs);
 
-    // Every source is copied before anything is read, and the copies saved: a
-    // quit in the middle leaves rows that can be read again from their copy.
+    // Every source is copied before anything is read: a quit while one is
+    // read leaves the others to be read again from their copies. Each row
+    // names its copy, and that is on disk, before the copy is made: whenever
+    // the application ends, a copy is named by its row (a copy cut short is
+    // in the working folder, which the next start empties). Rows whose names
+    // could not be saved are read where their files lie.
+    QList<ReceiptSource> sources;
+    for (const ImportItem &item : std::as_const(items))
+        sources.append(item.source);
+    QStringList targets = co_await reserveStoredPaths(sources);
+    if (!self)
+        co_return;
+    QHash<QString, QString> targetOf;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (!targets.at(i).isEmpty())
+            targetOf.insert(items.at(i).rid, targets.at(i));
+    }
+    const auto nameCopies = [&](bool named) {
+        mutateData([&](AppData &data) {
+            for (ImportRecord &row : data.imports) {
+                if (const auto target = targetOf.constFind(row.id); target != targetOf.cend())
+                    row.storedPath = named ? std::optional<QString>(*target) : std::nullopt;
+            }
+        });
+    };
+    nameCopies(true);
+    const bool named = co_await saveNowAndWait();
+    if (!self)
+        co_return;
+    if (!named) {
+        nameCopies(false);
+        targets.fill(QString());
+    }
     QHash<QString, ReceiptReader::StoredCopy> uncopied;
-    for (const ImportItem &item : std::as_const(items)) {
-        const ReceiptReader::StoredCopy copy = co_await storeSource(item.source);
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const ImportItem &item = items.at(i);
+        // A row removed meanwhile takes no copy.
+        if (!anyOf(m_data.imports, [&](const ImportRecord &r) { return r.id == item.rid; }))
+            continue;
+        const ReceiptReader::StoredCopy copy = co_await storeSource(item.source, targets.at(i));
         if (!self)
             co_return;
+        mutateData([&](AppData &data) {
+            for (ImportRecord &row : data.imports) {
+                if (row.id != item.rid)
+                    continue;
+                if (copy.path)
+                    row.progress = 0.2;
+                else if (row.storedPath == targets.at(i))
+                    row.storedPath.reset();
+                break;
+            }
+        });
         if (!copy.path) {
             // Kept also when the file was refused: an empty placeholder of a
             // sync folder, say, may hold the receipt by the next try.
             uncopied.insert(item.rid, copy);
             m_pendingSources.insert(item.rid, PendingSource{item.source, false});
-            continue;
         }
-        mutateData([&](AppData &data) {
-            for (ImportRecord &row : data.imports) {
-                if (row.id == item.rid) {
-                    row.storedPath = copy.path;
-                    row.progress = 0.2;
-                    break;
-                }
-            }
-        });
     }
     saveNow();
 
@@ -303,12 +376,29 @@ QCoro::Task<> DataStore::rerunImport(QString rid)
         row.retryCount += 1;
         row.progress = 0.0;
     });
+    // A receipt never copied before gets the name of its copy with the
+    // attempt, so that a copy made is never without its row.
+    QString target;
+    if (!storedPath) {
+        QList<ReceiptSource> pending;
+        pending.append(m_pendingSources.value(rid).source);
+        const QStringList reserved = co_await reserveStoredPaths(std::move(pending));
+        if (!self)
+            co_return;
+        target = reserved.value(0);
+        if (!target.isEmpty())
+            setStoredPath(rid, target);
+    }
     // The attempt is on disk before the receipt is touched: one that brings
     // the application down while it is read or parsed uses up its tries
     // instead of coming back at every launch.
-    co_await saveNowAndWait();
+    const bool onDisk = co_await saveNowAndWait();
     if (!self)
         co_return;
+    if (!onDisk && !target.isEmpty()) {
+        setStoredPath(rid, std::nullopt);
+        target.clear();
+    }
     updateRegionalContext();
     const QString region = m_data.settings.defaultTaxRegion;
     FoundationModelsParser::prewarm();
@@ -322,18 +412,14 @@ QCoro::Task<> DataStore::rerunImport(QString rid)
         // Never copied before: copy now, and keep the source for another try
         // when that fails again.
         const PendingSource pending = m_pendingSources.value(rid);
-        const ReceiptReader::StoredCopy copy = co_await storeSource(pending.source);
+        const ReceiptReader::StoredCopy copy = co_await storeSource(pending.source, target);
         if (!self)
             co_return;
+        if (!copy.path && !target.isEmpty())
+            setStoredPath(rid, std::nullopt);
         if (copy.path) {
             m_pendingSources.remove(rid);
             readPath = *copy.path;
-            mutateData([&](AppData &data) {
-                for (ImportRecord &row : data.imports) {
-                    if (row.id == rid)
-                        row.storedPath = copy.path;
-                }
-            });
         } else if (copy.refused) {
             refused = true;
             result.failure = copy.failure;

@@ -18,10 +18,12 @@ void DataStore::saveNow()
         m_persistence->save(m_snapshots.take(m_data));
 }
 
-QCoro::Task<> DataStore::saveNowAndWait()
+QCoro::Task<bool> DataStore::saveNowAndWait()
 {
-    if (m_loadResolved)
-        co_await m_persistence->saveAndWait(m_snapshots.take(m_data));
+    if (!m_loadResolved)
+        co_return false;
+    const std::optional<QString> failure = co_await m_persistence->saveAndWait(m_snapshots.take(m_data));
+    co_return !failure.has_value();
 }
 
 void DataStore::scheduleCommit(Clock::Duration delay)

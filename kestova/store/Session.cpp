@@ -6,6 +6,8 @@
 #include "kestova/services/PersistenceService.h"
 #include "kestova/store/LedgerFileAccess.h"
 
+#include "nelka/PrivateFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,8 +26,8 @@ std::optional<QString> DataStore::receiptsFolder()
     if (base.isEmpty())
         return std::nullopt;
     const QString folder = base + QStringLiteral("/Kestova/Receipts");
-    QDir().mkpath(folder);
-    if (!QFileInfo::exists(folder))
+    // Pictures of the user's receipts: for the user's eyes alone.
+    if (!nelka::PrivateFiles::makeFolder(folder).isEmpty())
         return std::nullopt;
     return folder;
 }

@@ -8,6 +8,7 @@
 #include "kestova/store/CorrectionLearning.h"
 #include "kestova/store/LedgerFileAccess.h"
 
+#include <QFileInfo>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
@@ -171,7 +172,7 @@ void DataStore::applyPreparedLedger(PreparedLedger ledger)
     resolveLoad();
     // Remembered answers saved before receipts were marked by kind find their
     // receipts' marks while the receipts' texts are at hand.
-    m_learning->markRememberedAnswers(m_data.txns);
+    markRememberedAnswers();
 
     // A reading that was running when the application ended is never resumed.
     bool repaired = false;
@@ -181,19 +182,43 @@ void DataStore::applyPreparedLedger(PreparedLedger ledger)
             break;
         }
     }
-    if (repaired && mutateData([](AppData &data) {
+    // Its row may name a copy that was never made (the name is saved before
+    // the copy): without the file there is nothing to read again. What a
+    // copy cut short left in the working folder goes.
+    const bool folderThere = repaired && receiptsFolder().has_value();
+    if (repaired && mutateData([folderThere](AppData &data) {
             for (ImportRecord &row : data.imports) {
-                if (row.status == ImportRecord::parsingStatus)
-                    row.status = ImportRecord::scanFailedStatus;
+                if (row.status != ImportRecord::parsingStatus)
+                    continue;
+                row.status = ImportRecord::scanFailedStatus;
+                if (folderThere && row.storedPath && !QFileInfo::exists(*row.storedPath))
+                    row.storedPath.reset();
             }
         }))
         saveNow();
+    ReceiptReader::removeUnfinishedCopies();
 
     // The preference follows the ledger's setting, never the other way.
     if (ledgerSyncs && !syncEnabled())
         setSyncEnabled(true);
     if (syncEnabled())
         setLastSyncDate(m_clock.now());
+}
+
+QCoro::Task<> DataStore::markRememberedAnswers()
+{
+    QPointer<DataStore> self(this);
+    // The search reads every receipt of the ledger (seconds at thousands of
+    // them): a worker does it, and the window stays live. What it found is
+    // kept only for the ledger it searched, and only while the session that
+    // opened it lasts.
+    const quint64 round = ++m_answerMarkingRound;
+    QFuture<std::function<void()>> searching = QtConcurrent::run(
+        [learning = m_learning, txns = m_data.txns] { return learning->findRememberedAnswerMarks(txns); });
+    const std::function<void()> apply = co_await std::move(searching);
+    if (!self || round != m_answerMarkingRound || !apply)
+        co_return;
+    apply();
 }
 
 QCoro::Task<> DataStore::resolveFailedLoad()

@@ -1,5 +1,7 @@
 #include "nelka/NelkaFiles.h"
 
+#include "nelka/PrivateFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -64,14 +66,16 @@ std::optional<QString> NelkaFiles::setAsideIfUndecodable(const QString &path, co
 
 QString NelkaFiles::replace(const QString &path, const QByteArray &bytes, const Decoder &decodes)
 {
+    // What was learned from the user's receipts is the user's alone.
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
-        return QStringLiteral("cannot create the folder %1").arg(folder);
+    if (const QString why = PrivateFiles::makeFolder(folder); !why.isEmpty())
+        return QStringLiteral("cannot create the folder %1: %2").arg(folder, why);
     if (decodes)
         setAsideIfUndecodable(path, decodes);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
+    PrivateFiles::restrict(file);
     if (file.write(bytes) != bytes.size()) {
         const QString error = file.errorString();
         file.cancelWriting();

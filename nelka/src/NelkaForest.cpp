@@ -1,6 +1,7 @@
 #include "nelka/NelkaForest.h"
 
 #include "nelka/NelkaFiles.h"
+#include "nelka/PrivateFiles.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -235,6 +236,8 @@ void NelkaForest::save(const QString &path) const
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         refuse(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+    // A model learned from the user's receipts is the user's alone.
+    PrivateFiles::restrict(file);
     const QByteArray bytes = toJson();
     if (file.write(bytes) != bytes.size() || !file.commit())
         refuse(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));

@@ -115,12 +115,12 @@ bool sameShape(const FeatureDictionary &a, const FeatureDictionary &b)
     return true;
 }
 
-// The marks found for a field's unmarked shapes, oldest first.
-using FoundMarks = QHash<QString, QList<std::optional<NelkaDocumentMark>>>;
-
-void takeMarks(QHash<QString, QList<NelkaMissLedger::Shape>> &shapes, NelkaMissLedger::MarkLists &marks,
-               const QHash<QString, QList<NelkaMissLedger::Shape>> &unmarked, const FoundMarks &found)
+// Whether any field took its marks.
+bool takeMarks(QHash<QString, QList<NelkaMissLedger::Shape>> &shapes, NelkaMissLedger::MarkLists &marks,
+               const QHash<QString, QList<NelkaMissLedger::Shape>> &unmarked,
+               const NelkaShapeMarks::FoundMarks &found)
 {
+    bool taken = false;
     for (auto it = unmarked.cbegin(); it != unmarked.cend(); ++it) {
         const QList<NelkaMissLedger::Shape> &list = shapes[it.key()];
         QList<NelkaDocumentMark> &fieldMarks = marks[it.key()];
@@ -132,31 +132,30 @@ void takeMarks(QHash<QString, QList<NelkaMissLedger::Shape>> &shapes, NelkaMissL
         for (const std::optional<NelkaDocumentMark> &mark : found.value(it.key()))
             front.append(mark.value_or(NelkaDocumentMark{}));
         fieldMarks = front + fieldMarks;
+        taken = true;
     }
+    return taken;
 }
 
 } // namespace
 
-bool Nelka::markUnmarkedShapes(const QList<QList<NelkaToken>> &receipts)
+std::optional<NelkaShapeMarks> Nelka::findShapeMarks(const QList<QList<NelkaToken>> &receipts) const
 {
     const std::shared_ptr<const NelkaMissLedger> ledger = missLedgerSnapshot();
     if (!ledger->hasUnmarkedShapes())
-        return false;
-    QHash<QString, QList<NelkaMissLedger::Shape>> unmarkedEntries;
-    QHash<QString, QList<NelkaMissLedger::Shape>> unmarkedUser;
+        return std::nullopt;
+    NelkaShapeMarks out;
     for (auto it = ledger->entries.cbegin(); it != ledger->entries.cend(); ++it)
         if (const qsizetype n = ledger->unmarkedEntries(it.key()))
-            unmarkedEntries.insert(it.key(), it->mid(0, n));
+            out.unmarkedEntries.insert(it.key(), it->mid(0, n));
     for (auto it = ledger->userShapes.cbegin(); it != ledger->userShapes.cend(); ++it)
         if (const qsizetype n = ledger->unmarkedUserShapes(it.key()))
-            unmarkedUser.insert(it.key(), it->mid(0, n));
+            out.unmarkedUser.insert(it.key(), it->mid(0, n));
 
-    FoundMarks foundEntries;
-    FoundMarks foundUser;
     QMap<NelkaCandidateFamily, QStringList> fieldsOfFamily;
     qsizetype left = 0;
-    for (const auto *lists : {&unmarkedEntries, &unmarkedUser}) {
-        FoundMarks &found = lists == &unmarkedEntries ? foundEntries : foundUser;
+    for (const auto *lists : {&out.unmarkedEntries, &out.unmarkedUser}) {
+        NelkaShapeMarks::FoundMarks &found = lists == &out.unmarkedEntries ? out.foundEntries : out.foundUser;
         for (auto it = lists->cbegin(); it != lists->cend(); ++it) {
             found[it.key()].resize(it->size());
             left += it->size();
@@ -178,8 +177,8 @@ bool Nelka::markUnmarkedShapes(const QList<QList<NelkaToken>> &receipts)
         for (auto fam = fieldsOfFamily.cbegin(); fam != fieldsOfFamily.cend(); ++fam) {
             const QList<NelkaCandidate> all = candidates(fam.key(), tokens);
             for (const QString &name : fam.value()) {
-                for (const auto &[lists, found] : {std::pair{&unmarkedEntries, &foundEntries},
-                                                   std::pair{&unmarkedUser, &foundUser}}) {
+                for (const auto &[lists, found] : {std::pair{&out.unmarkedEntries, &out.foundEntries},
+                                                   std::pair{&out.unmarkedUser, &out.foundUser}}) {
                     const QList<NelkaMissLedger::Shape> shapes = lists->value(name);
                     QList<std::optional<NelkaDocumentMark>> &marks = (*found)[name];
                     for (qsizetype i = 0; i < shapes.size(); ++i) {
@@ -197,12 +196,23 @@ bool Nelka::markUnmarkedShapes(const QList<QList<NelkaToken>> &receipts)
             }
         }
     }
+    return out;
+}
 
+bool Nelka::applyShapeMarks(const NelkaShapeMarks &marks)
+{
+    bool changed = false;
     updateMissLedger([&](NelkaMissLedger &l) {
-        takeMarks(l.entries, l.entryMarks, unmarkedEntries, foundEntries);
-        takeMarks(l.userShapes, l.userMarks, unmarkedUser, foundUser);
+        changed = takeMarks(l.entries, l.entryMarks, marks.unmarkedEntries, marks.foundEntries);
+        changed = takeMarks(l.userShapes, l.userMarks, marks.unmarkedUser, marks.foundUser) || changed;
     });
-    return true;
+    return changed;
+}
+
+bool Nelka::markUnmarkedShapes(const QList<QList<NelkaToken>> &receipts)
+{
+    const std::optional<NelkaShapeMarks> marks = findShapeMarks(receipts);
+    return marks && applyShapeMarks(*marks);
 }
 
 NelkaRealGateOutcome Nelka::retrainRealGated(const QList<NelkaExample> &training,

@@ -1,6 +1,7 @@
 #include "nelka/NelkaResources.h"
 
-#include <QCoreApplication>
+#include "nelka/ProgramLocation.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -9,8 +10,8 @@ namespace nelka {
 QStringList NelkaResources::searchDirectories()
 {
     QStringList dirs;
-    if (QCoreApplication::instance()) {
-        const QString app = QCoreApplication::applicationDirPath();
+    const QString app = ProgramLocation::directory();
+    if (!app.isEmpty()) {
         dirs << app + QLatin1Char('/') + bundleName
              << QDir::cleanPath(app + QStringLiteral("/../share/kestova/") + bundleName);
     }

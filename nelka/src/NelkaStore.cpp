@@ -2,6 +2,7 @@
 
 #include "nelka/NelkaFiles.h"
 #include "nelka/NelkaJson.h"
+#include "nelka/PrivateFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -37,8 +38,9 @@ NelkaCorpus NelkaStore::loadCorpus() const
 
 void NelkaStore::save(const NelkaCorpus &corpus) const
 {
-    if (!QDir().mkpath(m_directory))
-        throw SaveError(QStringLiteral("cannot create the folder %1").arg(m_directory).toStdString());
+    if (const QString why = PrivateFiles::makeFolder(m_directory); !why.isEmpty())
+        throw SaveError(
+            QStringLiteral("cannot create the folder %1: %2").arg(m_directory, why).toStdString());
     const QByteArray bytes = QJsonDocument(corpus.toJson()).toJson(QJsonDocument::Compact);
     const QString error = NelkaFiles::replace(
         corpusPath(), bytes, [](const QByteArray &old) { return decodeCorpus(old).has_value(); });

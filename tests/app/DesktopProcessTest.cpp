@@ -8,18 +8,23 @@
 
 #include "AppTestSupport.h"
 #include "ChildProcess.h"
+#include "common/WriteFailures.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
 #include <QScreen>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cerrno>
 #include <condition_variable>
 #include <csignal>
+#include <cstring>
 #include <mutex>
+#include <optional>
 
 using namespace kestova;
 using namespace kestova::test;
@@ -223,6 +228,77 @@ TEST(DesktopProcess, TheNextLaunchAfterTheFirstEndedRunsTheApplication)
     leftover.close();
     SingleInstance next(paths);
     EXPECT_EQ(next.start({}, std::chrono::milliseconds(0)), SingleInstance::Role::Primary);
+}
+
+// Only a lock a running copy holds means another copy. A lock that cannot be
+// made or written (a read-only or full disk), or one left by a copy that has
+// gone and cannot be cleared, says what is wrong, with the folder and the
+// system's reason, and no other copy is asked for.
+TEST(DesktopProcess, ALockThatCannotBeMadeOrWrittenIsNoRunningCopy)
+{
+    using namespace std::chrono_literals;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString socket = dir.filePath(QStringLiteral("kestova.socket"));
+    const auto reason = [](int error) { return QString::fromLocal8Bit(std::strerror(error)); };
+    const auto unavailable = [&](const QString &folder, std::initializer_list<int> errors, bool diskFull) {
+        SingleInstance launch({folder + QStringLiteral("/.instance.lock"), socket});
+        SingleInstance::Role role = SingleInstance::Role::Primary;
+        {
+            std::optional<FileSizeLimit> full;
+            if (diskFull)
+                full.emplace(0);
+            role = launch.start({}, 0ms);
+        }
+        EXPECT_EQ(role, SingleInstance::Role::Unavailable);
+        EXPECT_TRUE(launch.problem().contains(folder)) << launch.problem().toStdString();
+        bool named = false;
+        for (const int error : errors)
+            named = named || launch.problem().contains(reason(error));
+        EXPECT_TRUE(named) << launch.problem().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(socket)) << "listening without the lock";
+    };
+
+    {
+        SCOPED_TRACE("the folder cannot be made");
+        QFile blocker(dir.filePath(QStringLiteral("data")));
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        unavailable(dir.filePath(QStringLiteral("data/Kestova")), {ENOTDIR}, false);
+    }
+    const QString folder = dir.filePath(QStringLiteral("home/Kestova"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        SCOPED_TRACE("a full disk");
+        unavailable(folder, {EFBIG}, true);
+        EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/.instance.lock")));
+    }
+    {
+        SCOPED_TRACE("a read-only folder, empty and with the lock of a copy that has gone");
+        QFile left(folder + QStringLiteral("/.instance.lock"));
+        for (const bool withLeftLock : {false, true}) {
+            if (withLeftLock) {
+                // Process ids stop below 2^22: this one runs nowhere.
+                ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+                left.write("4999999\nkestova\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+                left.close();
+            }
+            ReadOnlyFolder readOnly(folder);
+            // Where no folder can be made read-only, the cases above still run.
+            if (readOnly.active())
+                unavailable(folder, {EACCES, EPERM, EROFS}, false);
+        }
+        QFile::remove(left.fileName());
+    }
+    {
+        SCOPED_TRACE("a running copy's lock still means another copy");
+        SingleInstance first({folder + QStringLiteral("/.instance.lock"), socket});
+        ASSERT_EQ(first.start({}), SingleInstance::Role::Primary);
+        SingleInstance second({folder + QStringLiteral("/.instance.lock"), socket});
+        // This thread cannot answer for the first copy: no hand-over, but no
+        // false reason either.
+        EXPECT_EQ(second.start({}, 0ms), SingleInstance::Role::Unreachable);
+        EXPECT_TRUE(second.problem().isEmpty());
+    }
 }
 
 TEST(DesktopProcess, TheWindowFitsTheScreenAndNeverReturnsToOneThatIsGone)

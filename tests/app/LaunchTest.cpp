@@ -1,5 +1,9 @@
 // The application program itself, launched as a desktop, a bundle or a
 // debugger launches it: straight, and through the dynamic loader.
+#include "kestova/recognition/ReaderProcess.h"
+#include "nelka/NelkaResources.h"
+
+#include "ChildProcess.h"
 #include "common/TestSupport.h"
 
 #include <QDir>
@@ -10,7 +14,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kestova::test;
 
@@ -75,6 +85,21 @@ TEST(Launch, StartsOnceAsItselfStraightOrThroughTheDynamicLoader)
             QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
             env.insert(QString::fromLatin1(folder), path);
         }
+        // The application's folders are the user's alone: made so, and made
+        // so when an earlier version left them open to everyone.
+        const QString data = home.filePath(QStringLiteral("XDG_DATA_HOME/Kestova"));
+        const QString config = home.filePath(QStringLiteral("XDG_CONFIG_HOME/Kestova"));
+        const QString settings = config + QStringLiteral("/Kestova.conf");
+        if (!throughLoader) {
+            ASSERT_TRUE(QDir().mkpath(data) && QDir().mkpath(config));
+            QFile earlier(settings);
+            ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+            earlier.write("[General]\nlastSection=overview\n");
+            earlier.close();
+            const std::pair<QString, mode_t> wide[] = {{data, 0755}, {config, 0755}, {settings, 0644}};
+            for (const auto &[path, mode] : wide)
+                ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+        }
         QStringList given;
         for (const QString &key : env.keys())
             given.append(key + QLatin1Char('=') + env.value(key));
@@ -117,10 +142,128 @@ TEST(Launch, StartsOnceAsItselfStraightOrThroughTheDynamicLoader)
         EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(second->exitCode(), 0) << second->readAll().toStdString();
         EXPECT_EQ(first->state(), QProcess::Running);
+        // The first copy answered: it is past its start.
+        EXPECT_EQ(fileMode(data), 0700);
+        EXPECT_EQ(fileMode(data + QStringLiteral("/.instance.lock")), 0600);
+        EXPECT_EQ(fileMode(config), 0700);
+        EXPECT_EQ(fileMode(settings), 0600);
 
         ::kill(pid_t(first->processId()), SIGTERM);
         ASSERT_TRUE(spinUntil([&] { return first->state() == QProcess::NotRunning; }, 60000));
         EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(first->exitCode(), 0) << first->readAll().toStdString();
+    }
+}
+
+// A folder the application cannot write is no copy already running: the
+// launch ends at once with the folder and the system's reason (a box nobody
+// can close would keep it waiting forever without a screen).
+TEST(Launch, AFolderThatCannotBeWrittenEndsTheLaunchWithTheReason)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    // A file where the data folder would be made.
+    QFile blocker(home.filePath(QStringLiteral("share")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("share")));
+    for (const char *folder : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString path = home.filePath(QString::fromLatin1(folder));
+        ASSERT_TRUE(QDir().mkpath(path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env.insert(QString::fromLatin1(folder), path);
+    }
+    QProcess launch;
+    launch.setProcessEnvironment(env);
+    launch.setProcessChannelMode(QProcess::MergedChannels);
+    launch.start(QStringLiteral(KESTOVA_APP_BUILD_PATH), {});
+    ASSERT_TRUE(spinUntil([&] { return launch.state() == QProcess::NotRunning; }, 60000))
+        << "still waiting; said: " << launch.readAll().toStdString();
+    const QString said = QString::fromLocal8Bit(launch.readAll());
+    EXPECT_EQ(launch.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(launch.exitCode(), 1);
+    EXPECT_TRUE(said.contains(QStringLiteral("cannot write to its folder ") +
+                              home.filePath(QStringLiteral("share/Kestova"))))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(QString::fromLocal8Bit(std::strerror(ENOTDIR)))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("already running"))) << said.toStdString();
+}
+
+// Run by the next test in a program of its own: says which reader worker and
+// which shipped resources this program would use.
+TEST(Child, ReportsItsReaderWorkerAndResources)
+{
+    if (childRole() != QLatin1String("reader-worker"))
+        GTEST_SKIP() << "runs as a child process";
+    std::printf("KESTOVA worker %s\n", qPrintable(kestova::ReaderProcess::executable()));
+    std::printf("KESTOVA resources %s\n", qPrintable(nelka::NelkaResources::searchDirectories().value(0)));
+    std::fflush(stdout);
+}
+
+// However the program is started, straight or through the dynamic loader
+// (whose own folder /proc/self/exe and the application's directory then
+// name), its reader worker is the one beside its own file, or in its
+// installed place; so are the learned parser's resources.
+TEST(Launch, FindsItsReaderWorkerFromItsOwnFileStraightOrThroughTheDynamicLoader)
+{
+    const QString loader = dynamicLoader();
+    ASSERT_FALSE(loader.isEmpty());
+    // This test program stands in for the application: hard-linked into a
+    // layout of its own (same file system as the build), with a worker.
+    const QString self = QCoreApplication::applicationFilePath();
+    QTemporaryDir root(QFileInfo(self).absolutePath() + QStringLiteral("/launch-XXXXXX"));
+    ASSERT_TRUE(root.isValid());
+    const auto place = [&](const QString &program, const QString &worker) {
+        const QString programPath = root.filePath(program);
+        const QString workerPath = root.filePath(worker);
+        EXPECT_TRUE(QDir().mkpath(QFileInfo(programPath).absolutePath()));
+        EXPECT_TRUE(QDir().mkpath(QFileInfo(workerPath).absolutePath()));
+        if (::link(QFile::encodeName(self).constData(), QFile::encodeName(programPath).constData()) != 0) {
+            EXPECT_TRUE(QFile::copy(self, programPath));
+        }
+        QFile stub(workerPath);
+        EXPECT_TRUE(stub.open(QIODevice::WriteOnly));
+        stub.write("#!/bin/sh\nexit 1\n");
+        stub.close();
+        EXPECT_TRUE(
+            QFile::setPermissions(workerPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        return std::pair{programPath, workerPath};
+    };
+    const struct {
+        const char *name;
+        QString program;
+        QString worker;
+    } layouts[] = {
+        {"beside it, as in a build", QStringLiteral("build/kestova"), QStringLiteral("build/kestova-reader")},
+        {"installed", QStringLiteral("usr/bin/kestova"),
+         QStringLiteral("usr/libexec/kestova/kestova-reader")},
+    };
+    for (const auto &layout : layouts) {
+        const auto [program, worker] = place(layout.program, layout.worker);
+        for (const bool throughLoader : {false, true}) {
+            SCOPED_TRACE(std::string(layout.name) + (throughLoader ? ", through the loader" : ", straight"));
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.remove(QStringLiteral("KESTOVA_READER"));
+            env.insert(QStringLiteral("KESTOVA_CHILD"), QStringLiteral("reader-worker"));
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            const QStringList arguments{
+                QStringLiteral("--gtest_filter=Child.ReportsItsReaderWorkerAndResources")};
+            if (throughLoader)
+                child.start(loader, QStringList{program} + arguments);
+            else
+                child.start(program, arguments);
+            ASSERT_TRUE(child.waitForFinished(120000));
+            const QString said = QString::fromLocal8Bit(child.readAllStandardOutput());
+            EXPECT_TRUE(said.contains(QStringLiteral("KESTOVA worker ") + worker + QLatin1Char('\n')))
+                << said.toStdString();
+            EXPECT_TRUE(said.contains(QStringLiteral("KESTOVA resources ") +
+                                      QFileInfo(program).absolutePath() + QLatin1Char('/') +
+                                      nelka::NelkaResources::bundleName + QLatin1Char('\n')))
+                << said.toStdString();
+        }
     }
 }

@@ -175,6 +175,9 @@ TEST_F(UpdaterTest, GoodSignedFeedGivesAVerifiedPackage)
     EXPECT_EQ(QFileInfo(result.packagePath).fileName(), QStringLiteral("kestova-0.2.0.tar.gz"));
     // Offered, never made runnable.
     EXPECT_FALSE(stored.permissions() & (QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther));
+    // And the user's alone, in a folder of the user's alone.
+    EXPECT_EQ(fileMode(result.packagePath), 0600);
+    EXPECT_EQ(fileMode(updater->downloadFolder()), 0700);
     EXPECT_EQ(updater->lastUpdateCheckDate(), clock.now());
     EXPECT_TRUE(updater->canCheckForUpdates());
 }
@@ -200,7 +203,8 @@ TEST_F(UpdaterTest, FeedAndPackageGoThroughTheUsersProxy)
     updater->setFeedUrl(QUrl(base + QStringLiteral("/feed.json")));
     updater->setPublicKeySetting(key.publicKeySetting());
 
-    const ScopedEnvironment https("https_proxy", proxy.address());
+    // As Linux tools take it: an address without a scheme is an HTTP proxy.
+    const ScopedEnvironment https("https_proxy", proxy.address().mid(int(qstrlen("http://"))));
     {
         const ScopedEnvironment none("no_proxy", QByteArray());
         const Updater::CheckResult result = check();
@@ -210,13 +214,40 @@ TEST_F(UpdaterTest, FeedAndPackageGoThroughTheUsersProxy)
         EXPECT_EQ(secure.hits(QStringLiteral("/kestova-0.2.0.tar.gz")), 1);
     }
     {
-        const ScopedEnvironment bypass("no_proxy", "localhost");
+        const ScopedEnvironment bypass("no_proxy", "example.org, localhost");
         updater->setCurrentVersion(QStringLiteral("0.2.0"));
         EXPECT_EQ(check().outcome, Updater::Outcome::upToDate);
         EXPECT_EQ(proxy.requests().size(), 2) << "went through the proxy despite no_proxy";
         EXPECT_EQ(secure.hits(QStringLiteral("/feed.json")), 2);
     }
     QSslConfiguration::setDefaultConfiguration(trusted);
+}
+
+// A proxy that answers the tunnel request and then sends header lines
+// without end is cut off at the header cap: the check fails at once with the
+// reason, and the process does not grow with what the proxy sends.
+TEST_F(UpdaterTest, AProxyWhoseAnswerNeverEndsIsCutOffAtTheHeaderCap)
+{
+    EndlessStreamServer proxy(1000, qint64(64) << 20, EndlessStreamServer::Kind::proxyHeaders);
+    updater->setFeedUrl(QUrl(QStringLiteral("https://updates.example/feed.json")));
+    updater->setPublicKeySetting(key.publicKeySetting());
+    const ScopedEnvironment https("https_proxy", proxy.proxyAddress());
+    const ScopedEnvironment none("no_proxy", QByteArray());
+    resetPeakResident();
+    const qint64 before = peakResidentBytes();
+    QSignalSpy finished(updater.get(), &Updater::checkFinished);
+    updater->checkForUpdates();
+    // Bounded by the proxy giving up, never by the clock.
+    ASSERT_TRUE(finished.wait(120'000));
+    const auto result = finished.first().first().value<Updater::CheckResult>();
+    EXPECT_EQ(result.outcome, Updater::Outcome::failed);
+    EXPECT_TRUE(result.message.contains(QStringLiteral("the proxy's answer is too large")))
+        << result.message.toStdString();
+    EXPECT_TRUE(spinUntil([&] { return proxy.hangUps() == 1; }));
+    EXPECT_EQ(proxy.givenUp(), 0);
+    EXPECT_LT(proxy.bytesSent(), qint64(16) << 20);
+    EXPECT_LT(peakResidentBytes() - before, qint64(32) << 20);
+    EXPECT_TRUE(updater->canCheckForUpdates());
 }
 
 TEST_F(UpdaterTest, PackageIsStoredUnderAPlainNameInsideTheUpdatesFolder)

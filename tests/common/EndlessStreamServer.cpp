@@ -9,8 +9,8 @@
 
 namespace kestova::test {
 
-EndlessStreamServer::EndlessStreamServer(qsizetype chunkSize, qint64 giveUpAfter)
-    : m_chunkSize(chunkSize), m_giveUpAfter(giveUpAfter)
+EndlessStreamServer::EndlessStreamServer(qsizetype chunkSize, qint64 giveUpAfter, Kind kind)
+    : m_chunkSize(chunkSize), m_giveUpAfter(giveUpAfter), m_kind(kind)
 {
     m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -42,6 +42,11 @@ EndlessStreamServer::~EndlessStreamServer()
 QString EndlessStreamServer::url(const QString &path) const
 {
     return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path);
+}
+
+QByteArray EndlessStreamServer::proxyAddress() const
+{
+    return "http://127.0.0.1:" + QByteArray::number(m_port);
 }
 
 void EndlessStreamServer::run()
@@ -79,12 +84,16 @@ void EndlessStreamServer::serve(int fd)
         }
         return true;
     };
-    if (!sendAll("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n"))
+    const bool proxy = m_kind == Kind::proxyHeaders;
+    if (!sendAll(proxy ? QByteArray("HTTP/1.1 200 Connection established\r\n")
+                       : QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                    "Transfer-Encoding: chunked\r\n\r\n")))
         return;
     // Small chunks go out many to a write, so tiny ones do not take a system
     // call each.
-    const QByteArray chunk =
-        QByteArray::number(m_chunkSize, 16) + "\r\n" + QByteArray(m_chunkSize, ' ') + "\r\n";
+    const QByteArray chunk = proxy ? QByteArray("X-Padding: " + QByteArray(m_chunkSize, 'a') + "\r\n")
+                                   : QByteArray(QByteArray::number(m_chunkSize, 16) + "\r\n" +
+                                                QByteArray(m_chunkSize, ' ') + "\r\n");
     const qsizetype perWrite = qMax<qsizetype>(1, (64 * 1024) / chunk.size());
     const QByteArray block = chunk.repeated(perWrite);
     qint64 sent = 0;

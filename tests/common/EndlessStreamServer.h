@@ -14,15 +14,22 @@ namespace kestova::test {
 // the kernel does and keeps pace with whatever the client reads. It gives up
 // after `giveUpAfter` bytes, so a client that keeps reading cannot hold a
 // test forever.
+//
+// As a proxy, it answers a tunnel request with "200 Connection established"
+// and then header lines of `chunkSize` bytes that never end.
 class EndlessStreamServer {
 public:
-    explicit EndlessStreamServer(qsizetype chunkSize, qint64 giveUpAfter = qint64(512) << 20);
+    enum class Kind { chunkedBody, proxyHeaders };
+    explicit EndlessStreamServer(qsizetype chunkSize, qint64 giveUpAfter = qint64(512) << 20,
+                                 Kind kind = Kind::chunkedBody);
     ~EndlessStreamServer();
     EndlessStreamServer(const EndlessStreamServer &) = delete;
     EndlessStreamServer &operator=(const EndlessStreamServer &) = delete;
 
     QString url(const QString &path = QString()) const;
-    // Body bytes written so far, over every connection.
+    // The address as a proxy setting ("http://127.0.0.1:port").
+    QByteArray proxyAddress() const;
+    // Body (or header line) bytes written so far, over every connection.
     qint64 bytesSent() const { return m_sent.load(); }
     // Connections the client closed while the body was still coming.
     int hangUps() const { return m_hangUps.load(); }
@@ -35,6 +42,7 @@ private:
 
     const qsizetype m_chunkSize;
     const qint64 m_giveUpAfter;
+    const Kind m_kind;
     int m_listen = -1;
     quint16 m_port = 0;
     std::atomic<bool> m_stopping{false};

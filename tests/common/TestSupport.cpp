@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
@@ -28,6 +29,14 @@ QString sharedDir()
 QString sourceDir()
 {
     return QStringLiteral(KESTOVA_SOURCE_DIR);
+}
+
+int fileMode(const QString &path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 07777);
 }
 
 bool spinUntil(const std::function<bool()> &done, int timeoutMs)

@@ -16,6 +16,10 @@ QString sharedDir();
 // The source tree the tests were built from.
 QString sourceDir();
 
+// The permission bits of a file or folder (0600, 0755), not following a
+// link; -1 when it is missing.
+int fileMode(const QString &path);
+
 // Runs the event loop until `done` returns true or `timeoutMs` passes;
 // returns whether `done` became true. For waiting on real I/O or threads only:
 // delays of the application run on the manual clock instead.

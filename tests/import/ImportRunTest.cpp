@@ -1,10 +1,15 @@
 #include "ImportSupport.h"
 
+#include "kestova/import/ReceiptReader.h"
 #include "kestova/model/Ids.h"
+
+#include "common/TestSupport.h"
 
 #include <QFileInfo>
 #include <QImageReader>
 #include <QRegularExpression>
+
+#include <sys/stat.h>
 
 using namespace kestova;
 using namespace Qt::StringLiterals;
@@ -304,6 +309,31 @@ TEST_F(ImportRunTest, CapturesDrawingOneNameKeepTwoFiles)
         EXPECT_TRUE(r.storedPath->endsWith(u"camera_1234.jpg"_s));
         EXPECT_EQ(QImageReader(*r.storedPath).format(), "jpeg");
     }
+}
+
+// Pictures of the user's receipts are the user's alone: the copies, the
+// captures and their folder, also when an earlier version made the folder
+// readable by everyone.
+TEST(StoredReceipts, CopiesAndCapturesAreTheUsersAlone)
+{
+    const std::optional<QString> folder = DataStore::receiptsFolder();
+    ASSERT_TRUE(folder);
+    ASSERT_EQ(::chmod(QFile::encodeName(*folder).constData(), 0755), 0);
+    QImage image(60, 40, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const QString outside = testHome() + u"/receipt.png"_s;
+    ASSERT_TRUE(image.save(outside));
+    const ReceiptReader::StoredCopy copy =
+        ReceiptReader::copyIntoReceiptsFolder(outside, ReceiptReader::reserveStoredPath(u"receipt.png"_s));
+    const ReceiptReader::StoredCopy capture =
+        ReceiptReader::saveCameraCapture(image, *ReceiptReader::reserveStoredPath(u"camera_1.jpg"_s));
+    ASSERT_TRUE(copy.path && capture.path) << copy.failure.toStdString() << capture.failure.toStdString();
+    EXPECT_EQ(fileMode(*folder), 0700);
+    EXPECT_EQ(fileMode(*folder + u"/.incoming"_s), 0700) << "where copies are written";
+    EXPECT_EQ(fileMode(*copy.path), 0600);
+    EXPECT_EQ(fileMode(*capture.path), 0600);
+    QFile::remove(*copy.path);
+    QFile::remove(*capture.path);
 }
 
 } // namespace

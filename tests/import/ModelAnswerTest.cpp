@@ -279,6 +279,7 @@ TEST(ModelAnswerTest, RecalledValuesFitTheirFieldsShape)
              Case{"merchant", "7-11", {}, "US", nullptr, true},
              Case{"merchant", "76", {}, "US", nullptr, true},
              Case{"merchant", "3M", {}, "US", nullptr, true},
+             Case{"merchant", "7-ELEVEN #33712", {}, "US", nullptr, true},
              Case{"merchant", "LOT 3, JALAN PELABUR 23/1,", {}, "MY", nullptr, false},
              Case{"merchant", "40300 SHAH ALAM, SELANGOR", {}, "MY", nullptr, false},
              Case{"merchant", "TEL: 03-5510 2233", {}, "MY", nullptr, false},
@@ -292,6 +293,10 @@ TEST(ModelAnswerTest, RecalledValuesFitTheirFieldsShape)
              Case{"total", "₩15000", 15000, "KR", "KRW", true},
              Case{"total", "Rp 45.000", 45000, "ID", "IDR", true},
              Case{"total", "45.000", 45000, "ID", nullptr, true},
+             Case{"total", "Rp. 45.000", 45000, "ID", "IDR", true},
+             Case{"total", "Rp. 45.000", 45000, "US", nullptr, true},
+             Case{"total", "45.000,-", 45000, "ID", "IDR", true},
+             Case{"total", "45.000,-", 45000, "US", "USD", false},
              Case{"total", "12", 12, "MY", nullptr, false},
              Case{"total", "15000", 15000, "US", "USD", false},
              Case{"total", "1.5", 1.5, "MY", nullptr, false},
@@ -305,10 +310,11 @@ TEST(ModelAnswerTest, RecalledValuesFitTheirFieldsShape)
          }) {
         const std::optional<QString> currency =
             c.currency ? std::optional<QString>(QString::fromLatin1(c.currency)) : std::nullopt;
-        EXPECT_EQ(MA::recallFitsField(QString::fromUtf8(c.key),
-                                      nv(QString::fromUtf8(c.key), QString::fromUtf8(c.text), c.number, 0.9, true),
-                                      QString::fromLatin1(c.region), currency),
-                  c.fits)
+        EXPECT_EQ(
+            MA::recallFitsField(QString::fromUtf8(c.key),
+                                nv(QString::fromUtf8(c.key), QString::fromUtf8(c.text), c.number, 0.9, true),
+                                QString::fromLatin1(c.region), currency),
+            c.fits)
             << c.key << " " << c.text << " " << c.region;
     }
 }
@@ -331,8 +337,9 @@ TEST(ModelAnswerTest, OnlyRecallsOfTheFieldsShapeReplaceWhatTheRulesRead)
     // name, recalled or not, and an unfitting recall pins nothing.
     for (const bool recalled : {false, true}) {
         Transaction unknown = txn(u"Unknown Merchant"_s, -8.20);
-        MA::fillFromNelka(
-            unknown, result({nv(u"merchant"_s, u"LOT 3, JALAN PELABUR 23/1,"_s, {}, 0.95, recalled)}), u"MY"_s);
+        MA::fillFromNelka(unknown,
+                          result({nv(u"merchant"_s, u"LOT 3, JALAN PELABUR 23/1,"_s, {}, 0.95, recalled)}),
+                          u"MY"_s);
         EXPECT_EQ(unknown.merchant, u"LOT 3, JALAN PELABUR 23/1,"_s) << recalled;
         EXPECT_TRUE(unknown.pinnedFields.isEmpty()) << recalled;
     }
@@ -346,14 +353,20 @@ TEST(ModelAnswerTest, OnlyRecallsOfTheFieldsShapeReplaceWhatTheRulesRead)
     EXPECT_EQ(same.amount, -15.40);
     EXPECT_EQ(same.pinnedFields, (QSet<QString>{u"merchant"_s, u"amount"_s}));
 
-    // The recalled line's registration number is no part of the name.
-    Transaction registered = txn(u"GARDENIA BAKERIES (KL) SDN BHD"_s, -20.21);
-    const MA::NelkaFill fill = MA::fillFromNelka(
-        registered,
-        result({nv(u"merchant"_s, u"GARDENIA BAKERIES (KL) SDN BHD (139386 X)"_s, {}, 0.95, true)}), u"MY"_s);
-    EXPECT_EQ(registered.merchant, u"GARDENIA BAKERIES (KL) SDN BHD"_s);
-    EXPECT_FALSE(fill.renamedFrom);
-    EXPECT_TRUE(registered.pinnedFields.contains(u"merchant"_s));
+    // The recalled line is written as the rules write a name: its
+    // registration number and a company form damaged by recognition would
+    // otherwise replace, and pin, the right name read by the rules.
+    for (const auto &[name, line] :
+         {std::pair{u"GARDENIA BAKERIES (KL) SDN BHD"_s, u"GARDENIA BAKERIES (KL) SDN BHD (139386 X)"_s},
+          std::pair{u"99 SPEED MART S/B"_s, u"99 SPEED MART S/B (519537-X)"_s},
+          std::pair{u"BOOK TA .K(TAMAN DAYA) SDN BHD"_s, u"BOOK TA .K(TAMAN DAYA) SDN BND"_s}}) {
+        Transaction registered = txn(name, -20.21);
+        const MA::NelkaFill fill =
+            MA::fillFromNelka(registered, result({nv(u"merchant"_s, line, {}, 0.95, true)}), u"MY"_s);
+        EXPECT_EQ(registered.merchant, name);
+        EXPECT_FALSE(fill.renamedFrom) << line.toStdString();
+        EXPECT_TRUE(registered.pinnedFields.contains(u"merchant"_s));
+    }
 }
 
 TEST(ModelAnswerTest, NelkaFillGuardsPinnedFieldsAndFlagsAttention)

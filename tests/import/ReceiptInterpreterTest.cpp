@@ -231,21 +231,19 @@ TEST(InvoiceLinesTest, ItemsAsReadAtTheReceiptsRateTotalTheReceipt)
         double rate;        // the invoice's tax rate
         QStringList extras; // lines added after the items
         double extra = 0;   // the amount of the one added line
+        O discount = O{};
+        QString region = QString();
     };
     const QList<Case> cases = {
         {"prices with tax in them, no tax read", 9.60, O{}, O{}, O{}, {4.50, 5.10}, 0, {}},
-        {"tax over the subtotal", 9.60, 9.07, 0.53, O{}, {4.50, 2.20, 2.37}, 0.53 / 9.07 * 100, {}},
+        // 0.53 / 9.07 is 5.84 %: 5.8 % gives the printed tax to the cent.
+        {"tax over the subtotal", 9.60, 9.07, 0.53, O{}, {4.50, 2.20, 2.37}, 5.8, {}},
         {"a whole rate", 108.00, 100.00, 8.00, O{}, {60.00, 40.00}, 8, {}},
-        // The items are priced with the tax in them: the receipt's net is made up.
-        {"prices that hold the tax",
-         14.10,
-         13.30,
-         0.80,
-         O{},
-         {5.20, 8.90},
-         0.80 / 13.30 * 100,
-         {u"Adjustment"_s},
-         -0.80},
+        // 0.80 / 13.30 is 6.015 %, which is 6 % to the cent.
+        {"a rate of more decimals", 14.10, 13.30, 0.80, O{}, {5.20, 8.10}, 6, {}, 0, O{}, u"MY"_s},
+        // The items are priced with the tax in them: the tax is not added again.
+        {"prices that hold the tax", 14.10, 13.30, 0.80, O{}, {5.20, 8.90}, 0, {}},
+        {"the region's rate", 13.35, 12.35, 1.00, O{}, {12.35}, 8.1, {}, 0, O{}, u"CH"_s},
         // A rate the reading carries is the rate, even when it misses the tax by a cent.
         {"the reading's own rate", 9.60, 9.07, 0.53, 6, {9.07}, 6, {u"Rounding"_s}, -0.01},
         {"cash rounding", 9.60, O{}, O{}, O{}, {4.51, 5.11}, 0, {u"Rounding"_s}, -0.02},
@@ -258,6 +256,16 @@ TEST(InvoiceLinesTest, ItemsAsReadAtTheReceiptsRateTotalTheReceipt)
          0,
          {u"Adjustment"_s},
          -3.00},
+        {"the bill's discount, printed",
+         12.00,
+         O{},
+         O{},
+         O{},
+         {10.00, 5.00},
+         0,
+         {u"Discount"_s},
+         -3.00,
+         3.00},
         {"items that miss most of the bill",
          593.10,
          O{},
@@ -274,6 +282,9 @@ TEST(InvoiceLinesTest, ItemsAsReadAtTheReceiptsRateTotalTheReceipt)
         p.subtotal = c.subtotal;
         p.taxAmount = c.tax;
         p.taxRate = c.taxRate;
+        p.discount = c.discount;
+        if (!c.region.isEmpty())
+            p.taxRegion = c.region;
         for (const double a : c.items)
             p.lineItems.append(ParsedLineItem{std::nullopt, u"Item"_s, 1, a, a, false});
         const RI::InvoiceLines lines = RI::invoiceLines(p, c.amount);
@@ -310,7 +321,8 @@ TEST(InvoiceLinesTest, ItemsAsReadAtTheReceiptsRateTotalTheReceipt)
     EXPECT_EQ(lines.items[3].rate, -1.00);
 
     // Figures that do not add up (100.00 and 6.00 tax, 105.20 charged) leave
-    // no whole-cent subtotal that 6 % takes to the amount: the rate gives way.
+    // no whole-cent subtotal that 6 % takes to the amount: the rate stays
+    // what the receipt shows and the invoice comes within a cent.
     ParsedReceipt odd;
     odd.amount = 105.20;
     odd.subtotal = 100.00;
@@ -320,11 +332,86 @@ TEST(InvoiceLinesTest, ItemsAsReadAtTheReceiptsRateTotalTheReceipt)
     Invoice oddInvoice;
     oddInvoice.items = oddLines.items;
     oddInvoice.taxRate = oddLines.taxRate;
-    EXPECT_EQ(std::llround(oddInvoice.total() * 100), 10520);
-    EXPECT_NEAR(oddLines.taxRate, 6, 0.01);
+    EXPECT_NEAR(oddInvoice.total(), 105.20, 0.011);
+    EXPECT_EQ(oddLines.taxRate, 6);
 
     // Without an amount the items alone.
     EXPECT_EQ(RI::invoiceLines(rows, 0).items.size(), 3);
+}
+
+// A printed receipt read by the rules and settled as the import does: the
+// invoice's lines, and its rate.
+struct ReadInvoice {
+    QStringList lines;
+    double rate = 0;
+    qint64 totalCents = 0;
+};
+
+ReadInvoice invoiceOfText(const QString &text)
+{
+    std::optional<ParsedReceipt> parse = RI::quickRuleParse(text, u"MY"_s);
+    EXPECT_TRUE(parse);
+    if (!parse)
+        return {};
+    RI::settleParse(*parse, text, u"MY"_s);
+    const double amount = parse->amount ? RI::round2(*parse->amount) : 0;
+    const RI::InvoiceLines lines = RI::invoiceLines(*parse, amount);
+    ReadInvoice out;
+    Invoice invoice;
+    invoice.items = lines.items;
+    invoice.taxRate = lines.taxRate;
+    for (const Invoice::LineItem &line : lines.items)
+        out.lines.append(u"%1 x %2 %3"_s.arg(line.qty).arg(line.rate, 0, 'f', 2).arg(line.desc));
+    out.rate = lines.taxRate;
+    out.totalCents = std::llround(invoice.total() * 100);
+    return out;
+}
+
+TEST(InvoiceLinesTest, PrintedReceiptsMakeInvoicesOfTheirItemsAlone)
+{
+    struct Case {
+        const char *what;
+        QString text;
+        QStringList lines;
+        double rate;
+        qint64 totalCents;
+    };
+    const QList<Case> cases = {
+        {"prices that hold the tax, a column header, tenders",
+         u"KEDAI RUNCIT MAJU\nTAX INVOICE\nDESCRIPTION   QTY   PRICE   AMOUNT\n"
+         "GULA PASIR 1KG   2   2.90   5.80 SR\nMINYAK MASAK 2KG   1   11.50   11.50 SR\n"
+         "TOTAL QTY: 3\nTOTAL SALES (EXCLUDING GST) : 16.32\nTOTAL GST : 0.98\n"
+         "TOTAL SALES (INCLUSIVE OF GST) : 17.30\nCASH : 20.00\nCHANGE : 2.70\n"
+         "GST SUMMARY   AMOUNT   TAX\nSR @ 6%   16.32   0.98\nTHANK YOU"_s,
+         {u"2 x 2.90 GULA PASIR 1KG"_s, u"1 x 11.50 MINYAK MASAK 2KG"_s},
+         0,
+         1730},
+        {"prices without the tax, a rate of 6 % read as 6.0041 %",
+         u"RESTORAN SRI MELATI\nQTY   ITEM   AMOUNT\n2   NASI LEMAK AYAM   17.00\n1   TEH TARIK   2.40\n"
+         "3 SUB TOTAL   19.40\nGST 6%   1.16\nNET TOTAL   20.56\nCASH   50.00\nCHANGE   29.44"_s,
+         {u"2 x 8.50 NASI LEMAK AYAM"_s, u"1 x 2.40 TEH TARIK"_s},
+         6,
+         2056},
+        // The rules read the charge as the bill's tax: no line of its own.
+        {"a service charge of 10 %",
+         u"CAFE HARUM\nQTY ITEM   AMOUNT\n1   MEE GORENG   12.00\n1   KOPI O   3.00\n2 SUB TOTAL   15.00\n"
+         "SERVICE CHARGE 10%   1.50\nNET TOTAL   16.50\nCASH   20.00\nCHANGE   3.50"_s,
+         {u"1 x 12.00 MEE GORENG"_s, u"1 x 3.00 KOPI O"_s},
+         10,
+         1650},
+        {"a discount row that the items need to add up",
+         u"PASARAYA CERIA\n1X 9551234500017   6.00SR\nKICAP MANIS 500ML\nDISC 20% @4.80   -1.20\n"
+         "SUB-TOTAL   4.80\nTOTAL SALES INCL GST   4.80\nCASH   5.00\nCHANGE   0.20"_s,
+         {u"1 x 6.00 KICAP MANIS 500ML"_s, u"1 x -1.20 DISC 20%"_s},
+         0,
+         480},
+    };
+    for (const Case &c : cases) {
+        const ReadInvoice got = invoiceOfText(c.text);
+        EXPECT_EQ(got.lines.join(u" | "_s).toStdString(), c.lines.join(u" | "_s).toStdString()) << c.what;
+        EXPECT_DOUBLE_EQ(got.rate, c.rate) << c.what;
+        EXPECT_EQ(got.totalCents, c.totalCents) << c.what;
+    }
 }
 
 } // namespace

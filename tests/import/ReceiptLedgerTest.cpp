@@ -247,7 +247,8 @@ TEST_F(ReceiptLedgerTest, ReceiptItemsBecomeInvoiceLinesAsPrinted)
         lines.append(u"%1 x %2 %3"_s.arg(line.qty).arg(line.rate, 0, 'f', 2).arg(line.desc));
     EXPECT_EQ(lines, (QStringList{u"2 x 19.99 Oil change"_s, u"1 x 20.00 Wheel balance"_s,
                                   u"1 x 8.50 Chicken tender"_s}));
-    EXPECT_NEAR(invoice.taxRate, 5.48 / 68.48 * 100, 1e-9);
+    // 5.48 over 68.48 is 8.0023 %: 8 % gives the tax to the cent.
+    EXPECT_EQ(invoice.taxRate, 8);
     EXPECT_EQ(std::llround(invoice.total() * 100), 7396);
     EXPECT_EQ(store->data().txns[0].lineItems.size(), 3);
 

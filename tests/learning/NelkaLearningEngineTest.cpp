@@ -19,6 +19,7 @@
 #include <QJsonObject>
 #include <QSet>
 #include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <gtest/gtest.h>
 
@@ -134,13 +135,29 @@ TEST_F(NelkaLearningEngine, RememberedAnswersSavedWithoutMarksAreMarkedFromTheLe
     other.rawOCRText.emplace(QStringLiteral("SUNRISE BAKERY\nTOTAL 3.00"));
     Transaction taught;
     taught.rawOCRText.emplace(receipt);
-    learning.markRememberedAnswers({other, taught});
+    // Found off the GUI thread, changing nothing there; applied and kept
+    // when handed back. A search whose engine was replaced meanwhile keeps
+    // nothing.
+    const QList<Transaction> ledger{other, taught};
+    std::function<void()> stale =
+        QtConcurrent::run([&] { return learning.findRememberedAnswerMarks(ledger); }).result();
+    ASSERT_TRUE(stale);
+    NelkaLearning::resetForTesting();
+    stale();
+    EXPECT_TRUE(NelkaLearning::engine().missLedger().hasUnmarkedShapes());
+    std::function<void()> apply =
+        QtConcurrent::run([&] { return learning.findRememberedAnswerMarks(ledger); }).result();
+    ASSERT_TRUE(apply);
+    EXPECT_TRUE(NelkaLearning::engine().missLedger().hasUnmarkedShapes()) << "the search changes nothing";
+    apply();
+    EXPECT_FALSE(learning.findRememberedAnswerMarks(ledger)) << "nothing left to mark";
     NelkaLearning::resetForTesting();
     const nelka::NelkaMissLedger reloaded = NelkaLearning::engine().missLedger();
     EXPECT_FALSE(reloaded.hasUnmarkedShapes());
     const QList<nelka::NelkaDocumentMark> marks = reloaded.userMarks.value(QStringLiteral("total"));
     ASSERT_EQ(marks.size(), 1);
-    EXPECT_EQ(marks.first(), nelka::NelkaDocumentMark::of(nelka::Nelka::normalise(nelka::Tokenizer::tokenize(receipt))));
+    EXPECT_EQ(marks.first(),
+              nelka::NelkaDocumentMark::of(nelka::Nelka::normalise(nelka::Tokenizer::tokenize(receipt))));
 }
 
 TEST_F(NelkaLearningEngine, RetrainAfterTwentyFourRowsReplacesTheModelOnlyThroughTheGate)
@@ -231,8 +248,8 @@ TEST_F(NelkaLearningEngine, RetrainTrainsOnCorpusAndSeedAndIsJudgedOnEveryReceip
             const QString text = QStringLiteral("HARBOR SUPPLY %1\nSUBTOTAL 10.00\nTAX 2.50\nTOTAL %2")
                                      .arg(QChar(u'A' + i))
                                      .arg(12.5 + i, 0, 'f', 2);
-            NelkaLearning::recordRealLabel(QStringLiteral("merchant"), text.section(u'\n', 0, 0), std::nullopt,
-                                           text);
+            NelkaLearning::recordRealLabel(QStringLiteral("merchant"), text.section(u'\n', 0, 0),
+                                           std::nullopt, text);
             NelkaLearning::recordRealLabel(QStringLiteral("total"), std::nullopt, 12.5 + i, text);
         }
         const QList<nelka::NelkaDoc> docs = NelkaLearning::realDocuments();
@@ -245,7 +262,8 @@ TEST_F(NelkaLearningEngine, RetrainTrainsOnCorpusAndSeedAndIsJudgedOnEveryReceip
             continue;
         }
         ASSERT_TRUE(outcome.has_value());
-        EXPECT_EQ(outcome->trainedOn, NelkaLearning::splitSeedRows(seed, c.corpus).sampled.size() + 4 * c.corpus)
+        EXPECT_EQ(outcome->trainedOn,
+                  NelkaLearning::splitSeedRows(seed, c.corpus).sampled.size() + 4 * c.corpus)
             << "the seed sample and the corpus four times, no receipt's rows";
         const QList<NelkaExample> judging = NelkaLearning::confirmedRows(NelkaLearning::engine(), docs);
         EXPECT_EQ(outcome->realEvaluatedOn, judging.size()) << "rows of every receipt's confirmed fields";
@@ -278,9 +296,9 @@ TEST_F(NelkaLearningEngine, RealGateJudgesOnRowsOfTheConfirmedFieldsOnly)
     nelka::Nelka engine(nelka::NelkaSchema::receipts());
     const std::shared_ptr<const nelka::NelkaClassifier> blind = test::maxValueStump(0.0, 0.0);
     engine.setModel(blind);
-    ASSERT_FALSE(nelka::NelkaRetraining::retrainRealGated(*blind, reads, engine.trainingRows(docs), noSynth, 0.0,
-                                                          0.1)
-                     .outcome.promoted)
+    ASSERT_FALSE(
+        nelka::NelkaRetraining::retrainRealGated(*blind, reads, engine.trainingRows(docs), noSynth, 0.0, 0.1)
+            .outcome.promoted)
         << "the fixture must show the fault of rows of every field";
     const QList<NelkaExample> confirmed = NelkaLearning::confirmedRows(engine, docs);
     const nelka::NelkaRealGateOutcome adopted = engine.retrainRealGated(reads, confirmed, noSynth, 0.0, 0.1);
@@ -291,7 +309,8 @@ TEST_F(NelkaLearningEngine, RealGateJudgesOnRowsOfTheConfirmedFieldsOnly)
 
     const std::shared_ptr<const nelka::NelkaClassifier> reader = test::maxValueStump(0.9, 0.1);
     engine.setModel(reader);
-    const nelka::NelkaRealGateOutcome refused = engine.retrainRealGated(misreads, confirmed, noSynth, 0.0, 0.1);
+    const nelka::NelkaRealGateOutcome refused =
+        engine.retrainRealGated(misreads, confirmed, noSynth, 0.0, 0.1);
     EXPECT_FALSE(refused.promoted);
     EXPECT_TRUE(refused.reason.contains(QStringLiteral("[regressed]"))) << refused.reason.toStdString();
     EXPECT_EQ(engine.model(), reader);

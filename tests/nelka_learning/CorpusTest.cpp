@@ -5,6 +5,7 @@
 #include "nelka/NelkaStore.h"
 #include "nelka/NelkaTrainer.h"
 #include "nelka/PairFeatureBuilder.h"
+#include "nelka/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <limits>
+
+#include <sys/stat.h>
 
 using namespace nelka;
 
@@ -217,4 +222,37 @@ TEST(NelkaFilesTest, DecodableFileStaysAndMissingFileIsFine)
     EXPECT_TRUE(NelkaFiles::replace(path, "ok2", decodes).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".corrupt")));
     EXPECT_EQ(readFile(path), QByteArray("ok2"));
+}
+
+// What was learned from the user's receipts is the user's alone: the folder
+// and the file are made so, and made so when an earlier version left them
+// open to everyone; the folders above are not ours and stay as they are.
+TEST(NelkaFilesTest, LearnedFilesAndTheirFolderAreTheUsersAlone)
+{
+    NelkaFiles::setReader({});
+    QTemporaryDir temp;
+    const QString above = temp.filePath(QStringLiteral("share"));
+    const QString folder = above + QStringLiteral("/Kestova/Nelka");
+    const QString path = folder + QStringLiteral("/f.json");
+    const auto mode = [](const QString &p) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(p).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    EXPECT_TRUE(NelkaFiles::replace(path, "ok", {}).isEmpty());
+    EXPECT_EQ(mode(above), 0700) << "made by us, for the user alone";
+    EXPECT_EQ(mode(folder), 0700);
+    EXPECT_EQ(mode(path), 0600);
+
+    ASSERT_EQ(::chmod(QFile::encodeName(above).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+    EXPECT_TRUE(NelkaFiles::replace(path, "ok2", {}).isEmpty());
+    EXPECT_EQ(mode(above), 0755) << "not ours to change";
+    EXPECT_EQ(mode(folder), 0700);
+    EXPECT_EQ(mode(path), 0600);
+
+    // A folder that cannot be made says why.
+    writeFile(temp.filePath(QStringLiteral("plain")), "a file");
+    EXPECT_EQ(PrivateFiles::makeFolder(temp.filePath(QStringLiteral("plain/Nelka"))),
+              QString::fromLocal8Bit(std::strerror(ENOTDIR)));
 }

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <future>
 #include <mutex>
 #include <vector>
@@ -80,6 +82,37 @@ TEST_F(PersistenceFixture, LocalLedgerLivesInTheApplicationDataFolder)
     EXPECT_TRUE(QFileInfo(localFile()).dir().exists());
     EXPECT_EQ(persistence->activeLedgerURL(), localFile());
     EXPECT_FALSE(persistence->cloudDocumentsURL());
+}
+
+// The ledger, the copy a replacement keeps and their folder are the user's
+// alone: made so, and made so when an earlier version left them readable by
+// everyone.
+TEST_F(PersistenceFixture, TheLedgerItsKeptCopyAndTheirFolderAreTheUsersAlone)
+{
+    const QString folder = QFileInfo(localFile()).absolutePath();
+    const QString kept = localFile() + EncryptedFilePersistence::replacedLedgerSuffix;
+    for (const bool earlierVersion : {false, true}) {
+        SCOPED_TRACE(earlierVersion ? "left readable by an earlier version" : "made now");
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+        if (earlierVersion) {
+            ASSERT_TRUE(QDir().mkpath(folder));
+            writeFile(localFile(), "sealed");
+            writeFile(kept, "sealed");
+            const std::pair<QString, mode_t> wide[] = {{folder, 0755}, {localFile(), 0644}, {kept, 0644}};
+            for (const auto &[path, mode] : wide)
+                ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+            // Opening it is enough.
+            persistence->localLedgerURL();
+            EXPECT_EQ(test::fileMode(folder), 0700);
+            EXPECT_EQ(test::fileMode(localFile()), 0600);
+        }
+        saveAndWait("{}");
+        saveAndWait("{\"txns\":[]}");
+        ASSERT_TRUE(persistence->keepLedgerCopy());
+        EXPECT_EQ(test::fileMode(folder), 0700);
+        EXPECT_EQ(test::fileMode(localFile()), 0600);
+        EXPECT_EQ(test::fileMode(kept), 0600);
+    }
 }
 
 TEST_F(PersistenceFixture, SavedLedgerReadsBackAndEachSaveDrawsANewNonce)

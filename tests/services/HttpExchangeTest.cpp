@@ -50,6 +50,56 @@ private:
     QByteArray m_request;
 };
 
+// A proxy with a canned answer to the tunnel request. When the answer opens
+// the tunnel and `server` is set, it then plays the server at the far end:
+// the request through the tunnel gets `server` as its answer.
+class ScriptedProxy : public QObject {
+public:
+    ScriptedProxy(QByteArray answer, QByteArray server)
+        : m_answer(std::move(answer)), m_server(std::move(server))
+    {
+        m_listener.listen(QHostAddress::LocalHost, 0);
+        connect(&m_listener, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_listener.nextPendingConnection()) {
+                auto seen = std::make_shared<QByteArray>();
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket, seen] {
+                    *seen += socket->readAll();
+                    const qsizetype end = seen->indexOf("\r\n\r\n");
+                    if (end < 0)
+                        return;
+                    const QByteArray head = seen->left(end + 4);
+                    seen->remove(0, end + 4);
+                    if (m_connect.isEmpty()) {
+                        m_connect = head;
+                        socket->write(m_answer);
+                        if (m_server.isEmpty())
+                            socket->disconnectFromHost();
+                    } else {
+                        m_tunnelled = head;
+                        socket->write(m_server);
+                        socket->disconnectFromHost();
+                    }
+                });
+            }
+        });
+    }
+    QNetworkProxy proxy() const
+    {
+        return QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), m_listener.serverPort(),
+                             QStringLiteral("me"), QStringLiteral("p:ss"));
+    }
+    QByteArray connectRequest() const { return m_connect; }
+    QByteArray tunnelledRequest() const { return m_tunnelled; }
+
+private:
+    QTcpServer m_listener;
+    QByteArray m_answer;
+    QByteArray m_server;
+    QByteArray m_connect;
+    QByteArray m_tunnelled;
+};
+
 struct Exchanged {
     bool done = false;
     HttpExchange::Response response;
@@ -120,6 +170,9 @@ TEST(HttpExchange, FramesBodiesAndRefusesBrokenOrOversizedAnswers)
          Error::protocol, ""},
         {"coding in capitals", ok + "Transfer-Encoding: Chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", Error::none,
          "hello"},
+        {"empty length", ok + "Content-Length:\r\n\r\nhello", Error::protocol, ""},
+        {"length of empty elements", ok + "Content-Length: ,\r\n\r\nhello", Error::protocol, ""},
+        {"chunk size with a sign", ok + "Transfer-Encoding: chunked\r\n\r\n-0\r\n\r\n", Error::protocol, ""},
         {"largest chunk after a small one",
          ok + "Transfer-Encoding: chunked\r\n\r\n2\r\nhi\r\n7fffffffffffffff\r\n" + QByteArray(20, 'x'),
          Error::tooLarge, "hi"},
@@ -153,4 +206,57 @@ TEST(HttpExchange, FramesBodiesAndRefusesBrokenOrOversizedAnswers)
     exchangeInto(exchange, QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(closedPort)), 10, out);
     ASSERT_TRUE(spinUntil([&] { return out->done; }));
     EXPECT_EQ(out->response.error, Error::connection);
+}
+
+// Through an HTTP proxy the exchange asks for the tunnel itself and reads the
+// proxy's answer under the same cap as any answer: a proxy that refuses,
+// babbles, talks past its answer or hangs up ends the exchange as a failed
+// connection, and nothing is sent to the far end but through an open tunnel.
+TEST(HttpExchange, AsksTheProxyForATunnelAndReadsItsAnswerUnderTheCap)
+{
+    using Error = HttpExchange::Error;
+    const QByteArray established = "HTTP/1.1 200 Connection established\r\n\r\n";
+    const QByteArray served = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello";
+    const struct {
+        const char *name;
+        QByteArray answer;
+        QByteArray server;
+        Error error;
+        const char *why;
+    } cases[] = {
+        {"tunnel opened", established, served, Error::none, ""},
+        {"interim answer first", "HTTP/1.1 100 Continue\r\n\r\n" + established, served, Error::none, ""},
+        {"refused", "HTTP/1.1 407 Proxy Authentication Required\r\nContent-Length: 0\r\n\r\n", "",
+         Error::connection, "the proxy answered 407"},
+        {"answer past the cap",
+         "HTTP/1.1 200 Connection established\r\nX-Pad: " + QByteArray(HttpExchange::maxHeaderBytes, 'a'), "",
+         Error::connection, "the proxy's answer is too large"},
+        {"not HTTP", "SSH-2.0-OpenSSH\r\n\r\n", "", Error::connection, "the proxy did not answer in HTTP"},
+        {"more than its answer", established + "HTTP/1.1 200 OK\r\n", "", Error::connection,
+         "the proxy sent more than its answer"},
+        {"hangs up", "HTTP/1.1 200 Connection established\r\n", "", Error::connection,
+         "the proxy closed the connection"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedProxy proxy(c.answer, c.server);
+        HttpExchange exchange;
+        exchange.setProxy(proxy.proxy());
+        auto out = std::make_shared<Exchanged>();
+        exchangeInto(exchange, QUrl(QStringLiteral("http://updates.example:8080/v1/x?y=1")), 10, out);
+        ASSERT_TRUE(spinUntil([&] { return out->done; }));
+        EXPECT_EQ(out->response.error, c.error) << out->response.errorString.toStdString();
+        EXPECT_EQ(out->response.errorString.toStdString(), c.why);
+        EXPECT_TRUE(proxy.connectRequest().startsWith("CONNECT updates.example:8080 HTTP/1.1\r\n"))
+            << proxy.connectRequest().toStdString();
+        // The credentials set on the proxy, for the proxy.
+        EXPECT_TRUE(proxy.connectRequest().contains("\r\nProxy-Authorization: Basic bWU6cDpzcw==\r\n"));
+        if (c.error == Error::none) {
+            EXPECT_EQ(out->body, "hello");
+            EXPECT_TRUE(proxy.tunnelledRequest().startsWith("POST /v1/x?y=1 HTTP/1.1\r\n"));
+            EXPECT_FALSE(proxy.tunnelledRequest().contains("Proxy-Authorization"));
+        } else {
+            EXPECT_TRUE(proxy.tunnelledRequest().isEmpty());
+        }
+    }
 }

@@ -4,7 +4,13 @@
 #include "kestova/store/CorrectionLearning.h"
 #include "kestova/store/SnapshotFields.h"
 
+#include <QThread>
+#include <QThreadPool>
+
 #include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
 
 using namespace kestova;
 using namespace kestova::test;
@@ -43,20 +49,51 @@ public:
         return it == labels.cend() ? std::nullopt : std::optional<Label>(*it);
     }
 
-    void markRememberedAnswers(const QList<Transaction> &txns) override
+    // The search: on which thread, over which transactions; it waits while
+    // `held` until release() lets it end. What it returns records where and
+    // for which transactions its marks were applied.
+    std::function<void()> findRememberedAnswerMarks(const QList<Transaction> &txns) override
     {
         QStringList ids;
         for (const Transaction &t : txns)
             ids.append(t.id);
-        markedFrom.append(ids);
+        const bool onGuiThread = QThread::currentThread() == qApp->thread();
+        std::unique_lock lock(m_mutex);
+        searchedFrom.append(ids);
+        searchedOnGuiThread = searchedOnGuiThread || onGuiThread;
+        // Held on the GUI thread, it would hold the very thread that releases it.
+        m_released.wait(lock, [&] { return !held || onGuiThread; });
+        return [this, ids] {
+            markedFrom.append(ids);
+            appliedOffGuiThread = appliedOffGuiThread || QThread::currentThread() != qApp->thread();
+        };
+    }
+    void release()
+    {
+        std::lock_guard lock(m_mutex);
+        held = false;
+        m_released.notify_all();
+    }
+    qsizetype searches()
+    {
+        std::lock_guard lock(m_mutex);
+        return searchedFrom.size();
     }
 
     QStringList feedback;
+    bool held = false;
+    QList<QStringList> searchedFrom;
+    bool searchedOnGuiThread = false;
     QList<QStringList> markedFrom;
+    bool appliedOffGuiThread = false;
     QList<std::pair<QString, bool>> announced;
     QStringList taught;
     QStringList vendor;
     QHash<std::pair<QString, QString>, Label> labels;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_released;
 };
 
 ParsedFieldSnapshot parsedSnapshot()
@@ -223,23 +260,57 @@ TEST_F(CorrectionLearningTest, ThreeSavesOfOneCorrectionTeachAndSampleOnce)
 }
 
 // Answers remembered before receipts were marked by kind take their marks from
-// the receipts of the ledger that was just opened, once per load.
-TEST_F(StoreTest, TheOpenedLedgersReceiptsMarkTheRememberedAnswers)
+// the receipts of the ledger that was just opened, once per load. The search
+// reads every receipt: a worker does it while the window goes on (the load
+// is resolved before it ends), and its marks are applied on the GUI thread,
+// only for the ledger searched and the session that opened it.
+TEST_F(StoreTest, TheOpenedLedgersReceiptsMarkTheRememberedAnswersFoundOffTheWindowsThread)
 {
-    AppData ledger = AppData::empty();
-    for (const char *id : {"t-1", "t-2"}) {
-        Transaction t;
-        t.id = QString::fromLatin1(id);
-        t.merchant = u"ACME"_s;
-        t.amount = -12.0;
-        t.date = u"2026-01-10"_s;
-        t.rawOCRText.emplace(u"ACME\nTOTAL 12.00"_s);
-        ledger.txns.append(t);
+    const auto ledgerOf = [](std::initializer_list<const char *> ids) {
+        AppData ledger = AppData::empty();
+        for (const char *id : ids) {
+            Transaction t;
+            t.id = QString::fromLatin1(id);
+            t.merchant = u"ACME"_s;
+            t.amount = -12.0;
+            t.date = u"2026-01-10"_s;
+            t.rawOCRText.emplace(u"ACME\nTOTAL 12.00"_s);
+            ledger.txns.append(t);
+        }
+        return ledger;
+    };
+    enum class Between { nothing, newerLoad, signOut };
+    for (const Between between : {Between::nothing, Between::newerLoad, Between::signOut}) {
+        SCOPED_TRACE(int(between));
+        persistence->answerLedger(ledgerOf({"t-1", "t-2"}));
+        makeStore();
+        auto learning = std::make_shared<MemoryLearning>();
+        learning->held = true;
+        store->setCorrectionLearning(learning);
+        ASSERT_TRUE(spinUntil([&] { return store->loadResolved() && learning->searches() == 1; }));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(learning->markedFrom.isEmpty()) << "nothing applied before the search ends";
+        QList<QStringList> applied;
+        switch (between) {
+        case Between::nothing:
+            applied = {{u"t-1"_s, u"t-2"_s}};
+            break;
+        case Between::newerLoad:
+            store->applyLoadedLedger(ledgerOf({"t-3"}));
+            applied = {{u"t-3"_s}};
+            break;
+        case Between::signOut:
+            store->setLoggedIn(true);
+            store->signOut();
+            break;
+        }
+        learning->release();
+        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
+        ASSERT_TRUE(spinUntil([&] { return learning->markedFrom.size() == applied.size(); }));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(learning->searchedOnGuiThread);
+        EXPECT_FALSE(learning->appliedOffGuiThread);
+        EXPECT_EQ(learning->markedFrom, applied);
+        store.reset();
     }
-    persistence->answerLedger(ledger);
-    makeStore();
-    auto learning = std::make_shared<MemoryLearning>();
-    store->setCorrectionLearning(learning);
-    ASSERT_TRUE(spinUntil([&] { return store->loadResolved(); }));
-    EXPECT_EQ(learning->markedFrom, (QList<QStringList>{{u"t-1"_s, u"t-2"_s}}));
 }

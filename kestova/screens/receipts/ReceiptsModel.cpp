@@ -164,12 +164,10 @@ std::optional<QString> ReceiptsModel::reasonLine(const ImportRecord &record, con
 
 QStringList ReceiptsModel::panelFilters()
 {
-    // Receipts are offered first; "All files" lets any other file be picked
-    // too, and the import then says on its row why it cannot be read, where
-    // the panel alone would only refuse it without a word.
+    // Receipts only: a file of another kind cannot be chosen here (a dropped
+    // one still gets its row, which says why it cannot be read).
     return {QStringLiteral("Receipts (*.pdf *.png *.jpg *.jpeg *.heic *.heif *.PDF *.PNG *.JPG *.JPEG *.HEIC "
-                           "*.HEIF *.gif *.bmp *.tif *.tiff *.webp)"),
-            QStringLiteral("All files (*)")};
+                           "*.HEIF *.gif *.bmp *.tif *.tiff *.webp)")};
 }
 
 } // namespace kestova

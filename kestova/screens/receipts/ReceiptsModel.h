@@ -90,7 +90,7 @@ public:
     // none when the merchant text already says why ("Scan Failed — …", as
     // rows stored by earlier versions do).
     static std::optional<QString> reasonLine(const ImportRecord &record, const QString &failure = {});
-    // The open panel's offer: PDF and images, several at once; then all files.
+    // The open panel's offer: PDF and images only, several at once.
     static QStringList panelFilters();
 
 signals:

@@ -7,6 +7,8 @@
 #include "kestova/services/Clock.h"
 #include "kestova/store/DataStore.h"
 
+#include "nelka/PrivateFiles.h"
+
 #include <QPointer>
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
@@ -32,6 +34,8 @@ std::optional<QString> writeWhole(const QString &path, const QByteArray &bytes)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
+    // The ledger, sealed by a password: still the user's alone.
+    nelka::PrivateFiles::restrict(file);
     if (file.write(bytes) != bytes.size()) {
         const QString why = file.errorString();
         file.cancelWriting();

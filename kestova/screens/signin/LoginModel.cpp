@@ -176,12 +176,6 @@ void LoginModel::refreshMode()
     emit changed();
 }
 
-void LoginModel::passwordWasReset()
-{
-    m_password.clear();
-    emit changed();
-}
-
 void LoginModel::toggleShowPass()
 {
     m_showPass = !m_showPass;

@@ -129,9 +129,6 @@ public:
     void signIn();
     void unlockWithBiometrics();
     void requestForgotPassword();
-    // The forgotten password was replaced: the one typed before is the old,
-    // refused one, so the input is emptied for the new one.
-    void passwordWasReset();
     // The restore button: the choice dialog.
     void requestRestore();
     // "Browse Files…" in the choice dialog: the file panel.

@@ -663,7 +663,7 @@ void LoginView::showEvent(QShowEvent *event)
 void LoginView::focusFirstEmptyInput()
 {
     // Typing goes where it is needed: the first input of the mode still
-    // empty (after a password reset, the password), else the first input.
+    // empty, else the first input.
     if (m_model->keyringUnavailable())
         return;
     const QList<QLineEdit *> inputs =
@@ -800,7 +800,6 @@ void LoginView::openForgotSheet()
     connect(sheet, &QDialog::finished, this, [this, sheet] {
         if (sheet->model().step() != ForgotPasswordModel::Step::success)
             return;
-        m_model->passwordWasReset();
         focusFirstEmptyInput();
     });
     m_forgotSheet = sheet;

@@ -17,6 +17,7 @@
 #include "nelka/NelkaRetrainOutcome.h"
 #include "nelka/NelkaRetraining.h"
 #include "nelka/NelkaSchema.h"
+#include "nelka/NelkaShapeMarks.h"
 #include "nelka/NelkaToken.h"
 #include "nelka/TextSource.h"
 
@@ -178,6 +179,12 @@ public:
     // shape. Shapes found on no receipt keep an empty mark, of unknown kind.
     // Whether the ledger changed; nothing happens when every shape is marked.
     bool markUnmarkedShapes(const QList<QList<NelkaToken>> &receipts);
+    // The same in two steps. The search reads a snapshot of the ledger and
+    // may run on any thread (none when every shape is marked); applying it
+    // gives the marks to the shapes still unmarked as they were searched, so
+    // learning in between loses nothing. Whether the ledger changed.
+    std::optional<NelkaShapeMarks> findShapeMarks(const QList<QList<NelkaToken>> &receipts) const;
+    bool applyShapeMarks(const NelkaShapeMarks &marks);
 
     // Trains a candidate on `training` and makes it the model only when it
     // passes the real-data gate; throws NelkaTrainer::TrainingError.

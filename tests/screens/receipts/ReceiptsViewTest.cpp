@@ -12,14 +12,12 @@
 #include "kestova/screens/receipts/ReceiptsView.h"
 #include "kestova/ui/theme/Theme.h"
 
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QListView>
 #include <QMimeData>
 #include <QPointer>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -180,12 +178,11 @@ TEST_F(ReceiptsViewTest, ARefusedFileShowsItsOwnReasonAloneAndKeepsItsRescan)
     EXPECT_EQ(store->importFailures().value(id), QStringLiteral("no text found"));
 }
 
-// A file of a kind the import refuses, chosen with Browse files in the
-// desktop's own panel, takes the same road as a dropped one: a "Scan Failed"
-// row with its own reason, its source kept for a rescan, and a toast that
-// says it failed. The panel offers receipts first and lets other files be
-// picked rather than refusing them without a word.
-TEST_F(ReceiptsViewTest, ARefusedKindPickedWithBrowseFilesGetsItsRowAndItsReason)
+// Browse files offers receipts only: in the desktop's own panel no offer
+// takes a text file, so it cannot be chosen there. Dropped, the same file
+// gets its "Scan Failed" row with its own reason, its source kept for a
+// rescan, and a toast that says it failed.
+TEST_F(ReceiptsViewTest, BrowseFilesOffersReceiptsOnlyWhileADroppedFileOfAnyKindGetsItsRow)
 {
     QTemporaryDir tmp;
     const QString notes = tmp.filePath(QStringLiteral("notes.txt"));
@@ -198,29 +195,30 @@ TEST_F(ReceiptsViewTest, ARefusedKindPickedWithBrowseFilesGetsItsRowAndItsReason
     QPointer<QFileDialog> panel = view->findChild<QFileDialog *>();
     ASSERT_TRUE(panel);
     ASSERT_TRUE(panel->isVisible());
-    EXPECT_TRUE(panel->selectedNameFilter().startsWith(QStringLiteral("Receipts"))) << "receipts come first";
-    panel->setDirectory(tmp.path());
     const QStringList offered = panel->nameFilters();
-    // The first offer whose patterns take a text file.
-    const auto everything = std::find_if(offered.cbegin(), offered.cend(), [](const QString &filter) {
+    const auto takes = [](const QString &filter, const QString &name) {
         const qsizetype open = filter.lastIndexOf(u'(');
-        const QStringList patterns = filter.mid(open + 1).chopped(1).split(u' ', Qt::SkipEmptyParts);
-        return open >= 0 && QDir::match(patterns, QStringLiteral("notes.txt"));
-    });
-    ASSERT_NE(everything, offered.cend()) << offered.join(QStringLiteral(" | ")).toStdString();
-    panel->selectNameFilter(*everything);
-    panel->selectFile(notes);
-    QCoreApplication::processEvents();
-    auto *buttons = panel->findChild<QDialogButtonBox *>();
-    ASSERT_TRUE(buttons);
-    QPushButton *open = buttons->button(QDialogButtonBox::Open);
-    ASSERT_TRUE(open);
-    ASSERT_TRUE(spinUntil([&] { return open->isEnabled(); }, 3000)) << "the panel takes the text file";
-    open->click();
+        return open >= 0 &&
+               QDir::match(filter.mid(open + 1).chopped(1).split(u' ', Qt::SkipEmptyParts), name);
+    };
+    for (const QString &filter : offered)
+        EXPECT_FALSE(takes(filter, QStringLiteral("notes.txt"))) << filter.toStdString();
+    ASSERT_FALSE(offered.isEmpty());
+    for (const char *receipt : {"scan.pdf", "photo.png", "photo.JPG", "photo.jpeg", "photo.heic"})
+        EXPECT_TRUE(takes(offered.first(), QString::fromLatin1(receipt))) << receipt;
+    panel->reject();
+
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(notes)});
+    ReceiptDropZone *zone = view->dropZone();
+    const QPoint at = zone->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(zone, &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(zone, &drop);
     ASSERT_TRUE(spinUntil([&] {
         return !store->data().imports.isEmpty() && store->refineTotal() == 0 && !store->isAutoRetrying();
     }));
-    EXPECT_TRUE(panel.isNull() || !panel->isVisible());
     QListView *list = view->queueList();
     ASSERT_EQ(list->model()->rowCount(), 1);
     const QModelIndex refused = list->model()->index(0, 0);

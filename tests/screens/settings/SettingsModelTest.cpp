@@ -447,6 +447,7 @@ TEST_F(SettingsModelTest, BackupOfALargeLedgerRoundTripsAndKeepsTheReplacedLedge
     ASSERT_EQ(desktop.requests.size(), 1);
     EXPECT_EQ(desktop.requests[0].suggestedPath, SettingsModel::defaultBackupName(desktop.manualClock.now()));
     EXPECT_TRUE(QFile::exists(backup));
+    EXPECT_EQ(fileMode(backup), 0600) << "the ledger, sealed or not, is the user's alone";
 
     // The ledger changes; a wrong password changes nothing and drops the file.
     DataStoreTestAccess::mutate(*store, [](AppData &data) { data.txns.resize(1); });

@@ -430,12 +430,12 @@ TEST_F(SignInKeyring, ResetThePasswordWithTheRecoveryKey)
     EXPECT_EQ(sheet->focusWidget(), sheet->signInButton());
     click(sheet->signInButton());
     ASSERT_TRUE(spinUntil([this] { return !view->forgotSheet(); }));
-    // The refused password is gone; the username stays, and typing goes to
-    // the empty password input.
-    EXPECT_TRUE(view->passwordInput()->text().isEmpty());
-    EXPECT_TRUE(view->model().password().isEmpty());
+    // The form is as the user left it, the refused password included; with
+    // no input empty, typing goes to the first.
+    EXPECT_EQ(view->passwordInput()->text(), QStringLiteral("forgotten one"));
+    EXPECT_EQ(view->model().password(), QStringLiteral("forgotten one"));
     EXPECT_EQ(view->usernameInput()->text(), QStringLiteral("ana"));
-    EXPECT_EQ(view->focusWidget(), view->passwordInput());
+    EXPECT_EQ(view->focusWidget(), view->usernameInput());
 
     // The old password no longer opens the workspace; the new one does.
     EXPECT_EQ(errorOf(auth->signIn(QStringLiteral("ana"), QStringLiteral("old password"))),

@@ -1,0 +1,269 @@
+#include "kestova/recognition/ItemBlock.h"
+#include "kestova/recognition/LedgerLineItems.h"
+#include "kestova/recognition/LineItems.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace kestova;
+using namespace kestova::ReceiptFieldMapper;
+
+namespace {
+
+struct BlockItem {
+    QString description;
+    double quantity;
+    double unitPrice;
+    double amount;
+    std::optional<QString> sku = std::nullopt;
+};
+
+ItemSums blockSubtotal(double subtotal)
+{
+    ItemSums sums;
+    sums.subtotal = subtotal;
+    return sums;
+}
+
+ItemSums blockTotal(double total, std::optional<double> tax = std::nullopt)
+{
+    ItemSums sums;
+    sums.total = total;
+    sums.tax = tax;
+    return sums;
+}
+
+// The items (notes left out) as the ledger keeps them.
+QList<ParsedLineItem> blockItems(const QStringList &lines, const ItemSums &sums)
+{
+    ParsedReceipt receipt;
+    receipt.lineItems = mapLineItems(lines, sums);
+    QList<ParsedLineItem> out;
+    for (const ParsedLineItem &row : ledgerLineItems(receipt).lineItems) {
+        if (!row.isNote)
+            out.append(row);
+    }
+    return out;
+}
+
+void expectBlockItems(const QList<ParsedLineItem> &got, const QList<BlockItem> &want, const char *what)
+{
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (qsizetype i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].description, want[i].description) << what << " item " << i;
+        EXPECT_NEAR(got[i].quantity, want[i].quantity, 1e-9) << what << " item " << i;
+        EXPECT_NEAR(got[i].unitPrice, want[i].unitPrice, 1e-9) << what << " item " << i;
+        EXPECT_NEAR(got[i].amount, want[i].amount, 1e-9) << what << " item " << i;
+        if (want[i].sku) {
+            EXPECT_EQ(got[i].sku, want[i].sku) << what << " item " << i;
+        }
+    }
+}
+
+// A receipt's lines, the figures it prints, and the items it lists.
+struct BlockCase {
+    const char *what;
+    QStringList lines;
+    ItemSums sums;
+    QList<BlockItem> items;
+};
+
+void expectBlockCases(const QList<BlockCase> &cases)
+{
+    for (const BlockCase &c : cases)
+        expectBlockItems(blockItems(c.lines, c.sums), c.items, c.what);
+}
+
+} // namespace
+
+TEST(ItemBlock, PrintedRowsInEveryLayout)
+{
+    const QList<BlockCase> cases = {
+        {"columns on the name's line, the name going on below",
+         {u"SEDAP KITCHEN SDN BHD"_s, u"DESCRIPTION   QTY   PRICE   AMOUNT"_s,
+          u"(K11) STEAMED FISH 2.0   9.50   19.00"_s, u"WITH GINGER"_s,
+          u"(D04) ICED LEMON TEA   1.0   3.20   3.20"_s, u"TOTAL QTY:   3"_s, u"SUBTOTAL   22.20"_s},
+         blockSubtotal(22.20),
+         {{u"STEAMED FISH WITH GINGER"_s, 2, 9.50, 19.00, u"K11"_s}, {u"ICED LEMON TEA"_s, 1, 3.20, 3.20}}},
+        {"the name above, a stock code between, code and quantity × price below",
+         {u"- TAX INVOICE -"_s, u"GARDEN HOSE 10M   *S"_s, u"HK21 - 4/40"_s,
+          u"9551234567012   1 X 24.90   24.90"_s, u"DOOR HINGE 3IN   *S"_s, u"HL02 - 12"_s,
+          u"9557654321098   4 X 3.50   14.00"_s, u"ITEM(S) : 2   QTY(S) : 5"_s,
+          u"TOTAL INCL. GST@6%   RM 38.90"_s},
+         blockTotal(38.90),
+         {{u"GARDEN HOSE 10M"_s, 1, 24.90, 24.90, u"9551234567012"_s},
+          {u"DOOR HINGE 3IN"_s, 4, 3.50, 14.00, u"9557654321098"_s}}},
+        {"the code's row first, the name below it",
+         {u"ITEM   QTY   U/P   AMOUNT"_s, u"4006381333931   2   4.50   9.00 S"_s, u"STAPLER MINI BLUE"_s,
+          u"8850123000017   1   12.00   12.00 S"_s, u"A4 PAPER 80GSM"_s, u"TOTAL QUANTITY   3"_s,
+          u"SUB-TOTAL   21.00"_s},
+         blockSubtotal(21.00),
+         {{u"STAPLER MINI BLUE"_s, 2, 4.50, 9.00, u"4006381333931"_s},
+          {u"A4 PAPER 80GSM"_s, 1, 12.00, 12.00, u"8850123000017"_s}}},
+        {"the quantity first, a unit price after an @",
+         {u"QTY   ITEM   RM"_s, u"3 PRAWN MEE @6.50   19.50"_s, u"2   TEH O AIS   2.40"_s,
+          u"5 SUB TOTAL   21.90"_s},
+         blockSubtotal(21.90),
+         {{u"PRAWN MEE"_s, 3, 6.50, 19.50}, {u"TEH O AIS"_s, 2, 1.20, 2.40}}},
+        {"a delivery sheet: issued, exchanged and sold, returns in a second section",
+         {u"DESCRIPTION U.P ISS EXC D SALE   AMT(RM)"_s, u"WHITE LOAF 2.40   10   2 0   8   19.20"_s,
+          u"CREAM BUN   0.85   6   0 0   6   5.10"_s, u"TOTAL 0% SUPPLIES:   24.30"_s,
+          u"CHOC ROLL   1.20   0   3 0   -3   -3.60"_s, u"TOTAL PAYABLE:   20.70"_s},
+         blockTotal(20.70),
+         {{u"WHITE LOAF"_s, 8, 2.40, 19.20},
+          {u"CREAM BUN"_s, 6, 0.85, 5.10},
+          {u"CHOC ROLL"_s, -3, 1.20, -3.60}}},
+        {"a weighed item and a price × quantity",
+         {u"FRESHMART"_s, u"BANANAS"_s, u"0.535 kg x 3.98   2.13"_s, u"MILK 1L"_s,
+          u"8801234567893   5.90*2   11.80 Z"_s, u"TOTAL   13.93"_s},
+         blockTotal(13.93),
+         {{u"BANANAS"_s, 0.535, 3.98, 2.13}, {u"MILK 1L"_s, 2, 5.90, 11.80, u"8801234567893"_s}}},
+        {"a quantity at a price on the line below the amount",
+         {u"MANDARIN ORANGE   RM25.00 Z"_s, u"@5 X RM 5.00"_s, u"GREEN TEA 500ML   RM3.20 S"_s,
+          u"TOTAL SALES (INCLUSIVE GST) RM 28.20"_s},
+         blockTotal(28.20),
+         {{u"MANDARIN ORANGE"_s, 5, 5.00, 25.00}, {u"GREEN TEA 500ML"_s, 1, 3.20, 3.20}}},
+        {"an article printed twice, its name once",
+         {u"SHOP"_s, u"TAPE MEASURE 5M"_s, u"0031207 U   2X12.00   24.00 S"_s,
+          u"0031207 U   1X12.00   12.00 S"_s, u"ITEM 2   SUBTOTAL   36.00"_s},
+         blockSubtotal(36.00),
+         {{u"TAPE MEASURE 5M"_s, 2, 12, 24, u"0031207"_s}, {u"TAPE MEASURE 5M"_s, 1, 12, 12, u"0031207"_s}}},
+        {"numbered rows with the name over two lines above the quantity",
+         {u"CASH SALES COUNTER"_s, u"1. 3301-0021   BINDER CLIP 32MM"_s, u"(BLACK) 12'S"_s,
+          u"2 X 4.5000   9.00   SR"_s, u"2. 3301-0040   CORRECTION TAPE"_s, u"1 X 3.9000   3.90   SR"_s,
+          u"TOTAL SALES INCLUSIVE GST @6% 12.90"_s},
+         blockTotal(12.90),
+         {{u"BINDER CLIP 32MM (BLACK) 12'S"_s, 2, 4.50, 9.00, u"3301-0021"_s},
+          {u"CORRECTION TAPE"_s, 1, 3.90, 3.90, u"3301-0040"_s}}},
+    };
+    expectBlockCases(cases);
+}
+
+TEST(ItemBlock, FiguresTendersAndHeadersAreNoItems)
+{
+    // Every kind of line a receipt prints besides its items, and items whose
+    // names hold a figure's word.
+    const QStringList lines = {u"SENG HUAT MOTOR SERVICE"_s,
+                               u"TEL: 03-1234 5678"_s,
+                               u"GST REG NO: 001234567890"_s,
+                               u"DOC NO: CS00012345   DATE: 01/02/2018"_s,
+                               u"DESCRIPTION   QTY   PRICE   AMOUNT"_s,
+                               u"OIL CHANGE   1   45.00   45.00 SR"_s,
+                               u"WHEEL BALANCE   1   20.00   20.00 SR"_s,
+                               u"TV MOUNT   1   89.00   89.00 SR"_s,
+                               u"VALANCE   2   15.00   30.00 SR"_s,
+                               u"SALE ITEM   1   5.00   5.00 SR"_s,
+                               u"UNIT   1   4.00   4.00 SR"_s,
+                               u"TOTAL QTY: 7"_s,
+                               u"SUB TOTAL   193.00"_s,
+                               u"SERVICE CHARGE 10%   19.30"_s,
+                               u"BILL DISCOUNT   -2.00"_s,
+                               u"GST 6%   12.62"_s,
+                               u"ROUNDING   -0.02"_s,
+                               u"GRAND TOTA :   222.90"_s,
+                               u"CASH (MYR)   230.00"_s,
+                               u"RECEIVED   230.00"_s,
+                               u"VISA ****1234   222.90"_s,
+                               u"CHANGE   7.10"_s,
+                               u"TOT QTY: 7"_s,
+                               u"GST SUMMARY   AMOUNT   TAX"_s,
+                               u"SR @ 6%   210.30   12.62"_s,
+                               u"ZR @ 0%   0.00   0.00"_s,
+                               u"THANK YOU, PLEASE COME AGAIN"_s};
+    ItemSums sums;
+    sums.subtotal = 193.00;
+    sums.total = 222.90;
+    sums.tax = 12.62;
+    expectBlockItems(blockItems(lines, sums),
+                     {{u"OIL CHANGE"_s, 1, 45, 45},
+                      {u"WHEEL BALANCE"_s, 1, 20, 20},
+                      {u"TV MOUNT"_s, 1, 89, 89},
+                      {u"VALANCE"_s, 2, 15, 30},
+                      {u"SALE ITEM"_s, 1, 5, 5},
+                      {u"UNIT"_s, 1, 4, 4}},
+                     "figures");
+    // The same without any figure to check against.
+    const QList<ParsedLineItem> unchecked = blockItems(lines, ItemSums{});
+    QStringList names;
+    for (const ParsedLineItem &r : unchecked)
+        names.append(r.description);
+    EXPECT_EQ(unchecked.size(), 6) << names.join(u'|').toStdString();
+    for (const char *label : {"TV mount", "Valance", "Sale item", "Unit"})
+        EXPECT_FALSE(isFigureRow(QString::fromUtf8(label))) << label;
+    for (const char *label :
+         {"Grand Tota :", "TOTA1", "Item count", "TOTAL QTY: 7", "CASH (MYR)", "RECEIVED"})
+        EXPECT_TRUE(isFigureRow(QString::fromUtf8(label))) << label;
+}
+
+TEST(ItemBlock, RowsThatReadTwoWaysTakeTheReadingThatAddsUp)
+{
+    const QList<BlockCase> cases = {
+        {"a discount under the item it takes money off",
+         {u"1X 4901234567894   6.00SR"_s, u"SOY SAUCE 500ML"_s, u"DISC 20% @4.80   -1.20"_s,
+          u"SUB-TOTAL   4.80"_s},
+         blockSubtotal(4.80),
+         {{u"SOY SAUCE 500ML"_s, 1, 6.00, 6.00}, {u"DISC 20%"_s, 1, -1.20, -1.20}}},
+        {"a priced row past the total that the total leaves out",
+         {u"DESCRIPTION   QTY   PRICE   AMOUNT"_s, u"NOTEBOOK A5   2   3.50   7.00"_s, u"TOTAL   7.00"_s,
+          u"BONUS STAMPS   2   0.50   1.00"_s},
+         blockTotal(7.00),
+         {{u"NOTEBOOK A5"_s, 2, 3.50, 7.00}}},
+        {"a total whose label recognition damaged",
+         {u"PHARMACY ONE"_s, u"PANADOL 10S   RM 8.90"_s, u"SUBIOTAI   8.90"_s, u"TENDERED   10.00"_s},
+         blockTotal(8.90),
+         {{u"PANADOL 10S"_s, 1, 8.90, 8.90}}},
+        {"an amount misread, which its unit price and the total put right",
+         {u"ITEM   QTY   TOTAL"_s, u"SR 100200000011- 2 VEGE"_s, u"$4.50   1   $4.50"_s,
+          u"SR 100200000012- FISH"_s, u"$5.50   1   $6.50"_s, u"TOTAL AMOUNT: $10.00"_s},
+         blockTotal(10.00),
+         {{u"2 VEGE"_s, 1, 4.50, 4.50}, {u"FISH"_s, 1, 5.50, 5.50}}},
+        // Two columns multiply to the amount either way round: the header
+        // says which is the price.
+        {"the price column before the quantity",
+         {u"ITEM   U/PRICE   QTY   AMOUNT"_s, u"DIESEL   2.150   18.60   39.99"_s, u"TOTAL   39.99"_s},
+         blockTotal(39.99),
+         {{u"DIESEL"_s, 18.60, 2.150, 39.99}}},
+        {"the quantity column before the price",
+         {u"ITEM   QTY   U/PRICE   AMOUNT"_s, u"DIESEL   18.60   2.150   39.99"_s, u"TOTAL   39.99"_s},
+         blockTotal(39.99),
+         {{u"DIESEL"_s, 18.60, 2.150, 39.99}}},
+    };
+    expectBlockCases(cases);
+}
+
+TEST(ItemBlock, ColumnsOfOneRow)
+{
+    struct Case {
+        const char *line;
+        double quantity, unitPrice, amount;
+        bool priced;
+        QString name;
+    };
+    const QList<Case> cases = {
+        {"O.C. WHITE 2.13   3   0 0   3   6.39", 3, 2.13, 6.39, true, u"O.C. WHITE"_s},
+        {"8.00 PKTS X   13.00   104.00   SR", 8, 13, 104, true, QString()},
+        {"1 PC *   9.000   0.00   9.00", 1, 9, 9, true, QString()},
+        {"0025679 U   3X8.00   24.00 S", 3, 8, 24, true, QString()},
+        {"RM 3.20   1   0.00   RM3.20 SR", 1, 3.2, 3.2, true, QString()},
+        {"121062680 100 PLUS 500ML   2.28 S", 1, 2.28, 2.28, false, u"100 PLUS 500ML"_s},
+        {"2 HH ASAHI 1+1/2   SR   77.80", 2, 38.9, 77.8, false, u"HH ASAHI 1+1/2"_s},
+        {"PD   3.20   -3.80", 1, -3.8, -3.8, false, u"PD"_s},
+        {"ROUNDING ADJ   (0.02)", 1, -0.02, -0.02, false, u"ROUNDING ADJ"_s},
+        {"JUMB0 BUN   2   1.10   2.20", 2, 1.1, 2.2, true, u"JUMBO BUN"_s},
+        // Decimal points recognition lost: the amount a blank splits, the
+        // amount in cents that quantity and price come to.
+        {"(T02) BRAISED PORK 2.0   7.00   14 00", 2, 7, 14, true, u"BRAISED PORK"_s},
+        {"1432   3   2.12   636   SR", 3, 2.12, 6.36, true, QString()},
+    };
+    for (const Case &c : cases) {
+        const std::optional<ItemColumns> cols = readItemColumns(QString::fromUtf8(c.line));
+        ASSERT_TRUE(cols) << c.line;
+        EXPECT_NEAR(cols->quantity, c.quantity, 1e-9) << c.line;
+        EXPECT_NEAR(cols->unitPrice, c.unitPrice, 1e-9) << c.line;
+        EXPECT_NEAR(cols->amount, c.amount, 1e-9) << c.line;
+        EXPECT_EQ(cols->priced, c.priced) << c.line;
+        EXPECT_EQ(cols->name, c.name) << c.line;
+    }
+    for (const char *line : {"DATE: 25.12.2018", "TEL: 03-5525 0588", "BARCODE: 10182079", "THANK YOU"})
+        EXPECT_FALSE(readItemColumns(QString::fromUtf8(line))) << line;
+}
