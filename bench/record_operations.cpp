@@ -628,17 +628,17 @@ double worstOf(const std::vector<double> &values)
 
 // Each edit at rest (1k and 100k) and with a save in flight (100k and 200k,
 // one call per repetition, timed by hand).
-#define RECORD_OPERATION_CASE(name, label, ...)                                                              \
-    BENCHMARK_CAPTURE(name, label, __VA_ARGS__ Saving::atRest)                                               \
-        ->Name(#name #label)                                                                                 \
+#define RECORD_OPERATION_CASE(name, suffix, ...)                                                             \
+    BENCHMARK_CAPTURE(name, , __VA_ARGS__ Saving::atRest)                                                    \
+        ->Name(#name suffix)                                                                                 \
         ->Arg(1000)                                                                                          \
         ->Arg(100000)                                                                                        \
         ->Unit(benchmark::kMillisecond);                                                                     \
-    WHILE_SAVING(name, label, __VA_ARGS__)
+    WHILE_SAVING(name, suffix, __VA_ARGS__)
 
-#define WHILE_SAVING(name, label, ...)                                                                       \
-    BENCHMARK_CAPTURE(name, label, __VA_ARGS__ Saving::inFlight)                                             \
-        ->Name(#name #label "/whileSaving")                                                                  \
+#define WHILE_SAVING(name, suffix, ...)                                                                      \
+    BENCHMARK_CAPTURE(name, , __VA_ARGS__ Saving::inFlight)                                                  \
+        ->Name(#name suffix "/whileSaving")                                                                  \
         ->Arg(100000)                                                                                        \
         ->Arg(200000)                                                                                        \
         ->Unit(benchmark::kMillisecond)                                                                      \
@@ -647,14 +647,14 @@ double worstOf(const std::vector<double> &values)
         ->Repetitions(5)                                                                                     \
         ->ComputeStatistics("max", worstOf)
 
-#define RECORD_OPERATION(name) RECORD_OPERATION_CASE(name, , )
+#define RECORD_OPERATION(name) RECORD_OPERATION_CASE(name, "", )
 
 RECORD_OPERATION(addTransaction);
 RECORD_OPERATION(editTransaction);
 RECORD_OPERATION(changeStatus);
 RECORD_OPERATION(pinField);
-RECORD_OPERATION_CASE(deleteTransaction, / recent, true, );
-RECORD_OPERATION_CASE(deleteTransaction, / middle, false, );
+RECORD_OPERATION_CASE(deleteTransaction, "/recent", true, );
+RECORD_OPERATION_CASE(deleteTransaction, "/middle", false, );
 RECORD_OPERATION(confirmField);
 RECORD_OPERATION(correctMerchant);
 RECORD_OPERATION(confirmTransaction);
@@ -680,7 +680,7 @@ BENCHMARK_CAPTURE(mergeOneCard, , Saving::atRest)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
-WHILE_SAVING(mergeOneCard, , );
+WHILE_SAVING(mergeOneCard, "", );
 BENCHMARK(removeBudgetAndExpenses)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 FIRST_AFTER_LOAD(firstAddition);
 FIRST_AFTER_LOAD(firstEdit);
