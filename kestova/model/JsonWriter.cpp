@@ -65,7 +65,8 @@ bool fewDecimals(double magnitude, Digits &out)
         const double scaled = magnitude * powersOfTen[k];
         if (scaled >= 0x1p50)
             return false;
-        const double whole = std::round(scaled);
+        // Any rounding does: a tie has one decimal more and fails below.
+        const double whole = std::nearbyint(scaled);
         if (whole / powersOfTen[k] != magnitude)
             continue;
         char text[24];
@@ -284,13 +285,18 @@ void JsonOutput::base64(const QByteArray &bytes)
     m_cursor = o;
 }
 
-void JsonWriter::beginKey(QStringView key)
+void JsonWriter::beginKey(QLatin1String name)
 {
+    char *o = m_out->room(name.size() + 4);
     if (!m_first)
-        m_out->put(',');
+        *o++ = ',';
     m_first = false;
-    m_out->string(key);
-    m_out->put(':');
+    *o++ = '"';
+    std::memcpy(o, name.data(), size_t(name.size()));
+    o += name.size();
+    *o++ = '"';
+    *o++ = ':';
+    m_out->advance(o);
 }
 
 } // namespace kestova

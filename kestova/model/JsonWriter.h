@@ -68,21 +68,23 @@ public:
     // Writes the fields of one object into `out` (the braces are the caller's).
     explicit JsonWriter(JsonOutput &out) : m_out(&out) {}
 
-    template <class T> void put(QStringView key, const T &value)
+    // `key` is a field's name: plain ASCII, written as it stands.
+    template <std::size_t N, class T> void put(const char (&key)[N], const T &value)
     {
+        const QLatin1String name(key, qsizetype(N - 1));
         try {
             if (m_out) {
-                beginKey(key);
+                beginKey(name);
                 appendValue(*m_out, value);
             } else {
-                m_object.insert(key, JsonCodec<T>::encode(value));
+                m_object.insert(name, JsonCodec<T>::encode(value));
             }
         } catch (const JsonError &e) {
-            throw e.under(key.toString());
+            throw e.under(name);
         }
     }
 
-    template <class T> void put(QStringView key, const std::optional<T> &value)
+    template <std::size_t N, class T> void put(const char (&key)[N], const std::optional<T> &value)
     {
         if (value)
             put(key, *value);
@@ -90,13 +92,14 @@ public:
 
     // Text form only: the key, then whatever `writeValue(JsonOutput &)`
     // writes as its value.
-    template <class F> void putText(QStringView key, F &&writeValue)
+    template <std::size_t N, class F> void putText(const char (&key)[N], F &&writeValue)
     {
+        const QLatin1String name(key, qsizetype(N - 1));
         try {
-            beginKey(key);
+            beginKey(name);
             writeValue(*m_out);
         } catch (const JsonError &e) {
-            throw e.under(key.toString());
+            throw e.under(name);
         }
     }
 
@@ -132,7 +135,23 @@ public:
 
     template <class E>
     requires std::is_enum_v<E>
-    static void appendValue(JsonOutput &out, E e) { out.string(rawValue(e)); }
+    static void appendValue(JsonOutput &out, E e)
+    {
+        // Each case's text made once, not once per record.
+        static const std::vector<std::pair<E, QString>> texts = [] {
+            std::vector<std::pair<E, QString>> all;
+            for (const E c : allCases<E>())
+                all.emplace_back(c, rawValue(c));
+            return all;
+        }();
+        for (const auto &[c, text] : texts) {
+            if (c == e) {
+                out.string(text);
+                return;
+            }
+        }
+        out.string(rawValue(e));
+    }
 
     template <class R>
     requires requires(const R &r, JsonWriter &w) { r.writeJson(w); }
@@ -167,6 +186,11 @@ public:
 
     static void appendValue(JsonOutput &out, const QSet<QString> &set)
     {
+        // Walking even an empty set's table costs more than this.
+        if (set.isEmpty()) {
+            out.put("[]", 2);
+            return;
+        }
         out.put('[');
         bool first = true;
         for (const QString &s : set) {
@@ -196,7 +220,7 @@ public:
     }
 
 private:
-    void beginKey(QStringView key);
+    void beginKey(QLatin1String name);
 
     JsonOutput *m_out = nullptr;
     bool m_first = true;

@@ -229,7 +229,7 @@ QByteArray LedgerSnapshot::encode() const
         JsonOutput out(text);
         out.put('{');
         JsonWriter fields(out);
-        fields.putText(u"txns", [&](JsonOutput &list) {
+        fields.putText("txns", [&](JsonOutput &list) {
             list.put('[');
             listStart = list.written();
             if (m_follower) {
