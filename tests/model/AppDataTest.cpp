@@ -258,8 +258,9 @@ TEST(AppData, ReadTransactionsKeepRoomForAdditionsAtTheFront)
 {
     AppData data = AppData::decode(test::generateLedger(3000, 2).encode());
     const Transaction *first = &data.txns.at(0);
+    const Transaction added = data.txns.at(1);
     for (qsizetype i = 0; i < jsonListFrontRoom<Transaction>; ++i)
-        data.txns.prepend(Transaction());
+        data.txns.prepend(added);
     EXPECT_EQ(&data.txns.at(jsonListFrontRoom<Transaction>), first);
 }
 
