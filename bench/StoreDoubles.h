@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <functional>
 #include <utility>
 
 namespace kestova::bench {
@@ -53,7 +54,9 @@ public:
 
 // Runs the registered benchmarks with the application's folders in a
 // temporary home (the programs are linked with the application's heap).
-inline int runStoreBenchmarks(int argc, char **argv)
+// `atEnd` runs once the benchmarks are done, while the application and its
+// folders still exist: fixtures with saves of their own finish them there.
+inline int runStoreBenchmarks(int argc, char **argv, const std::function<void()> &atEnd = {})
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir home;
@@ -64,6 +67,8 @@ inline int runStoreBenchmarks(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (atEnd)
+        atEnd();
     return 0;
 }
 

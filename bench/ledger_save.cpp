@@ -16,11 +16,11 @@
 #include "kestova/store/FileLedgerPersistence.h"
 
 #include "../tests/common/LedgerFixtures.h"
+#include "PeakMemory.h"
 #include "StoreDoubles.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -60,31 +60,10 @@ double medianOf(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-// Kilobytes from /proc/self/status ("VmRSS", "VmHWM").
-double statusKb(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qsizetype(strlen(field)) + 1).trimmed().split(' ').first().toDouble();
-    return 0;
-}
-
-// Resets the peak (clear_refs 5) and returns the resident memory now, in KB.
+// Resets the peak and returns the resident memory now, in KB.
 double resetPeak()
 {
-    malloc_trim(0);
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-    return statusKb("VmRSS:");
-}
-
-double peakMBSince(double baselineKb)
-{
-    return (statusKb("VmHWM:") - baselineKb) / 1024.0;
+    return bench::resetPeakKb().value_or(bench::statusKb("VmRSS:"));
 }
 
 // The bytes written whole to `path` the way a careful program replaces a
@@ -146,7 +125,7 @@ void saveLedger(benchmark::State &state)
         files.waitForQueuedSaves();
         const double took = wallSince(start);
         cpus.push_back(processCpuSeconds() - cpu);
-        peak = std::max(peak, peakMBSince(baseline));
+        peak = std::max(peak, bench::peakMBSince(baseline));
         saves.push_back(took);
         state.SetIterationTime(took);
         QCoreApplication::processEvents();
@@ -187,7 +166,7 @@ void saveWithAnEdit(benchmark::State &state)
         t.note = QStringLiteral("edit %1").arg(++turn);
         store.saveTransaction(t, false);
         files->waitForQueuedSaves();
-        peak = std::max(peak, peakMBSince(baseline));
+        peak = std::max(peak, bench::peakMBSince(baseline));
         QCoreApplication::processEvents();
     }
     state.counters["peak_MB"] = peak;

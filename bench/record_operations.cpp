@@ -149,11 +149,24 @@ void load(Fixture &f, std::shared_ptr<PersistenceService> persistence, int size)
         qFatal("the ledger did not load");
 }
 
+// The store that saves, one at a time. It is let go before the program
+// ends: a save still under way after main returns would find the
+// cryptography library already shut down.
+std::unique_ptr<Fixture> saver;
+int saverSize = 0;
+
+void releaseSaver()
+{
+    if (!saver)
+        return;
+    const std::shared_ptr<EncryptedFilePersistence> files = saver->files;
+    saver.reset();
+    files->waitForQueuedSaves();
+}
+
 Fixture &fixture(int size, Saving saving)
 {
     if (saving == Saving::inFlight) {
-        static std::unique_ptr<Fixture> saver;
-        static int saverSize = 0;
         if (!saver || saverSize != size) {
             if (saver)
                 saver->settle();
@@ -689,5 +702,5 @@ FIRST_AFTER_LOAD(removeQueuedImport);
 
 int main(int argc, char **argv)
 {
-    return bench::runStoreBenchmarks(argc, argv);
+    return bench::runStoreBenchmarks(argc, argv, releaseSaver);
 }
