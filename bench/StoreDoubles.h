@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <functional>
 #include <utility>
 
 namespace kestova::bench {
@@ -48,12 +49,14 @@ public:
 class NoPersistence final : public PersistenceService {
 public:
     std::optional<AppData> load() override { return std::nullopt; }
-    void save(const AppData &) override {}
+    void save(const LedgerSnapshot &) override {}
 };
 
 // Runs the registered benchmarks with the application's folders in a
 // temporary home (the programs are linked with the application's heap).
-inline int runStoreBenchmarks(int argc, char **argv)
+// `atEnd` runs once the benchmarks are done, while the application and its
+// folders still exist: fixtures with saves of their own finish them there.
+inline int runStoreBenchmarks(int argc, char **argv, const std::function<void()> &atEnd = {})
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir home;
@@ -64,6 +67,8 @@ inline int runStoreBenchmarks(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (atEnd)
+        atEnd();
     return 0;
 }
 
@@ -72,7 +77,7 @@ class LedgerOnly final : public PersistenceService {
 public:
     explicit LedgerOnly(AppData data) : m_data(std::move(data)) {}
     std::optional<AppData> load() override { return m_data; }
-    void save(const AppData &) override {}
+    void save(const LedgerSnapshot &) override {}
 
 private:
     AppData m_data;
@@ -84,7 +89,7 @@ class LedgerOnce final : public PersistenceService {
 public:
     explicit LedgerOnce(AppData data) : m_data(std::move(data)) {}
     std::optional<AppData> load() override { return std::exchange(m_data, AppData()); }
-    void save(const AppData &) override {}
+    void save(const LedgerSnapshot &) override {}
 
 private:
     AppData m_data;

@@ -4,9 +4,9 @@
 // value. The load case times both in the same iterations and reports
 // ratio = load / floor, and the decode's peak memory above the sealed bytes.
 #include "LedgerFloor.h"
+#include "PeakMemory.h"
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <QFile>
 
@@ -15,37 +15,18 @@ using namespace kestova::bench;
 
 namespace {
 
-// Kilobytes from /proc/self/status ("VmRSS", "VmHWM").
-double statusKb(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(static_cast<qsizetype>(strlen(field)) + 1)
-                .trimmed()
-                .split(' ')
-                .first()
-                .toDouble();
-    return 0;
-}
-
 // Peak resident memory a load adds, in MB: the high-water mark is reset
 // first (clear_refs 5), freed heap is handed back before the baseline.
 double loadPeakMB(const QByteArray &sealed)
 {
-    malloc_trim(0);
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+    const std::optional<double> before = resetPeakKb();
+    if (!before)
         return 0;
-    clear.close();
-    const double before = statusKb("VmRSS:");
     {
         const AppData data = AppData::decode(openLedger(sealed));
         benchmark::DoNotOptimize(data.txns.constData());
     }
-    return (statusKb("VmHWM:") - before) / 1024.0;
+    return peakMBSince(*before);
 }
 
 void encodeLedger(benchmark::State &state)

@@ -1,5 +1,5 @@
 // The figures of one month over a large ledger, as every month switch and
-// every ledger change on the dashboard computes them.
+// every ledger change on the dashboard computes them. Goal: 20 ms at 200k.
 #include "kestova/metrics/Metrics.h"
 #include "kestova/model/AppData.h"
 
@@ -29,5 +29,6 @@ void monthMetrics(benchmark::State &state)
 
 BENCHMARK(monthMetrics)->Arg(10000)->Name("monthMetrics/10k")->Unit(benchmark::kMillisecond);
 BENCHMARK(monthMetrics)->Arg(100000)->Name("monthMetrics/100k")->Unit(benchmark::kMillisecond);
+BENCHMARK(monthMetrics)->Arg(200000)->Name("monthMetrics/200k")->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -5,8 +5,19 @@
 // is left out (a store without it); each timed call changes the ledger, and
 // the work that puts it back for the next one is not timed. The first edit
 // after sign-in is timed on its own, on a store just loaded.
+//
+// The "whileSaving" cases run the same edits at 100k and 200k on a store
+// built on the application's encrypted persistence (its key in memory, its
+// file in a temporary folder), each call made while the save of the ledger
+// handed over just before it is still under way on the save queue. They
+// report the call's wall time and the GUI thread's own processor time
+// (thread_cpu_ms), five repetitions each, with the worst beside the median.
+// Goal: 5 ms at the median, 20 ms at the worst.
+#include "kestova/services/EncryptedFilePersistence.h"
+#include "kestova/services/SecretStore.h"
 #include "kestova/store/CorrectionLearning.h"
 #include "kestova/store/DataStore.h"
+#include "kestova/store/FileLedgerPersistence.h"
 
 #include "../tests/common/DataStoreTestAccess.h"
 #include "../tests/common/LedgerFixtures.h"
@@ -16,10 +27,12 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <map>
 #include <memory>
+#include <thread>
 
 using namespace kestova;
 using bench::NoAuth;
@@ -67,43 +80,124 @@ class StoredLedger final : public PersistenceService {
 public:
     explicit StoredLedger(const QByteArray &json) : m_json(json) {}
     std::optional<AppData> load() override { return AppData::decode(m_json); }
-    void save(const AppData &) override {}
+    void save(const LedgerSnapshot &) override {}
 
 private:
     QByteArray m_json;
 };
 
+double threadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// Whether each timed call meets a store at rest, or one whose previous save
+// is still being written.
+enum class Saving { atRest, inFlight };
+
 // A store holding the generated ledger of `size` transactions, loaded as the
-// application loads it. One per size, shared by the benchmarks, which leave
-// it as they found it (give or take the order).
+// application loads it, shared by the benchmarks, which leave it as they
+// found it (give or take the order). At rest one per size, saving nowhere;
+// with saves in flight one at a time (they share the file), saving through
+// the encrypted persistence.
 struct Fixture {
     ManualClock clock;
+    std::shared_ptr<EncryptedFilePersistence> files;
     std::unique_ptr<DataStore> store;
     int serial = 0;
+
+    // Runs `call` as the timed part of an iteration. With saves in flight
+    // the ledger's save is handed over first, untimed, and given a moment
+    // to get under way; the call is then timed by hand.
+    template <class Fn> void timed(benchmark::State &state, Fn &&call)
+    {
+        if (!files) {
+            call();
+            return;
+        }
+        state.PauseTiming();
+        settle();
+        store->saveNow();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        state.ResumeTiming();
+        const double cpuStart = threadCpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        call();
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.counters["thread_cpu_ms"] = (threadCpuSeconds() - cpuStart) * 1e3;
+    }
+
+    // Waits for every save handed over so far and takes their reports.
+    void settle()
+    {
+        if (!files)
+            return;
+        files->waitForQueuedSaves();
+        QCoreApplication::processEvents();
+    }
 };
 
-Fixture &fixture(int size)
+void load(Fixture &f, std::shared_ptr<PersistenceService> persistence, int size)
 {
+    f.store = std::make_unique<DataStore>(std::move(persistence), std::make_shared<NoAuth>(),
+                                          std::make_shared<NoOCR>(), nullptr, &f.clock);
+    f.store->setCorrectionLearning(std::make_shared<CorrectionLearning>());
+    if (!bench::waitForLedger(*f.store, size))
+        qFatal("the ledger did not load");
+}
+
+// The store that saves, one at a time. It is let go before the program
+// ends: a save still under way after main returns would find the
+// cryptography library already shut down.
+std::unique_ptr<Fixture> saver;
+int saverSize = 0;
+
+void releaseSaver()
+{
+    if (!saver)
+        return;
+    const std::shared_ptr<EncryptedFilePersistence> files = saver->files;
+    saver.reset();
+    files->waitForQueuedSaves();
+}
+
+Fixture &fixture(int size, Saving saving)
+{
+    if (saving == Saving::inFlight) {
+        if (!saver || saverSize != size) {
+            if (saver)
+                saver->settle();
+            saver.reset();
+            saver = std::make_unique<Fixture>();
+            saverSize = size;
+            saver->files = std::make_shared<EncryptedFilePersistence>(std::make_shared<InMemorySecretStore>(),
+                                                                      &saver->clock);
+            // The file holds the stored ledger, sealed under the key in memory.
+            const QByteArray &text = storedLedger(size);
+            saver->files->savePlaintext([&text]() -> std::optional<QByteArray> { return text; }, true);
+            saver->files->waitForQueuedSaves();
+            load(*saver, std::make_shared<FileLedgerPersistence>(saver->files), size);
+            saver->settle();
+        }
+        return *saver;
+    }
     static std::map<int, std::unique_ptr<Fixture>> made;
     std::unique_ptr<Fixture> &slot = made[size];
     if (!slot) {
         slot = std::make_unique<Fixture>();
         // The ledger comes in through the store's start-up load, as from the
         // file: decoded, the store's own, with the lookups the load makes.
-        slot->store = std::make_unique<DataStore>(std::make_shared<StoredLedger>(storedLedger(size)),
-                                                  std::make_shared<NoAuth>(), std::make_shared<NoOCR>(),
-                                                  nullptr, &slot->clock);
-        DataStore &store = *slot->store;
-        store.setCorrectionLearning(std::make_shared<CorrectionLearning>());
-        if (!bench::waitForLedger(store, size))
-            qFatal("the ledger did not load");
+        load(*slot, std::make_shared<StoredLedger>(storedLedger(size)), size);
     }
     return *slot;
 }
 
-DataStore &storeOf(benchmark::State &state)
+Fixture &fixture(benchmark::State &state, Saving saving)
 {
-    return *fixture(int(state.range(0))).store;
+    return fixture(int(state.range(0)), saving);
 }
 
 // The transaction the edits work on: in the middle of the ledger.
@@ -120,61 +214,61 @@ void untimed(benchmark::State &state, const std::function<void()> &fn)
     state.ResumeTiming();
 }
 
-void addTransaction(benchmark::State &state)
+void addTransaction(benchmark::State &state, Saving saving)
 {
-    Fixture &f = fixture(int(state.range(0)));
+    Fixture &f = fixture(state, saving);
     DataStore &store = *f.store;
     Transaction t = middle(store);
     t.note = QStringLiteral("added");
     for (auto _ : state) {
         t.id = QStringLiteral("t-add-%1").arg(++f.serial);
-        store.saveTransaction(t, true);
+        f.timed(state, [&] { store.saveTransaction(t, true); });
         untimed(state, [&] { store.deleteTransaction(t.id); });
     }
 }
 
-void editTransaction(benchmark::State &state)
+void editTransaction(benchmark::State &state, Saving saving)
 {
-    DataStore &store = storeOf(state);
+    Fixture &f = fixture(state, saving);
+    DataStore &store = *f.store;
     Transaction t = middle(store);
-    int turn = 0;
     for (auto _ : state) {
-        t.note = QStringLiteral("edit %1").arg(++turn);
-        store.saveTransaction(t, false);
+        t.note = QStringLiteral("edit %1").arg(++f.serial);
+        f.timed(state, [&] { store.saveTransaction(t, false); });
     }
 }
 
 // The detail sheet's status menu (an edit of one field, as the sheet saves it).
-void changeStatus(benchmark::State &state)
+void changeStatus(benchmark::State &state, Saving saving)
 {
-    DataStore &store = storeOf(state);
+    Fixture &f = fixture(state, saving);
+    DataStore &store = *f.store;
     Transaction t = middle(store, 1);
-    int turn = 0;
     for (auto _ : state) {
-        t.status = ++turn % 2 ? Transaction::Status::Reconciled : Transaction::Status::Posted;
-        store.saveTransaction(t, false);
+        t.status = ++f.serial % 2 ? Transaction::Status::Reconciled : Transaction::Status::Posted;
+        f.timed(state, [&] { store.saveTransaction(t, false); });
     }
 }
 
 // The editor pins the fields the user changed.
-void pinField(benchmark::State &state)
+void pinField(benchmark::State &state, Saving saving)
 {
-    DataStore &store = storeOf(state);
+    Fixture &f = fixture(state, saving);
+    DataStore &store = *f.store;
     Transaction t = middle(store, 2);
-    int turn = 0;
     for (auto _ : state) {
-        t.category = ++turn % 2 ? QStringLiteral("Travel") : QStringLiteral("Office");
+        t.category = ++f.serial % 2 ? QStringLiteral("Travel") : QStringLiteral("Office");
         t.pinnedFields.insert(QStringLiteral("category"));
-        store.saveTransaction(t, false);
+        f.timed(state, [&] { store.saveTransaction(t, false); });
     }
 }
 
 // A transaction read from a receipt, with its queue row, put back first in
 // the list untimed: a recent one (among the newest hundred), or one from the
 // middle of the ledger, the most a removal moves.
-void deleteTransaction(benchmark::State &state, bool recent)
+void deleteTransaction(benchmark::State &state, bool recent, Saving saving)
 {
-    Fixture &f = fixture(int(state.range(0)));
+    Fixture &f = fixture(state, saving);
     DataStore &store = *f.store;
     for (auto _ : state) {
         state.PauseTiming();
@@ -186,27 +280,29 @@ void deleteTransaction(benchmark::State &state, bool recent)
         row.linkedTxnId = t.id;
         DataStoreTestAccess::mutate(store, [&](AppData &data) { data.imports.append(row); });
         state.ResumeTiming();
-        store.deleteTransaction(t.id);
+        f.timed(state, [&] { store.deleteTransaction(t.id); });
         untimed(state, [&] { store.saveTransaction(t, true); });
     }
 }
 
 // "Looks right" on one field; the transaction is put back untimed.
-void confirmField(benchmark::State &state)
+void confirmField(benchmark::State &state, Saving saving)
 {
-    DataStore &store = storeOf(state);
+    Fixture &f = fixture(state, saving);
+    DataStore &store = *f.store;
     const Transaction t = middle(store, 3);
     for (auto _ : state) {
-        store.confirmField(QStringLiteral("amount"), t.id);
+        f.timed(state, [&] { store.confirmField(QStringLiteral("amount"), t.id); });
         untimed(state, [&] { store.saveTransaction(t, false); });
     }
 }
 
 // The editor's learning hook for a receipt whose merchant the user corrected:
 // every transaction of the old name and its card follow.
-void correctMerchant(benchmark::State &state)
+void correctMerchant(benchmark::State &state, Saving saving)
 {
-    DataStore &store = storeOf(state);
+    Fixture &f = fixture(state, saving);
+    DataStore &store = *f.store;
     const Transaction t = middle(store, 4);
     ParsedFieldSnapshot parsed;
     parsed.merchant = t.merchant;
@@ -214,205 +310,231 @@ void correctMerchant(benchmark::State &state)
     ParsedFieldSnapshot edited = parsed;
     edited.merchant = t.merchant + QStringLiteral(" Outlet");
     for (auto _ : state) {
-        store.recordTransactionCorrections(t.id, parsed, edited);
-        std::swap(parsed, edited);
+        const bool back = ++f.serial % 2 == 0;
+        f.timed(state, [&] {
+            store.recordTransactionCorrections(t.id, back ? edited : parsed, back ? parsed : edited);
+        });
     }
 }
 
-void confirmTransaction(benchmark::State &state)
+void confirmTransaction(benchmark::State &state, Saving saving)
 {
-    DataStore &store = storeOf(state);
+    Fixture &f = fixture(state, saving);
+    DataStore &store = *f.store;
     const QString id = middle(store, 5).id;
     for (auto _ : state)
-        store.recordTransactionConfirmation(id);
+        f.timed(state, [&] { store.recordTransactionConfirmation(id); });
 }
 
-void convertCurrency(benchmark::State &state)
+void convertCurrency(benchmark::State &state, Saving saving)
 {
-    DataStore &store = storeOf(state);
+    Fixture &f = fixture(state, saving);
+    DataStore &store = *f.store;
     const QString id = middle(store, 6).id;
-    int turn = 0;
     for (auto _ : state)
-        store.convertForeignReceipt(id, 1.0 + double(++turn % 50) / 100.0);
+        f.timed(state, [&] { store.convertForeignReceipt(id, 1.0 + double(++f.serial % 50) / 100.0); });
 }
 
 // The inspector's "remember this category" for the merchant.
-void learnCategory(benchmark::State &state)
+void learnCategory(benchmark::State &state, Saving saving)
 {
-    DataStore &store = storeOf(state);
+    Fixture &f = fixture(state, saving);
+    DataStore &store = *f.store;
     const QString merchant = middle(store, 7).merchant;
-    int turn = 0;
-    for (auto _ : state)
-        store.learnMerchantCategory(merchant,
-                                    ++turn % 2 ? QStringLiteral("Travel") : QStringLiteral("Office"));
-}
-
-void saveBudget(benchmark::State &state)
-{
-    DataStore &store = storeOf(state);
-    const QString category = store.data().budgets.constFirst().category;
-    int turn = 0;
-    for (auto _ : state)
-        store.saveBudget(category, 100.0 + ++turn % 50);
-}
-
-void addAndRemoveBudget(benchmark::State &state)
-{
-    DataStore &store = storeOf(state);
     for (auto _ : state) {
-        store.saveBudget(QStringLiteral("Bench"), 250);
-        store.removeBudget(QStringLiteral("Bench"));
+        const QString category = ++f.serial % 2 ? QStringLiteral("Travel") : QStringLiteral("Office");
+        f.timed(state, [&] { store.learnMerchantCategory(merchant, category); });
     }
 }
 
-void moveBudget(benchmark::State &state)
+void saveBudget(benchmark::State &state, Saving saving)
 {
-    DataStore &store = storeOf(state);
+    Fixture &f = fixture(state, saving);
+    DataStore &store = *f.store;
+    const QString category = store.data().budgets.constFirst().category;
+    for (auto _ : state)
+        f.timed(state, [&] { store.saveBudget(category, 100.0 + ++f.serial % 50); });
+}
+
+void addAndRemoveBudget(benchmark::State &state, Saving saving)
+{
+    Fixture &f = fixture(state, saving);
+    DataStore &store = *f.store;
+    for (auto _ : state) {
+        f.timed(state, [&] {
+            store.saveBudget(QStringLiteral("Bench"), 250);
+            store.removeBudget(QStringLiteral("Bench"));
+        });
+    }
+}
+
+void moveBudget(benchmark::State &state, Saving saving)
+{
+    Fixture &f = fixture(state, saving);
+    DataStore &store = *f.store;
     const QString a = store.data().budgets.at(0).category;
     const QString b = store.data().budgets.at(1).category;
     for (auto _ : state)
-        store.moveBudget(a, b);
+        f.timed(state, [&] { store.moveBudget(a, b); });
 }
 
-void saveSubscription(benchmark::State &state)
+void saveSubscription(benchmark::State &state, Saving saving)
 {
-    DataStore &store = storeOf(state);
+    Fixture &f = fixture(state, saving);
+    DataStore &store = *f.store;
     Subscription sub = store.data().subs.constFirst();
-    int turn = 0;
     for (auto _ : state) {
-        sub.amount = 10.0 + ++turn % 50;
-        store.saveSubscription(sub, false);
+        sub.amount = 10.0 + ++f.serial % 50;
+        f.timed(state, [&] { store.saveSubscription(sub, false); });
     }
 }
 
-void addAndCancelSubscription(benchmark::State &state)
+void addAndCancelSubscription(benchmark::State &state, Saving saving)
 {
-    DataStore &store = storeOf(state);
+    Fixture &f = fixture(state, saving);
+    DataStore &store = *f.store;
     Subscription sub = store.data().subs.constFirst();
     sub.id = QStringLiteral("sub-bench");
     for (auto _ : state) {
-        store.saveSubscription(sub, true);
-        store.cancelSubscription(sub.id);
+        f.timed(state, [&] {
+            store.saveSubscription(sub, true);
+            store.cancelSubscription(sub.id);
+        });
     }
 }
 
-void saveProduct(benchmark::State &state)
+void saveProduct(benchmark::State &state, Saving saving)
 {
-    DataStore &store = storeOf(state);
+    Fixture &f = fixture(state, saving);
+    DataStore &store = *f.store;
     Product product = store.data().products.constFirst();
-    int turn = 0;
     for (auto _ : state) {
-        product.price = 9.0 + ++turn % 50;
-        store.saveProduct(product, false);
+        product.price = 9.0 + ++f.serial % 50;
+        f.timed(state, [&] { store.saveProduct(product, false); });
     }
 }
 
-void addAndDeleteProduct(benchmark::State &state)
+void addAndDeleteProduct(benchmark::State &state, Saving saving)
 {
-    DataStore &store = storeOf(state);
+    Fixture &f = fixture(state, saving);
+    DataStore &store = *f.store;
     Product product = store.data().products.constFirst();
     product.id = QStringLiteral("p-bench");
     for (auto _ : state) {
-        store.saveProduct(product, true);
-        store.deleteProduct(product.id);
+        f.timed(state, [&] {
+            store.saveProduct(product, true);
+            store.deleteProduct(product.id);
+        });
     }
 }
 
-void saveContact(benchmark::State &state)
+void saveContact(benchmark::State &state, Saving saving)
 {
-    DataStore &store = storeOf(state);
+    Fixture &f = fixture(state, saving);
+    DataStore &store = *f.store;
     Vendor vendor = store.data().vendors.at(store.data().vendors.size() / 2);
-    int turn = 0;
     for (auto _ : state) {
-        vendor.phone = QStringLiteral("555-01%1").arg(++turn % 100, 2, 10, QLatin1Char('0'));
-        store.saveContact(vendor, false);
+        vendor.phone = QStringLiteral("555-01%1").arg(++f.serial % 100, 2, 10, QLatin1Char('0'));
+        f.timed(state, [&] { store.saveContact(vendor, false); });
     }
 }
 
-void addAndDeleteContact(benchmark::State &state)
+void addAndDeleteContact(benchmark::State &state, Saving saving)
 {
-    DataStore &store = storeOf(state);
+    Fixture &f = fixture(state, saving);
+    DataStore &store = *f.store;
     Vendor vendor;
     vendor.id = QStringLiteral("v-bench");
     vendor.name = QStringLiteral("Bench Supplies");
     for (auto _ : state) {
-        store.saveContact(vendor, true);
-        store.deleteContact(vendor.id);
+        f.timed(state, [&] {
+            store.saveContact(vendor, true);
+            store.deleteContact(vendor.id);
+        });
     }
 }
 
 // The contact editor's learning hook for a card read from a receipt.
-void vendorEditLearning(benchmark::State &state)
+void vendorEditLearning(benchmark::State &state, Saving saving)
 {
-    DataStore &store = storeOf(state);
+    Fixture &f = fixture(state, saving);
+    DataStore &store = *f.store;
     const Vendor &card = store.data().vendors.at(3);
     VendorFieldSnapshot original{card.name, card.email, card.phone, card.address, card.website};
     VendorFieldSnapshot edited = original;
-    int turn = 0;
     for (auto _ : state) {
-        edited.phone = QStringLiteral("555-02%1").arg(++turn % 100, 2, 10, QLatin1Char('0'));
-        store.learnFromVendorEdit(card.id, middle(store, 8).id, original, edited);
+        edited.phone = QStringLiteral("555-02%1").arg(++f.serial % 100, 2, 10, QLatin1Char('0'));
+        const QString txnId = middle(store, 8).id;
+        f.timed(state, [&] { store.learnFromVendorEdit(card.id, txnId, original, edited); });
     }
 }
 
-void saveInvoice(benchmark::State &state)
+void saveInvoice(benchmark::State &state, Saving saving)
 {
-    DataStore &store = storeOf(state);
+    Fixture &f = fixture(state, saving);
+    DataStore &store = *f.store;
     Invoice invoice = store.data().invoices.constFirst();
-    int turn = 0;
     for (auto _ : state) {
-        invoice.note = QStringLiteral("note %1").arg(++turn);
-        store.saveInvoice(invoice, false);
+        invoice.note = QStringLiteral("note %1").arg(++f.serial);
+        f.timed(state, [&] { store.saveInvoice(invoice, false); });
     }
 }
 
-void addAndDeleteInvoice(benchmark::State &state)
+void addAndDeleteInvoice(benchmark::State &state, Saving saving)
 {
-    DataStore &store = storeOf(state);
+    Fixture &f = fixture(state, saving);
+    DataStore &store = *f.store;
     Invoice invoice = store.data().invoices.constFirst();
     invoice.id = QStringLiteral("inv-bench");
     for (auto _ : state) {
-        store.saveInvoice(invoice, true);
-        store.deleteInvoice(invoice.id);
+        f.timed(state, [&] {
+            store.saveInvoice(invoice, true);
+            store.deleteInvoice(invoice.id);
+        });
     }
 }
 
 // Books an invoice's revenue; the invoice is made unpaid again untimed.
-void markInvoicePaid(benchmark::State &state)
+void markInvoicePaid(benchmark::State &state, Saving saving)
 {
-    DataStore &store = storeOf(state);
+    Fixture &f = fixture(state, saving);
+    DataStore &store = *f.store;
     Invoice invoice = store.data().invoices.constFirst();
     invoice.status = Invoice::Status::Sent;
     invoice.paidDate.reset();
     store.saveInvoice(invoice, false);
     for (auto _ : state) {
-        store.markInvoicePaid(invoice);
+        f.timed(state, [&] { store.markInvoicePaid(invoice); });
         untimed(state, [&] { store.saveInvoice(invoice, false); });
     }
 }
 
 // The merge sheet with nothing ticked: one card and its transactions take a
 // new name, and back.
-void renameVendor(benchmark::State &state)
+void renameVendor(benchmark::State &state, Saving saving)
 {
-    DataStore &store = storeOf(state);
+    Fixture &f = fixture(state, saving);
+    DataStore &store = *f.store;
     const Vendor card = store.data().vendors.at(store.data().vendors.size() / 3);
     const QString names[] = {card.name + QStringLiteral(" & Co"), card.name};
-    int turn = 0;
     for (auto _ : state)
-        store.mergeVendors(card.id, {}, names[turn++ % 2]);
+        f.timed(state, [&] { store.mergeVendors(card.id, {}, names[f.serial++ % 2]); });
 }
 
 // The merge sheet folding one card into the next: the folded card's
 // transactions move over. Each time another pair.
-void mergeOneCard(benchmark::State &state)
+void mergeOneCard(benchmark::State &state, Saving saving)
 {
-    DataStore &store = storeOf(state);
-    const QList<Vendor> cards = store.data().vendors;
-    qsizetype at = cards.size() / 4;
+    Fixture &f = fixture(state, saving);
+    DataStore &store = *f.store;
     for (auto _ : state) {
-        store.mergeVendors(cards.at(at).id, {cards.at(at + 1).id}, QString());
-        at += 2;
+        state.PauseTiming();
+        const QList<Vendor> &cards = store.data().vendors;
+        const qsizetype at = (cards.size() / 4 + f.serial++) % (cards.size() - 1);
+        const QString kept = cards.at(at).id;
+        const QString folded = cards.at(at + 1).id;
+        state.ResumeTiming();
+        f.timed(state, [&] { store.mergeVendors(kept, {folded}, QString()); });
     }
 }
 
@@ -421,7 +543,7 @@ void mergeOneCard(benchmark::State &state)
 // put back untimed.
 void removeBudgetAndExpenses(benchmark::State &state)
 {
-    DataStore &store = storeOf(state);
+    DataStore &store = *fixture(state, Saving::atRest).store;
     const Budget budget = store.data().budgets.constLast();
     for (auto _ : state) {
         state.PauseTiming();
@@ -435,13 +557,6 @@ void removeBudgetAndExpenses(benchmark::State &state)
         store.removeBudgetAndExpenses(budget.category);
         untimed(state, [&] { store.saveBudget(budget.category, budget.limit); });
     }
-}
-
-double threadCpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
 // One operation on a store just loaded and past its start-up pass, as the
@@ -519,14 +634,40 @@ void removeQueuedImport(benchmark::State &state)
         ->Iterations(1)                                                                                      \
         ->Repetitions(5)
 
-#define RECORD_OPERATION(name) BENCHMARK(name)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)
+double worstOf(const std::vector<double> &values)
+{
+    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
+// Each edit at rest (1k and 100k) and with a save in flight (100k and 200k,
+// one call per repetition, timed by hand).
+#define RECORD_OPERATION_CASE(name, suffix, ...)                                                             \
+    BENCHMARK_CAPTURE(name, , __VA_ARGS__ Saving::atRest)                                                    \
+        ->Name(#name suffix)                                                                                 \
+        ->Arg(1000)                                                                                          \
+        ->Arg(100000)                                                                                        \
+        ->Unit(benchmark::kMillisecond);                                                                     \
+    WHILE_SAVING(name, suffix, __VA_ARGS__)
+
+#define WHILE_SAVING(name, suffix, ...)                                                                      \
+    BENCHMARK_CAPTURE(name, , __VA_ARGS__ Saving::inFlight)                                                  \
+        ->Name(#name suffix "/whileSaving")                                                                  \
+        ->Arg(100000)                                                                                        \
+        ->Arg(200000)                                                                                        \
+        ->Unit(benchmark::kMillisecond)                                                                      \
+        ->UseManualTime()                                                                                    \
+        ->Iterations(1)                                                                                      \
+        ->Repetitions(5)                                                                                     \
+        ->ComputeStatistics("max", worstOf)
+
+#define RECORD_OPERATION(name) RECORD_OPERATION_CASE(name, "", )
 
 RECORD_OPERATION(addTransaction);
 RECORD_OPERATION(editTransaction);
 RECORD_OPERATION(changeStatus);
 RECORD_OPERATION(pinField);
-BENCHMARK_CAPTURE(deleteTransaction, recent, true)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(deleteTransaction, middle, false)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+RECORD_OPERATION_CASE(deleteTransaction, "/recent", true, );
+RECORD_OPERATION_CASE(deleteTransaction, "/middle", false, );
 RECORD_OPERATION(confirmField);
 RECORD_OPERATION(correctMerchant);
 RECORD_OPERATION(confirmTransaction);
@@ -546,8 +687,14 @@ RECORD_OPERATION(saveInvoice);
 RECORD_OPERATION(addAndDeleteInvoice);
 RECORD_OPERATION(markInvoicePaid);
 RECORD_OPERATION(renameVendor);
-RECORD_OPERATION(mergeOneCard)->Iterations(20);
-RECORD_OPERATION(removeBudgetAndExpenses)->Iterations(5);
+BENCHMARK_CAPTURE(mergeOneCard, , Saving::atRest)
+    ->Name("mergeOneCard")
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+WHILE_SAVING(mergeOneCard, "", );
+BENCHMARK(removeBudgetAndExpenses)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 FIRST_AFTER_LOAD(firstAddition);
 FIRST_AFTER_LOAD(firstEdit);
 FIRST_AFTER_LOAD(keepParkedDuplicate);
@@ -555,5 +702,5 @@ FIRST_AFTER_LOAD(removeQueuedImport);
 
 int main(int argc, char **argv)
 {
-    return bench::runStoreBenchmarks(argc, argv);
+    return bench::runStoreBenchmarks(argc, argv, releaseSaver);
 }

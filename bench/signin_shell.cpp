@@ -29,7 +29,7 @@ class SealedLedger final : public PersistenceService {
 public:
     explicit SealedLedger(const QByteArray &sealed) : m_sealed(sealed) {}
     std::optional<AppData> load() override { return bench::loadPass(m_sealed); }
-    void save(const AppData &) override {}
+    void save(const LedgerSnapshot &) override {}
 
 private:
     QByteArray m_sealed;

@@ -182,7 +182,21 @@ Metrics::Metrics(const AppData &data, const QString &month, const QDateTime &now
             return packed(monthOf(txn.date)) == packedMonth;
         return monthOf(txn.date) == month;
     };
-    for (qsizetype k = 0; k < data.txns.size(); ++k) {
+    // The pass waits on memory more than it computes: each transaction is a
+    // record of over a kilobyte, its date a text elsewhere in the heap.
+    // Asked for a few dozen transactions ahead, both arrive while the loop
+    // works on the ones before.
+    constexpr qsizetype recordsAhead = 64;
+    constexpr qsizetype datesAhead = 32;
+    const qsizetype count = data.txns.size();
+    for (qsizetype k = 0; k < count; ++k) {
+        if (k + recordsAhead < count) {
+            const Transaction &later = data.txns[k + recordsAhead];
+            __builtin_prefetch(&later.date);
+            __builtin_prefetch(&later.amount);
+        }
+        if (!numbered && k + datesAhead < count)
+            __builtin_prefetch(data.txns[k + datesAhead].date.constData());
         const Transaction &txn = data.txns[k];
         const double amount = txn.amount;
         if (amount != 0) {

@@ -2,6 +2,7 @@
 
 #include "kestova/model/JsonFields.h"
 #include "kestova/model/JsonWriter.h"
+#include "kestova/model/LedgerSnapshot.h"
 
 namespace kestova {
 
@@ -54,29 +55,30 @@ QJsonObject AppData::toJson() const
 
 void AppData::writeJson(JsonWriter &out) const
 {
-    out.put(u"txns", txns);
-    out.put(u"subs", subs);
-    out.put(u"budgets", budgets);
-    out.put(u"settings", settings);
-    out.put(u"imports", imports);
-    out.put(u"products", products);
-    out.put(u"invoices", invoices);
-    out.put(u"vendors", vendors);
-    out.put(u"lastAnalysisDate", lastAnalysisDate);
-    out.put(u"analysisHistory", analysisHistory);
-    out.put(u"vendorCorrections", vendorCorrections);
-    out.put(u"parserAccuracy", parserAccuracy);
-    out.put(u"pendingDuplicates", pendingDuplicates);
-    out.put(u"merchantCategories", merchantCategories);
+    out.put("txns", txns);
+    writeJsonAfterTransactions(out);
+}
+
+void AppData::writeJsonAfterTransactions(JsonWriter &out) const
+{
+    out.put("subs", subs);
+    out.put("budgets", budgets);
+    out.put("settings", settings);
+    out.put("imports", imports);
+    out.put("products", products);
+    out.put("invoices", invoices);
+    out.put("vendors", vendors);
+    out.put("lastAnalysisDate", lastAnalysisDate);
+    out.put("analysisHistory", analysisHistory);
+    out.put("vendorCorrections", vendorCorrections);
+    out.put("parserAccuracy", parserAccuracy);
+    out.put("pendingDuplicates", pendingDuplicates);
+    out.put("merchantCategories", merchantCategories);
 }
 
 QByteArray AppData::encode() const
 {
-    QByteArray text;
-    // Roughly what a ledger takes per record; saves most regrowth.
-    text.reserve(4096 + txns.size() * 640 + vendors.size() * 200);
-    JsonWriter::appendText(text, *this);
-    return text;
+    return LedgerSnapshot(*this).encode();
 }
 
 AppData AppData::decode(const QByteArray &json)

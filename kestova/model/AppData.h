@@ -57,6 +57,9 @@ struct AppData {
     static const JsonFields<AppData> &jsonFields();
     QJsonObject toJson() const;
     void writeJson(JsonWriter &out) const;
+    // Every field after "txns", for a writer that writes the transactions
+    // its own way first.
+    void writeJsonAfterTransactions(JsonWriter &out) const;
 
     // The stored document: compact JSON text. encode() throws JsonError
     // (InvalidValue) rather than write a non-finite number; decode() throws

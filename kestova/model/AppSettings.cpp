@@ -50,10 +50,10 @@ QJsonObject ConnectedAccount::toJson() const
 
 void ConnectedAccount::writeJson(JsonWriter &out) const
 {
-    out.put(u"name", name);
-    out.put(u"detail", detail);
-    out.put(u"connected", connected);
-    out.put(u"type", type);
+    out.put("name", name);
+    out.put("detail", detail);
+    out.put("connected", connected);
+    out.put("type", type);
 }
 
 const JsonFields<AppSettings> &AppSettings::jsonFields()
@@ -107,38 +107,38 @@ QJsonObject AppSettings::toJson() const
 
 void AppSettings::writeJson(JsonWriter &out) const
 {
-    out.put(u"name", name);
-    out.put(u"company", company);
-    out.put(u"email", email);
-    out.put(u"address", address);
-    out.put(u"phone", phone);
-    out.put(u"title", title);
-    out.put(u"currency", currency);
-    out.put(u"twoFA", twoFA);
-    out.put(u"biometric", biometric);
-    out.put(u"autoLock", autoLock);
-    out.put(u"startBalance", startBalance);
-    out.put(u"accounts", accounts);
-    out.put(u"iCloudSync", iCloudSync);
-    out.put(u"logoData", logoData);
-    out.put(u"logoName", logoName);
-    out.put(u"logoNameFont", logoNameFont);
-    out.put(u"logoLoginFont", logoLoginFont);
-    out.put(u"logoInvoiceFont", logoInvoiceFont);
-    out.put(u"logoReportFont", logoReportFont);
-    out.put(u"logoNameFontSize", logoNameFontSize);
-    out.put(u"logoLoginFontSize", logoLoginFontSize);
-    out.put(u"logoInvoiceFontSize", logoInvoiceFontSize);
-    out.put(u"logoReportFontSize", logoReportFontSize);
-    out.put(u"logoDisplayHeight", logoDisplayHeight);
-    out.put(u"avatarData", avatarData);
-    out.put(u"appStoreSync", appStoreSync);
-    out.put(u"appStoreKeyID", appStoreKeyID);
-    out.put(u"appStoreIssuerID", appStoreIssuerID);
-    out.put(u"appStoreVendorNumber", appStoreVendorNumber);
-    out.put(u"appStorePrivateKey", appStorePrivateKey);
-    out.put(u"appStoreLastSync", appStoreLastSync);
-    out.put(u"defaultTaxRegion", defaultTaxRegion);
+    out.put("name", name);
+    out.put("company", company);
+    out.put("email", email);
+    out.put("address", address);
+    out.put("phone", phone);
+    out.put("title", title);
+    out.put("currency", currency);
+    out.put("twoFA", twoFA);
+    out.put("biometric", biometric);
+    out.put("autoLock", autoLock);
+    out.put("startBalance", startBalance);
+    out.put("accounts", accounts);
+    out.put("iCloudSync", iCloudSync);
+    out.put("logoData", logoData);
+    out.put("logoName", logoName);
+    out.put("logoNameFont", logoNameFont);
+    out.put("logoLoginFont", logoLoginFont);
+    out.put("logoInvoiceFont", logoInvoiceFont);
+    out.put("logoReportFont", logoReportFont);
+    out.put("logoNameFontSize", logoNameFontSize);
+    out.put("logoLoginFontSize", logoLoginFontSize);
+    out.put("logoInvoiceFontSize", logoInvoiceFontSize);
+    out.put("logoReportFontSize", logoReportFontSize);
+    out.put("logoDisplayHeight", logoDisplayHeight);
+    out.put("avatarData", avatarData);
+    out.put("appStoreSync", appStoreSync);
+    out.put("appStoreKeyID", appStoreKeyID);
+    out.put("appStoreIssuerID", appStoreIssuerID);
+    out.put("appStoreVendorNumber", appStoreVendorNumber);
+    out.put("appStorePrivateKey", appStorePrivateKey);
+    out.put("appStoreLastSync", appStoreLastSync);
+    out.put("defaultTaxRegion", defaultTaxRegion);
 }
 
 } // namespace kestova

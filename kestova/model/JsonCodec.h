@@ -252,9 +252,15 @@ template <class T> struct JsonCodec<QList<T>> {
         if constexpr (constexpr qsizetype room = jsonListFrontRoom<T>; room > 0) {
             // Room made while the list is empty costs nothing; made after
             // reading, it would move every element into a new block.
-            // Growing at the end keeps it.
-            out.reserve(2 * room);
-            out.prepend(T());
+            // Erasing elements at the front moves the list's start past
+            // them (while one is left behind: a list erased whole starts
+            // where it did). Growing at the end keeps the room, but while a
+            // list fills less than two thirds of its block Qt slides it to
+            // the block's front instead of growing: in a block of three
+            // times the room the end comes past that point.
+            out.reserve(3 * (room + 1));
+            out.resize(room + 1);
+            out.remove(0, room);
             out.removeFirst();
         }
         v.forEachElement(

@@ -51,18 +51,18 @@ QJsonObject ImportRecord::toJson() const
 
 void ImportRecord::writeJson(JsonWriter &out) const
 {
-    out.put(u"id", id);
-    out.put(u"name", name);
-    out.put(u"merchant", merchant);
-    out.put(u"amount", amount);
-    out.put(u"status", status);
-    out.put(u"time", time);
-    out.put(u"thumb", thumb);
-    out.put(u"storedPath", storedPath);
-    out.put(u"linkedTxnId", linkedTxnId);
-    out.put(u"linkedInvId", linkedInvId);
-    out.put(u"retryCount", retryCount);
-    out.put(u"progress", progress);
+    out.put("id", id);
+    out.put("name", name);
+    out.put("merchant", merchant);
+    out.put("amount", amount);
+    out.put("status", status);
+    out.put("time", time);
+    out.put("thumb", thumb);
+    out.put("storedPath", storedPath);
+    out.put("linkedTxnId", linkedTxnId);
+    out.put("linkedInvId", linkedInvId);
+    out.put("retryCount", retryCount);
+    out.put("progress", progress);
 }
 
 // ---- PendingDuplicate
@@ -90,10 +90,10 @@ QJsonObject PendingDuplicate::toJson() const
 
 void PendingDuplicate::writeJson(JsonWriter &out) const
 {
-    out.put(u"importId", importId);
-    out.put(u"txn", txn);
-    out.put(u"invoice", invoice);
-    out.put(u"duplicateOfTxnId", duplicateOfTxnId);
+    out.put("importId", importId);
+    out.put("txn", txn);
+    out.put("invoice", invoice);
+    out.put("duplicateOfTxnId", duplicateOfTxnId);
 }
 
 // ---- Product
@@ -144,9 +144,9 @@ QJsonObject Product::Point::toJson() const
 
 void Product::Point::writeJson(JsonWriter &out) const
 {
-    out.put(u"ym", ym);
-    out.put(u"units", units);
-    out.put(u"gross", gross);
+    out.put("ym", ym);
+    out.put("units", units);
+    out.put("gross", gross);
 }
 
 const JsonFields<Product> &Product::jsonFields()
@@ -177,15 +177,15 @@ QJsonObject Product::toJson() const
 
 void Product::writeJson(JsonWriter &out) const
 {
-    out.put(u"id", id);
-    out.put(u"name", name);
-    out.put(u"sku", sku);
-    out.put(u"platform", platform);
-    out.put(u"kind", kind);
-    out.put(u"price", price);
-    out.put(u"commissionPct", commissionPct);
-    out.put(u"color", color);
-    out.put(u"series", series);
+    out.put("id", id);
+    out.put("name", name);
+    out.put("sku", sku);
+    out.put("platform", platform);
+    out.put("kind", kind);
+    out.put("price", price);
+    out.put("commissionPct", commissionPct);
+    out.put("color", color);
+    out.put("series", series);
 }
 
 // ---- Invoice
@@ -236,9 +236,9 @@ QJsonObject Invoice::LineItem::toJson() const
 
 void Invoice::LineItem::writeJson(JsonWriter &out) const
 {
-    out.put(u"desc", desc);
-    out.put(u"qty", qty);
-    out.put(u"rate", rate);
+    out.put("desc", desc);
+    out.put("qty", qty);
+    out.put("rate", rate);
 }
 
 double InvoiceAmounts::roundHalfAway(double value)
@@ -315,17 +315,17 @@ QJsonObject Invoice::toJson() const
 
 void Invoice::writeJson(JsonWriter &out) const
 {
-    out.put(u"id", id);
-    out.put(u"number", number);
-    out.put(u"client", client);
-    out.put(u"email", email);
-    out.put(u"issueDate", issueDate);
-    out.put(u"dueDate", dueDate);
-    out.put(u"status", status);
-    out.put(u"paidDate", paidDate);
-    out.put(u"taxRate", taxRate);
-    out.put(u"note", note);
-    out.put(u"items", items);
+    out.put("id", id);
+    out.put("number", number);
+    out.put("client", client);
+    out.put("email", email);
+    out.put("issueDate", issueDate);
+    out.put("dueDate", dueDate);
+    out.put("status", status);
+    out.put("paidDate", paidDate);
+    out.put("taxRate", taxRate);
+    out.put("note", note);
+    out.put("items", items);
 }
 
 // ---- Vendors
@@ -377,11 +377,11 @@ QJsonObject VendorFieldSnapshot::toJson() const
 
 void VendorFieldSnapshot::writeJson(JsonWriter &out) const
 {
-    out.put(u"name", name);
-    out.put(u"email", email);
-    out.put(u"phone", phone);
-    out.put(u"address", address);
-    out.put(u"website", website);
+    out.put("name", name);
+    out.put("email", email);
+    out.put("phone", phone);
+    out.put("address", address);
+    out.put("website", website);
 }
 
 const JsonFields<Vendor> &Vendor::jsonFields()
@@ -414,17 +414,17 @@ QJsonObject Vendor::toJson() const
 
 void Vendor::writeJson(JsonWriter &out) const
 {
-    out.put(u"id", id);
-    out.put(u"internalId", internalId);
-    out.put(u"name", name);
-    out.put(u"type", type);
-    out.put(u"email", email);
-    out.put(u"phone", phone);
-    out.put(u"address", address);
-    out.put(u"website", website);
-    out.put(u"notes", notes);
-    out.put(u"originalParsedFields", originalParsedFields);
-    out.put(u"sourceTxId", sourceTxId);
+    out.put("id", id);
+    out.put("internalId", internalId);
+    out.put("name", name);
+    out.put("type", type);
+    out.put("email", email);
+    out.put("phone", phone);
+    out.put("address", address);
+    out.put("website", website);
+    out.put("notes", notes);
+    out.put("originalParsedFields", originalParsedFields);
+    out.put("sourceTxId", sourceTxId);
 }
 
 const JsonFields<VendorCorrection> &VendorCorrection::jsonFields()
@@ -455,15 +455,15 @@ QJsonObject VendorCorrection::toJson() const
 
 void VendorCorrection::writeJson(JsonWriter &out) const
 {
-    out.put(u"id", id);
-    out.put(u"vendorId", vendorId);
-    out.put(u"sourceTxId", sourceTxId);
-    out.put(u"createdAt", createdAt);
-    out.put(u"original", original);
-    out.put(u"corrected", corrected);
-    out.put(u"confidence", confidence);
-    out.put(u"confirmedAt", confirmedAt);
-    out.put(u"lastValidatedAt", lastValidatedAt);
+    out.put("id", id);
+    out.put("vendorId", vendorId);
+    out.put("sourceTxId", sourceTxId);
+    out.put("createdAt", createdAt);
+    out.put("original", original);
+    out.put("corrected", corrected);
+    out.put("confidence", confidence);
+    out.put("confirmedAt", confirmedAt);
+    out.put("lastValidatedAt", lastValidatedAt);
 }
 
 // ---- Analysis and accuracy
@@ -515,11 +515,11 @@ QJsonObject Insight::toJson() const
 
 void Insight::writeJson(JsonWriter &out) const
 {
-    out.put(u"tag", tag);
-    out.put(u"title", title);
-    out.put(u"body", body);
-    out.put(u"impact", impact);
-    out.put(u"action", action);
+    out.put("tag", tag);
+    out.put("title", title);
+    out.put("body", body);
+    out.put("impact", impact);
+    out.put("action", action);
 }
 
 const JsonFields<ReceiptChange::FieldChange> &ReceiptChange::FieldChange::jsonFields()
@@ -545,9 +545,9 @@ QJsonObject ReceiptChange::FieldChange::toJson() const
 
 void ReceiptChange::FieldChange::writeJson(JsonWriter &out) const
 {
-    out.put(u"field", field);
-    out.put(u"oldValue", oldValue);
-    out.put(u"newValue", newValue);
+    out.put("field", field);
+    out.put("oldValue", oldValue);
+    out.put("newValue", newValue);
 }
 
 const JsonFields<ReceiptChange> &ReceiptChange::jsonFields()
@@ -572,9 +572,9 @@ QJsonObject ReceiptChange::toJson() const
 
 void ReceiptChange::writeJson(JsonWriter &out) const
 {
-    out.put(u"id", id);
-    out.put(u"merchant", merchant);
-    out.put(u"fieldChanges", fieldChanges);
+    out.put("id", id);
+    out.put("merchant", merchant);
+    out.put("fieldChanges", fieldChanges);
 }
 
 const JsonFields<AnalysisRun> &AnalysisRun::jsonFields()
@@ -602,11 +602,11 @@ QJsonObject AnalysisRun::toJson() const
 
 void AnalysisRun::writeJson(JsonWriter &out) const
 {
-    out.put(u"id", id);
-    out.put(u"date", date);
-    out.put(u"insights", insights);
-    out.put(u"receiptsEnriched", receiptsEnriched);
-    out.put(u"receiptChanges", receiptChanges);
+    out.put("id", id);
+    out.put("date", date);
+    out.put("insights", insights);
+    out.put("receiptsEnriched", receiptsEnriched);
+    out.put("receiptChanges", receiptChanges);
 }
 
 const JsonFields<ParserAccuracySample> &ParserAccuracySample::jsonFields()
@@ -631,9 +631,9 @@ QJsonObject ParserAccuracySample::toJson() const
 
 void ParserAccuracySample::writeJson(JsonWriter &out) const
 {
-    out.put(u"date", date);
-    out.put(u"fieldsPresented", fieldsPresented);
-    out.put(u"fieldsCorrected", fieldsCorrected);
+    out.put("date", date);
+    out.put("fieldsPresented", fieldsPresented);
+    out.put("fieldsCorrected", fieldsCorrected);
 }
 
 } // namespace kestova

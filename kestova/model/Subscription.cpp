@@ -174,17 +174,17 @@ QJsonObject Subscription::toJson() const
 
 void Subscription::writeJson(JsonWriter &out) const
 {
-    out.put(u"id", id);
-    out.put(u"name", name);
-    out.put(u"plan", plan);
-    out.put(u"amount", amount);
-    out.put(u"dueDay", dueDay);
-    out.put(u"startDate", startDate);
-    out.put(u"frequency", frequency);
-    out.put(u"initial", initial);
-    out.put(u"color", color);
-    out.put(u"category", category);
-    out.put(u"customIntervalMonths", customIntervalMonths);
+    out.put("id", id);
+    out.put("name", name);
+    out.put("plan", plan);
+    out.put("amount", amount);
+    out.put("dueDay", dueDay);
+    out.put("startDate", startDate);
+    out.put("frequency", frequency);
+    out.put("initial", initial);
+    out.put("color", color);
+    out.put("category", category);
+    out.put("customIntervalMonths", customIntervalMonths);
 }
 
 const JsonFields<Budget> &Budget::jsonFields()
@@ -208,8 +208,8 @@ QJsonObject Budget::toJson() const
 
 void Budget::writeJson(JsonWriter &out) const
 {
-    out.put(u"category", category);
-    out.put(u"limit", limit);
+    out.put("category", category);
+    out.put("limit", limit);
 }
 
 } // namespace kestova

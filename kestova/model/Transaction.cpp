@@ -52,9 +52,9 @@ QJsonObject PaymentTender::toJson() const
 
 void PaymentTender::writeJson(JsonWriter &out) const
 {
-    out.put(u"id", id);
-    out.put(u"method", method);
-    out.put(u"amount", amount);
+    out.put("id", id);
+    out.put("method", method);
+    out.put("amount", amount);
 }
 
 const JsonFields<TaxLine> &TaxLine::jsonFields()
@@ -79,9 +79,9 @@ QJsonObject TaxLine::toJson() const
 
 void TaxLine::writeJson(JsonWriter &out) const
 {
-    out.put(u"label", label);
-    out.put(u"ratePercent", ratePercent);
-    out.put(u"amount", amount);
+    out.put("label", label);
+    out.put("ratePercent", ratePercent);
+    out.put("amount", amount);
 }
 
 const JsonFields<TransactionLineItem> &TransactionLineItem::jsonFields()
@@ -110,13 +110,13 @@ QJsonObject TransactionLineItem::toJson() const
 
 void TransactionLineItem::writeJson(JsonWriter &out) const
 {
-    out.put(u"id", id);
-    out.put(u"sku", sku);
-    out.put(u"description", description);
-    out.put(u"quantity", quantity);
-    out.put(u"unitPrice", unitPrice);
-    out.put(u"amount", amount);
-    out.put(u"isNote", isNote);
+    out.put("id", id);
+    out.put("sku", sku);
+    out.put("description", description);
+    out.put("quantity", quantity);
+    out.put("unitPrice", unitPrice);
+    out.put("amount", amount);
+    out.put("isNote", isNote);
 }
 
 const JsonFields<OCRBox> &OCRBox::jsonFields()
@@ -142,10 +142,10 @@ QJsonObject OCRBox::toJson() const
 
 void OCRBox::writeJson(JsonWriter &out) const
 {
-    out.put(u"x", x);
-    out.put(u"y", y);
-    out.put(u"w", w);
-    out.put(u"h", h);
+    out.put("x", x);
+    out.put("y", y);
+    out.put("w", w);
+    out.put("h", h);
 }
 
 const JsonFields<OCRToken> &OCRToken::jsonFields()
@@ -170,11 +170,11 @@ QJsonObject OCRToken::toJson() const
 
 void OCRToken::writeJson(JsonWriter &out) const
 {
-    out.put(u"text", text);
-    out.put(u"kind", kind);
-    out.put(u"value", value);
-    out.put(u"box", box);
-    out.put(u"lineID", lineID);
+    out.put("text", text);
+    out.put("kind", kind);
+    out.put("value", value);
+    out.put("box", box);
+    out.put("lineID", lineID);
 }
 
 const JsonFields<ParsedFieldSnapshot> &ParsedFieldSnapshot::jsonFields()
@@ -213,23 +213,23 @@ QJsonObject ParsedFieldSnapshot::toJson() const
 
 void ParsedFieldSnapshot::writeJson(JsonWriter &out) const
 {
-    out.put(u"merchant", merchant);
-    out.put(u"amount", amount);
-    out.put(u"category", category);
-    out.put(u"date", date);
-    out.put(u"method", method);
-    out.put(u"receiptNumber", receiptNumber);
-    out.put(u"invoiceNumber", invoiceNumber);
-    out.put(u"taxLabel", taxLabel);
-    out.put(u"subtotal", subtotal);
-    out.put(u"taxAmount", taxAmount);
-    out.put(u"cityTax", cityTax);
-    out.put(u"stateTax", stateTax);
-    out.put(u"federalTax", federalTax);
-    out.put(u"currencyCode", currencyCode);
-    out.put(u"taxRegion", taxRegion);
-    out.put(u"merchantTaxId", merchantTaxId);
-    out.put(u"taxBreakdown", taxBreakdown);
+    out.put("merchant", merchant);
+    out.put("amount", amount);
+    out.put("category", category);
+    out.put("date", date);
+    out.put("method", method);
+    out.put("receiptNumber", receiptNumber);
+    out.put("invoiceNumber", invoiceNumber);
+    out.put("taxLabel", taxLabel);
+    out.put("subtotal", subtotal);
+    out.put("taxAmount", taxAmount);
+    out.put("cityTax", cityTax);
+    out.put("stateTax", stateTax);
+    out.put("federalTax", federalTax);
+    out.put("currencyCode", currencyCode);
+    out.put("taxRegion", taxRegion);
+    out.put("merchantTaxId", merchantTaxId);
+    out.put("taxBreakdown", taxBreakdown);
 }
 
 const JsonFields<Transaction> &Transaction::jsonFields()
@@ -289,44 +289,44 @@ QJsonObject Transaction::toJson() const
 
 void Transaction::writeJson(JsonWriter &out) const
 {
-    out.put(u"id", id);
-    out.put(u"date", date);
-    out.put(u"merchant", merchant);
-    out.put(u"category", category);
-    out.put(u"method", method);
-    out.put(u"payments", payments);
-    out.put(u"amount", amount);
-    out.put(u"status", status);
-    out.put(u"deductible", deductible);
-    out.put(u"note", note);
-    out.put(u"receiptNumber", receiptNumber);
-    out.put(u"invoiceNumber", invoiceNumber);
-    out.put(u"subtotal", subtotal);
-    out.put(u"taxAmount", taxAmount);
-    out.put(u"taxLabel", taxLabel);
-    out.put(u"cityTax", cityTax);
-    out.put(u"stateTax", stateTax);
-    out.put(u"federalTax", federalTax);
-    out.put(u"discount", discount);
-    out.put(u"tip", tip);
-    out.put(u"tender", tender);
-    out.put(u"change", change);
-    out.put(u"lineItems", lineItems);
-    out.put(u"currencyCode", currencyCode);
-    out.put(u"taxRegion", taxRegion);
-    out.put(u"originalCurrency", originalCurrency);
-    out.put(u"originalAmount", originalAmount);
-    out.put(u"conversionRate", conversionRate);
-    out.put(u"currencyReviewed", currencyReviewed);
-    out.put(u"merchantTaxId", merchantTaxId);
-    out.put(u"taxBreakdown", taxBreakdown);
-    out.put(u"originalParsedFields", originalParsedFields);
-    out.put(u"pinnedFields", pinnedFields);
-    out.put(u"rawOCRText", rawOCRText);
-    out.put(u"rawOCRTokens", rawOCRTokens);
-    out.put(u"potentialDuplicateOf", potentialDuplicateOf);
-    out.put(u"parsedConfidence", parsedConfidence);
-    out.put(u"fmNeedsAttention", fmNeedsAttention);
+    out.put("id", id);
+    out.put("date", date);
+    out.put("merchant", merchant);
+    out.put("category", category);
+    out.put("method", method);
+    out.put("payments", payments);
+    out.put("amount", amount);
+    out.put("status", status);
+    out.put("deductible", deductible);
+    out.put("note", note);
+    out.put("receiptNumber", receiptNumber);
+    out.put("invoiceNumber", invoiceNumber);
+    out.put("subtotal", subtotal);
+    out.put("taxAmount", taxAmount);
+    out.put("taxLabel", taxLabel);
+    out.put("cityTax", cityTax);
+    out.put("stateTax", stateTax);
+    out.put("federalTax", federalTax);
+    out.put("discount", discount);
+    out.put("tip", tip);
+    out.put("tender", tender);
+    out.put("change", change);
+    out.put("lineItems", lineItems);
+    out.put("currencyCode", currencyCode);
+    out.put("taxRegion", taxRegion);
+    out.put("originalCurrency", originalCurrency);
+    out.put("originalAmount", originalAmount);
+    out.put("conversionRate", conversionRate);
+    out.put("currencyReviewed", currencyReviewed);
+    out.put("merchantTaxId", merchantTaxId);
+    out.put("taxBreakdown", taxBreakdown);
+    out.put("originalParsedFields", originalParsedFields);
+    out.put("pinnedFields", pinnedFields);
+    out.put("rawOCRText", rawOCRText);
+    out.put("rawOCRTokens", rawOCRTokens);
+    out.put("potentialDuplicateOf", potentialDuplicateOf);
+    out.put("parsedConfidence", parsedConfidence);
+    out.put("fmNeedsAttention", fmNeedsAttention);
 }
 
 } // namespace kestova

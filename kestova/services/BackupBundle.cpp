@@ -20,8 +20,8 @@ BackupBundle BackupBundle::fromJson(const QJsonObject &object, const JsonPath &p
 QJsonObject BackupBundle::toJson() const
 {
     JsonWriter w;
-    w.put(u"appData", appData);
-    w.put(u"credentials", credentials);
+    w.put("appData", appData);
+    w.put("credentials", credentials);
     return w.take();
 }
 

@@ -37,7 +37,7 @@ struct EncryptedFilePersistence::Shared {
     QString ownCloudPath;
     std::optional<FileSignature> ownCloudWrite;
     // The ledger of the coalesced write waiting in the queue, if one waits.
-    std::optional<AppData> coalescedLedger;
+    std::optional<LedgerSnapshot> coalescedLedger;
 };
 
 EncryptedFilePersistence::EncryptedFilePersistence(std::shared_ptr<SecretStore> secrets, Clock *clock,
@@ -182,6 +182,12 @@ std::optional<QByteArray> EncryptedFilePersistence::readWhole(const QString &pat
 
 std::optional<QString> EncryptedFilePersistence::writeAtomically(const QString &path, const QByteArray &bytes)
 {
+    return writeAtomically(path, {QByteArrayView(bytes)});
+}
+
+std::optional<QString> EncryptedFilePersistence::writeAtomically(const QString &path,
+                                                                 std::initializer_list<QByteArrayView> pieces)
+{
     QSaveFile file(path);
     auto failed = [&](const QString &why) {
         return QStringLiteral("could not write %1 (%2)").arg(QDir::toNativeSeparators(path), why);
@@ -194,12 +200,14 @@ std::optional<QString> EncryptedFilePersistence::writeAtomically(const QString &
     // The user's alone, wherever it is written (the replaced file's mode
     // would be kept otherwise).
     nelka::PrivateFiles::restrict(file);
-    errno = 0;
-    const qint64 written = file.write(bytes);
-    if (written != bytes.size()) {
-        const int error = errno;
-        file.cancelWriting();
-        return failed(error ? QString::fromLocal8Bit(std::strerror(error)) : file.errorString());
+    for (const QByteArrayView piece : pieces) {
+        errno = 0;
+        const qint64 written = file.write(piece.data(), piece.size());
+        if (written != piece.size()) {
+            const int error = errno;
+            file.cancelWriting();
+            return failed(error ? QString::fromLocal8Bit(std::strerror(error)) : file.errorString());
+        }
     }
     if (!file.commit())
         return failed(file.errorString());
@@ -234,12 +242,12 @@ std::optional<QByteArray> EncryptedFilePersistence::loadPlaintext() const
 
 namespace {
 
-EncryptedFilePersistence::Encoder ledgerEncoder(const AppData &data)
+EncryptedFilePersistence::Encoder ledgerEncoder(const LedgerSnapshot &ledger)
 {
-    // The copy shares the store's lists until the store changes them. A
-    // value the stored form cannot hold throws, which keeps the previous
-    // file and is reported.
-    return [data]() -> std::optional<QByteArray> { return data.encode(); };
+    // The snapshot holds the ledger as it was handed over, while the store
+    // goes on editing its own. A value the stored form cannot hold throws,
+    // which keeps the previous file and is reported.
+    return [ledger]() -> std::optional<QByteArray> { return ledger.encode(); };
 }
 
 std::optional<AppData> decodeLedger(const QByteArray &plaintext)
@@ -261,9 +269,9 @@ std::optional<AppData> EncryptedFilePersistence::load()
     return decodeLedger(*plaintext);
 }
 
-void EncryptedFilePersistence::save(const AppData &data)
+void EncryptedFilePersistence::save(const LedgerSnapshot &ledger)
 {
-    savePlaintext(ledgerEncoder(data), data.hasUserData());
+    savePlaintext(ledgerEncoder(ledger), ledger.hasUserData());
 }
 
 namespace {
@@ -292,30 +300,30 @@ struct WriteAwaiter {
 
 } // namespace
 
-QCoro::Task<std::optional<QString>> EncryptedFilePersistence::saveAndWait(AppData data)
+QCoro::Task<std::optional<QString>> EncryptedFilePersistence::saveAndWait(LedgerSnapshot ledger)
 {
     auto wait = std::make_shared<WriteWait>();
     // Nothing queued: an empty ledger that may not replace the synced copy.
-    if (!savePlaintext(ledgerEncoder(data), data.hasUserData(),
+    if (!savePlaintext(ledgerEncoder(ledger), ledger.hasUserData(),
                        [wait](const std::optional<QString> &failure) { wait->settle(failure); }))
         wait->settle(std::nullopt);
     co_return co_await WriteAwaiter{*wait};
 }
 
-void EncryptedFilePersistence::saveCoalesced(const AppData &data)
+void EncryptedFilePersistence::saveCoalesced(const LedgerSnapshot &ledger)
 {
     {
         std::lock_guard lock(m_shared->mutex);
         if (m_shared->coalescedLedger) {
             // The write already queued has not started: it takes this ledger.
-            m_shared->coalescedLedger = data;
+            m_shared->coalescedLedger = ledger;
             return;
         }
-        m_shared->coalescedLedger = data;
+        m_shared->coalescedLedger = ledger;
     }
     const bool queued = savePlaintext(
         [shared = m_shared]() -> std::optional<QByteArray> {
-            std::optional<AppData> latest;
+            std::optional<LedgerSnapshot> latest;
             {
                 std::lock_guard lock(shared->mutex);
                 latest.swap(shared->coalescedLedger);
@@ -324,7 +332,7 @@ void EncryptedFilePersistence::saveCoalesced(const AppData &data)
                 return std::nullopt;
             return latest->encode();
         },
-        data.hasUserData());
+        ledger.hasUserData());
     if (!queued) {
         std::lock_guard lock(m_shared->mutex);
         m_shared->coalescedLedger.reset();
@@ -409,15 +417,18 @@ std::optional<QString> EncryptedFilePersistence::writeSealedLedger(const std::sh
         LedgerCipher::wipe(*plaintext);
         return QStringLiteral("the ledger key could not be read from the keyring");
     }
-    // One sealing with one fresh nonce for every target.
-    const auto sealed = LedgerCipher::seal(*plaintext, *key);
+    // One sealing with one fresh nonce for every target, in the plaintext's
+    // own buffer: the ciphertext takes the plaintext's place.
+    const auto sealed = LedgerCipher::sealInPlace(*plaintext, *key);
     LedgerCipher::wipe(*key);
-    LedgerCipher::wipe(*plaintext);
-    if (!sealed)
+    if (!sealed) {
+        LedgerCipher::wipe(*plaintext);
         return QStringLiteral("the ledger could not be encrypted");
+    }
+    const QByteArray &ciphertext = *plaintext;
     std::optional<QString> failure;
     for (const QString &target : targets) {
-        if (std::optional<QString> why = writeAtomically(target, *sealed)) {
+        if (std::optional<QString> why = writeAtomically(target, {sealed->nonce, ciphertext, sealed->tag})) {
             if (!failure)
                 failure = std::move(why);
             continue;

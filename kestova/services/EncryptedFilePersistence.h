@@ -5,6 +5,7 @@
 #include "kestova/services/PersistenceService.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -12,6 +13,7 @@
 
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 
@@ -62,11 +64,11 @@ public:
     // Reads and opens the active ledger file; none on any failure. Never
     // creates a key. Any thread; waits for no queued write.
     std::optional<AppData> load() override;
-    // Queues the write of a copy of `data` (encoded and sealed on the save
-    // queue) to the file the save rule picks. Owning thread.
-    void save(const AppData &data) override;
-    void saveCoalesced(const AppData &data) override;
-    QCoro::Task<std::optional<QString>> saveAndWait(AppData data) override;
+    // Queues the write of `ledger` (encoded and sealed on the save queue) to
+    // the file the save rule picks. Owning thread.
+    void save(const LedgerSnapshot &ledger) override;
+    void saveCoalesced(const LedgerSnapshot &ledger) override;
+    QCoro::Task<std::optional<QString>> saveAndWait(LedgerSnapshot ledger) override;
     // Queues one sealing of `data` written to the local file and the sync
     // copy alike (the data reset). `done`, when given, hears on the
     // application's thread whether it reached the disk (none) or why not,
@@ -182,8 +184,10 @@ private:
     struct Shared;
 
     static std::optional<FileSignature> signatureOf(const QString &path);
-    // None when written, else why not.
+    // None when written, else why not. The pieces make one file, in order.
     static std::optional<QString> writeAtomically(const QString &path, const QByteArray &bytes);
+    static std::optional<QString> writeAtomically(const QString &path,
+                                                  std::initializer_list<QByteArrayView> pieces);
     static std::optional<QByteArray> readWhole(const QString &path);
     static std::optional<QByteArray> ledgerKey(SecretStore &secrets, bool create);
     // None when every target was written, else why not.

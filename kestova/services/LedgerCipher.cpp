@@ -96,6 +96,32 @@ std::optional<QByteArray> LedgerCipher::sealWithNonce(const QByteArray &plaintex
     return out;
 }
 
+std::optional<LedgerCipher::SealedInPlace> LedgerCipher::sealInPlace(QByteArray &data, const QByteArray &key)
+{
+    if (key.size() != keyLength || data.size() > INT_MAX - overhead)
+        return std::nullopt;
+    std::optional<QByteArray> nonce = randomBytes(nonceLength);
+    if (!nonce)
+        return std::nullopt;
+    CipherCtx ctx(EVP_CIPHER_CTX_new());
+    if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, nonceLength, nullptr) != 1 ||
+        EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, bytes(key), bytes(*nonce)) != 1)
+        return std::nullopt;
+    // GCM encrypts in place when input and output are the same bytes.
+    int written = 0;
+    if (!data.isEmpty() &&
+        EVP_EncryptUpdate(ctx.get(), bytes(data), &written, bytes(data), static_cast<int>(data.size())) != 1)
+        return std::nullopt;
+    QByteArray tag(tagLength, Qt::Uninitialized);
+    int tail = 0;
+    if (EVP_EncryptFinal_ex(ctx.get(), bytes(data) + written, &tail) != 1 || written + tail != data.size())
+        return std::nullopt;
+    if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, tagLength, bytes(tag)) != 1)
+        return std::nullopt;
+    return SealedInPlace{*std::move(nonce), std::move(tag)};
+}
+
 std::optional<QByteArray> LedgerCipher::open(const QByteArray &combined, const QByteArray &key)
 {
     if (key.size() != keyLength || combined.size() < overhead)

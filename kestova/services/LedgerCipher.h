@@ -36,6 +36,15 @@ public:
     // Same, with the caller's nonce (benchmarks and fixed test vectors).
     static std::optional<QByteArray> sealWithNonce(const QByteArray &plaintext, const QByteArray &key,
                                                    const QByteArray &nonce);
+    // Seals `data` where it lies, with a fresh random nonce: `data` then
+    // holds the ciphertext, and nonce, `data` and tag in that order are the
+    // combined form. Spares a large ledger a second buffer. None on any
+    // failure, `data` then in no defined state (wipe it).
+    struct SealedInPlace {
+        QByteArray nonce;
+        QByteArray tag;
+    };
+    static std::optional<SealedInPlace> sealInPlace(QByteArray &data, const QByteArray &key);
     // Opens the combined form and checks the tag; none on any failure
     // (short input, wrong key, changed bytes).
     static std::optional<QByteArray> open(const QByteArray &combined, const QByteArray &key);

@@ -25,12 +25,12 @@ QJsonObject ParsedLineItem::toJson() const
 
 void ParsedLineItem::writeJson(JsonWriter &out) const
 {
-    out.put(u"sku", sku);
-    out.put(u"description", description);
-    out.put(u"quantity", quantity);
-    out.put(u"unitPrice", unitPrice);
-    out.put(u"amount", amount);
-    out.put(u"isNote", isNote);
+    out.put("sku", sku);
+    out.put("description", description);
+    out.put("quantity", quantity);
+    out.put("unitPrice", unitPrice);
+    out.put("amount", amount);
+    out.put("isNote", isNote);
 }
 
 ParsedPayment ParsedPayment::fromJson(const QJsonObject &object, const JsonPath &path)
@@ -49,8 +49,8 @@ QJsonObject ParsedPayment::toJson() const
 
 void ParsedPayment::writeJson(JsonWriter &out) const
 {
-    out.put(u"method", method);
-    out.put(u"amount", amount);
+    out.put("method", method);
+    out.put("amount", amount);
 }
 
 } // namespace kestova

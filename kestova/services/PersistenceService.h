@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kestova/model/AppData.h"
+#include "kestova/model/LedgerSnapshot.h"
 
 #include <QString>
 
@@ -13,7 +14,9 @@ namespace kestova {
 
 // The storage the store is built with. load() gives the ledger or none;
 // save() hands the ledger to a background writer and returns at once. What
-// became of each save arrives later through the save report.
+// became of each save arrives later through the save report. A save takes a
+// snapshot (a plain AppData is one): the ledger as it was when the save was
+// asked for, whatever its owner changes while the writer works.
 class PersistenceService {
 public:
     // Called once per save on the thread that owns the persistence: none when
@@ -22,17 +25,17 @@ public:
 
     virtual ~PersistenceService() = default;
     virtual std::optional<AppData> load() = 0;
-    virtual void save(const AppData &data) = 0;
+    virtual void save(const LedgerSnapshot &ledger) = 0;
     // Like save(), but while an earlier coalesced write is still waiting its
     // turn this one takes its place instead of queueing another: a burst of
     // small edits (typing) writes the whole ledger at most once per turn.
-    virtual void saveCoalesced(const AppData &data) { save(data); }
+    virtual void saveCoalesced(const LedgerSnapshot &ledger) { save(ledger); }
     // Like save(), finished: resumes once this write (and every one before
     // it) has ended, with none when the ledger reached the disk, else why
     // not. The save report hears of it as of any save.
-    virtual QCoro::Task<std::optional<QString>> saveAndWait(AppData data)
+    virtual QCoro::Task<std::optional<QString>> saveAndWait(LedgerSnapshot ledger)
     {
-        save(data);
+        save(ledger);
         co_return std::nullopt;
     }
     // Replaces the earlier report; a persistence that cannot fail ignores it.

@@ -315,6 +315,9 @@ bool DataStore::commitInPlace(InPlaceWrites writes, AppData next)
     bool txnsWritten = false;
     if (index) {
         next.txns = QList<Transaction>();
+        // The saves under way let go of theirs too, keeping aside what they
+        // still need of each change below.
+        LedgerSnapshots::Writes saves = m_snapshots.writing(txns);
         // Followers of the list may move one row for a change of one
         // transaction; a batch tells them nothing and they build again.
         qsizetype changes = 0;
@@ -328,6 +331,7 @@ bool DataStore::commitInPlace(InPlaceWrites writes, AppData next)
             for (const TxnWrite &write : std::as_const(writes.txns))
                 positions.append(write.index);
             std::sort(positions.begin(), positions.end());
+            saves.takingAll(positions);
             QList<Transaction> taken;
             taken.reserve(positions.size());
             qsizetype kept = positions.constFirst();
@@ -352,16 +356,19 @@ bool DataStore::commitInPlace(InPlaceWrites writes, AppData next)
                 continue;
             ++changes;
             if (write.kind == Kind::prepend) {
+                saves.prepending();
                 txns.prepend(std::move(write.record));
                 m_txnIndex.prepended(txns.constFirst());
                 m_monthColumn.inserted(0, txns.constFirst());
                 change = TransactionChange{0, 0, std::nullopt, txns.constFirst()};
             } else if (write.kind == Kind::take) {
+                saves.taking(write.index);
                 Transaction taken = takeTransaction(txns, write.index);
                 m_txnIndex.removed(write.index, taken);
                 m_monthColumn.removed(write.index);
                 change = TransactionChange{0, write.index, std::move(taken), std::nullopt};
             } else {
+                saves.replacing(write.index);
                 Transaction before = std::exchange(txns[write.index], std::move(write.record));
                 m_txnIndex.replaced(write.index, before, txns.at(write.index));
                 m_monthColumn.replaced(write.index, txns.at(write.index));

@@ -4,6 +4,7 @@
 #include "kestova/language_model/FMFamily.h"
 #include "kestova/metrics/MonthColumn.h"
 #include "kestova/model/AppData.h"
+#include "kestova/model/LedgerSnapshot.h"
 #include "kestova/services/Clock.h"
 #include "kestova/services/ParsedReceipt.h"
 #include "kestova/store/AppSheet.h"
@@ -808,6 +809,10 @@ private:
     void dropMetrics();
 
     AppData m_data;
+    // The saves' snapshots that follow m_data.txns: an in-place write of the
+    // list tells them what it changes (commitInPlace), so a save under way
+    // never makes an edit copy the list.
+    LedgerSnapshots m_snapshots;
     bool m_loggedIn = false;
     Section m_section = Section::overview;
     RevenueTab m_revenueTab = RevenueTab::products;

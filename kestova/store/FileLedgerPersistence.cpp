@@ -34,19 +34,19 @@ std::optional<AppData> FileLedgerPersistence::load()
     return m_files->load();
 }
 
-void FileLedgerPersistence::save(const AppData &data)
+void FileLedgerPersistence::save(const LedgerSnapshot &ledger)
 {
-    m_files->save(data);
+    m_files->save(ledger);
 }
 
-void FileLedgerPersistence::saveCoalesced(const AppData &data)
+void FileLedgerPersistence::saveCoalesced(const LedgerSnapshot &ledger)
 {
-    m_files->saveCoalesced(data);
+    m_files->saveCoalesced(ledger);
 }
 
-QCoro::Task<std::optional<QString>> FileLedgerPersistence::saveAndWait(AppData data)
+QCoro::Task<std::optional<QString>> FileLedgerPersistence::saveAndWait(LedgerSnapshot ledger)
 {
-    return m_files->saveAndWait(std::move(data));
+    return m_files->saveAndWait(std::move(ledger));
 }
 
 void FileLedgerPersistence::setSaveReport(SaveReport report)

@@ -21,9 +21,9 @@ public:
 
     // Any thread.
     std::optional<AppData> load() override;
-    void save(const AppData &data) override;
-    void saveCoalesced(const AppData &data) override;
-    QCoro::Task<std::optional<QString>> saveAndWait(AppData data) override;
+    void save(const LedgerSnapshot &ledger) override;
+    void saveCoalesced(const LedgerSnapshot &ledger) override;
+    QCoro::Task<std::optional<QString>> saveAndWait(LedgerSnapshot ledger) override;
     void setSaveReport(SaveReport report) override;
 
     bool ledgerFileExists() override;

@@ -160,7 +160,7 @@ QCoro::Task<bool> DataStore::runLanguageModelJob(QString txId, QString rid, bool
     const std::optional<qsizetype> index = indexOfTxn(m_data, txId);
     if (!index)
         co_return true;
-    const QString text = m_data.txns[*index].rawOCRText.value_or(QString());
+    const QString text = m_data.txns.at(*index).rawOCRText.value_or(QString());
     if (text.isEmpty())
         co_return true;
     const FMFamilies families = fmFamiliesToRequest();
@@ -195,7 +195,7 @@ DataStore::LearnedParserPass DataStore::applyLanguageModelAnswer(const QString &
     const std::optional<qsizetype> index = indexOfTxn(m_data, txId);
     if (!index)
         return {};
-    Transaction t = m_data.txns[*index];
+    Transaction t = m_data.txns.at(*index);
     const QSet<QString> pinned = t.pinnedFields;
     const QString text = t.rawOCRText.value_or(QString());
     const QString paymentText = ReceiptInterpreter::paymentMethodText(answer);
@@ -409,7 +409,7 @@ void DataStore::teachIdentityFields(const QString &txId, const ParsedReceipt &an
     const std::optional<qsizetype> index = indexOfTxn(m_data, txId);
     if (!index)
         return;
-    const Transaction &t = m_data.txns[*index];
+    const Transaction &t = m_data.txns.at(*index);
     const QString text = t.rawOCRText.value_or(QString());
     if (text.isEmpty())
         return;
@@ -449,7 +449,7 @@ void DataStore::teachConsistentMoney(const QString &txId)
     const std::optional<qsizetype> index = indexOfTxn(m_data, txId);
     if (!index)
         return;
-    const Transaction &t = m_data.txns[*index];
+    const Transaction &t = m_data.txns.at(*index);
     const QString text = t.rawOCRText.value_or(QString());
     if (text.isEmpty())
         return;
@@ -476,7 +476,7 @@ void DataStore::applyNelkaValues(const QString &txId, const QString &rid)
     const std::optional<qsizetype> index = indexOfTxn(m_data, txId);
     if (!index)
         return;
-    Transaction t = m_data.txns[*index];
+    Transaction t = m_data.txns.at(*index);
     const QString text = t.rawOCRText.value_or(QString());
     if (text.isEmpty())
         return;
@@ -495,7 +495,7 @@ void DataStore::applyNelkaValues(const QString &txId, const QString &rid)
     const std::optional<QString> &rowAmount = fill.rowAmount;
     const std::optional<QString> &renamedFrom = fill.renamedFrom;
     const QString merchant = t.merchant;
-    if (t != m_data.txns[*index] || rowMerchant || rowAmount) {
+    if (t != m_data.txns.at(*index) || rowMerchant || rowAmount) {
         writeTransaction({TxnWrite::Kind::replace, *index, std::move(t)}, [&](AppData &data) {
             if (ImportRecord *row = linkedRow(data, rid, txId)) {
                 if (rowMerchant)

@@ -141,7 +141,7 @@ QList<DataStore::RefineWorkItem> DataStore::refineCandidates() const
     QHash<QString, qsizetype> byId;
     byId.reserve(m_data.txns.size());
     for (qsizetype i = m_data.txns.size() - 1; i >= 0; --i)
-        byId.insert(m_data.txns[i].id, i);
+        byId.insert(m_data.txns.at(i).id, i);
     QList<RefineWorkItem> items;
     for (qsizetype at = 0; at < m_data.imports.size(); ++at) {
         const ImportRecord &row = m_data.imports.at(at);
@@ -150,7 +150,7 @@ QList<DataStore::RefineWorkItem> DataStore::refineCandidates() const
         const auto found = byId.constFind(*row.linkedTxnId);
         if (found == byId.cend())
             continue;
-        const Transaction &t = m_data.txns[*found];
+        const Transaction &t = m_data.txns.at(*found);
         if (t.status != Transaction::Status::Review)
             continue;
         items.append(RefineWorkItem{row.id, t.id, *row.storedPath, t.rawOCRText.value_or(QString()),
@@ -242,7 +242,7 @@ void DataStore::applyRefineResult(const RefineWorkItem &item, const RefineRawRes
         return;
 
     const ParsedReceipt &reading = *result.parsed;
-    const Transaction before = m_data.txns[*index];
+    const Transaction before = m_data.txns.at(*index);
     RR::Applied applied = RR::apply(before, reading, result.rawText, result.tokens, &Ids::uuid);
     // The transaction and its row are written where they stand.
     InPlaceWrites writes;
@@ -277,7 +277,7 @@ void DataStore::applyRefineResult(const RefineWorkItem &item, const RefineRawRes
     const std::optional<qsizetype> after = findTxn(item.txnId);
     if (!after)
         return;
-    Transaction settled = m_data.txns[*after];
+    Transaction settled = m_data.txns.at(*after);
     const std::optional<ReceiptChange> change = RR::changeOf(before, settled);
     const bool attention = RR::needsAttention(settled);
     if (settled.fmNeedsAttention != attention) {

@@ -1,12 +1,15 @@
 #include "kestova/model/AppData.h"
 #include "kestova/model/JsonReader.h"
+#include "kestova/model/JsonWriter.h"
 
 #include "common/LedgerFixtures.h"
 
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
+#include <random>
 
 using namespace kestova;
 
@@ -167,6 +170,98 @@ TEST(AppData, EncodedTextMatchesTheObjectForm)
     EXPECT_EQ(doc.object(), QJsonDocument::fromJson(QJsonDocument(data.toJson()).toJson()).object());
     EXPECT_EQ(AppData::decode(data.encode()).txns[5].note, data.txns[5].note);
     EXPECT_EQ(AppData::decode(data.encode()).settings, data.settings);
+}
+
+// The stored form is what every ledger file on disk holds: the encoder may
+// get faster, never different. Numbers come out as Qt's shortest 'g' form,
+// -0 as 0, strings escaped as below (a lone surrogate as its escape).
+TEST(AppData, EncodedTextIsTheStoredFormByteForByte)
+{
+    AppData data = AppData::empty();
+    data.budgets.resize(1);
+    Transaction t = test::fullTransaction(QStringLiteral("t-1"));
+    t.pinnedFields = {QStringLiteral("merchant")};
+    t.amount = 0.1 + 0.2;
+    t.subtotal = -0.0;
+    t.taxAmount = 1e-7;
+    t.cityTax = 1e21;
+    t.stateTax = 123456.5;
+    t.federalTax = 5e-324;
+    t.note = QStringLiteral("\"\\/\t\n\x01 caf\u00e9 \u20ac \U0001F600 ") + QChar(0xD800);
+    t.rawOCRTokens.reset();
+    t.lineItems.removeLast();
+    t.payments.removeLast();
+    t.taxBreakdown.removeLast();
+    data.txns = {t};
+    data.settings.logoData = QByteArray("\0\xff", 2);
+    data.merchantCategories.insert(QStringLiteral("blue bottle"), QStringLiteral("Office"));
+    const QByteArray expected =
+        R"json({"txns":[{"id":"t-1","date":"2024-03-05","merchant":"Blue Bottle Coffee","category":"Office","method":"Visa 4242","payments":[{"id":"P-1","method":"Cash","amount":10}],"amount":0.30000000000000004,"status":"Review","deductible":true,"note":"\"\\/\t\n\u0001 café € 😀 \ud800","receiptNumber":"R-889","invoiceNumber":"INV-7","subtotal":0,"taxAmount":1e-07,"taxLabel":"Sales tax","cityTax":1e+21,"stateTax":123456.5,"federalTax":5e-324,"discount":1,"tip":1,"tender":30,"change":6.25,"lineItems":[{"id":"L-1","sku":"SKU1","description":"Latte","quantity":2,"unitPrice":4.5,"amount":9,"isNote":false}],"currencyCode":"USD","taxRegion":"US","originalCurrency":"EUR","originalAmount":-21.9,"conversionRate":1.0844748858447488,"currencyReviewed":true,"merchantTaxId":"12-3456789","taxBreakdown":[{"label":"State","ratePercent":6.25,"amount":1.25}],"originalParsedFields":{"merchant":"Blue Botle","amount":23.75,"date":"2024-03-05","taxBreakdown":[{"label":"Tax","ratePercent":8,"amount":2.25}]},"pinnedFields":["merchant"],"rawOCRText":"BLUE BOTTLE\nLatte 2 x 4.50\nTOTAL 23.75","potentialDuplicateOf":"T-0","parsedConfidence":{"amount":1,"merchant":0.82},"fmNeedsAttention":true}],"subs":[],"budgets":[{"category":"SaaS & Software","limit":0}],"settings":{"name":"","company":"","email":"","address":"","phone":"","title":"","currency":"USD","twoFA":false,"biometric":false,"autoLock":"5 minutes","startBalance":0,"accounts":[],"iCloudSync":false,"logoData":"AP8=","logoName":"","logoNameFont":"System","logoLoginFont":"System","logoInvoiceFont":"System","logoReportFont":"System","logoNameFontSize":17,"logoLoginFontSize":18,"logoInvoiceFontSize":18,"logoReportFontSize":18,"logoDisplayHeight":48,"appStoreSync":false,"appStoreKeyID":"","appStoreIssuerID":"","appStoreVendorNumber":"","appStorePrivateKey":"","defaultTaxRegion":"US"},"imports":[],"products":[],"invoices":[],"vendors":[],"analysisHistory":[],"vendorCorrections":[],"parserAccuracy":[],"pendingDuplicates":[],"merchantCategories":{"blue bottle":"Office"}})json";
+    EXPECT_EQ(data.encode(), expected);
+}
+
+TEST(AppData, NumbersAreWrittenAsQtWritesTheShortestForm)
+{
+    const auto written = [](double d) {
+        // {"x":…,"y":0,"w":0,"h":0}
+        const QByteArray text = JsonWriter::toText(OCRBox{d, 0, 0, 0});
+        return text.mid(5, text.indexOf(',') - 5);
+    };
+    const auto qtForm = [](double d) { return QByteArray::number(d, 'g', QLocale::FloatingPointShortest); };
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  0.1 + 0.2,
+                                  1.0 / 3,
+                                  -2.0 / 3,
+                                  5e-324,
+                                  2.2250738585072014e-308,
+                                  1.7976931348623157e308,
+                                  -1.7976931348623157e308,
+                                  9007199254740993.0,
+                                  123456789012345678.0,
+                                  1e21,
+                                  1e22,
+                                  1e23,
+                                  1e100,
+                                  1e-100,
+                                  100000,
+                                  123456,
+                                  12300000,
+                                  123000000,
+                                  0.001,
+                                  0.0001,
+                                  0.000123,
+                                  1.5e-5,
+                                  -1234.5,
+                                  760000000.123456789};
+    for (int e = -30; e <= 30; ++e) {
+        const double p = std::pow(10.0, e);
+        values.insert(values.end(),
+                      {p, std::nextafter(p, 0.0), std::nextafter(p, 1e300), -1.5 * p, 1.234 * p});
+    }
+    std::mt19937_64 random(75);
+    for (int i = 0; i < 20000; ++i) {
+        const std::uint64_t bits = random();
+        double d = 0;
+        std::memcpy(&d, &bits, sizeof d);
+        if (std::isfinite(d))
+            values.push_back(d);
+        values.push_back(double(std::int64_t(random() % 2000000000) - 1000000000) / 100.0);
+    }
+    for (const double d : values)
+        ASSERT_EQ(written(d), qtForm(d)) << qtForm(d).toStdString();
+}
+
+// The ledger adds transactions at the front: read from its text, the list
+// keeps room there, so the additions of a session move none of it.
+TEST(AppData, ReadTransactionsKeepRoomForAdditionsAtTheFront)
+{
+    AppData data = AppData::decode(test::generateLedger(3000, 2).encode());
+    const Transaction *first = &data.txns.at(0);
+    const Transaction added = data.txns.at(1);
+    for (qsizetype i = 0; i < jsonListFrontRoom<Transaction>; ++i)
+        data.txns.prepend(added);
+    EXPECT_EQ(&data.txns.at(jsonListFrontRoom<Transaction>), first);
 }
 
 TEST(AppData, EncoderRefusesNonFiniteNumbersAnywhere)

@@ -79,7 +79,7 @@ TEST(JsonReader, LargeIntegersStayExact)
 {
     const qint64 big = std::numeric_limits<qint64>::max() - 7;
     JsonWriter out;
-    out.put(u"n", big);
+    out.put("n", big);
     const QJsonObject o = out.take();
     EXPECT_EQ(JsonReader(o).require<qint64>(u"n"), big);
 }
@@ -97,7 +97,7 @@ TEST(JsonWriter, RefusesNonFiniteNumbersNamingTheKey)
         EXPECT_EQ(e.path(), QStringLiteral("lineItems[0].unitPrice"));
     }
     JsonWriter out;
-    EXPECT_THROW(out.put(u"x", std::optional<double>(std::numeric_limits<double>::infinity())), JsonError);
+    EXPECT_THROW(out.put("x", std::optional<double>(std::numeric_limits<double>::infinity())), JsonError);
 }
 
 TEST(JsonReader, NumbersOutOfRangeAreRefused)

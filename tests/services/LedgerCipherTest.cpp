@@ -81,6 +81,18 @@ TEST(LedgerCipher, SealsWithAFreshNonceAndOpensOnlyTheUntouchedBoxUnderItsKey)
         EXPECT_FALSE(LedgerCipher::open(c.bytes, c.key)) << c.what;
     EXPECT_FALSE(LedgerCipher::sealedBox(a->left(27)));
     EXPECT_FALSE(LedgerCipher::seal(plain, QByteArray(31, 'k')));
+
+    // Sealed where it lies: the same layout, the buffer turned ciphertext,
+    // and the caller's copy of the plaintext untouched.
+    QByteArray buffer = plain;
+    const auto inPlace = LedgerCipher::sealInPlace(buffer, key32());
+    ASSERT_TRUE(inPlace);
+    EXPECT_EQ(plain, QByteArrayLiteral("{\"txns\":[],\"subs\":[]}"));
+    EXPECT_NE(buffer, plain);
+    EXPECT_EQ(LedgerCipher::open(inPlace->nonce + buffer + inPlace->tag, key32()), plain);
+    EXPECT_NE(inPlace->nonce, a->left(12));
+    QByteArray refused = plain;
+    EXPECT_FALSE(LedgerCipher::sealInPlace(refused, QByteArray(31, 'k')));
 }
 
 TEST(LedgerCipher, FailedRandomGeneratorSealsNothing)
@@ -88,6 +100,8 @@ TEST(LedgerCipher, FailedRandomGeneratorSealsNothing)
     test::RandomFailure failure;
     EXPECT_FALSE(LedgerCipher::randomBytes(12));
     EXPECT_FALSE(LedgerCipher::seal("ledger", key32()));
+    QByteArray ledger("ledger");
+    EXPECT_FALSE(LedgerCipher::sealInPlace(ledger, key32()));
 }
 
 TEST(BackupKeyDerivation, IsTheChainedHmacOfTheFixedTag)

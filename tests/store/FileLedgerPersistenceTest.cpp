@@ -5,6 +5,7 @@
 #include "kestova/services/SecretStore.h"
 
 #include "common/DataStoreTestAccess.h"
+#include "common/LedgerFixtures.h"
 #include "common/WriteFailures.h"
 #include "store/StoreFakes.h"
 
@@ -12,10 +13,23 @@
 #include <QFile>
 #include <QSettings>
 
+#include <future>
+
 using namespace kestova;
 using namespace kestova::test;
 
 namespace {
+
+// A copy of the transactions element by element: a list that does not
+// share the original's storage, so holding it makes no write copy that.
+QList<Transaction> ownCopy(const QList<Transaction> &txns)
+{
+    QList<Transaction> copy;
+    copy.reserve(txns.size());
+    for (const Transaction &t : txns)
+        copy.append(t);
+    return copy;
+}
 
 Transaction txnNamed(const QString &id, const QString &merchant)
 {
@@ -110,6 +124,68 @@ TEST_F(FileLedgerStoreTest, StoreSavesTheSealedFileAndTheNextStartLoadsIt)
     EXPECT_FALSE(persistence->localLedgerExists());
     EXPECT_EQ(secrets->read(EncryptedFilePersistence::ledgerKeyAccount).status,
               SecretStore::Status::NotFound);
+}
+
+// Edits made while a save waits its turn (and while it encodes, the
+// snapshot's own tests) change the store's list where it stands: the save
+// writes the ledger as it was when asked, the store keeps the edits, and
+// the next save writes them.
+TEST_F(FileLedgerStoreTest, AnEditDuringASaveLeavesTheSavedFileAsAskedAndTheStoreWithTheEdit)
+{
+    auto secrets = std::make_shared<InMemorySecretStore>();
+    removeLedgerFile();
+    DataStoreTestAccess::setData(openStore(secrets), test::generateLedger(400, 6));
+    store->saveNow();
+    persistence->waitForQueuedSaves();
+    // Read back from the file, the list as the application holds it.
+    DataStore &s = openStore(secrets);
+    ASSERT_EQ(s.data().txns.size(), 400);
+
+    // A write under way holds the queue; the store's save waits behind it,
+    // and behind that a look at what the store's save wrote.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    const QByteArray before = s.data().encode();
+    files->savePlaintext(
+        [released, before]() -> std::optional<QByteArray> {
+            released.wait();
+            return before;
+        },
+        true);
+    const QList<Transaction> asked = ownCopy(s.data().txns);
+    s.saveNow();
+    std::optional<QByteArray> savedAsAsked;
+    files->savePlaintext(
+        [&]() {
+            savedAsAsked = files->loadPlaintext();
+            return savedAsAsked;
+        },
+        true);
+
+    const Transaction *storage = s.data().txns.constData();
+    Transaction edited = s.data().txns.at(10);
+    edited.note = QStringLiteral("edited during the save");
+    s.saveTransaction(edited, false);
+    EXPECT_EQ(s.data().txns.constData(), storage) << "the list was copied for the save";
+    Transaction added = test::fullTransaction(QStringLiteral("t-during"));
+    added.potentialDuplicateOf.reset();
+    s.saveTransaction(added, true);
+    const QString removed = s.data().txns.at(200).id;
+    s.deleteTransaction(removed);
+    const QList<Transaction> edits = ownCopy(s.data().txns);
+    ASSERT_EQ(edits.size(), 400);
+    EXPECT_EQ(edits.at(0).id, QStringLiteral("t-during"));
+    EXPECT_EQ(edits.at(11).note, QStringLiteral("edited during the save"));
+
+    release.set_value();
+    persistence->waitForQueuedSaves();
+    ASSERT_TRUE(savedAsAsked);
+    EXPECT_TRUE(AppData::decode(*savedAsAsked).txns == asked);
+    EXPECT_TRUE(s.data().txns == edits);
+    const std::optional<AppData> last = files->load();
+    ASSERT_TRUE(last);
+    EXPECT_TRUE(last->txns == edits);
+    EXPECT_FALSE(s.saveError());
 }
 
 TEST_F(FileLedgerStoreTest, UnreadableLedgerFileIsNeverReplacedByTheEmptyOne)

@@ -36,7 +36,7 @@ public:
         }
         return answer ? answer() : std::nullopt;
     }
-    void save(const AppData &data) override { saved.append(data); }
+    void save(const LedgerSnapshot &ledger) override { saved.append(ledger.ledger()); }
     void setSaveReport(SaveReport report) override { saveReport = std::move(report); }
 
     // What the next reads give back.

@@ -1,0 +1,188 @@
+// One save of the whole ledger (the generated one, as read from its file,
+// its snapshot taken as the store takes it) through the application's
+// encrypted persistence (its key in memory, its file in a temporary folder),
+// against the plain durable write of the same number of bytes beside the
+// same file: write, fdatasync, rename. Each iteration does both; the save is
+// the iteration's time, and the counters give the medians (save_ms,
+// write_ms), ratio = save / write, the save thread's processor time
+// (save_cpu_ms) and the memory the save adds at its peak (peak_MB). Goal:
+// ratio 3 at 100k.
+//
+// saveWithAnEdit times nothing: it reports the peak memory of a save with
+// one edit of a transaction made on the store while the save is under way.
+#include "kestova/services/EncryptedFilePersistence.h"
+#include "kestova/services/SecretStore.h"
+#include "kestova/store/DataStore.h"
+#include "kestova/store/FileLedgerPersistence.h"
+
+#include "../tests/common/LedgerFixtures.h"
+#include "PeakMemory.h"
+#include "StoreDoubles.h"
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+using namespace kestova;
+
+namespace {
+
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+double wallSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double medianOf(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Resets the peak and returns the resident memory now, in KB.
+double resetPeak()
+{
+    return bench::resetPeakKb().value_or(bench::statusKb("VmRSS:"));
+}
+
+// The bytes written whole to `path` the way a careful program replaces a
+// file: a temporary beside it, written, flushed to the disk, renamed over.
+void durableWrite(const QString &path, const QByteArray &bytes)
+{
+    const QByteArray target = QFile::encodeName(path);
+    const QByteArray temporary = target + ".tmp";
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw std::runtime_error("cannot open the file");
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n <= 0) {
+            ::close(fd);
+            throw std::runtime_error("cannot write the file");
+        }
+        done += n;
+    }
+    if (::fdatasync(fd) != 0 || ::close(fd) != 0 || ::rename(temporary.constData(), target.constData()) != 0)
+        throw std::runtime_error("cannot finish the file");
+}
+
+// The generated ledger as the application holds it: read from its stored
+// text, each record's texts in blocks of their own.
+const AppData &readLedger(int transactions)
+{
+    static std::map<int, AppData> read;
+    auto it = read.find(transactions);
+    if (it == read.end())
+        it = read.emplace(transactions, AppData::decode(test::cachedLedger(transactions).encode())).first;
+    return it->second;
+}
+
+void saveLedger(benchmark::State &state)
+{
+    const AppData &data = readLedger(int(state.range(0)));
+    EncryptedFilePersistence files(std::make_shared<InMemorySecretStore>());
+    const QString ledger = files.localLedgerURL();
+    const QString beside = QFileInfo(ledger).absolutePath() + QStringLiteral("/plain-write");
+    // Taken as the store takes the snapshots it saves.
+    LedgerSnapshots snapshots;
+    // The first save makes the key and the file.
+    files.save(snapshots.take(data));
+    files.waitForQueuedSaves();
+    const QByteArray sameSize(QFileInfo(ledger).size(), 'x');
+    std::vector<double> saves, writes, cpus;
+    double peak = 0;
+    for (auto _ : state) {
+        const auto writeStart = std::chrono::steady_clock::now();
+        durableWrite(beside, sameSize);
+        writes.push_back(wallSince(writeStart));
+
+        const double baseline = resetPeak();
+        const double cpu = processCpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        files.save(snapshots.take(data));
+        files.waitForQueuedSaves();
+        const double took = wallSince(start);
+        cpus.push_back(processCpuSeconds() - cpu);
+        peak = std::max(peak, bench::peakMBSince(baseline));
+        saves.push_back(took);
+        state.SetIterationTime(took);
+        QCoreApplication::processEvents();
+    }
+    QFile::remove(beside);
+    const double save = medianOf(saves);
+    const double write = medianOf(writes);
+    state.counters["save_ms"] = save * 1e3;
+    state.counters["write_ms"] = write * 1e3;
+    state.counters["ratio"] = write > 0 ? save / write : 0;
+    state.counters["save_cpu_ms"] = medianOf(cpus) * 1e3;
+    state.counters["MB"] = double(sameSize.size()) / 1e6;
+    state.counters["peak_MB"] = peak;
+}
+
+void saveWithAnEdit(benchmark::State &state)
+{
+    const int size = int(state.range(0));
+    ManualClock clock;
+    auto files = std::make_shared<EncryptedFilePersistence>(std::make_shared<InMemorySecretStore>(), &clock);
+    files->save(readLedger(size));
+    files->waitForQueuedSaves();
+    DataStore store(std::make_shared<FileLedgerPersistence>(files), std::make_shared<bench::NoAuth>(),
+                    std::make_shared<bench::NoOCR>(), nullptr, &clock);
+    if (!bench::waitForLedger(store, size)) {
+        state.SkipWithError("the ledger did not load");
+        return;
+    }
+    files->waitForQueuedSaves();
+    QCoreApplication::processEvents();
+    Transaction t = store.data().txns.at(size / 2);
+    int turn = 0;
+    double peak = 0;
+    for (auto _ : state) {
+        const double baseline = resetPeak();
+        store.saveNow();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        t.note = QStringLiteral("edit %1").arg(++turn);
+        store.saveTransaction(t, false);
+        files->waitForQueuedSaves();
+        peak = std::max(peak, bench::peakMBSince(baseline));
+        QCoreApplication::processEvents();
+    }
+    state.counters["peak_MB"] = peak;
+}
+
+} // namespace
+
+BENCHMARK(saveLedger)
+    ->Arg(100000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(7);
+BENCHMARK(saveWithAnEdit)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char **argv)
+{
+    return bench::runStoreBenchmarks(argc, argv);
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "kestova/model/AppData.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <memory>
+#include <vector>
+
+namespace kestova {
+
+namespace snapshot_detail {
+struct Follower;
+} // namespace snapshot_detail
+
+// The ledger as a save asked for it, for a writer that encodes it later on
+// another thread while the ledger's owner goes on changing its own.
+//
+// Made from an AppData, a snapshot holds a copy sharing that value's lists,
+// as any copy does: whoever changes a shared list copies it first. Made by
+// LedgerSnapshots::take() from the store's ledger, it follows the store's
+// transaction list instead of keeping a share of it to itself: a share
+// would make the store's next edit of one transaction copy the whole list.
+// The store tells its snapshots of each change it makes to the list in
+// place, and they keep aside the transactions the change overwrites or
+// removes; an edit during a save costs one transaction, not the ledger.
+class LedgerSnapshot {
+public:
+    // A plain ledger makes a snapshot of itself (callers of a persistence
+    // may hand over either).
+    LedgerSnapshot(const AppData &data);
+
+    bool hasUserData() const { return m_hasUserData; }
+    // The ledger as it was taken: the transactions share the owner's list
+    // while it is unchanged, else they are put together anew. Any thread.
+    AppData ledger() const;
+    // The stored document of ledger(), AppData::encode() byte for byte,
+    // written without putting the list together. Any thread. Throws
+    // JsonError (InvalidValue) rather than write a non-finite number.
+    QByteArray encode() const;
+
+private:
+    friend class LedgerSnapshots;
+    LedgerSnapshot(AppData rest, std::shared_ptr<snapshot_detail::Follower> follower, bool hasUserData);
+
+    AppData m_data; // with a follower, all but the transactions
+    std::shared_ptr<snapshot_detail::Follower> m_follower;
+    bool m_hasUserData = false;
+};
+
+// The snapshots that follow one transaction list, kept by the list's owner
+// and used on its thread only.
+class LedgerSnapshots {
+public:
+    LedgerSnapshots();
+    ~LedgerSnapshots();
+    LedgerSnapshots(const LedgerSnapshots &) = delete;
+    LedgerSnapshots &operator=(const LedgerSnapshots &) = delete;
+
+    // A snapshot of `ledger` that follows `ledger.txns` from now on.
+    LedgerSnapshot take(const AppData &ledger);
+
+    // One write of the followed list in place. While it lasts, the
+    // snapshots that follow `list` hold no share of it (so the write does
+    // not copy it) and their readers wait; before each change, say what it
+    // does and the snapshots keep aside what they still need. A snapshot
+    // that finds another list than the one it follows (the owner replaced
+    // it, or copied it on a change it did not announce) keeps the list it
+    // holds and follows no more: it stays true, the write only costs more.
+    class Writes {
+    public:
+        ~Writes();
+        Writes(const Writes &) = delete;
+        Writes &operator=(const Writes &) = delete;
+
+        // The transaction at `index` is about to be written over.
+        void replacing(qsizetype index);
+        // The transaction at `index` is about to be taken out.
+        void taking(qsizetype index);
+        // A transaction is about to be put first.
+        void prepending();
+        // The transactions at `ascending` are about to be taken out at once.
+        void takingAll(const QList<qsizetype> &ascending);
+
+    private:
+        friend class LedgerSnapshots;
+        Writes(const QList<Transaction> &list,
+               std::vector<std::shared_ptr<snapshot_detail::Follower>> followers);
+
+        const QList<Transaction> &m_list;
+        std::vector<std::shared_ptr<snapshot_detail::Follower>> m_followers;
+    };
+    [[nodiscard]] Writes writing(const QList<Transaction> &list);
+
+private:
+    std::vector<std::weak_ptr<snapshot_detail::Follower>> m_followers;
+};
+
+} // namespace kestova
