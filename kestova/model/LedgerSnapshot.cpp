@@ -251,6 +251,16 @@ QByteArray LedgerSnapshot::encode() const
     return text;
 }
 
+void LedgerSnapshot::forEachTransaction(const std::function<void(const Transaction &)> &visit) const
+{
+    if (m_follower) {
+        m_follower->forEach([&](const Transaction &t, qsizetype) { visit(t); });
+        return;
+    }
+    for (const Transaction &t : m_data.txns)
+        visit(t);
+}
+
 LedgerSnapshots::LedgerSnapshots() = default;
 LedgerSnapshots::~LedgerSnapshots() = default;
 

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -39,6 +40,10 @@ public:
     // written without putting the list together. Any thread. Throws
     // JsonError (InvalidValue) rather than write a non-finite number.
     QByteArray encode() const;
+    // Calls `visit` for each transaction of the ledger as taken, in order.
+    // Any thread; a snapshot that follows the owner's list holds no share
+    // of it while `visit` runs, so the owner's edits meanwhile copy nothing.
+    void forEachTransaction(const std::function<void(const Transaction &)> &visit) const;
 
 private:
     friend class LedgerSnapshots;

@@ -11,6 +11,8 @@
 
 namespace kestova {
 
+class LedgerSnapshot;
+
 // What the store's correction hooks use of the learned parser and of field
 // graduation. The default does nothing, so the store works without them;
 // the learning side installs the real one.
@@ -44,12 +46,12 @@ public:
     // label, and retraining started when due.
     virtual void teachCorrection(const QString &, const QString &, std::optional<double>, const QString &) {}
 
-    // Looks among the ledger's `txns` for the receipts of the parser's
+    // Looks among the ledger's transactions for the receipts of the parser's
     // remembered answers saved before receipts were marked by kind. Runs on a
     // worker thread and changes nothing; what it returns gives the answers
     // their receipts' marks and keeps them, on the GUI thread. Empty when
     // there is nothing to mark.
-    virtual std::function<void()> findRememberedAnswerMarks(const QList<Transaction> &) { return {}; }
+    virtual std::function<void()> findRememberedAnswerMarks(const LedgerSnapshot &) { return {}; }
 
     // Remembers a corrected field for the merchant's vendor card (only the
     // fields vendor memory keeps).

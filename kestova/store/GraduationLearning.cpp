@@ -4,6 +4,7 @@
 #include "kestova/learning/NelkaGraduation.h"
 #include "kestova/learning/NelkaLearning.h"
 #include "kestova/learning/NelkaTraceStore.h"
+#include "kestova/model/LedgerSnapshot.h"
 #include "kestova/services/Clock.h"
 
 #include "nelka/Tokenizer.h"
@@ -55,17 +56,17 @@ void GraduationLearning::teachCorrection(const QString &field, const QString &te
     teachConfirmedValue(field, text, number, ocrText);
 }
 
-std::function<void()> GraduationLearning::findRememberedAnswerMarks(const QList<Transaction> &txns)
+std::function<void()> GraduationLearning::findRememberedAnswerMarks(const LedgerSnapshot &ledger)
 {
     std::optional<NelkaLearning::RememberedAnswerMarks> found =
-        NelkaLearning::findRememberedAnswerMarks([&txns] {
+        NelkaLearning::findRememberedAnswerMarks([&ledger] {
             // An answer was learned on the recognition's positioned tokens when
             // they were still at hand, else on the text's plain ones: both are
             // searched.
             QList<QList<nelka::NelkaToken>> receipts;
-            for (const Transaction &t : txns) {
+            ledger.forEachTransaction([&](const Transaction &t) {
                 if (!t.rawOCRText || t.rawOCRText->isEmpty())
-                    continue;
+                    return;
                 if (t.rawOCRTokens && !t.rawOCRTokens->isEmpty()) {
                     QList<nelka::NelkaToken> tokens;
                     tokens.reserve(t.rawOCRTokens->size());
@@ -74,7 +75,7 @@ std::function<void()> GraduationLearning::findRememberedAnswerMarks(const QList<
                     receipts.append(tokens);
                 }
                 receipts.append(nelka::Tokenizer::tokenize(*t.rawOCRText));
-            }
+            });
             return receipts;
         });
     if (!found)

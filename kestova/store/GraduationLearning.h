@@ -18,7 +18,7 @@ public:
                          const QString &ocrText) override;
     void confirmVendorField(const QString &merchant, const QString &field, const QString &value) override;
     std::optional<Label> confirmedLabel(const QString &field, const QString &ocrText) override;
-    std::function<void()> findRememberedAnswerMarks(const QList<Transaction> &txns) override;
+    std::function<void()> findRememberedAnswerMarks(const LedgerSnapshot &ledger) override;
 };
 
 // Teaches one value as the user's: learned rows from the receipt's tokens

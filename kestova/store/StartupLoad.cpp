@@ -212,9 +212,13 @@ QCoro::Task<> DataStore::markRememberedAnswers()
     // them): a worker does it, and the window stays live. What it found is
     // kept only for the ledger it searched, and only while the session that
     // opened it lasts.
+    // It reads a snapshot that follows the store's list rather than a share
+    // of it: an edit made while it searches copies no list.
     const quint64 round = ++m_answerMarkingRound;
-    QFuture<std::function<void()>> searching = QtConcurrent::run(
-        [learning = m_learning, txns = m_data.txns] { return learning->findRememberedAnswerMarks(txns); });
+    QFuture<std::function<void()>> searching =
+        QtConcurrent::run([learning = m_learning, ledger = m_snapshots.take(m_data)] {
+            return learning->findRememberedAnswerMarks(ledger);
+        });
     const std::function<void()> apply = co_await std::move(searching);
     if (!self || round != m_answerMarkingRound || !apply)
         co_return;

@@ -1,5 +1,6 @@
 #include "kestova/learning/NelkaLearning.h"
 #include "kestova/learning/NelkaTraceStore.h"
+#include "kestova/model/LedgerSnapshot.h"
 #include "kestova/store/GraduationLearning.h"
 
 #include "common/NelkaRows.h"
@@ -138,7 +139,9 @@ TEST_F(NelkaLearningEngine, RememberedAnswersSavedWithoutMarksAreMarkedFromTheLe
     // Found off the GUI thread, changing nothing there; applied and kept
     // when handed back. A search whose engine was replaced meanwhile keeps
     // nothing.
-    const QList<Transaction> ledger{other, taught};
+    AppData data;
+    data.txns = {other, taught};
+    const LedgerSnapshot ledger(data);
     std::function<void()> stale =
         QtConcurrent::run([&] { return learning.findRememberedAnswerMarks(ledger); }).result();
     ASSERT_TRUE(stale);

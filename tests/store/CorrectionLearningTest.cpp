@@ -52,11 +52,10 @@ public:
     // The search: on which thread, over which transactions; it waits while
     // `held` until release() lets it end. What it returns records where and
     // for which transactions its marks were applied.
-    std::function<void()> findRememberedAnswerMarks(const QList<Transaction> &txns) override
+    std::function<void()> findRememberedAnswerMarks(const LedgerSnapshot &ledger) override
     {
         QStringList ids;
-        for (const Transaction &t : txns)
-            ids.append(t.id);
+        ledger.forEachTransaction([&](const Transaction &t) { ids.append(t.id); });
         const bool onGuiThread = QThread::currentThread() == qApp->thread();
         std::unique_lock lock(m_mutex);
         searchedFrom.append(ids);
@@ -282,7 +281,8 @@ TEST_F(StoreTest, TheOpenedLedgersReceiptsMarkTheRememberedAnswersFoundOffTheWin
     enum class Between { nothing, newerLoad, signOut };
     for (const Between between : {Between::nothing, Between::newerLoad, Between::signOut}) {
         SCOPED_TRACE(int(between));
-        persistence->answerLedger(ledgerOf({"t-1", "t-2"}));
+        // Read afresh, as from the file: the store's list is its own.
+        persistence->answer([&] { return std::optional<AppData>(ledgerOf({"t-1", "t-2"})); });
         makeStore();
         auto learning = std::make_shared<MemoryLearning>();
         learning->held = true;
@@ -292,9 +292,20 @@ TEST_F(StoreTest, TheOpenedLedgersReceiptsMarkTheRememberedAnswersFoundOffTheWin
         EXPECT_TRUE(learning->markedFrom.isEmpty()) << "nothing applied before the search ends";
         QList<QStringList> applied;
         switch (between) {
-        case Between::nothing:
+        case Between::nothing: {
             applied = {{u"t-1"_s, u"t-2"_s}};
+            // An edit while the search runs changes the store's list where it
+            // stands (the fake's saved ledgers, which share it, let go first);
+            // the search still reads the ledger it was given.
+            persistence->saved.clear();
+            const Transaction *storage = store->data().txns.constData();
+            Transaction edited = store->data().txns.at(0);
+            edited.note = u"edited while searching"_s;
+            store->saveTransaction(edited, false);
+            EXPECT_EQ(store->data().txns.constData(), storage) << "the list was copied for the search";
+            EXPECT_EQ(store->data().txns.at(0).note, u"edited while searching"_s);
             break;
+        }
         case Between::newerLoad:
             store->applyLoadedLedger(ledgerOf({"t-3"}));
             applied = {{u"t-3"_s}};
