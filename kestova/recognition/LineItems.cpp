@@ -131,9 +131,11 @@ bool followedByAddress(const QStringList &lines, qsizetype j)
            (cityCommaStateZipRegex().matches(lines[j + 1]) || cityStateCodeZipRegex().matches(lines[j + 1]));
 }
 
+} // namespace
+
 // A word inside an item's name ("Oil change 39.99") does not make a summary
 // line: the whole label decides.
-bool summaryLabelNamesFigure(const QString &line)
+bool isSummaryLine(const QString &line)
 {
     // The label ends where the first amount with two decimals begins, as the
     // money reading has it ("12.50", "1,234.50"; not "9.000", nor a rate "6.00%").
@@ -157,6 +159,8 @@ bool summaryLabelNamesFigure(const QString &line)
     }
     return isFigureRow(line);
 }
+
+namespace {
 
 // Items printed over two lines: the article code, quantity and price on one
 // (read as a row described by its code) and the name on the line before or
@@ -286,7 +290,7 @@ QList<ParsedLineItem> patternLineItems(const QStringList &lines)
             continue;
         }
         const QString &lower = lowered[i];
-        const bool summary = summaryLabelNamesFigure(line);
+        const bool summary = isSummaryLine(line);
         static const TermSet barring(noteBarringPhrases());
         const bool barred = barring.foundIn(lower);
 
@@ -332,41 +336,33 @@ QList<ParsedLineItem> patternLineItems(const QStringList &lines)
 
 namespace {
 
-double itemSum(const QList<ParsedLineItem> &rows, bool *anyItem = nullptr)
+double itemSum(const QList<ParsedLineItem> &rows)
 {
     double sum = 0;
-    bool any = false;
     for (const ParsedLineItem &row : rows) {
-        if (!row.isNote) {
+        if (!row.isNote)
             sum += row.amount;
-            any = true;
-        }
     }
-    if (anyItem)
-        *anyItem = any;
     return sum;
 }
 
-} // namespace
-
-bool isSummaryLine(const QString &line)
+qsizetype itemCount(const QList<ParsedLineItem> &rows)
 {
-    return summaryLabelNamesFigure(line);
+    return std::count_if(rows.cbegin(), rows.cend(), [](const ParsedLineItem &r) { return !r.isNote; });
 }
+
+} // namespace
 
 QList<ParsedLineItem> mapLineItems(const QStringList &lines, const ItemSums &sums)
 {
     const ItemBlockReading block = readItemBlock(lines, sums);
     if (block.addsUp)
         return block.rows;
-    const auto itemCount = [](const QList<ParsedLineItem> &list) {
-        return std::count_if(list.cbegin(), list.cend(), [](const ParsedLineItem &r) { return !r.isNote; });
-    };
     // The other readings see the receipt down to its first total.
     const QStringList upToTotal = lines.mid(0, std::min(lines.size(), block.itemsEnd + 1));
     const QList<ParsedLineItem> rows = patternLineItems(upToTotal);
-    bool anyItem = false;
-    const double sum = itemSum(rows, &anyItem);
+    const bool anyItem = itemCount(rows) > 0;
+    const double sum = itemSum(rows);
     // The patterns' rows only when they come to the figures and read no
     // fewer items: one stray row equal to the total is no reading.
     if (anyItem && sums.any() && sums.reached(sum) && itemCount(rows) >= itemCount(block.rows))
@@ -381,9 +377,7 @@ QList<ParsedLineItem> mapLineItems(const QStringList &lines, const ItemSums &sum
             paired && itemCount(*paired) >= itemCount(block.rows))
             return *paired;
     }
-    bool blockItems = false;
-    itemSum(block.rows, &blockItems);
-    return blockItems ? block.rows : rows;
+    return itemCount(block.rows) > 0 ? block.rows : rows;
 }
 
 QList<ParsedLineItem> mapLineItems(const QStringList &lines, std::optional<double> subtotal)

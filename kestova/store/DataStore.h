@@ -662,6 +662,9 @@ signals:
 private:
     friend class DataStoreTestAccess;
 
+    // The queue row `rid` of `data`, if it has one.
+    static ImportRecord *importRow(AppData &data, const QString &rid);
+
     // The tail of both restores: an opened backup (or none) replaces the
     // ledger once the file on disk was kept aside.
     bool restoreOpenedBackup(std::optional<AppData> ledger, std::optional<QByteArray> credentials,

@@ -105,12 +105,8 @@ template <class List, class Pred> bool anyOf(const List &list, Pred pred)
 void DataStore::setStoredPath(const QString &rid, const std::optional<QString> &path)
 {
     mutateData([&](AppData &data) {
-        for (ImportRecord &row : data.imports) {
-            if (row.id == rid) {
-                row.storedPath = path;
-                break;
-            }
-        }
+        if (ImportRecord *row = importRow(data, rid))
+            row->storedPath = path;
     });
 }
 
@@ -253,15 +249,13 @@ QCoro::Task<> DataStore::runImport(QList<ImportItem> items, QString region)
         if (!self)
             co_return;
         mutateData([&](AppData &data) {
-            for (ImportRecord &row : data.imports) {
-                if (row.id != item.rid)
-                    continue;
-                if (copy.path)
-                    row.progress = 0.2;
-                else if (row.storedPath == targets.at(i))
-                    row.storedPath.reset();
-                break;
-            }
+            ImportRecord *row = importRow(data, item.rid);
+            if (!row)
+                return;
+            if (copy.path)
+                row->progress = 0.2;
+            else if (row->storedPath == targets.at(i))
+                row->storedPath.reset();
         });
         if (!copy.path) {
             // Kept also when the file was refused: an empty placeholder of a

@@ -21,7 +21,9 @@ namespace RI = ReceiptInterpreter;
 const QString noAmount = QStringLiteral("\u2014");
 const QString justNow = QStringLiteral("just now");
 
-ImportRecord *findRow(AppData &data, const QString &rid)
+} // namespace
+
+ImportRecord *DataStore::importRow(AppData &data, const QString &rid)
 {
     for (ImportRecord &row : data.imports) {
         if (row.id == rid)
@@ -29,8 +31,6 @@ ImportRecord *findRow(AppData &data, const QString &rid)
     }
     return nullptr;
 }
-
-} // namespace
 
 std::optional<QString> DataStore::learnedCategory(const QString &merchant) const
 {
@@ -59,7 +59,7 @@ std::optional<QString> DataStore::applyParsedReceipt(const std::optional<ParsedR
         else
             m_importFailures.insert(rid, failure);
         mutateData([&](AppData &data) {
-            if (ImportRecord *row = findRow(data, rid)) {
+            if (ImportRecord *row = importRow(data, rid)) {
                 row->merchant = state;
                 row->amount = noAmount;
                 row->status = state;
@@ -91,7 +91,7 @@ std::optional<QString> DataStore::applyParsedReceipt(const std::optional<ParsedR
     parse.merchant = merchant;
 
     mutateData([&](AppData &data) {
-        if (ImportRecord *row = findRow(data, rid)) {
+        if (ImportRecord *row = importRow(data, rid)) {
             row->merchant = QStringLiteral("Processing\u2026");
             row->amount = noAmount;
             row->status = QStringLiteral("Processing\u2026");
@@ -126,7 +126,7 @@ std::optional<QString> DataStore::applyParsedReceipt(const std::optional<ParsedR
         writeTransaction({TxnWrite::Kind::prepend, 0, std::move(records.txn)}, [&](AppData &data) {
             if (records.invoice)
                 data.invoices.prepend(std::move(*records.invoice));
-            if (ImportRecord *row = findRow(data, rid)) {
+            if (ImportRecord *row = importRow(data, rid)) {
                 row->linkedTxnId = txId;
                 row->linkedInvId = invoiceId;
             }
@@ -146,7 +146,7 @@ void DataStore::finalizeImport(const QString &txId, const QString &rid)
     if (t.status == Transaction::Status::Processing)
         t.status = Transaction::Status::Review;
     writeTransaction({TxnWrite::Kind::replace, index, t}, [&](AppData &data) {
-        if (ImportRecord *row = findRow(data, rid)) {
+        if (ImportRecord *row = importRow(data, rid)) {
             row->merchant = t.merchant;
             row->amount = std::abs(t.amount) <= 0.005 ? QStringLiteral("Review")
                                                       : formatMoney(std::abs(t.amount), t.currencyCode);
@@ -197,7 +197,7 @@ void DataStore::parkPossibleDuplicate(const QString &txId, const QString &rid)
         pending.importId = rid;
         pending.txn = parked;
         pending.duplicateOfTxnId = *pending.txn.potentialDuplicateOf;
-        ImportRecord *row = findRow(data, rid);
+        ImportRecord *row = importRow(data, rid);
         // The row's invoice and status follow only while the row still speaks
         // for this transaction: a re-scan may have moved it on meanwhile.
         const bool rowIsThis = row && row->linkedTxnId == txId;
