@@ -40,31 +40,15 @@ enum class LineKind {
 struct LineInfo {
     LineKind kind = LineKind::other;
     ItemColumns cols;
-    bool header = false;      // a column header
-    bool fieldLine = false;   // a field of the shop or the document: cashier, date, invoice number
-    bool heading = false;     // a department's heading: "GROCERY", "DAIRY"
+    bool header = false; // a column header
+    // A field of the shop or the document (cashier, date, invoice number),
+    // worked out when first asked.
+    mutable std::optional<bool> field;
     bool labelled = false;    // "LABEL : value"
     bool discount = false;    // a figure row that takes money off an item
     bool statesTotal = false; // a total, subtotal, balance, tender or change with an amount
     std::optional<Figure> figure;
 };
-
-// The words of a lower-cased text of two or more letters.
-QStringList wordsOf(QStringView lower)
-{
-    QStringList out;
-    QString word;
-    for (qsizetype i = 0; i <= lower.size(); ++i) {
-        if (i < lower.size() && lower[i].isLetter()) {
-            word.append(lower[i]);
-            continue;
-        }
-        if (word.size() >= 2)
-            out.append(word);
-        word.clear();
-    }
-    return out;
-}
 
 enum class ColumnKind { description, quantity, price, amount, code, other };
 
@@ -127,7 +111,9 @@ std::optional<ColumnOrder> columnHeaderOrder(const QString &lower)
         }
         return std::nullopt;
     };
-    for (const QString &word : wordsOf(lower)) {
+    const TextPieces words = letterRunsOf(lower);
+    for (const QStringView view : words) {
+        const QString word = QString::fromRawData(view.data(), view.size());
         auto it = columns.constFind(word);
         if (it == columns.cend()) {
             if (const std::optional<ColumnKind> kind = damaged(word)) {
@@ -149,7 +135,7 @@ std::optional<ColumnOrder> columnHeaderOrder(const QString &lower)
     kinds.remove(ColumnKind::other);
     // "(RM)   (RM)": the currency line of a header printed over two lines.
     if (known >= 2 && unknown == 0 && kinds.size() == 1 && kinds.contains(ColumnKind::amount) &&
-        wordsOf(lower).size() == known && std::all_of(lower.begin(), lower.end(), [](QChar c) {
+        words.size() == known && std::all_of(lower.begin(), lower.end(), [](QChar c) {
             return c.isLetter() || c == u' ' || c == u'(' || c == u')';
         }))
         return ColumnOrder::unknown;
@@ -182,55 +168,59 @@ std::optional<ColumnOrder> columnHeaderOrder(const QString &lower)
 bool isFieldLine(const QString &lower)
 {
     static const RegexPattern dateOrTime(
-        u"\\b\\d{1,2}[/.-]\\d{1,2}[/.-](?:\\d{4}|\\d{2})\\b|\\b\\d{1,2}[/.-] \\d{1,2}[/.-] \\d{4}\\b|\\b\\d{1,2}:\\d{2}\\b"_s);
-    if (dateOrTime.matches(lower))
-        return true;
-    const QStringList words = wordsOf(lower);
-    if (words.isEmpty())
-        return false;
-    static const QSet<QString> roles{u"cashier"_s,   u"operator"_s,    u"staff"_s,    u"server"_s,
-                                     u"served"_s,    u"waiter"_s,      u"waitress"_s, u"clerk"_s,
-                                     u"attendant"_s, u"salesperson"_s, u"kasir"_s,    u"kassierer"_s,
-                                     u"cajero"_s,    u"host"_s,        u"salesman"_s};
-    if (roles.contains(words.first()))
-        return true;
-    static const QSet<QString> legalForms{u"sdn"_s, u"bhd"_s,  u"ltd"_s, u"llc"_s, u"gmbh"_s,      u"pty"_s,
-                                          u"plc"_s, u"corp"_s, u"pte"_s, u"tbk"_s, u"enterprise"_s};
-    static const QSet<QString> titles{
-        u"tax"_s,      u"invoice"_s,  u"receipt"_s,    u"bill"_s,     u"cash"_s,   u"sales"_s,
-        u"sale"_s,     u"official"_s, u"simplified"_s, u"original"_s, u"copy"_s,   u"duplicate"_s,
-        u"reprint"_s,  u"customer"_s, u"merchant"_s,   u"slip"_s,     u"credit"_s, u"note"_s,
-        u"delivery"_s, u"order"_s,    u"quotation"_s,  u"counter"_s};
-    if (std::any_of(words.cbegin(), words.cend(), [](const QString &w) { return legalForms.contains(w); }))
-        return true;
-    if (std::all_of(words.cbegin(), words.cend(), [](const QString &w) { return titles.contains(w); }))
-        return true;
-    // A field's name and then its value: a colon, a number sign, "no", a figure.
-    static const QSet<QString> fields{
-        u"invoice"_s,  u"inv"_s,      u"receipt"_s, u"rcpt"_s,  u"bill"_s,   u"order"_s,       u"ref"_s,
-        u"acct"_s,     u"account"_s,  u"member"_s,  u"table"_s, u"tbl"_s,    u"counter"_s,     u"terminal"_s,
-        u"term"_s,     u"pos"_s,      u"station"_s, u"trans"_s, u"txn"_s,    u"transaction"_s, u"doc"_s,
-        u"document"_s, u"slip"_s,     u"tel"_s,     u"phone"_s, u"fax"_s,    u"reg"_s,         u"company"_s,
-        u"customer"_s, u"cust"_s,     u"pax"_s,     u"guest"_s, u"guests"_s, u"shift"_s,       u"till"_s,
-        u"lane"_s,     u"register"_s, u"store"_s,   u"st"_s,    u"op"_s,     u"te"_s,          u"tr"_s,
-        u"chk"_s,      u"check"_s,    u"serial"_s,  u"gst"_s,   u"sst"_s,    u"vat"_s,         u"tin"_s,
-        u"gstin"_s,    u"abn"_s,      u"npwp"_s,    u"roc"_s,   u"card"_s,   u"id"_s};
-    const QStringList pieces = splitOnSpaces(lower);
-    for (qsizetype i = 0; i < pieces.size(); ++i) {
-        const QString word = wordsOf(pieces[i]).value(0);
-        if (!fields.contains(word))
-            continue;
-        // What follows the field's name in the same piece or the next one.
-        const QString rest = pieces[i].mid(pieces[i].indexOf(word) + word.size());
-        const QString next = i + 1 < pieces.size() ? pieces[i + 1] : QString();
-        const auto isValue = [](const QString &t) {
-            return !t.isEmpty() && (t.front() == u':' || t.front() == u'#' || t.front().isDigit() ||
-                                    t == u"no"_s || t == u"no."_s || t == u"no:"_s || t.startsWith(u"no."_s));
+        u"\\b\\d{1,2}[/.-]\\d{1,2}[/.-](?:\\d{4}|\\d{2})\\b|\\b\\d{1,2}[/.-] \\d{1,2}[/.-] \\d{4}\\b|\\b\\d{1,2}:\\d{2}\\b"_s,
+        RegexPattern::Case::Sensitive, 1);
+    // What a word of a header says: a person at the till, a company's legal
+    // form, a word of a document's title, the name of a field.
+    enum : unsigned { role = 1, legalForm = 2, title = 4, field = 8 };
+    static const QHash<QString, unsigned> kinds = [] {
+        QHash<QString, unsigned> out;
+        const auto add = [&](unsigned kind, std::initializer_list<const char *> words) {
+            for (const char *w : words)
+                out[QLatin1String(w)] |= kind;
         };
-        if (isValue(rest) || isValue(next))
+        add(role, {"cashier", "operator", "staff", "server", "served", "waiter", "waitress", "clerk",
+                   "attendant", "salesperson", "kasir", "kassierer", "cajero", "host", "salesman"});
+        add(legalForm,
+            {"sdn", "bhd", "ltd", "llc", "gmbh", "pty", "plc", "corp", "pte", "tbk", "enterprise"});
+        add(title, {"tax",      "invoice",  "receipt",    "bill",     "cash",   "sales",
+                    "sale",     "official", "simplified", "original", "copy",   "duplicate",
+                    "reprint",  "customer", "merchant",   "slip",     "credit", "note",
+                    "delivery", "order",    "quotation",  "counter"});
+        add(field, {"invoice", "inv",    "receipt", "rcpt",        "bill",     "order",    "ref",  "acct",
+                    "account", "member", "table",   "tbl",         "counter",  "terminal", "term", "pos",
+                    "station", "trans",  "txn",     "transaction", "doc",      "document", "slip", "tel",
+                    "phone",   "fax",    "reg",     "company",     "customer", "cust",     "pax",  "guest",
+                    "guests",  "shift",  "till",    "lane",        "register", "store",    "st",   "op",
+                    "te",      "tr",     "chk",     "check",       "serial",   "gst",      "sst",  "vat",
+                    "tin",     "gstin",  "abn",     "npwp",        "roc",      "card",     "id"});
+        return out;
+    }();
+    const TextPieces words = letterRunsOf(lower);
+    if (words.isEmpty())
+        return dateOrTime.matches(lower);
+    const auto kindOf = [](QStringView w) {
+        return kinds.value(QString::fromRawData(w.data(), w.size()), 0u);
+    };
+    if (kindOf(words.first()) & role)
+        return true;
+    bool allTitle = true;
+    for (const QStringView word : words) {
+        const unsigned kind = kindOf(word);
+        if (kind & legalForm)
+            return true;
+        allTitle = allTitle && (kind & title);
+        if (!(kind & field))
+            continue;
+        // A field's name and then its value: a colon, a number sign, "no", a figure.
+        QStringView rest = QStringView(lower).mid(word.data() + word.size() - lower.data());
+        while (!rest.isEmpty() && (rest.front() == u' ' || rest.front() == u'.'))
+            rest = rest.mid(1);
+        if (!rest.isEmpty() && (rest.front() == u':' || rest.front() == u'#' || rest.front().isDigit() ||
+                                (rest.startsWith(u"no") && (rest.size() == 2 || !rest[2].isLetter()))))
             return true;
     }
-    return false;
+    return allTitle || dateOrTime.matches(lower);
 }
 
 // A stock or article code on a line of its own: "FZ02 - 6/54", "9557368063013",
@@ -240,8 +230,8 @@ bool isCodeLine(const QString &line, const QString &lower)
     // Letters only glued to digits ("FZ02", "MG12/3-32/"), never a word of
     // their own as in a short name ("H/W 3/4 10'S").
     if (namesNothing(line)) {
-        const QStringList pieces = splitOnSpaces(line);
-        return digitCount(line) > 0 && std::all_of(pieces.cbegin(), pieces.cend(), [](const QString &p) {
+        const TextPieces pieces = piecesOf(line);
+        return digitCount(line) > 0 && std::all_of(pieces.cbegin(), pieces.cend(), [](QStringView p) {
                    return letterCount(p) == 0 || digitCount(p) > 0;
                });
     }
@@ -264,7 +254,7 @@ bool isSubLine(const QString &trimmed)
     const QChar first = trimmed.front();
     if (first == u'-' || first == u'*' || first == u'+' || first == u'>')
         return letterCount(trimmed) >= 2;
-    const QStringList words = splitOnSpaces(trimmed);
+    const TextPieces words = piecesOf(trimmed);
     if (words.size() < 2 || words.first().size() > 2 || !words.first().front().isDigit() ||
         !std::all_of(words.first().begin(), words.first().end(), [](QChar c) { return c.isDigit(); }))
         return false;
@@ -280,8 +270,8 @@ bool isCountLine(const QString &lower)
     if (digitCount(lower) == 0 || longNumber.matches(lower))
         return false;
     const QString text = QString(lower).replace(u"(s)"_s, u"s"_s);
-    const QStringList pieces = splitOnSpaces(text);
-    const bool numberAlone = std::any_of(pieces.cbegin(), pieces.cend(), [](const QString &p) {
+    const TextPieces pieces = piecesOf(text);
+    const bool numberAlone = std::any_of(pieces.cbegin(), pieces.cend(), [](QStringView p) {
         return std::all_of(p.begin(), p.end(),
                            [](QChar c) { return c.isDigit() || c == u':' || c == u'.'; }) &&
                digitCount(p) > 0;
@@ -295,13 +285,13 @@ bool isCountLine(const QString &lower)
     static const QSet<QString> fillers{u"item"_s, u"no"_s,  u"of"_s,     u"total"_s,
                                        u"ttl"_s,  u"tot"_s, u"article"_s};
     static const QSet<QString> units{u"pcs"_s, u"pc"_s, u"units"_s, u"no"_s, u"nos"_s};
-    const QStringList found = wordsOf(text);
-    if (std::any_of(found.cbegin(), found.cend(), [](const QString &w) { return counts.contains(w); }) &&
+    const TextPieces found = letterRunsOf(text);
+    if (std::any_of(found.cbegin(), found.cend(), [](QStringView w) { return setHolds(counts, w); }) &&
         std::all_of(found.cbegin(), found.cend(),
-                    [](const QString &w) { return counts.contains(w) || fillers.contains(w); }))
+                    [](QStringView w) { return setHolds(counts, w) || setHolds(fillers, w); }))
         return true;
     // A number and the unit it counts, alone: "3 NO", "5 PCS".
-    if (pieces.size() == 2 && found.size() == 1 && units.contains(found.first()))
+    if (pieces.size() == 2 && found.size() == 1 && setHolds(units, found.first()))
         return true;
     // A total's word, a word recognition damaged and a whole number: "Total aTY: 4".
     return found.size() == 2 && (found.first() == u"total"_s || found.first() == u"ttl"_s) &&
@@ -364,11 +354,29 @@ public:
     }
 
 private:
+    bool isFieldLineAt(qsizetype j) const
+    {
+        const LineInfo &li = m_info[j];
+        if (!li.field)
+            li.field = isFieldLine(m_lower[j]);
+        return *li.field;
+    }
+
+    // A department's heading: "GROCERY", "DAIRY".
+    bool isHeadingAt(qsizetype j) const
+    {
+        static const QStringList departments = [] {
+            const auto merchantSpec = FieldSpecRegistry::spec(u"merchant"_s);
+            return merchantSpec ? merchantSpec->vetoes : QStringList();
+        }();
+        return startsWithAny(trimmedSpaces(m_lower[j]), departments);
+    }
+
     bool isNameLine(qsizetype j) const
     {
         const LineInfo &li = m_info[j];
         return !m_consumed.contains(j) && li.kind == LineKind::name && !li.header && !li.labelled &&
-               !li.fieldLine;
+               !isFieldLineAt(j);
     }
 
     // A row names its item, or is a discount of the item above it; a coded
@@ -418,14 +426,10 @@ void BlockReader::classify()
                 m_order = *order;
         }
     }
-    const auto merchantSpec = FieldSpecRegistry::spec(u"merchant"_s);
-    const QStringList departments = merchantSpec ? merchantSpec->vetoes : QStringList();
     for (qsizetype i = 0; i < n; ++i) {
         LineInfo &li = m_info[i];
         const QString &lower = m_lower[i];
         const QString trimmed = trimmedSpaces(m_lines[i]);
-        li.fieldLine = isFieldLine(lower);
-        li.heading = startsWithAny(trimmedSpaces(lower), departments);
         li.labelled = lower.contains(u':');
         if (trimmed.isEmpty()) {
             li.kind = LineKind::blank;
@@ -437,13 +441,12 @@ void BlockReader::classify()
         if (cols) {
             li.cols = *cols;
             const QString &label = cols->name;
-            const bool summary = isSummaryLine(m_lines[i]);
-            li.figure = figureOfLabel(label.isEmpty() ? QStringView(lower) : QStringView(label));
+            const LabelReading reading = readLabel(label.isEmpty() ? QStringView(lower) : QStringView(label));
             // A coded row with its quantity and price is an item whatever its
             // name says ("TAX-01  Service fee  1  5.00  5.00").
             const bool coded = cols->priced && !cols->productOnly && cols->code;
             const bool figureLabel =
-                !coded && (summary || (!label.isEmpty() && isFigureRow(label)) || isServiceCharge(lower));
+                !coded && (reading.figure || reading.serviceCharge || isSummaryLine(m_lines[i]));
             if (figureLabel) {
                 if (const std::optional<ItemColumns> pattern = readItemPattern(m_lines[i]);
                     pattern && pattern->code && pattern->priced) {
@@ -451,15 +454,10 @@ void BlockReader::classify()
                     li.kind = LineKind::row;
                     continue;
                 }
-            }
-            if (figureLabel) {
+                li.figure = reading.serviceCharge ? std::optional<Figure>(Figure::charge) : reading.figure;
                 if (!li.figure)
-                    li.figure = figureOfLabel(lower);
-                li.discount =
-                    isItemDiscount(label.isEmpty() ? QStringView(lower) : QStringView(label), cols->amount);
-                if (isServiceCharge(label.isEmpty() ? QStringView(lower) : QStringView(label)) ||
-                    isServiceCharge(lower))
-                    li.figure = Figure::charge;
+                    li.figure = readLabel(lower).figure;
+                li.discount = reading.discount && cols->amount < 0;
                 li.kind = li.discount ? LineKind::figure : LineKind::total;
                 li.statesTotal = li.figure == Figure::total || li.figure == Figure::subtotal ||
                                  li.figure == Figure::balance || li.figure == Figure::tender ||
@@ -468,21 +466,21 @@ void BlockReader::classify()
             }
             // A field's value with an amount ("ORDER 123456   19.99", "TABLE 5
             // 12.00") is no item.
-            if (!cols->priced && !cols->code && isFieldLine(lower) && digitCount(label) > 0) {
+            if (!cols->priced && !cols->code && digitCount(label) > 0 && isFieldLineAt(i)) {
                 li.kind = LineKind::other;
                 continue;
             }
             li.kind = cols->productOnly && !namesSomething(label) ? LineKind::qp : LineKind::row;
             continue;
         }
-        if (isNoItemText(m_lines[i])) {
+        if (isNoItemText(lower)) {
             li.kind = LineKind::stop;
         } else if (isCountLine(lower)) {
             li.kind = LineKind::total;
         } else if (isCodeLine(trimmed, lower)) {
             li.kind = LineKind::code;
-        } else if (isFigureRow(trimmed)) {
-            li.figure = figureOfLabel(trimmed);
+        } else if (const LabelReading reading = readLabel(trimmed); reading.figure) {
+            li.figure = reading.figure;
             li.kind = li.figure == Figure::discount ? LineKind::figure : LineKind::total;
         } else if (isSubLine(trimmed)) {
             li.kind = LineKind::sub;
@@ -637,8 +635,8 @@ QList<qsizetype> BlockReader::linesAboveFirstRow(int most) const
         const LineInfo &li = m_info[j];
         if (m_attached.contains(j))
             continue;
-        if (li.header || m_consumed.contains(j) || li.fieldLine || li.labelled ||
-            (li.heading && m_blockStart == 0))
+        if (li.header || m_consumed.contains(j) || li.labelled || isFieldLineAt(j) ||
+            (m_blockStart == 0 && isHeadingAt(j)))
             break;
         if (li.kind == LineKind::name || li.kind == LineKind::sub || li.kind == LineKind::code) {
             above.prepend(j);
@@ -807,9 +805,8 @@ void BlockReader::continueNamesAndNotes()
             if (nextNeedsIt)
                 continue;
             const qsizetype pieces = QStringView(trimmed).split(u' ', Qt::SkipEmptyParts).size();
-            if ((m_info[j].kind == LineKind::name || m_info[j].kind == LineKind::sub) &&
-                !m_info[j].fieldLine && j - row.line < 5 && pieces >= 2 && pieces <= 20 &&
-                !barring.foundIn(m_lower[j])) {
+            if ((m_info[j].kind == LineKind::name || m_info[j].kind == LineKind::sub) && !isFieldLineAt(j) &&
+                j - row.line < 5 && pieces >= 2 && pieces <= 20 && !barring.foundIn(m_lower[j])) {
                 row.notes.append(j);
                 m_taken.insert(j);
             }
@@ -869,11 +866,18 @@ ItemBlockReading readItemBlock(const QStringList &lines, const ItemSums &sums)
 
 std::optional<double> serviceChargeOf(const QStringList &lines)
 {
-    const NumberStyle style = numberStyleOf(lines);
-    for (const QString &line : lines) {
-        if (line.size() > 200 || !isServiceCharge(line))
+    // Only lines that hold a word of a charge are read further.
+    static const TermSet marks(
+        {u"serv"_s, u"svc"_s, u"srv"_s, u"s/c"_s, u"s.c"_s, u"sc"_s, u"charge"_s, u"chg"_s, u"gratuity"_s});
+    const QStringList lower = lowercasedLines(lines);
+    std::optional<NumberStyle> style;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString &line = lines[i];
+        if (line.size() > 200 || !marks.foundIn(lower[i]) || !isServiceCharge(line))
             continue;
-        const std::optional<ItemColumns> cols = readItemColumns(line, ColumnOrder::unknown, style);
+        if (!style)
+            style = numberStyleOf(lines);
+        const std::optional<ItemColumns> cols = readItemColumns(line, ColumnOrder::unknown, *style);
         if (cols && cols->amount > 0 && (cols->name.isEmpty() || isServiceCharge(cols->name)))
             return cols->amount;
     }

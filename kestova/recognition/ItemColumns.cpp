@@ -5,7 +5,9 @@
 #include "kestova/recognition/RegexPattern.h"
 #include "kestova/recognition/TextNormalizers.h"
 
+#include <QHash>
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -23,7 +25,7 @@ enum class Kind { word, money, number, op, unit, currency, mark, percent };
 
 struct Tok {
     Kind kind = Kind::word;
-    QString text;
+    QStringView text; // into the line read
     double value = 0;
     int decimals = 0;
     qsizetype raw = 0; // the blank-separated piece of the line it came from
@@ -133,13 +135,16 @@ std::optional<Tok> numberToken(QStringView s, const NumberStyle &style)
     t.kind = decimals == 2 || wholePrice ? Kind::money : Kind::number;
     t.value = negative ? -value : value;
     t.decimals = decimals;
-    t.text = (negative ? u"-"_s : QString()) + s.toString();
+    t.text = s;
     return t;
 }
 
 bool isOpText(QStringView s)
 {
-    return s == u"x" || s == u"X" || s == u"*" || s == u"@" || s == u"\u00d7";
+    if (s.size() != 1)
+        return false;
+    const char16_t c = s[0].unicode();
+    return c == u'x' || c == u'X' || c == u'*' || c == u'@' || c == u'\u00d7';
 }
 
 // The currency mark a piece starts or ends with, if any.
@@ -150,28 +155,29 @@ struct MarkSplit {
 };
 std::optional<MarkSplit> splitMoneyMark(QStringView r)
 {
-    static const QSet<QChar> firsts = [] {
-        QSet<QChar> out;
+    // The marks by their first and by their last character, longest first.
+    static const auto byFirst = [] {
+        QHash<QChar, QStringList> out;
         for (const QString &m : moneyMarks())
-            out.insert(m.front());
+            out[m.front()].append(m);
         return out;
     }();
-    static const QSet<QChar> lasts = [] {
-        QSet<QChar> out;
+    static const auto byLast = [] {
+        QHash<QChar, QStringList> out;
         for (const QString &m : moneyMarks())
-            out.insert(m.back());
+            out[m.back()].append(m);
         return out;
     }();
     if (r.isEmpty())
         return std::nullopt;
-    if (firsts.contains(r.front())) {
-        for (const QString &mark : moneyMarks()) {
+    if (const auto it = byFirst.constFind(r.front()); it != byFirst.cend()) {
+        for (const QString &mark : *it) {
             if (r.startsWith(mark))
                 return MarkSplit{r.left(mark.size()), r.mid(mark.size()), true};
         }
     }
-    if (lasts.contains(r.back())) {
-        for (const QString &mark : moneyMarks()) {
+    if (const auto it = byLast.constFind(r.back()); it != byLast.cend()) {
+        for (const QString &mark : *it) {
             if (r.size() > mark.size() && r.endsWith(mark) && asciiDigit(r[r.size() - mark.size() - 1]))
                 return MarkSplit{r.right(mark.size()), r.chopped(mark.size()), false};
         }
@@ -179,12 +185,12 @@ std::optional<MarkSplit> splitMoneyMark(QStringView r)
     return std::nullopt;
 }
 
-void splitRaw(QStringView r, qsizetype raw, const NumberStyle &style, QList<Tok> &out)
+void splitRaw(QStringView r, qsizetype raw, const NumberStyle &style, QVarLengthArray<Tok, 24> &out)
 {
     const auto push = [&](Kind kind, QStringView text, double value = 0, int decimals = 0) {
         Tok t;
         t.kind = kind;
-        t.text = text.toString();
+        t.text = text;
         t.value = value;
         t.decimals = decimals;
         t.raw = raw;
@@ -293,14 +299,14 @@ void splitRaw(QStringView r, qsizetype raw, const NumberStyle &style, QList<Tok>
 }
 
 struct TokenizedLine {
-    QStringList raw; // the blank-separated pieces
-    QList<Tok> toks;
+    TextPieces raw; // the blank-separated pieces
+    QVarLengthArray<Tok, 24> toks;
 };
 
 TokenizedLine tokenize(const QString &line, const NumberStyle &style)
 {
     TokenizedLine out;
-    out.raw = splitOnSpaces(line);
+    out.raw = piecesOf(line);
     for (qsizetype i = 0; i < out.raw.size(); ++i)
         splitRaw(out.raw[i], i, style, out.toks);
     return out;
@@ -320,7 +326,7 @@ bool joinSplitAmount(TokenizedLine &tl, const NumberStyle &style)
 {
     if (style.wholeMoney)
         return false;
-    QList<Tok> &toks = tl.toks;
+    QVarLengthArray<Tok, 24> &toks = tl.toks;
     qsizetype last = toks.size() - 1;
     while (last >= 0 && isTrailingFlag(toks[last]))
         --last;
@@ -344,9 +350,9 @@ bool joinSplitAmount(TokenizedLine &tl, const NumberStyle &style)
     joined.kind = Kind::money;
     joined.decimals = 2;
     joined.value = whole.value + cents.value / 100.0;
-    joined.text = whole.text + u'.' + cents.text;
+    joined.text = QStringView(whole.text.data(), cents.text.data() + cents.text.size() - whole.text.data());
     toks[last - 1] = joined;
-    toks.removeAt(last);
+    toks.remove(last);
     return !priced;
 }
 
@@ -514,8 +520,8 @@ bool namesSomething(QStringView text)
     const QString trimmed = trimmedSpaces(text);
     if (trimmed.isEmpty() || isArticleNumber(trimmed) || isTaxCode(trimmed))
         return false;
-    const QStringList words = splitOnSpaces(trimmed);
-    if (std::all_of(words.cbegin(), words.cend(), [](const QString &w) { return isUnitWord(w); }))
+    const TextPieces words = piecesOf(trimmed);
+    if (std::all_of(words.cbegin(), words.cend(), [](QStringView w) { return isUnitWord(w); }))
         return false;
     qsizetype run = 0;
     qsizetype letters = 0;
@@ -549,11 +555,13 @@ NumberStyle numberStyleOf(const QStringList &lines)
                 asciiDigit(line[i + 2]) && (i + 3 >= n || !asciiDigit(line[i + 3])))
                 (c == u'.' ? points : commas)++;
         }
-        // "¥1,280", "1,280円", "Rp 45.000": whole units beside a mark.
-        for (const QString &piece : splitOnSpaces(line)) {
-            if (piece.size() > 1 &&
-                (piece.startsWith(u"\u00a5") || piece.startsWith(u"\uffe5") || piece.endsWith(u"\u5186") ||
-                 piece.startsWith(u"\u20a9") || piece.endsWith(u"\uc6d0")))
+        // "¥1,280", "1,280円", "₩5,000": whole units beside a mark.
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = line[i].unicode();
+            const bool before = c == u'\u00a5' || c == u'\uffe5' || c == u'\u20a9';
+            const bool after = c == u'\u5186' || c == u'\uc6d0';
+            if ((before && i + 1 < n && asciiDigit(line[i + 1])) ||
+                (after && i > 0 && asciiDigit(line[i - 1])))
                 ++wholeMarked;
         }
     }
@@ -588,7 +596,7 @@ std::optional<ItemColumns> readItemColumns(const QString &line, ColumnOrder orde
 {
     TokenizedLine tl = tokenize(line, style);
     const bool joinedOnly = joinSplitAmount(tl, style);
-    const QList<Tok> &toks = tl.toks;
+    const QVarLengthArray<Tok, 24> &toks = tl.toks;
     const qsizetype n = toks.size();
     if (n == 0)
         return std::nullopt;
@@ -826,7 +834,7 @@ std::optional<ItemColumns> readItemColumns(const QString &line, ColumnOrder orde
     QStringList words;
     const qsizetype prefixEnd = start < n ? toks[start].raw : tl.raw.size();
     for (qsizetype r = leadingRawEnd; r < prefixEnd; ++r)
-        words.append(tl.raw[r]);
+        words.append(tl.raw[r].toString());
     const ItemName name = nameOfWords(words);
     out.name = name.text;
     out.code = name.code;
@@ -878,6 +886,24 @@ std::optional<ItemColumns> readItemPattern(const QString &line)
     // The patterns read one printed row; longer text is no row, and is not
     // searched (a pattern's lazy captures over it would cost its square).
     if (line.size() > 160 || graphemeCount(line) < 6)
+        return std::nullopt;
+    // Every pattern holds a price of two decimals or a quantity times a
+    // price: a line without either is none of them.
+    bool cents = false;
+    bool times = false;
+    for (qsizetype i = 0; i < line.size() && !cents; ++i) {
+        const QChar c = line[i];
+        // "2 x 7.50", "3X2.00", "@ 7.00": a times sign beside a figure.
+        const auto digitNear = [&](qsizetype at) {
+            return (at - 1 >= 0 && asciiDigit(line[at - 1])) || (at - 2 >= 0 && asciiDigit(line[at - 2])) ||
+                   (at + 1 < line.size() && asciiDigit(line[at + 1])) ||
+                   (at + 2 < line.size() && asciiDigit(line[at + 2]));
+        };
+        times = times || c == u'@' || ((c == u'x' || c == u'X') && digitNear(i));
+        cents = (c == u'.' || c == u',') && i > 0 && i + 2 < line.size() && asciiDigit(line[i - 1]) &&
+                asciiDigit(line[i + 1]) && asciiDigit(line[i + 2]);
+    }
+    if (!cents && !times)
         return std::nullopt;
     if (const auto m = skuColumnsItemRegex().firstMatch(line); m && hasGroups(*m, 5)) {
         const auto quantity = parseDecimalNumber(m->captured(3));

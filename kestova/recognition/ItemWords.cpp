@@ -1,5 +1,6 @@
 #include "kestova/recognition/ItemWords.h"
 
+#include "kestova/recognition/ReceiptPatterns.h"
 #include "kestova/recognition/RegionalTables.h"
 #include "kestova/recognition/TermSet.h"
 #include "kestova/recognition/TextNormalizers.h"
@@ -8,6 +9,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cstdint>
 
 using namespace Qt::StringLiterals;
 
@@ -456,9 +458,47 @@ struct LabelWords {
     bool rate = false;     // a "%" in the label
     bool includes = false; // "incl", "excl"
     bool serviceWord = false;
-    // The figures named, in the order of the words.
-    QList<Figure> figures;
+    // The figures named, one bit each.
+    uint32_t figures = 0;
+
+    bool names(Figure f) const { return figures & (1u << unsigned(f)); }
+    void add(Figure f) { figures |= 1u << unsigned(f); }
 };
+
+// What one word of a label says: nothing (shorter than three letters, a
+// currency's code, a unit), a figure word, or another word. Receipts repeat
+// their words, so each thread keeps the answers it worked out.
+struct TokenMeaning {
+    bool counts = false;
+    std::optional<FigureWord> word;
+    bool service = false;
+};
+
+const TokenMeaning &tokenMeaning(const QString &token, qsizetype letters)
+{
+    thread_local QHash<QString, TokenMeaning> known;
+    if (const auto it = known.constFind(token); it != known.cend())
+        return *it;
+    if (known.size() > 4096)
+        known.clear();
+    static const QSet<QString> currencies = [] {
+        QSet<QString> codes;
+        for (const QString &mark : moneyMarks()) {
+            const QString lower = mark.toLower();
+            if (lower.size() == 3 && isAsciiLetters(lower))
+                codes.insert(lower);
+        }
+        return codes;
+    }();
+    TokenMeaning m;
+    m.counts = letters >= 3 && !currencies.contains(token) && !isUnitWord(token);
+    if (m.counts) {
+        m.word = figureWordOf(token);
+        m.service = token == u"service"_s || token == u"svc"_s || token == u"srv"_s || token == u"serv"_s;
+    }
+    // The token may be a view of a caller's buffer: the table keeps a copy.
+    return *known.insert(QString(token.constData(), token.size()), m);
+}
 
 bool isCjk(QChar c)
 {
@@ -470,17 +510,16 @@ bool isCjk(QChar c)
 LabelWords labelWords(QStringView label)
 {
     LabelWords out;
-    QString token;
+    // The word being read, lower-cased, with digits read as the letters they
+    // look like ("TOTA1", "T0TAL", "5UBTOTAL"); a longer word than any
+    // figure word is only counted.
+    constexpr qsizetype most = 24;
+    char16_t word[most];
+    qsizetype length = 0;
     qsizetype letters = 0;
-    bool cjk = false;
-    static const QSet<QString> currencies = [] {
-        QSet<QString> codes;
-        for (const QString &mark : moneyMarks()) {
-            if (mark.size() == 3 && isAsciiLetters(mark.toLower()))
-                codes.insert(mark.toLower());
-        }
-        return codes;
-    }();
+    qsizetype cjkStart = -1; // a run of a script written without blanks starts here
+    // "SUB TOTAL", "S/TOTAL": a total after "sub" is the subtotal.
+    bool afterSub = false;
     const auto count = [&](const FigureWord &w) {
         if (w.weight == Weight::strong)
             ++out.strong;
@@ -490,66 +529,75 @@ LabelWords labelWords(QStringView label)
             ++out.modifier;
         out.includes = out.includes || w.includes;
         if (w.figure)
-            out.figures.append(*w.figure);
+            out.add(*w.figure);
     };
-    // "SUB TOTAL", "S/TOTAL": a total after "sub" is the subtotal.
-    bool afterSub = false;
-    const auto close = [&] {
-        if (cjk) {
-            bool found = false;
-            for (const InnerWord &w : innerFigureWords()) {
-                if (token.contains(w.text)) {
-                    count(FigureWord{Weight::strong, w.figure, false});
-                    found = true;
-                    break;
-                }
-            }
-            if (!found)
+    const auto close = [&](qsizetype end) {
+        if (cjkStart >= 0) {
+            const QStringView run = label.mid(cjkStart, end - cjkStart);
+            const auto found = std::find_if(innerFigureWords().cbegin(), innerFigureWords().cend(),
+                                            [&](const InnerWord &w) { return run.contains(w.text); });
+            if (found != innerFigureWords().cend())
+                count(FigureWord{Weight::strong, found->figure, false});
+            else
                 ++out.other;
-        } else if (letters >= 3 && !currencies.contains(token) && !isUnitWord(token)) {
-            if (std::optional<FigureWord> w = figureWordOf(token)) {
-                if (afterSub && w->figure == Figure::total)
-                    w->figure = Figure::subtotal;
-                count(*w);
+        } else if (length > most) {
+            ++out.other;
+            afterSub = false;
+        } else if (length > 0) {
+            const QString token = QString::fromRawData(reinterpret_cast<const QChar *>(word), length);
+            const TokenMeaning &m = tokenMeaning(token, letters);
+            if (m.counts && m.word) {
+                FigureWord w = *m.word;
+                if (afterSub && w.figure == Figure::total)
+                    w.figure = Figure::subtotal;
+                count(w);
                 afterSub = token == u"sub"_s;
-                out.serviceWord = out.serviceWord || token == u"service"_s || token == u"svc"_s ||
-                                  token == u"srv"_s || token == u"serv"_s;
-            } else {
+                out.serviceWord = out.serviceWord || m.service;
+            } else if (m.counts) {
                 ++out.other;
                 afterSub = false;
             }
         }
-        token.clear();
+        length = 0;
         letters = 0;
-        cjk = false;
+        cjkStart = -1;
+    };
+    const auto append = [&](char16_t c) {
+        if (length < most)
+            word[length] = c;
+        ++length;
     };
     for (qsizetype i = 0; i < label.size(); ++i) {
         const QChar c = label[i];
         if (c.isLetter()) {
-            if (isCjk(c) != cjk && !token.isEmpty())
-                close();
-            cjk = isCjk(c);
-            token.append(c.toLower());
+            const bool cjk = isCjk(c);
+            if (cjk != (cjkStart >= 0) && (length > 0 || cjkStart >= 0))
+                close(i);
+            if (cjk) {
+                if (cjkStart < 0)
+                    cjkStart = i;
+                continue;
+            }
+            append(c.toLower().unicode());
             ++letters;
-        } else if (c.isDigit() && !cjk) {
-            // Digits read for letters inside a word: "TOTA1", "T0TAL", "5UBTOTAL".
-            token.append(c == u'0' ? u'o' : c == u'1' ? u'l' : c == u'5' ? u's' : c.unicode());
-        } else if ((c == u'/' || c == u'.') && token == u"s"_s && i + 1 < label.size() &&
+        } else if (c.isDigit() && cjkStart < 0) {
+            append(c == u'0' ? u'o' : c == u'1' ? u'l' : c == u'5' ? u's' : c.unicode());
+        } else if ((c == u'/' || c == u'.') && length == 1 && word[0] == u's' && i + 1 < label.size() &&
                    label[i + 1].isLetter()) {
             // "S/TOTAL", "S.TOTAL": short for "sub".
-            token.clear();
+            length = 0;
             letters = 0;
             afterSub = true;
         } else {
-            close();
+            close(i);
             out.rate = out.rate || c == u'%';
         }
     }
-    close();
+    close(label.size());
     // A service word beside a rate: "SVC 10%".
     if (out.serviceWord && out.rate && out.strong + out.weak == 0) {
         ++out.weak;
-        out.figures.append(Figure::charge);
+        out.add(Figure::charge);
     }
     return out;
 }
@@ -574,37 +622,102 @@ Figure headFigure(const LabelWords &words)
                                    Figure::charge,   Figure::change, Figure::count,    Figure::tender,
                                    Figure::balance,  Figure::total};
     const bool totalIncludingTax =
-        words.includes && (words.figures.contains(Figure::total) || words.figures.contains(Figure::balance));
+        words.includes && (words.names(Figure::total) || words.names(Figure::balance));
     for (const Figure f : order) {
         if (f == Figure::tax && totalIncludingTax)
             continue;
-        if (words.figures.contains(f))
+        if (words.names(f))
             return f;
     }
     return words.rate ? Figure::tax : Figure::total;
 }
 
-std::optional<Figure> figureOf(QStringView label)
+std::optional<Figure> figureOf(const LabelWords &words)
 {
-    const LabelWords words = labelWords(label);
     if (!namesAFigure(words))
         return std::nullopt;
     return headFigure(words);
 }
 
+bool namesServiceCharge(const LabelWords &words, QStringView label)
+{
+    if ((words.serviceWord && words.names(Figure::charge)) || (words.names(Figure::charge) && words.rate))
+        return namesAFigure(words);
+    // "S/C 10%", "SC 10%": the short form beside a rate.
+    QStringView trimmed = label;
+    while (!trimmed.isEmpty() && (trimmed.front() == u' ' || trimmed.front() == u'\t'))
+        trimmed = trimmed.mid(1);
+    for (const QStringView form : {u"s/c", u"s.c", u"s/chg", u"sc"}) {
+        if (trimmed.startsWith(form, Qt::CaseInsensitive) &&
+            (trimmed.size() == form.size() || !trimmed[form.size()].isLetter()))
+            return words.rate || words.names(Figure::charge) || trimmed.size() == form.size();
+    }
+    return false;
+}
+
 } // namespace
+
+TextPieces piecesOf(QStringView text)
+{
+    TextPieces out;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool blank = i == text.size() || text[i] == u' ';
+        if (blank && start >= 0) {
+            out.append(text.mid(start, i - start));
+            start = -1;
+        } else if (!blank && start < 0) {
+            start = i;
+        }
+    }
+    return out;
+}
+
+TextPieces letterRunsOf(QStringView text, qsizetype minLetters)
+{
+    TextPieces out;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool letter = i < text.size() && text[i].isLetter();
+        if (!letter && start >= 0) {
+            if (i - start >= minLetters)
+                out.append(text.mid(start, i - start));
+            start = -1;
+        } else if (letter && start < 0) {
+            start = i;
+        }
+    }
+    return out;
+}
+
+bool setHolds(const QSet<QString> &set, QStringView text)
+{
+    return set.contains(QString::fromRawData(text.data(), text.size()));
+}
 
 std::optional<Figure> figureOfLabel(QStringView label)
 {
-    return figureOf(label);
+    return figureOf(labelWords(label));
+}
+
+LabelReading readLabel(QStringView label)
+{
+    const LabelWords words = labelWords(label);
+    LabelReading out;
+    out.figure = figureOf(words);
+    if (!out.figure) {
+        const qsizetype colon = label.indexOf(u':');
+        if (colon > 0)
+            out.figure = figureOf(labelWords(label.left(colon)));
+    }
+    out.serviceCharge = namesServiceCharge(words, label);
+    out.discount = words.names(Figure::discount) && (namesAFigure(words) || words.other <= 2);
+    return out;
 }
 
 bool isFigureRow(QStringView label)
 {
-    if (figureOf(label))
-        return true;
-    const qsizetype colon = label.indexOf(u':');
-    return colon > 0 && figureOf(label.left(colon));
+    return readLabel(label).figure.has_value();
 }
 
 bool isSummaryLine(const QString &line)
@@ -634,34 +747,23 @@ bool isSummaryLine(const QString &line)
 
 bool isItemDiscount(QStringView label, double amount)
 {
-    if (!(amount < 0))
-        return false;
-    const LabelWords words = labelWords(label);
-    return words.figures.contains(Figure::discount) && (namesAFigure(words) || words.other <= 2);
+    return amount < 0 && readLabel(label).discount;
 }
 
 bool isServiceCharge(QStringView label)
 {
-    const LabelWords words = labelWords(label);
-    if ((words.serviceWord && words.figures.contains(Figure::charge)) ||
-        (words.figures.contains(Figure::charge) && words.rate))
-        return namesAFigure(words);
-    // "S/C 10%", "SC 10%": the short form beside a rate.
-    static const QStringList shortForms{u"s/c"_s, u"s.c"_s, u"sc"_s, u"s/chg"_s};
-    const QString lower = trimmedSpaces(label).toLower();
-    for (const QString &form : shortForms) {
-        if (lower.startsWith(form) && (lower.size() == form.size() || !lower[form.size()].isLetter()))
-            return words.rate || words.figures.contains(Figure::charge) || lower.size() == form.size();
-    }
-    return false;
+    return readLabel(label).serviceCharge;
 }
 
-bool isNoItemText(const QString &text)
+bool isNoItemText(QStringView lower)
 {
-    static const TermSet policies({u"thank"_s, u"welcome"_s, u"come again"_s, u"goods sold"_s,
-                                   u"returnable"_s, u"refund"_s, u"exchange"_s, u"no return"_s,
-                                   u"returns"_s});
-    return containsClosingPhrase(text) || policies.foundIn(lowercased(text));
+    static const TermSet phrases = [] {
+        QStringList terms = closingPhrases();
+        terms += {u"thank"_s,  u"welcome"_s,  u"come again"_s, u"goods sold"_s, u"returnable"_s,
+                  u"refund"_s, u"exchange"_s, u"no return"_s,  u"returns"_s};
+        return TermSet(terms);
+    }();
+    return phrases.foundIn(lower);
 }
 
 const QStringList &noteBarringPhrases()
@@ -721,6 +823,18 @@ QString articleNumberText(QStringView s)
     return s.toString();
 }
 
+// Whether `word`, its letters folded to one case, is in `set`: without a
+// copy of the word for the short words these tables hold.
+bool inFoldedSet(QStringView word, const QSet<QString> &set, bool upper)
+{
+    char16_t folded[8];
+    if (word.size() > 8)
+        return false;
+    for (qsizetype i = 0; i < word.size(); ++i)
+        folded[i] = (upper ? word[i].toUpper() : word[i].toLower()).unicode();
+    return set.contains(QString::fromRawData(reinterpret_cast<const QChar *>(folded), word.size()));
+}
+
 bool isTaxCode(QStringView word)
 {
     static const QSet<QString> codes{u"SR"_s, u"ZR"_s,  u"ZRL"_s, u"SR0"_s, u"ZR0"_s, u"ZRE"_s,
@@ -732,7 +846,7 @@ bool isTaxCode(QStringView word)
         word.chop(1);
     while (!word.isEmpty() && (word.front() == u'*' || word.front() == u'#'))
         word = word.mid(1);
-    return word.size() >= 2 && word.size() <= 3 && codes.contains(word.toString().toUpper());
+    return word.size() >= 2 && word.size() <= 3 && inFoldedSet(word, codes, true);
 }
 
 bool isPriceFlag(QStringView s)
@@ -762,7 +876,7 @@ bool isUnitWord(QStringView word)
         u"units"_s, u"nos"_s,  u"btl"_s, u"box"_s, u"set"_s,  u"sets"_s, u"m"_s,    u"pair"_s, u"pr"_s,
         u"ctn"_s,   u"pack"_s, u"pk"_s,  u"lb"_s,  u"lbs"_s,  u"oz"_s,   u"stk"_s,  u"st"_s,   u"stück"_s,
         u"kpl"_s,   u"個"_s,   u"点"_s,  u"本"_s,  u"doz"_s};
-    return !word.isEmpty() && words.contains(word.toString().toLower());
+    return !word.isEmpty() && word.size() <= 5 && inFoldedSet(word, words, false);
 }
 
 const QStringList &moneyMarks()

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <QVarLengthArray>
 
 #include <optional>
 
@@ -11,6 +13,16 @@
 // article number, a tax code, a unit or a currency mark. Every rule that
 // reads items asks here, so each idea is decided in one place.
 namespace kestova::ReceiptFieldMapper {
+
+// Pieces of one line as ranges of it, without copies: the rules read every
+// line of a receipt this way.
+using TextPieces = QVarLengthArray<QStringView, 24>;
+// The blank-separated pieces.
+TextPieces piecesOf(QStringView text);
+// The runs of letters of at least `minLetters` letters.
+TextPieces letterRunsOf(QStringView text, qsizetype minLetters = 2);
+// Whether a set of texts holds `text`, without copying it.
+bool setHolds(const QSet<QString> &set, QStringView text);
 
 // The kinds of figure a receipt prints besides its items.
 enum class Figure {
@@ -35,8 +47,18 @@ enum class Figure {
 // is a total.
 std::optional<Figure> figureOfLabel(QStringView label);
 
-// figureOfLabel() of the label, or of the text before its colon ("CARD TYPE :
-// VIVA", "TOTAL QTY: 7").
+// Everything a label says, read in one pass over it: the figure it names
+// (the label's own, or that of the text before its colon: "CARD TYPE : VIVA",
+// "TOTAL QTY: 7"), whether it names a service charge, and whether it names
+// money taken off.
+struct LabelReading {
+    std::optional<Figure> figure;
+    bool serviceCharge = false;
+    bool discount = false;
+};
+LabelReading readLabel(QStringView label);
+
+// readLabel(label).figure is set.
 bool isFigureRow(QStringView label);
 
 // A totals, tax, fee, payment or card line: its label (the text before its
@@ -51,8 +73,8 @@ bool isItemDiscount(QStringView label, double amount);
 bool isServiceCharge(QStringView label);
 
 // Text that is part of no item: thanks, greetings, return and exchange
-// policies.
-bool isNoItemText(const QString &text);
+// policies. `lower` is the text lower-cased.
+bool isNoItemText(QStringView lower);
 
 // The ten phrases that keep a line from being a note under an item.
 const QStringList &noteBarringPhrases();

@@ -38,7 +38,7 @@ ParsedReceipt ledgerLineItems(const ParsedReceipt &receipt)
     for (const ParsedLineItem &row : std::as_const(out.lineItems)) {
         if (row.isNote) {
             // Notes go with the row above them.
-            if (underKeptItem && !isFigureRow(row.description) && !isNoItemText(row.description))
+            if (underKeptItem && !isFigureRow(row.description) && !isNoItemText(lowercased(row.description)))
                 kept.append(row);
             continue;
         }
