@@ -17,8 +17,9 @@
 
 namespace kestova {
 
-DocumentPreviewModel::DocumentPreviewModel(DataStore &store, Setup setup, QObject *parent)
-    : QObject(parent), m_store(store), m_setup(std::move(setup))
+DocumentPreviewModel::DocumentPreviewModel(DataStore &store, AppSheet::Kind sheet, Setup setup,
+                                           QObject *parent)
+    : QObject(parent), m_store(store), m_sheet(sheet), m_setup(std::move(setup))
 {
     if (!m_setup.exportFolder)
         m_setup.exportFolder = [] { return OnePagePdf::exportFolder(); };
@@ -154,7 +155,7 @@ void DocumentPreviewModel::printOn(QPrinter *printer)
 
 void DocumentPreviewModel::close()
 {
-    if (m_store.sheet() && m_store.sheet()->kind() == m_setup.sheet)
+    if (m_store.sheet() && m_store.sheet()->kind() == m_sheet)
         m_store.setSheet(std::nullopt);
 }
 

@@ -91,7 +91,8 @@ signals:
     void printRequested();
 
 protected:
-    DocumentPreviewModel(DataStore &store, Setup setup, QObject *parent);
+    // `sheet`: the store's sheet that shows the document.
+    DocumentPreviewModel(DataStore &store, AppSheet::Kind sheet, Setup setup, QObject *parent);
 
     // Renders the document as it is now; a render still running is
     // forgotten, and its file is neither saved nor printed.
@@ -103,6 +104,7 @@ private:
     void finishRender(int generation, const DocumentLayout &page, const std::optional<QString> &path);
 
     DataStore &m_store;
+    AppSheet::Kind m_sheet;
     Setup m_setup;
 
     std::optional<QString> m_exportPath;

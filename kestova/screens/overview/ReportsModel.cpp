@@ -12,7 +12,6 @@ DocumentPreviewModel::Setup reportSetup(ReportsModel::Checks checks)
 {
     DocumentPreviewModel::Setup setup;
     setup.pdfWidth = ReportDocument::pdfPageWidth;
-    setup.sheet = AppSheet::Kind::reports;
     setup.texts = {ReportsModel::renderFailedMessage,  ReportsModel::savedMessage,
                    ReportsModel::saveFailedMessage,    ReportsModel::savePanelMessage,
                    ReportsModel::paperTooSmallMessage, ReportsModel::printFailedMessage};
@@ -23,8 +22,8 @@ DocumentPreviewModel::Setup reportSetup(ReportsModel::Checks checks)
 } // namespace
 
 ReportsModel::ReportsModel(DataStore &store, Clock &clock, QColor brand, Checks checks, QObject *parent)
-    : DocumentPreviewModel(store, reportSetup(std::move(checks)), parent), m_clock(clock),
-      m_brandColor(std::move(brand))
+    : DocumentPreviewModel(store, AppSheet::Kind::reports, reportSetup(std::move(checks)), parent),
+      m_clock(clock), m_brandColor(std::move(brand))
 {
     refresh();
     // Only the parts the report reads: a busy import leaves it alone.

@@ -13,7 +13,6 @@ DocumentPreviewModel::Setup invoiceSetup(std::function<std::optional<QString>()>
 {
     DocumentPreviewModel::Setup setup;
     setup.pdfWidth = InvoicePage::pdfPageWidth;
-    setup.sheet = AppSheet::Kind::invoicePreview;
     setup.texts = {InvoicePreviewModel::renderFailedMessage,  InvoicePreviewModel::savedMessage,
                    InvoicePreviewModel::saveFailedMessage,    InvoicePreviewModel::savePanelMessage,
                    InvoicePreviewModel::paperTooSmallMessage, InvoicePreviewModel::printFailedMessage};
@@ -26,8 +25,9 @@ DocumentPreviewModel::Setup invoiceSetup(std::function<std::optional<QString>()>
 
 InvoicePreviewModel::InvoicePreviewModel(DataStore &store, ScreenContext &context, Invoice invoice,
                                          QColor brand, Checks checks, QObject *parent)
-    : DocumentPreviewModel(store, invoiceSetup(checks.exportFolder), parent), m_context(context),
-      m_invoice(std::move(invoice)), m_brandColor(std::move(brand)), m_checks(std::move(checks))
+    : DocumentPreviewModel(store, AppSheet::Kind::invoicePreview, invoiceSetup(checks.exportFolder), parent),
+      m_context(context), m_invoice(std::move(invoice)), m_brandColor(std::move(brand)),
+      m_checks(std::move(checks))
 {
     if (!m_checks.startMail)
         m_checks.startMail = &InvoicePreviewModel::startXdgEmail;
