@@ -1,6 +1,7 @@
 #include "kestova/store/VendorIndex.h"
 
 #include "kestova/learning/NelkaGraduation.h"
+#include "kestova/metrics/VendorSummary.h"
 #include "kestova/model/VendorNames.h"
 
 #include <algorithm>
@@ -178,10 +179,31 @@ QList<qsizetype> VendorIndex::positionsOf(const Bucket *bucket) const
 
 qsizetype VendorIndex::findMatch(const QString &merchant, const QString &corrected) const
 {
-    int best = std::min(firstIn(m_byLowerName, lowerForm(corrected)),
-                        firstIn(m_byLowerOriginal, lowerForm(merchant)));
+    // A card found through its first receipt's name or its key holds the
+    // receipt only when its figures count the name as read: a card whose
+    // name neither equals it nor begins or extends it would leave the
+    // receipt's amount off every card.
+    const QString read = lowerForm(merchant);
+    const auto counts = [&](int slot) { return vendorNameAttributes(m_slots[size_t(slot)].lowerName, read); };
+    const auto firstCounting = [&](const Bucket *bucket, int below) {
+        if (bucket) {
+            for (int slot : *bucket) {
+                if (slot >= below)
+                    break;
+                if (counts(slot))
+                    return slot;
+            }
+        }
+        return below;
+    };
+    const auto bucketOf = [](const QHash<QString, Bucket> &buckets, const QString &key) -> const Bucket * {
+        const auto it = buckets.constFind(key);
+        return it == buckets.cend() ? nullptr : &*it;
+    };
+    int best = firstIn(m_byLowerName, lowerForm(corrected));
+    best = firstCounting(bucketOf(m_byLowerOriginal, read), best);
     const QString key = vendorNameKey(corrected);
-    best = std::min(best, firstIn(m_byKey, key));
+    best = firstCounting(bucketOf(m_byKey, key), best);
     if (!key.isEmpty()) {
         QStringList words;
         for (const QString &word : key.split(u' ', Qt::SkipEmptyParts)) {
@@ -189,11 +211,11 @@ qsizetype VendorIndex::findMatch(const QString &merchant, const QString &correct
                 words.append(word);
         }
         // Same first word and at least half the words in common.
-        if (const auto bucket = m_byFirstWord.constFind(words.value(0)); bucket != m_byFirstWord.cend()) {
+        if (const Bucket *bucket = bucketOf(m_byFirstWord, words.value(0))) {
             for (int slot : *bucket) {
                 if (slot >= best)
                     break;
-                if (wordOverlap(m_slots[size_t(slot)].words, words) >= 0.5) {
+                if (wordOverlap(m_slots[size_t(slot)].words, words) >= 0.5 && counts(slot)) {
                     best = slot;
                     break;
                 }
@@ -215,7 +237,7 @@ qsizetype VendorIndex::findMatch(const QString &merchant, const QString &correct
                 if (std::abs(f.keyCharacters - characters) > 2 || std::popcount(f.keyMask & ~mask) > 2 ||
                     std::popcount(mask & ~f.keyMask) > 2)
                     continue;
-                if (boundedEditDistance(f.key, key) < 3) {
+                if (boundedEditDistance(f.key, key) < 3 && counts(slot)) {
                     best = slot;
                     break;
                 }

@@ -51,7 +51,8 @@ public:
     // The first card a receipt's merchant belongs to, given the name as read
     // and as corrected: the card's name equals the corrected one ignoring
     // case, or its first receipt's name equals the one read, or its key
-    // files the corrected name's key under its own. -1 when none.
+    // files the corrected name's key under its own; in the last two ways
+    // only a card whose figures count the name as read. -1 when none.
     qsizetype findMatch(const QString &merchant, const QString &corrected) const;
     // The first card whose name, or whose first receipt's name, equals the
     // text once both are lower-cased and trimmed; -1 when none.

@@ -88,10 +88,12 @@ RelinkPlan planRelink(const AppData &data, const VendorIndex &index, const QStri
     const QString newName = correctedVendorName(to, data.vendorCorrections);
     if (namesMatchNormalized(oldName, newName))
         return plan;
+    // The card that carries the old name now comes before one that carried
+    // it first: a receipt its renamed card would not count got a card of
+    // its own, which is the one to follow the name.
     qsizetype source = index.findByNormalName(normalizedVendorText(oldName));
-    const qsizetype byOriginal = index.findByNormalOriginal(normalizedVendorText(from));
-    if (source < 0 || (byOriginal >= 0 && byOriginal < source))
-        source = byOriginal;
+    if (source < 0)
+        source = index.findByNormalOriginal(normalizedVendorText(from));
     if (source < 0)
         return plan;
     plan.source = source;
