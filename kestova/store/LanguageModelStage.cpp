@@ -331,7 +331,7 @@ DataStore::LearnedParserPass DataStore::applyLanguageModelAnswer(const QString &
                 return std::optional<QString>(*s);
         }
         const QString nelka = pass.nelkaValues.value(key);
-        if (!nelka.isEmpty() &&
+        if (MA::contactTextFits(key, nelka) &&
             (pass.recalled.contains(key) || pass.graduated.contains(QStringLiteral("vendor.") + key)))
             return std::optional<QString>(nelka);
         return fromModel;
