@@ -123,25 +123,6 @@ void applyRelink(AppData &data, VendorIndex &index, const RelinkPlan &plan)
     }
 }
 
-// The card of `card` files `other`'s key under its own: closestVendorKey of
-// the card's name with the other key as the one candidate gives that key.
-bool keyFilesUnder(const VendorIndex::Facts &card, const VendorIndex::Facts &other)
-{
-    if (card.key == other.key)
-        return true;
-    if (card.keyCharacters < 5)
-        return false;
-    if (!other.firstWord.isEmpty() && other.firstWord == card.firstWord) {
-        qsizetype both = 0;
-        for (const QString &word : card.words)
-            both += other.words.contains(word) ? 1 : 0;
-        const qsizetype either = card.words.size() + other.words.size() - both;
-        if (either > 0 && double(both) / double(either) >= 0.5)
-            return true;
-    }
-    return card.keyCharacters >= 8 && !other.key.isEmpty() && boundedEditDistance(card.key, other.key) < 3;
-}
-
 // The transactions of each merchant name (lower-cased), in ledger order, as
 // a fold moves them: taken from the store's index on first use of a name,
 // then kept here; and the new merchant of each moved transaction.
@@ -524,7 +505,7 @@ QList<ReceiptChange> DataStore::mergeNearDuplicateVendors()
         const Pair pair{std::min(a, b), std::max(a, b)};
         const VendorIndex::Facts &p = index.factsAt(pair.first);
         const VendorIndex::Facts &q = index.factsAt(pair.second);
-        if (p.key != q.key && keyFilesUnder(p, q))
+        if (p.key != q.key && VendorIndex::keyFilesUnder(p, q))
             pairs.insert(pair);
     };
     const auto partnersOf = [&](qsizetype at) {
