@@ -131,7 +131,9 @@ std::optional<Tok> numberToken(QStringView s, const NumberStyle &style)
     if (!std::isfinite(value))
         return std::nullopt;
     Tok t;
-    const bool wholePrice = style.wholeMoney && decimals == 0 && (groups > 0 || n >= 2);
+    // In whole units a price has a thousands mark or three digits ("1.000",
+    // "500"); "10" after a street's name is no price.
+    const bool wholePrice = style.wholeMoney && decimals == 0 && (groups > 0 || n >= 3);
     t.kind = decimals == 2 || wholePrice ? Kind::money : Kind::number;
     t.value = negative ? -value : value;
     t.decimals = decimals;
@@ -185,7 +187,8 @@ std::optional<MarkSplit> splitMoneyMark(QStringView r)
     return std::nullopt;
 }
 
-void splitRaw(QStringView r, qsizetype raw, const NumberStyle &style, QVarLengthArray<Tok, 24> &out)
+void splitRaw(QStringView r, qsizetype raw, bool lastPiece, const NumberStyle &style,
+              QVarLengthArray<Tok, 24> &out)
 {
     const auto push = [&](Kind kind, QStringView text, double value = 0, int decimals = 0) {
         Tok t;
@@ -207,13 +210,17 @@ void splitRaw(QStringView r, qsizetype raw, const NumberStyle &style, QVarLength
         push(Kind::op, r);
         return;
     }
-    // "@7.00", "@@5": the mark (once, however often it is printed), then the rest.
+    // "@7.00", "@@5": the mark (once, however often it is printed), then the
+    // rest. A times sign glued to a figure too: "×¥120", "x2".
     if (r.front() == u'@') {
         push(Kind::op, r.left(1));
         while (!r.isEmpty() && r.front() == u'@')
             r = r.mid(1);
         if (r.isEmpty())
             return;
+    } else if (r.size() > 1 && isOpText(r.left(1)) && (asciiDigit(r[1]) || splitMoneyMark(r.mid(1)))) {
+        push(Kind::op, r.left(1));
+        r = r.mid(1);
     }
     if (const std::optional<Tok> number = numberToken(r, style)) {
         pushNumber(*number);
@@ -275,17 +282,36 @@ void splitRaw(QStringView r, qsizetype raw, const NumberStyle &style, QVarLength
         }
         break;
     }
-    // A price with its tax mark: "53.00S", "2.50SR", "103.77*".
+    // A price with its tax mark: "53.00S", "2.50SR", "103.77*". A letter alone
+    // only after the line's last price: "2.27L" in a name is a volume.
     for (qsizetype k = r.size() - 1; k > 0 && r.size() - k <= 3; --k) {
         if (asciiDigit(r[k - 1]) && (r[k].isLetter() || r[k] == u'*' || r[k] == u'#')) {
             const std::optional<Tok> number = numberToken(r.left(k), style);
-            if (number && number->kind == Kind::money && isPriceFlag(r.mid(k))) {
+            const QStringView mark = r.mid(k);
+            const bool letterAlone = mark.size() == 1 && mark[0].isLetter();
+            if (number && number->kind == Kind::money && isPriceFlag(mark) && (lastPiece || !letterAlone)) {
                 pushNumber(*number);
                 push(Kind::mark, r.mid(k));
                 return;
             }
             break;
         }
+    }
+    // A count with its counter word: "2個", "3点".
+    if (r.size() >= 2 && r.back().unicode() >= 0x3000 && isUnitWord(r.right(1))) {
+        if (const std::optional<Tok> number = numberToken(r.chopped(1), style);
+            number && number->decimals == 0) {
+            pushNumber(*number);
+            push(Kind::unit, r.right(1));
+            return;
+        }
+    }
+    // A price per unit: "EUR/kg", "€/kg", "/lb".
+    if (const qsizetype slash = r.indexOf(u'/'); slash >= 0 && slash + 1 < r.size() &&
+                                                 isUnitWord(r.mid(slash + 1)) &&
+                                                 (slash == 0 || splitMoneyMark(r.left(slash)))) {
+        push(Kind::unit, r);
+        return;
     }
     if (isTaxCode(r) || (isPriceFlag(r) && !r.front().isLetter())) {
         push(Kind::mark, r);
@@ -308,7 +334,7 @@ TokenizedLine tokenize(const QString &line, const NumberStyle &style)
     TokenizedLine out;
     out.raw = piecesOf(line);
     for (qsizetype i = 0; i < out.raw.size(); ++i)
-        splitRaw(out.raw[i], i, style, out.toks);
+        splitRaw(out.raw[i], i, i + 1 == out.raw.size(), style, out.toks);
     return out;
 }
 
@@ -547,13 +573,21 @@ NumberStyle numberStyleOf(const QStringList &lines)
     int points = 0;
     int commas = 0;
     int wholeMarked = 0;
+    // Whole amounts grouped in thousands ("45.000", "1,280"), by their mark.
+    int pointGroups = 0;
+    int commaGroups = 0;
     for (const QString &line : lines) {
         const qsizetype n = line.size();
         for (qsizetype i = 1; i + 2 < n; ++i) {
             const QChar c = line[i];
             if ((c == u'.' || c == u',') && asciiDigit(line[i - 1]) && asciiDigit(line[i + 1]) &&
-                asciiDigit(line[i + 2]) && (i + 3 >= n || !asciiDigit(line[i + 3])))
-                (c == u'.' ? points : commas)++;
+                asciiDigit(line[i + 2])) {
+                if (i + 3 >= n || !asciiDigit(line[i + 3]))
+                    (c == u'.' ? points : commas)++;
+                else if (i + 4 >= n ||
+                         (!asciiDigit(line[i + 4]) && line[i + 4] != u'.' && line[i + 4] != u','))
+                    (c == u'.' ? pointGroups : commaGroups)++;
+            }
         }
         // "¥1,280", "1,280円", "₩5,000": whole units beside a mark.
         for (qsizetype i = 0; i < n; ++i) {
@@ -568,6 +602,12 @@ NumberStyle numberStyleOf(const QStringList &lines)
     NumberStyle style;
     style.decimalComma = commas > points;
     style.wholeMoney = wholeMarked >= 2 && wholeMarked > points + commas;
+    // No price with cents, but amounts grouped in thousands: money printed in
+    // whole units, the mark between the groups ("Rp 45.000").
+    if (points + commas == 0 && pointGroups + commaGroups >= 3) {
+        style.wholeMoney = true;
+        style.decimalComma = pointGroups > commaGroups;
+    }
     return style;
 }
 

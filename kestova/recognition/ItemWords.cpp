@@ -1,6 +1,7 @@
 #include "kestova/recognition/ItemWords.h"
 
 #include "kestova/recognition/ReceiptPatterns.h"
+#include "kestova/recognition/RegexPattern.h"
 #include "kestova/recognition/RegionalTables.h"
 #include "kestova/recognition/TermSet.h"
 #include "kestova/recognition/TextNormalizers.h"
@@ -465,16 +466,17 @@ struct LabelWords {
     void add(Figure f) { figures |= 1u << unsigned(f); }
 };
 
-// What one word of a label says: nothing (shorter than three letters, a
-// currency's code, a unit), a figure word, or another word. Receipts repeat
-// their words, so each thread keeps the answers it worked out.
+// What one word of a label says: nothing (a currency's code, a unit), a
+// figure word, or another word. Receipts repeat their words, so each thread
+// keeps the answers it worked out, by the word alone: whether the word has
+// letters enough to count is the caller's to say.
 struct TokenMeaning {
     bool counts = false;
     std::optional<FigureWord> word;
     bool service = false;
 };
 
-const TokenMeaning &tokenMeaning(const QString &token, qsizetype letters)
+const TokenMeaning &tokenMeaning(const QString &token)
 {
     thread_local QHash<QString, TokenMeaning> known;
     if (const auto it = known.constFind(token); it != known.cend())
@@ -490,8 +492,12 @@ const TokenMeaning &tokenMeaning(const QString &token, qsizetype letters)
         }
         return codes;
     }();
+    // Units say nothing in a label ("TOTAL PCS"), but for the words that may
+    // name what was sold ("BOX", "SET").
+    static const QSet<QString> wordUnits{u"unit"_s, u"units"_s, u"set"_s,  u"sets"_s,
+                                         u"box"_s,  u"pair"_s,  u"pack"_s, u"each"_s};
     TokenMeaning m;
-    m.counts = letters >= 3 && !currencies.contains(token) && !isUnitWord(token);
+    m.counts = !currencies.contains(token) && (!isUnitWord(token) || wordUnits.contains(token));
     if (m.counts) {
         m.word = figureWordOf(token);
         m.service = token == u"service"_s || token == u"svc"_s || token == u"srv"_s || token == u"serv"_s;
@@ -543,9 +549,10 @@ LabelWords labelWords(QStringView label)
         } else if (length > most) {
             ++out.other;
             afterSub = false;
-        } else if (length > 0) {
+        } else if (letters >= 3) {
+            // Words of fewer letters (codes, "RM", "no", "x", "RM5") say nothing.
             const QString token = QString::fromRawData(reinterpret_cast<const QChar *>(word), length);
-            const TokenMeaning &m = tokenMeaning(token, letters);
+            const TokenMeaning &m = tokenMeaning(token);
             if (m.counts && m.word) {
                 FigureWord w = *m.word;
                 if (afterSub && w.figure == Figure::total)
@@ -594,6 +601,16 @@ LabelWords labelWords(QStringView label)
         }
     }
     close(label.size());
+    // "NO. OF ITEMS", "NUMBER OF ARTICLES": a count.
+    if (out.strong + out.weak == 0 && out.modifier > 0 && out.other == 0) {
+        static const RegexPattern numberOf(
+            u"\\b(?:no|number)\\b\\.?\\s*of\\s+(?:items?|articles?|pieces|pcs)\\b"_s,
+            RegexPattern::Case::Insensitive);
+        if (numberOf.matches(label.toString())) {
+            ++out.weak;
+            out.add(Figure::count);
+        }
+    }
     // A service word beside a rate: "SVC 10%".
     if (out.serviceWord && out.rate && out.strong + out.weak == 0) {
         ++out.weak;
@@ -779,7 +796,8 @@ bool namesNothing(QStringView text)
     qsizetype run = 0;
     for (const QChar c : text) {
         run = c.isLetter() ? run + 1 : 0;
-        if (run >= 3)
+        // One character of a script without blanks is a word already.
+        if (run >= 3 || (run > 0 && isCjk(c)))
             return false;
     }
     return true;

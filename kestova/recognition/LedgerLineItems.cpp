@@ -18,9 +18,10 @@ namespace {
 // "S 6"), which the row patterns read as an item.
 bool taxCodeOnly(const QString &description)
 {
-    const QStringList words = splitOnSpaces(description);
-    return namesNothing(description) && letterCount(description) > 0 &&
-           std::none_of(words.cbegin(), words.cend(), [](const QString &w) { return isArticleNumber(w); });
+    const TextPieces words = piecesOf(description);
+    return letterCount(description) > 0 && std::all_of(words.cbegin(), words.cend(), [](QStringView w) {
+               return letterCount(w) == 0 ? !isArticleNumber(w) : isTaxCode(w) || letterCount(w) == 1;
+           });
 }
 
 bool usableAmount(const ParsedLineItem &row)

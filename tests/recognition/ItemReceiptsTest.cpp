@@ -1,0 +1,268 @@
+// Whole receipts of the regions' own conventions, read through the quick
+// parse to the items the ledger keeps; and receipts that once crashed,
+// stalled or lost rows.
+#include "kestova/recognition/ItemBlock.h"
+#include "kestova/recognition/ItemColumns.h"
+#include "kestova/recognition/LedgerLineItems.h"
+#include "kestova/recognition/LineItems.h"
+#include "kestova/recognition/QuickParse.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace kestova;
+using namespace kestova::ReceiptFieldMapper;
+
+namespace {
+
+struct ReceiptItem {
+    QString description;
+    double quantity;
+    double unitPrice;
+    double amount;
+    std::optional<QString> sku = std::nullopt;
+};
+
+QList<ParsedLineItem> itemsOf(const QList<ParsedLineItem> &rows)
+{
+    QList<ParsedLineItem> out;
+    for (const ParsedLineItem &row : rows) {
+        if (!row.isNote)
+            out.append(row);
+    }
+    return out;
+}
+
+// The items the ledger keeps of a receipt's text.
+QList<ParsedLineItem> receiptItems(const QString &text, const QString &region)
+{
+    return itemsOf(ledgerLineItems(quickParse(text, ParseHints::empty(), region)).lineItems);
+}
+
+void expectItems(const QList<ParsedLineItem> &got, const QList<ReceiptItem> &want, const char *what)
+{
+    QStringList read;
+    for (const ParsedLineItem &r : got)
+        read.append(u"%1 x %2 = %3 [%4]"_s.arg(r.quantity).arg(r.unitPrice).arg(r.amount).arg(r.description));
+    ASSERT_EQ(got.size(), want.size()) << what << ": " << read.join(u"; "_s).toStdString();
+    for (qsizetype i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].description, want[i].description) << what << " item " << i;
+        EXPECT_NEAR(got[i].quantity, want[i].quantity, 1e-9) << what << " item " << i;
+        EXPECT_NEAR(got[i].unitPrice, want[i].unitPrice, 1e-9) << what << " item " << i;
+        EXPECT_NEAR(got[i].amount, want[i].amount, 1e-9) << what << " item " << i;
+        if (want[i].sku) {
+            EXPECT_EQ(got[i].sku, want[i].sku) << what << " item " << i;
+        }
+    }
+}
+
+struct RegionReceipt {
+    const char *what;
+    QString region;
+    QString text;
+    QList<ReceiptItem> items;
+};
+
+} // namespace
+
+TEST(ItemReceipts, EachRegionsConventions)
+{
+    const QList<RegionReceipt> receipts = {
+        {"a US big-box till: name, article number, flag, price, flag",
+         u"US"_s,
+         u"SUPERSTORE\n2150 MARKET ST\nSPRINGFIELD, IL 62704\nST# 1234 OP# 005612 TE# 07 TR# 08813\n"
+         "GV 2% MILK   007874206111 F   2.98 N\nBANANAS   000000004011 F   0.59 N\n"
+         "PAPER TOWELS   003700087654   15.97 X\nSUBTOTAL   19.54\nTAX 1   6.250 %   1.00\nTOTAL   20.54\n"
+         "VISA TEND   20.54\nCHANGE DUE   0.00\n# ITEMS SOLD 3"_s,
+         {{u"GV 2% MILK"_s, 1, 2.98, 2.98, u"007874206111"_s},
+          {u"BANANAS"_s, 1, 0.59, 0.59, u"000000004011"_s},
+          {u"PAPER TOWELS"_s, 1, 15.97, 15.97, u"003700087654"_s}}},
+        {"a UK till: pounds, a multi-buy under its name, a balance",
+         u"GB"_s,
+         u"GREENGROCER & CO\n12 HIGH STREET\nLONDON SW1A 1AA\nVAT NO 123 4567 89\n"
+         "SEMI SKIMMED MILK 2.27L   £1.55\nFREE RANGE EGGS 6PK   £2.10\nTINNED TOMATOES\n2 @ £0.85   £1.70\n"
+         "BAG FOR LIFE   £0.10\nBALANCE DUE   £5.45\nCARD   £5.45\nCHANGE   £0.00"_s,
+         {{u"SEMI SKIMMED MILK 2.27L"_s, 1, 1.55, 1.55},
+          {u"FREE RANGE EGGS 6PK"_s, 1, 2.10, 2.10},
+          {u"TINNED TOMATOES"_s, 2, 0.85, 1.70},
+          {u"BAG FOR LIFE"_s, 1, 0.10, 0.10}}},
+        {"decimal commas, VAT letters, a weighed item and a deposit",
+         u"DE"_s,
+         u"FRISCHMARKT GMBH\nHauptstr. 5\n10115 Berlin\nMilch 1,5% 1L   0,99 A\nVollkornbrot   2,49 A\n"
+         "Äpfel lose\n0,535 kg x 2,99 EUR/kg   1,60 A\nSpülmittel   1,85 B\nPfand   2 x 0,25   0,50 B\n"
+         "Summe EUR   7,43\nBar   10,00\nRückgeld   2,57\nMwSt   Netto   Steuer   Brutto\n"
+         "A 7%   4,75   0,33   5,08"_s,
+         {{u"Milch 1,5% 1L"_s, 1, 0.99, 0.99},
+          {u"Vollkornbrot"_s, 1, 2.49, 2.49},
+          {u"Äpfel lose"_s, 0.535, 2.99, 1.60},
+          {u"Spülmittel"_s, 1, 1.85, 1.85},
+          {u"Pfand"_s, 2, 0.25, 0.50}}},
+        {"yen without decimals, a count with its counter word",
+         u"JP"_s,
+         u"ファミリーストア 新宿店\n2024年5月1日 12:34\nおにぎり 鮭   ¥150\nお茶 500ml   ¥130\n"
+         "サンドイッチ   ¥298\nからあげ 2個 ×¥120   ¥240\n合計   ¥818\n(内消費税等 8%   ¥60)\n"
+         "お預り   ¥1,000\nお釣り   ¥182"_s,
+         {{u"おにぎり 鮭"_s, 1, 150, 150},
+          {u"お茶 500ml"_s, 1, 130, 130},
+          {u"サンドイッチ"_s, 1, 298, 298},
+          {u"からあげ"_s, 2, 120, 240}}},
+        {"rupees marked ₹, a header, central and state tax",
+         u"IN"_s,
+         u"SPICE GARDEN RESTAURANT\nGSTIN: 29ABCDE1234F1Z5\nBill No: 1045   Date: 12/03/2024\n"
+         "Item   Qty   Rate   Amount\nPaneer Tikka   1   ₹280.00   ₹280.00\nButter Naan   4   ₹45.00   "
+         "₹180.00\n"
+         "Dal Makhani   1   ₹240.00   ₹240.00\nSub Total   ₹700.00\nCGST 2.5%   ₹17.50\nSGST 2.5%   ₹17.50\n"
+         "Round Off   ₹0.00\nGrand Total   ₹735.00"_s,
+         {{u"Paneer Tikka"_s, 1, 280, 280}, {u"Butter Naan"_s, 4, 45, 180}, {u"Dal Makhani"_s, 1, 240, 240}}},
+        {"rupiah in whole units grouped by points",
+         u"ID"_s,
+         u"MINIMARKET SEJAHTERA\nJL. SUDIRMAN NO. 10\nKASIR: ANI\nAQUA 600ML   2   3.500   7.000\n"
+         "INDOMIE GORENG   5   3.100   15.500\nROTI TAWAR   1   14.900   14.900\nTOTAL ITEM 8   37.400\n"
+         "TUNAI   50.000\nKEMBALI   12.600"_s,
+         {{u"AQUA 600ML"_s, 2, 3500, 7000},
+          {u"INDOMIE GORENG"_s, 5, 3100, 15500},
+          {u"ROTI TAWAR"_s, 1, 14900, 14900}}},
+        {"a Malaysian hardware shop: names above their coded rows, stock codes between",
+         u"MY"_s,
+         u"KEDAI PERKAKAS JAYA SDN BHD\n(CO.REG 123456-A)\n-TAX INVOICE-\nPAINT ROLLER 9IN   *S\nPR09 - "
+         u"12/48\n"
+         "9557001234567   2 X 8.90   17.80\nMASKING TAPE 24MM   *S\nMT24 - 6/144\n9557007654321   3 X 2.50   "
+         "7.50\n"
+         "ITEM(S) : 2   QTY(S) : 5\nTOTAL INCL. GST   RM 25.30\nCASH   RM 30.00\nCHANGE   RM 4.70"_s,
+         {{u"PAINT ROLLER 9IN"_s, 2, 8.90, 17.80, u"9557001234567"_s},
+          {u"MASKING TAPE 24MM"_s, 3, 2.50, 7.50, u"9557007654321"_s}}},
+        {"a Malaysian restaurant: quantities first, a service charge and tax after the subtotal",
+         u"MY"_s,
+         u"RESTORAN SELERA KAMPUNG\nTABLE 7   PAX 3\nQTY DESCRIPTION   AMOUNT\n2   NASI GORENG KAMPUNG   "
+         u"19.00\n"
+         "1   TEH TARIK   3.20\n1   MILO AIS   3.80\n4 SUB TOTAL   26.00\nSVC CHG 10%   2.60\nGST 6%   1.72\n"
+         "ROUNDING ADJ   -0.02\nGRAND TOTAL   30.30\nCASH   50.00\nCHANGE   19.70"_s,
+         {{u"NASI GORENG KAMPUNG"_s, 2, 9.50, 19.00},
+          {u"TEH TARIK"_s, 1, 3.20, 3.20},
+          {u"MILO AIS"_s, 1, 3.80, 3.80}}},
+        {"a bakery's delivery sheet: issued, exchanged, sold, and a return",
+         u"MY"_s,
+         u"ROTI SEGAR BAKERY SDN BHD\nDELIVERY ORDER\nDESCRIPTION U.P ISS EXC SOLD AMT(RM)\n"
+         "BUTTER LOAF 2.40   12   2   10   24.00\nKAYA BUN   0.90   8   0   8   7.20\nCHOC ROLL   1.20   0   "
+         "3   -3   -3.60\n"
+         "TOTAL PAYABLE:   27.60"_s,
+         {{u"BUTTER LOAF"_s, 10, 2.40, 24.00},
+          {u"KAYA BUN"_s, 8, 0.90, 7.20},
+          {u"CHOC ROLL"_s, -3, 1.20, -3.60}}},
+    };
+    for (const RegionReceipt &r : receipts)
+        expectItems(receiptItems(r.text, r.region), r.items, r.what);
+}
+
+TEST(ItemReceipts, FigureLabelsByWhatTheyAreInTheirShortForms)
+{
+    // Each line names a figure, however short or damaged its label: none is an item.
+    for (const char *label :
+         {"TTL QTY",      "T.QTY",     "GROSS AMT", "NETT AMT",      "TOT AMT", "S/TOTAL",    "SUBTTL",
+          "NO. OF ITEMS", "TTL ITEMS", "AMT DUE",   "BAL DUE",       "CHG DUE", "TNDR",       "PYMT",
+          "RNDG ADJ",     "DISC",      "SVC CHG",   "CASH TENDERED", "Oty",     "GRANDTOTAL", "MwSt 19%",
+          "TVA 20%",      "IVA 21%",   "Summe",     "合計",          "小計"})
+        EXPECT_TRUE(isFigureRow(QString::fromUtf8(label))) << label;
+    // Names that hold such a word, or that look like a short form, stay items.
+    for (const char *name : {"TOTE BAG", "SUB ROLL", "BALM LIP", "CHANGING MAT", "DISCO BALL", "TABLE SALT",
+                             "CARD HOLDER", "Cash box", "Service kit", "PAN", "GRN TEA"})
+        EXPECT_FALSE(isFigureRow(QString::fromUtf8(name))) << name;
+}
+
+TEST(ItemReceipts, NamesAsPrinted)
+{
+    const QList<RegionReceipt> receipts = {
+        {"a name over two lines above the first item, no column header",
+         u"MY"_s,
+         u"KEDAI BUKU ILMU\nDATE: 01/02/2018\nBINDER CLIP 32MM\nBLACK 12'S\n2 X 4.50   9.00\nCORRECTION "
+         u"TAPE\n"
+         "PINK 6M\n1 X 3.90   3.90\nTOTAL   12.90"_s,
+         {{u"BINDER CLIP 32MM BLACK 12'S"_s, 2, 4.50, 9.00}, {u"CORRECTION TAPE PINK 6M"_s, 1, 3.90, 3.90}}},
+        {"\"SALE ITEM\" and \"TABLE SALT\" printed above coded rows",
+         u"MY"_s,
+         u"PASAR MINI\nINVOICE NO: 5521\nSALE ITEM\n9551000000012   1 X 2.00   2.00\nTABLE SALT 1KG\n"
+         "9551000000029   1 X 1.50   1.50\nTOTAL   3.50"_s,
+         {{u"SALE ITEM"_s, 1, 2.00, 2.00}, {u"TABLE SALT 1KG"_s, 1, 1.50, 1.50}}},
+        {"a cashier's and a count line between the last item and the total",
+         u"MY"_s,
+         u"KEDAI RUNCIT\nDESCRIPTION   QTY   PRICE   AMOUNT\nGULA PASIR 1KG   1   2.90   2.90\n"
+         "MINYAK MASAK   1   11.50   11.50\nCASHIER SITI\n2 ITEMS\nTOTAL   14.40"_s,
+         {{u"GULA PASIR 1KG"_s, 1, 2.90, 2.90}, {u"MINYAK MASAK"_s, 1, 11.50, 11.50}}},
+        {"a name without a run of three letters, a price whose point was lost",
+         u"MY"_s,
+         u"HARDWARE 88\nDESCRIPTION   AMOUNT\nH/W 3/4 10'S   4.50\nWOOD GLUE   7 45\nTOTAL   11.95"_s,
+         {{u"H/W 3/4 10'S"_s, 1, 4.50, 4.50}, {u"WOOD GLUE"_s, 1, 7.45, 7.45}}},
+        {"a row number and tax mark before the name, a unit printed as the row's name",
+         u"MY"_s,
+         u"TOKO JAYA\nNO ITEM   QTY   AMOUNT\n1 SR* TEPUNG GANDUM   2.60\n2 ZR* RICE BAG 5KG   13.50\n"
+         "STAINLESS BOLT M8\nPCS   10   0.50   5.00\nTOTAL   21.10"_s,
+         {{u"TEPUNG GANDUM"_s, 1, 2.60, 2.60},
+          {u"RICE BAG 5KG"_s, 1, 13.50, 13.50},
+          {u"STAINLESS BOLT M8"_s, 10, 0.50, 5.00}}},
+    };
+    for (const RegionReceipt &r : receipts)
+        expectItems(receiptItems(r.text, r.region), r.items, r.what);
+}
+
+TEST(ItemReceipts, EveryPrintedRowStaysWhatTheFiguresSay)
+{
+    const auto block = [](const QStringList &lines, std::optional<double> subtotal,
+                          std::optional<double> total) {
+        ItemSums sums;
+        sums.subtotal = subtotal;
+        sums.total = total;
+        return itemsOf(mapLineItems(lines, sums));
+    };
+    // A total misread (50.00 where 60.00 was printed): the rows stand, and
+    // the difference is left for the invoice to show.
+    const QStringList misread = {u"KEDAI RUNCIT"_s, u"DESCRIPTION   QTY   PRICE   AMOUNT"_s,
+                                 u"BERAS 5KG   1   50.00   50.00"_s, u"SUGAR 1KG   2   5.00   10.00"_s,
+                                 u"TOTAL   50.00"_s};
+    expectItems(block(misread, std::nullopt, 50.00),
+                {{u"BERAS 5KG"_s, 1, 50, 50}, {u"SUGAR 1KG"_s, 2, 5, 10}}, "misread total");
+    // A receipt cut before its total, checked against a figure read elsewhere.
+    const QStringList cut = {u"KEDAI RUNCIT"_s, u"BERAS 5KG   18.90"_s, u"SUGAR 1KG   2.90"_s,
+                             u"COOKING OIL 2KG   11.50"_s};
+    expectItems(block(cut, std::nullopt, 18.90),
+                {{u"BERAS 5KG"_s, 1, 18.90, 18.90},
+                 {u"SUGAR 1KG"_s, 1, 2.90, 2.90},
+                 {u"COOKING OIL 2KG"_s, 1, 11.50, 11.50}},
+                "cut receipt");
+    // Returns keep their sign however they are printed.
+    const QStringList returns = {u"ROTI SEGAR"_s,
+                                 u"DESCRIPTION   QTY   PRICE   AMOUNT"_s,
+                                 u"BUTTER LOAF   5   2.40   12.00"_s,
+                                 u"CHOC ROLL RETURN   -3   2.40   7.20"_s,
+                                 u"KAYA BUN RETURN   1   0.90   0.90-"_s,
+                                 u"CREAM PUFF RETURN   1   1.10   (1.10)"_s,
+                                 u"TOTAL   2.80"_s};
+    expectItems(block(returns, std::nullopt, 2.80),
+                {{u"BUTTER LOAF"_s, 5, 2.40, 12.00},
+                 {u"CHOC ROLL RETURN"_s, -3, 2.40, -7.20},
+                 {u"KAYA BUN RETURN"_s, 1, -0.90, -0.90},
+                 {u"CREAM PUFF RETURN"_s, 1, -1.10, -1.10}},
+                "returns");
+    // Twelve rows whose columns do not multiply and many plain rows, under
+    // figures no reading reaches: every row as printed, found without trying
+    // every combination.
+    QStringList many = {u"HARDWARE SUPPLY"_s, u"DESCRIPTION   QTY   PRICE   AMOUNT"_s};
+    for (int i = 0; i < 12; ++i)
+        many.append(u"BOLT M%1   3   2.%2   7.00"_s.arg(i + 4).arg(10 + i));
+    for (int i = 0; i < 1000; ++i)
+        many.append(u"WASHER SIZE %1   1   0.50   0.50"_s.arg(i));
+    many.append(u"SUBTOTAL   1.23"_s);
+    many.append(u"TOTAL   1.30"_s);
+    EXPECT_EQ(block(many, 1.23, 1.30).size(), 1012);
+}
+
+TEST(ItemReceipts, LinesOfOneMarkEndNothing)
+{
+    // A text layer may hold a line of a hundred thousand marks, letters or digits.
+    for (const QChar c : {u'@', u'x', u'7', u'*', u'-'}) {
+        const QString line(100000, c);
+        EXPECT_FALSE(readItemColumns(line).has_value() && readItemColumns(line)->amount > 1e12);
+        const ParsedReceipt parse =
+            quickParse(u"SHOP\n"_s + line + u"\nTOTAL 1.00\n"_s, ParseHints::empty(), u"MY"_s);
+        EXPECT_EQ(parse.amount, 1.00) << QString(c).toStdString();
+    }
+}
