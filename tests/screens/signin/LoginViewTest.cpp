@@ -674,6 +674,28 @@ TEST_F(SignInForm, TheRootViewShowsTheSignInScreenUntilSignedIn)
 namespace kestova::test {
 namespace {
 
+TEST(RecoveryKeyRevealSheet, ReturnContinuesFromTheKeyAndCopiesFromTheCopyButton)
+{
+    int continued = 0;
+    RecoveryKeyRevealSheet sheet(QStringLiteral("0A1B2-C3D4E-5F607-18293"), QStringLiteral("ada"),
+                                 [&] { ++continued; });
+    sheet.show();
+    QApplication::setActiveWindow(&sheet);
+    ASSERT_EQ(QApplication::focusWidget(), sheet.keyLabel());
+    QGuiApplication::clipboard()->setText(QStringLiteral("something earlier"));
+    // Return on the copy button copies and goes nowhere.
+    sheet.copyButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(sheet.copyButton(), Qt::Key_Return);
+    EXPECT_EQ(continued, 0);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), sheet.recoveryKey());
+    // Return anywhere else takes the sheet's one action, as its button does.
+    sheet.keyLabel()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(sheet.keyLabel(), Qt::Key_Return);
+    EXPECT_EQ(continued, 1);
+    QTest::keyClick(&sheet, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(continued, 2);
+}
+
 TEST(CheckboxToggleStyleCompat, ClickOnBoxOrLabelFlipsAndTheOffStateIgnoresTheTint)
 {
     const QColor tint(QStringLiteral("#3f6ea3"));
