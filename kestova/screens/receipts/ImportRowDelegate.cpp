@@ -9,7 +9,6 @@
 #include "kestova/ui/theme/Palette.h"
 #include "kestova/ui/theme/Theme.h"
 
-#include <QElapsedTimer>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -47,15 +46,6 @@ QFont timeFont()
 QFont reasonFont()
 {
     return Fonts::text(12);
-}
-
-// The phase of the busy bar's sweep, shared by every row.
-qreal busyPhase()
-{
-    static QElapsedTimer clock;
-    if (!clock.isValid())
-        clock.start();
-    return qreal(clock.elapsed() % 1400) / 1400.0;
 }
 
 } // namespace
@@ -164,10 +154,11 @@ void ImportRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     const QFontMetrics nameMetrics(nameFont());
     const QFontMetrics merchantMetrics(merchantFont());
     const QFontMetrics reasonMetrics(reasonFont());
-    const bool parsing = index.data(ImportQueueModel::ParsingRole).toBool();
+    // The third line: the bar of the row being read, or why a reading failed.
+    const bool reading = index.data(ImportQueueModel::ReadingRole).toBool();
     const QString reason = index.data(ImportQueueModel::ReasonRole).toString();
-    const bool third = parsing || !reason.isEmpty();
-    const int thirdHeight = parsing ? barHeight + 2 : reasonMetrics.height();
+    const bool third = reading || !reason.isEmpty();
+    const int thirdHeight = reading ? barHeight + 2 : reasonMetrics.height();
     const int block = nameMetrics.height() + 3 + merchantMetrics.height() + (third ? 5 + thirdHeight : 0);
     int y = g.text.top() + (g.text.height() - block) / 2;
     const int width = g.text.width();
@@ -184,7 +175,7 @@ void ImportRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
                       merchantMetrics.elidedText(index.data(ImportQueueModel::MerchantRole).toString(),
                                                  Qt::ElideRight, width));
     y += merchantMetrics.height() + 5;
-    if (parsing) {
+    if (reading) {
         const QRectF track(g.text.left(), y + 1, std::min(width, maxBarWidth), barHeight);
         const QColor accent = Theme::current().accentColor();
         QColor trackColor = accent;
@@ -193,24 +184,10 @@ void ImportRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         painter->setBrush(trackColor);
         painter->drawRoundedRect(track, barHeight / 2.0, barHeight / 2.0);
         painter->setBrush(accent);
-        const QVariant progress = index.data(ImportQueueModel::ProgressRole);
-        if (progress.isValid()) {
-            const qreal done = std::clamp(progress.toDouble(), 0.0, 1.0);
-            if (done > 0) {
-                QRectF fill = track;
-                fill.setWidth(std::max(qreal(barHeight), track.width() * done));
-                painter->drawRoundedRect(fill, barHeight / 2.0, barHeight / 2.0);
-            }
-        } else {
-            // Busy: a segment sweeps along the track.
-            const qreal segment = track.width() * 0.3;
-            const qreal x = track.left() - segment + (track.width() + segment) * busyPhase();
-            painter->save();
-            painter->setClipRect(track);
-            painter->drawRoundedRect(QRectF(x, track.top(), segment, barHeight), barHeight / 2.0,
-                                     barHeight / 2.0);
-            painter->restore();
-        }
+        const qreal done = std::clamp(index.data(ImportQueueModel::ProgressRole).toDouble(), 0.0, 1.0);
+        QRectF fill = track;
+        fill.setWidth(std::max(qreal(barHeight), track.width() * done));
+        painter->drawRoundedRect(fill, barHeight / 2.0, barHeight / 2.0);
     } else if (!reason.isEmpty()) {
         painter->setFont(reasonFont());
         painter->setPen(Palette::cautionInk());

@@ -10,7 +10,6 @@
 class QLabel;
 class QListView;
 class QPushButton;
-class QTimer;
 
 namespace kestova {
 
@@ -91,7 +90,6 @@ private:
     CardFrame *m_card = nullptr;
     QLabel *m_count = nullptr;
     QListView *m_list = nullptr;
-    QTimer *m_busyTimer = nullptr;
     QPointer<ReceiptPreviewSheet> m_preview;
     QPointer<CameraCaptureSheet> m_camera;
 };
