@@ -48,6 +48,26 @@ protected:
         return view;
     }
 
+    // Imports a file that is still empty (a sync folder's placeholder, say)
+    // and waits until its reading has failed.
+    void importPlaceholder(const QString &path)
+    {
+        writeBytes(path, QByteArray());
+        store->importFiles({QUrl::fromLocalFile(path)});
+        ASSERT_TRUE(spinUntil([&] { return store->refineTotal() == 0 && !store->isAutoRetrying(); }));
+    }
+    // The queue's one row: the placeholder "lunch.png", failed with its own reason.
+    static QModelIndex placeholderRow(ReceiptsView *view)
+    {
+        const QAbstractItemModel *rows = view->queueList()->model();
+        EXPECT_EQ(rows->rowCount(), 1);
+        const QModelIndex row = rows->index(0, 0);
+        EXPECT_EQ(row.data(ImportQueueModel::StatusRole).toString(), QStringLiteral("Scan Failed"));
+        EXPECT_EQ(row.data(ImportQueueModel::ReasonRole).toString(),
+                  QStringLiteral("\u201Clunch.png\u201D is empty."));
+        return row;
+    }
+
     QList<QList<QUrl>> imports;
     QList<QImage> photos;
     int prewarms = 0;
@@ -149,16 +169,11 @@ TEST_F(ReceiptsViewTest, ARefusedFileShowsItsOwnReasonAloneAndKeepsItsRescan)
 {
     QTemporaryDir tmp;
     const QString placeholder = tmp.filePath(QStringLiteral("lunch.png"));
-    writeBytes(placeholder, QByteArray());
-    store->importFiles({QUrl::fromLocalFile(placeholder)});
-    ASSERT_TRUE(spinUntil([&] { return store->refineTotal() == 0 && !store->isAutoRetrying(); }));
+    importPlaceholder(placeholder);
     ReceiptsView *view = makeView();
     QListView *list = view->queueList();
-    ASSERT_EQ(list->model()->rowCount(), 1);
-    const QModelIndex refused = list->model()->index(0, 0);
-    EXPECT_EQ(refused.data(ImportQueueModel::StatusRole).toString(), QStringLiteral("Scan Failed"));
-    EXPECT_EQ(refused.data(ImportQueueModel::ReasonRole).toString(),
-              QStringLiteral("\u201Clunch.png\u201D is empty."));
+    const QModelIndex refused = placeholderRow(view);
+    ASSERT_TRUE(refused.isValid());
     EXPECT_TRUE(refused.data(ImportQueueModel::RescanRole).toBool());
     EXPECT_FALSE(ImportRowDelegate::geometry(list->visualRect(refused), refused).rescan.isEmpty());
     EXPECT_TRUE(refused.data(ImportQueueModel::CanRetryRole).toBool()) << "its source is kept";
@@ -183,10 +198,7 @@ TEST_F(ReceiptsViewTest, ARefusedFileShowsItsOwnReasonAloneAndKeepsItsRescan)
 TEST_F(ReceiptsViewTest, AFailedRowKeepsItsOwnReasonAfterARestart)
 {
     QTemporaryDir tmp;
-    const QString placeholder = tmp.filePath(QStringLiteral("lunch.png"));
-    writeBytes(placeholder, QByteArray());
-    store->importFiles({QUrl::fromLocalFile(placeholder)});
-    ASSERT_TRUE(spinUntil([&] { return store->refineTotal() == 0 && !store->isAutoRetrying(); }));
+    importPlaceholder(tmp.filePath(QStringLiteral("lunch.png")));
     store->flushPendingCommit();
     ASSERT_FALSE(persistence->saved.isEmpty());
     // The ledger as the next start reads it from its stored form.
@@ -195,13 +207,7 @@ TEST_F(ReceiptsViewTest, AFailedRowKeepsItsOwnReasonAfterARestart)
     store.reset();
     startStore();
 
-    ReceiptsView *view = makeView();
-    QListView *list = view->queueList();
-    ASSERT_EQ(list->model()->rowCount(), 1);
-    const QModelIndex refused = list->model()->index(0, 0);
-    EXPECT_EQ(refused.data(ImportQueueModel::StatusRole).toString(), QStringLiteral("Scan Failed"));
-    EXPECT_EQ(refused.data(ImportQueueModel::ReasonRole).toString(),
-              QStringLiteral("\u201Clunch.png\u201D is empty."));
+    placeholderRow(makeView());
 }
 
 // A row waiting its turn shows no progress bar; only the row being read does.
