@@ -1,5 +1,7 @@
 // Google Benchmark of the quick rule parse over the public receipt
 // transcriptions (region "MY"), one receipt per iteration in turn.
+#include "kestova/recognition/ItemBlock.h"
+#include "kestova/recognition/OCRTextCleanup.h"
 #include "kestova/recognition/QuickParse.h"
 
 #include <benchmark/benchmark.h>
@@ -67,12 +69,65 @@ void BM_QuickParse(benchmark::State &state)
 }
 BENCHMARK(BM_QuickParse)->Unit(benchmark::kMicrosecond);
 
+// The item reader alone over the same receipts' clean lines, with the
+// figures the parse reads: its share of the parse.
+void BM_ItemBlock(benchmark::State &state)
+{
+    static const auto receipts = [] {
+        QList<std::pair<QStringList, ReceiptFieldMapper::ItemSums>> out;
+        for (const QString &text : receiptTexts()) {
+            const ParsedReceipt parse =
+                ReceiptFieldMapper::quickParse(text, ReceiptFieldMapper::ParseHints::empty(), u"MY"_s);
+            ReceiptFieldMapper::ItemSums sums;
+            sums.subtotal = parse.subtotal;
+            sums.total = parse.amount;
+            sums.tax = parse.taxAmount;
+            sums.serviceCharge = parse.serviceCharge;
+            out.append({ReceiptFieldMapper::normalizedLines(text), sums});
+        }
+        return out;
+    }();
+    if (receipts.isEmpty()) {
+        state.SkipWithError("no receipts (set KESTOVA_SHARED_DIR)");
+        return;
+    }
+    qsizetype i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ReceiptFieldMapper::readItemBlock(receipts[i].first, receipts[i].second));
+        i = (i + 1) % receipts.size();
+    }
+}
+BENCHMARK(BM_ItemBlock)->Unit(benchmark::kMicrosecond);
+
+// Item rows that cannot come to the receipt's figures: twelve rows whose
+// columns do not multiply (each read two ways), then `plain` ordinary rows,
+// under a subtotal and total no reading reaches.
+QString rowsThatDoNotAddUp(int plain)
+{
+    QString text = u"HARDWARE SUPPLY\nDESCRIPTION   QTY   PRICE   AMOUNT\n"_s;
+    for (int i = 0; i < 12; ++i)
+        text += u"BOLT M%1   3   2.%2   7.00\n"_s.arg(i + 4).arg(10 + i);
+    for (int i = 0; i < plain; ++i)
+        text += u"WASHER SIZE %1   1   0.%2   0.%2\n"_s.arg(i).arg(10 + i % 80);
+    return text + u"SUBTOTAL   1.23\nTOTAL   1.30\n"_s;
+}
+
 // Hostile text must not make the parse run away: each of these long inputs,
 // parsed for the four regions, stays well under the 8 s goal (the run is
 // marked as an error when it does not).
 QString hostileInput(int which)
 {
     switch (which) {
+    case 5:
+        return rowsThatDoNotAddUp(1000);
+    case 6:
+        return rowsThatDoNotAddUp(10000);
+    case 7:
+        return u"SHOP\n"_s + QString(100000, u'@') + u"\nTOTAL 1.00\n"_s;
+    case 8:
+        return u"SHOP\n"_s + QString(100000, u'x') + u"\nTOTAL 1.00\n"_s;
+    case 9:
+        return u"SHOP\n"_s + QString(100000, u'7') + u"\nTOTAL 1.00\n"_s;
     case 0:
         return QString(10000, u'9');
     case 1:
@@ -105,7 +160,7 @@ void BM_QuickParseHostile(benchmark::State &state)
     if (slowest >= 8.0)
         state.SkipWithError("a hostile input took 8 s or more over the four regions");
 }
-BENCHMARK(BM_QuickParseHostile)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuickParseHostile)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

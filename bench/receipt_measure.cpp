@@ -11,7 +11,7 @@
 //
 //   bench_receipt_measure [FOLDER] [--region XX] [--images] [--json] [--learning-curve]
 //                         [--teach all|corrections] [--folds N] [--misses] [--dump DIR]
-//                         [--texts DIR] [--half a|b] [--invoices]
+//                         [--texts DIR] [--half a|b] [--invoices] [--ids]
 //
 // FOLDER defaults to $KESTOVA_SHARED_DIR/data/receipts-public (else the
 // compiled-in shared folder); the region to "MY". --images reads each scan
@@ -42,7 +42,9 @@
 // Adjustment or Rounding line, and the receipts booked in a foreign currency
 // (with --images or --texts, as recognition read the photos); with --misses
 // it lists the invoices that do not total their receipt and every itemised
-// receipt's rows read and invoice made. Runs in a scratch data folder and
+// receipt's rows read and invoice made. --ids lists, per receipt, the invoice
+// number, receipt number and phone number the rule parse read (the labels
+// hold none of them: compare two runs' listings). Runs in a scratch data folder and
 // leaves the user's alone. Exits 77 (skipped) when the folder holds no
 // receipts.
 #include "bench/ReceiptKeys.h"
@@ -684,6 +686,7 @@ struct Options {
     bool curve = false;
     bool misses = false;
     bool invoices = false;
+    bool ids = false;
 };
 
 std::optional<Options> parseOptions(const QStringList &args)
@@ -701,6 +704,8 @@ std::optional<Options> parseOptions(const QStringList &args)
             o.misses = true;
         } else if (a == u"--invoices"_s) {
             o.invoices = true;
+        } else if (a == u"--ids"_s) {
+            o.ids = true;
         } else if (a == u"--dump"_s && i + 1 < args.size()) {
             o.dump = args[++i];
         } else if (a == u"--texts"_s && i + 1 < args.size()) {
@@ -907,7 +912,7 @@ int main(int argc, char **argv)
             stderr,
             "usage: bench_receipt_measure [FOLDER] [--region XX] [--images] [--json] [--learning-curve]\n"
             "                             [--teach all|corrections] [--folds N] [--misses] [--dump DIR]\n"
-            "                             [--texts DIR] [--half a|b] [--invoices]\n");
+            "                             [--texts DIR] [--half a|b] [--invoices] [--ids]\n");
         return 2;
     }
     const QDir folder(options->folder);
@@ -935,6 +940,41 @@ int main(int argc, char **argv)
                 f.write(r.text.toUtf8());
             }
         }
+    }
+    if (options->ids) {
+        // The rules' reading, and the learned parser's where the import takes
+        // it: a missing number, and a phone for the vendor card.
+        int invoiceNumbers = 0;
+        int receiptNumbers = 0;
+        int phones = 0;
+        int learnedPhones = 0;
+        for (const Receipt &receipt : receipts) {
+            present(receipt);
+            const ParsedReceipt p = ReceiptFieldMapper::quickParse(
+                receipt.text, ReceiptFieldMapper::ParseHints::empty(), options->region);
+            const nelka::NelkaResult learned = NelkaLearning::extract(receipt.text);
+            const std::optional<QString> learnedPhone = ModelAnswer::nelkaContactText(u"phone"_s, learned);
+            const auto learnedText = [&](const QString &key) {
+                const std::optional<nelka::NelkaValue> v = learned[key];
+                return v ? v->text : QString();
+            };
+            invoiceNumbers += p.invoiceNumber ? 1 : 0;
+            receiptNumbers += p.receiptNumber ? 1 : 0;
+            phones += p.merchantPhone ? 1 : 0;
+            learnedPhones += learnedPhone ? 1 : 0;
+            std::printf(
+                "%s invoice [%s] receipt [%s] phone [%s]; learned invoice [%s] receipt [%s] "
+                "phone [%s]\n",
+                qPrintable(receipt.name), qPrintable(p.invoiceNumber.value_or(QString())),
+                qPrintable(p.receiptNumber.value_or(QString())),
+                qPrintable(p.merchantPhone.value_or(QString())), qPrintable(learnedText(u"invoiceNumber"_s)),
+                qPrintable(learnedText(u"receiptNumber"_s)), qPrintable(learnedPhone.value_or(QString())));
+        }
+        std::printf("%lld receipts: invoice numbers %d, receipt numbers %d, phone numbers %d; "
+                    "learned phone numbers %d\n",
+                    static_cast<long long>(receipts.size()), invoiceNumbers, receiptNumbers, phones,
+                    learnedPhones);
+        return 0;
     }
     if (options->invoices) {
         const InvoiceFigures figures = measureInvoices(receipts, options->region);

@@ -73,4 +73,18 @@ void ReceiptPreviewSheet::paintEvent(QPaintEvent *)
     p.fillRect(rect(), Palette::canvas());
 }
 
+void ReceiptPreviewSheet::openOnce(QPointer<ReceiptPreviewSheet> &sheet, const QString &path, QWidget *parent)
+{
+    if (shown(sheet))
+        return;
+    sheet = new ReceiptPreviewSheet(path, parent);
+    connect(sheet, &QDialog::finished, sheet, &QObject::deleteLater);
+    sheet->open();
+}
+
+ReceiptPreviewSheet *ReceiptPreviewSheet::shown(const QPointer<ReceiptPreviewSheet> &sheet)
+{
+    return sheet && sheet->isVisible() ? sheet.data() : nullptr;
+}
+
 } // namespace kestova

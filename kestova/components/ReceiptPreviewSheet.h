@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 
 class QAbstractButton;
@@ -25,6 +26,12 @@ public:
 
     // The symbol of a file's type, chosen by its extension.
     static QString iconName(const QString &path);
+
+    // Shows the preview of `path` over `parent` in `sheet`, unless `sheet`
+    // still shows one; the sheet goes once it is closed.
+    static void openOnce(QPointer<ReceiptPreviewSheet> &sheet, const QString &path, QWidget *parent);
+    // `sheet` while it is shown, else null.
+    static ReceiptPreviewSheet *shown(const QPointer<ReceiptPreviewSheet> &sheet);
 
     const QString &path() const { return m_path; }
     QLEngineView *preview() const { return m_preview; }

@@ -1,7 +1,7 @@
 #include "kestova/documents/ReportDocument.h"
 
+#include "kestova/documents/BrandColumn.h"
 #include "kestova/documents/DocumentDrawing.h"
-#include "kestova/documents/NelkaEmblem.h"
 #include "kestova/metrics/MoneyFormat.h"
 #include "kestova/model/AppSettings.h"
 #include "kestova/model/LedgerDate.h"
@@ -11,7 +11,6 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -61,41 +60,7 @@ constexpr qint64 maxLogoBytes = 20 * 1024 * 1024;
 constexpr qint64 maxLogoPixels = 40'000'000;
 constexpr qreal headerSpacing = 8; // between the brand and the title columns
 
-qreal wrappedHeight(const QFont &font, const QString &text, qreal width)
-{
-    return DocumentDrawing::wrappedHeight(font, text, width, Qt::TextWordWrap);
-}
-
-void fillRounded(QPainter &painter, const QRectF &rect, qreal radius, const QColor &color)
-{
-    if (rect.width() <= 0 || rect.height() <= 0)
-        return;
-    QPainterPath path;
-    path.addRoundedRect(rect, std::min(radius, rect.width() / 2), std::min(radius, rect.height() / 2));
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(path, color);
-}
-
-QFont reportFont(const ReportBrand &brand)
-{
-    const qreal size = brand.reportFontSize > 0 ? brand.reportFontSize : 18;
-    if (brand.reportFont == QStringLiteral("System"))
-        return Fonts::text(size, QFont::Bold);
-    QFont font(brand.reportFont);
-    font.setPixelSize(std::max(1, qRound(size)));
-    font.setBold(true);
-    return font;
-}
-
 // ---- building blocks ----
-
-DocumentRow spacerRow(qreal height, std::function<void(QPainter &, const QRectF &)> paint = {})
-{
-    DocumentRow row;
-    row.height = height;
-    row.paint = std::move(paint);
-    return row;
-}
 
 DocumentRow sectionTitle(const QString &title)
 {
@@ -103,10 +68,11 @@ DocumentRow sectionTitle(const QString &title)
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
     const QString shown = title.toUpper();
     const qreal text = DocumentDrawing::lineHeight(font);
-    DocumentRow row = spacerRow(text + 8, [font, shown, text](QPainter &painter, const QRectF &rect) {
-        DocumentDrawing::drawText(painter, QRectF(rect.left(), rect.top(), rect.width(), text),
-                                  Qt::AlignLeft | Qt::AlignVCenter, font, reportMuted(), shown);
-    });
+    DocumentRow row =
+        DocumentDrawing::row(text + 8, [font, shown, text](QPainter &painter, const QRectF &rect) {
+            DocumentDrawing::drawText(painter, QRectF(rect.left(), rect.top(), rect.width(), text),
+                                      Qt::AlignLeft | Qt::AlignVCenter, font, reportMuted(), shown);
+        });
     row.keepWithNext = true;
     row.texts = {shown};
     return row;
@@ -118,8 +84,8 @@ DocumentRow reportRow(const QString &label, const QString &value, const QColor &
     const QFont valueFont = Fonts::mono(13.5, QFont::DemiBold);
     const qreal text =
         std::max(DocumentDrawing::lineHeight(labelFont), DocumentDrawing::lineHeight(valueFont));
-    DocumentRow row = spacerRow(10 + text + 10 + (ruleBelow ? 1 : 0), [=](QPainter &painter,
-                                                                          const QRectF &rect) {
+    DocumentRow row = DocumentDrawing::row(10 + text + 10 + (ruleBelow ? 1 : 0), [=](QPainter &painter,
+                                                                                     const QRectF &rect) {
         const QRectF line(rect.left(), rect.top() + 10, rect.width(), text);
         DocumentDrawing::drawText(painter, line, Qt::AlignLeft | Qt::AlignVCenter, labelFont, rowLabel(),
                                   label);
@@ -133,7 +99,7 @@ DocumentRow reportRow(const QString &label, const QString &value, const QColor &
 
 DocumentRow sectionDivider()
 {
-    return spacerRow(41, [](QPainter &painter, const QRectF &rect) {
+    return DocumentDrawing::row(41, [](QPainter &painter, const QRectF &rect) {
         painter.fillRect(QRectF(rect.left(), rect.top() + 20, rect.width(), 1),
                          colorFromHex(QStringLiteral("#eef0f4")));
     });
@@ -151,119 +117,44 @@ DocumentRow header(const ReportFigures &figures, const ReportBrand &brand, qreal
         std::max(DocumentDrawing::advance(titleFont, title), DocumentDrawing::advance(periodFont, period));
     const qreal titleHeight =
         DocumentDrawing::lineHeight(titleFont) + 4 + DocumentDrawing::lineHeight(periodFont);
-    const qreal brandWidth = std::max<qreal>(width - titleWidth - headerSpacing, 1);
 
-    // The brand line: the logo (with its name), the company, or our emblem.
-    enum class Line { logo, company, emblem };
-    const Line line = !brand.logo.isNull()       ? Line::logo
-                      : !brand.company.isEmpty() ? Line::company
-                                                 : Line::emblem;
-    const QFont nameFont = line == Line::logo ? reportFont(brand) : Fonts::text(18, QFont::ExtraBold);
-    QString name;
-    QSizeF logoSize;
-    qreal nameHeight = 0;
-    qreal lineH = 0;
-    switch (line) {
-    case Line::logo: {
-        name = brand.logoName.isEmpty() ? brand.company : brand.logoName;
-        const qreal aspect = qreal(brand.logo.width()) / qreal(std::max(1, brand.logo.height()));
-        // The logo scales to fill its 56-point frame, unless that makes it
-        // wider than most of the brand column.
-        qreal h = DocumentDrawing::maxLogoHeight;
-        qreal w = h * aspect;
-        if (w > brandWidth * 0.6) {
-            w = brandWidth * 0.6;
-            h = w / aspect;
-        }
-        logoSize = QSizeF(w, h);
-        const qreal nameWidth = brandWidth - w - 10;
-        if (!name.isEmpty())
-            nameHeight =
-                std::min(wrappedHeight(nameFont, name, nameWidth), 2 * DocumentDrawing::lineHeight(nameFont));
-        lineH = std::max(h, nameHeight);
-        break;
-    }
-    case Line::company:
-        name = brand.company;
-        nameHeight =
-            std::min(wrappedHeight(nameFont, name, brandWidth), 2 * DocumentDrawing::lineHeight(nameFont));
-        lineH = nameHeight;
-        break;
-    case Line::emblem:
-        name = QStringLiteral("Kestova");
-        nameHeight = DocumentDrawing::lineHeight(nameFont);
-        lineH = std::max<qreal>(18, nameHeight);
-        break;
-    }
-
+    // The brand column: beside a logo its name, or the company's; the
+    // company is a detail line only when the logo's name took its place.
+    const bool logo = !brand.logo.isNull();
     QStringList details;
-    if (line == Line::logo && !brand.logoName.isEmpty() && !brand.company.isEmpty())
+    if (logo && !brand.logoName.isEmpty() && !brand.company.isEmpty())
         details.append(brand.company);
     for (const QString &text : {brand.address, brand.phone, brand.email}) {
         if (!text.isEmpty())
             details.append(text);
     }
-    const QFont detailFont = Fonts::text(12);
-    QList<qreal> detailHeights;
-    qreal brandHeight = lineH;
-    for (qsizetype i = 0; i < details.size(); ++i) {
-        detailHeights.append(wrappedHeight(detailFont, details[i], brandWidth));
-        brandHeight += (i == 0 ? 8 : 2) + detailHeights.last();
-    }
+    BrandColumn::Style style;
+    style.logoNameFont = DocumentDrawing::logoNameFont(brand.reportFont, brand.reportFontSize);
+    style.logoHeight = DocumentDrawing::maxLogoHeight;
+    style.companyLines = 2;
+    style.emblemSpacing = 10;
+    style.wrapFlags = Qt::TextWordWrap;
+    style.contactFont = Fonts::text(12);
+    style.contactColor = reportMuted();
+    const BrandColumn brandColumn(brand.logo, brand.logoName.isEmpty() ? brand.company : brand.logoName,
+                                  brand.company, details, brand.color, style,
+                                  std::max<qreal>(width - titleWidth - headerSpacing, 1));
 
     const QColor brandColor = brand.color;
-    const QImage logo = brand.logo;
-    DocumentRow row = spacerRow(std::max(brandHeight, titleHeight) + 16, [=](QPainter &painter,
-                                                                             const QRectF &rect) {
-        // Title column, trailing.
-        const qreal titleLine = DocumentDrawing::lineHeight(titleFont);
-        DocumentDrawing::drawText(painter, QRectF(rect.left(), rect.top(), rect.width(), titleLine),
-                                  Qt::AlignRight | Qt::AlignVCenter, titleFont, reportInk(), title);
-        DocumentDrawing::drawText(painter,
-                                  QRectF(rect.left(), rect.top() + titleLine + 4, rect.width(),
-                                         DocumentDrawing::lineHeight(periodFont)),
-                                  Qt::AlignRight | Qt::AlignVCenter, periodFont, brandColor, period);
-
-        // Brand column, leading.
-        qreal x = rect.left();
-        const qreal top = rect.top();
-        switch (line) {
-        case Line::logo: {
-            const QRectF target(x, top + (lineH - logoSize.height()) / 2, logoSize.width(),
-                                logoSize.height());
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.drawImage(target, logo);
-            x += logoSize.width() + 10;
-            break;
-        }
-        case Line::emblem:
-            paintNelkaEmblem(painter, QRectF(x, top + (lineH - 18) / 2, 18, 18), brandColor,
-                             colorFromHex(QStringLiteral("#e8b93f")));
-            x += 18 + 10;
-            break;
-        case Line::company:
-            break;
-        }
-        if (!name.isEmpty()) {
-            painter.save();
-            const QRectF nameRect(x, top + (lineH - nameHeight) / 2, rect.left() + brandWidth - x,
-                                  nameHeight);
-            painter.setClipRect(nameRect);
-            DocumentDrawing::drawText(painter, nameRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
-                                      nameFont, brandColor, name);
-            painter.restore();
-        }
-        qreal y = top + lineH;
-        for (qsizetype i = 0; i < details.size(); ++i) {
-            y += i == 0 ? 8 : 2;
-            DocumentDrawing::drawText(painter, QRectF(rect.left(), y, brandWidth, detailHeights[i]),
-                                      Qt::AlignLeft | Qt::TextWordWrap, detailFont, reportMuted(),
-                                      details[i]);
-            y += detailHeights[i];
-        }
-    });
-    row.texts = QStringList{name} + details + QStringList{title, period};
-    return row;
+    return DocumentDrawing::row(
+        std::max(brandColumn.height(), titleHeight) + 16,
+        [=](QPainter &painter, const QRectF &rect) {
+            // Title column, trailing.
+            const qreal titleLine = DocumentDrawing::lineHeight(titleFont);
+            DocumentDrawing::drawText(painter, QRectF(rect.left(), rect.top(), rect.width(), titleLine),
+                                      Qt::AlignRight | Qt::AlignVCenter, titleFont, reportInk(), title);
+            DocumentDrawing::drawText(painter,
+                                      QRectF(rect.left(), rect.top() + titleLine + 4, rect.width(),
+                                             DocumentDrawing::lineHeight(periodFont)),
+                                      Qt::AlignRight | Qt::AlignVCenter, periodFont, brandColor, period);
+            brandColumn.paint(painter, rect.topLeft());
+        },
+        brandColumn.texts() + QStringList{title, period});
 }
 
 // ---- sections ----
@@ -276,16 +167,17 @@ DocumentRow netProfitBox(double net)
     const bool loss = net < 0;
     const qreal text =
         std::max(DocumentDrawing::lineHeight(labelFont), DocumentDrawing::lineHeight(valueFont));
-    DocumentRow row = spacerRow(4 + 11 + text + 11 + 2, [=](QPainter &painter, const QRectF &rect) {
-        const QRectF box(rect.left(), rect.top() + 4, rect.width(), 11 + text + 11);
-        fillRounded(painter, box, 7,
-                    colorFromHex(loss ? QStringLiteral("#fdf2ef") : QStringLiteral("#f2faf6")));
-        const QRectF line = box.adjusted(14, 11, -14, -11);
-        DocumentDrawing::drawText(painter, line, Qt::AlignLeft | Qt::AlignVCenter, labelFont, reportInk(),
-                                  QStringLiteral("Net Profit"));
-        DocumentDrawing::drawText(painter, line, Qt::AlignRight | Qt::AlignVCenter, valueFont,
-                                  loss ? negative() : positive(), value);
-    });
+    DocumentRow row =
+        DocumentDrawing::row(4 + 11 + text + 11 + 2, [=](QPainter &painter, const QRectF &rect) {
+            const QRectF box(rect.left(), rect.top() + 4, rect.width(), 11 + text + 11);
+            DocumentDrawing::fillRounded(
+                painter, box, 7, colorFromHex(loss ? QStringLiteral("#fdf2ef") : QStringLiteral("#f2faf6")));
+            const QRectF line = box.adjusted(14, 11, -14, -11);
+            DocumentDrawing::drawText(painter, line, Qt::AlignLeft | Qt::AlignVCenter, labelFont, reportInk(),
+                                      QStringLiteral("Net Profit"));
+            DocumentDrawing::drawText(painter, line, Qt::AlignRight | Qt::AlignVCenter, valueFont,
+                                      loss ? negative() : positive(), value);
+        });
     row.texts = {QStringLiteral("Net Profit"), value};
     return row;
 }
@@ -298,14 +190,16 @@ DocumentRow cashFlowChart(const QList<ReportFigures::CashFlowRow> &rows, const Q
     const qreal legendHeight = std::max<qreal>(8, DocumentDrawing::lineHeight(legendFont));
     QColor revenueColor = brandColor;
     revenueColor.setAlphaF(0.72);
-    DocumentRow row = spacerRow(
+    DocumentRow row = DocumentDrawing::row(
         ReportDocument::chartHeight + 8 + labelHeight + 8 + 2 + legendHeight + 4,
         [=](QPainter &painter, const QRectF &rect) {
             const qreal top = rect.top();
             for (const ReportDocument::CashFlowBars &bars :
                  ReportDocument::cashFlowBars(rows, rect.width())) {
-                fillRounded(painter, bars.revenue.translated(rect.left(), top), 3, revenueColor);
-                fillRounded(painter, bars.expense.translated(rect.left(), top), 3, expenseBar());
+                DocumentDrawing::fillRounded(painter, bars.revenue.translated(rect.left(), top), 3,
+                                             revenueColor);
+                DocumentDrawing::fillRounded(painter, bars.expense.translated(rect.left(), top), 3,
+                                             expenseBar());
             }
             const qreal slot = rows.isEmpty() ? 0 : rect.width() / rows.size();
             const qreal labelsTop = top + ReportDocument::chartHeight + 8;
@@ -321,7 +215,8 @@ DocumentRow cashFlowChart(const QList<ReportFigures::CashFlowRow> &rows, const Q
             qreal x = rect.center().x() - (revenueWidth + 18 + expensesWidth) / 2;
             const qreal legendTop = labelsTop + labelHeight + 8 + 2;
             const auto item = [&](const QString &text, const QColor &color, qreal width) {
-                fillRounded(painter, QRectF(x, legendTop + (legendHeight - 8) / 2, 14, 8), 2, color);
+                DocumentDrawing::fillRounded(painter, QRectF(x, legendTop + (legendHeight - 8) / 2, 14, 8), 2,
+                                             color);
                 DocumentDrawing::drawText(painter, QRectF(x + 19, legendTop, width - 19, legendHeight),
                                           Qt::AlignLeft | Qt::AlignVCenter, legendFont, legendText(), text);
                 x += width + 18;
@@ -349,11 +244,12 @@ DocumentRow categoryRow(const ReportFigures::CatTotal &category, const ReportFig
     const QString name = category.name;
     const double value = category.amount;
     const QColor color = categoryColor(name);
-    DocumentRow row = spacerRow(9 + text + 9 + (last ? 4 : 1), [=](QPainter &painter, const QRectF &rect) {
+    DocumentRow row = DocumentDrawing::row(9 + text + 9 + (last ? 4 : 1), [=](QPainter &painter,
+                                                                              const QRectF &rect) {
         const qreal y = rect.top() + 9;
         qreal x = rect.left();
         // Name cell: the category's dot and its name on one line.
-        fillRounded(painter, QRectF(x, y + (text - 7) / 2, 7, 7), 7 / 4.0, color);
+        DocumentDrawing::fillRounded(painter, QRectF(x, y + (text - 7) / 2, 7, 7), 7 / 4.0, color);
         const qreal nameWidth = ReportDocument::nameCellWidth - 7 - 6;
         DocumentDrawing::drawText(painter, QRectF(x + 13, y, nameWidth, text),
                                   Qt::AlignLeft | Qt::AlignVCenter, nameFont, rowLabel(),
@@ -362,11 +258,12 @@ DocumentRow categoryRow(const ReportFigures::CatTotal &category, const ReportFig
         // Bar cell: the track and the bar over it.
         const qreal cell = ReportDocument::categoryCellWidth(rect.width());
         const qreal barTop = y + (text - 8) / 2;
-        fillRounded(painter, QRectF(x, barTop, cell, 8), 3, colorFromHex(QStringLiteral("#eff1f5")));
+        DocumentDrawing::fillRounded(painter, QRectF(x, barTop, cell, 8), 3,
+                                     colorFromHex(QStringLiteral("#eff1f5")));
         QColor barColor = color;
         barColor.setAlphaF(0.82);
-        fillRounded(painter, QRectF(x, barTop, ReportDocument::categoryBarWidth(value, top, cell), 8), 3,
-                    barColor);
+        DocumentDrawing::fillRounded(
+            painter, QRectF(x, barTop, ReportDocument::categoryBarWidth(value, top, cell), 8), 3, barColor);
         x += cell + ReportDocument::cellSpacing;
         DocumentDrawing::drawText(painter, QRectF(x, y, ReportDocument::amountCellWidth, text),
                                   Qt::AlignRight | Qt::AlignVCenter, amountFont, rowLabel(), amount);
@@ -387,7 +284,7 @@ DocumentRow footer(const ReportFigures &figures, const ReportBrand &brand)
     const QString company =
         brand.company.isEmpty() ? QString() : QStringLiteral("Kestova · ") + brand.company;
     const qreal text = DocumentDrawing::lineHeight(font);
-    DocumentRow row = spacerRow(24 + 1 + 10 + text, [=](QPainter &painter, const QRectF &rect) {
+    DocumentRow row = DocumentDrawing::row(24 + 1 + 10 + text, [=](QPainter &painter, const QRectF &rect) {
         painter.fillRect(QRectF(rect.left(), rect.top() + 24, rect.width(), 1),
                          colorFromHex(QStringLiteral("#dde1e8")));
         const QRectF line(rect.left(), rect.top() + 35, rect.width(), text);
@@ -479,18 +376,13 @@ ReportDocument::cashFlowBars(const QList<ReportFigures::CashFlowRow> &rows, qrea
 
 DocumentLayout ReportDocument::layout(const ReportFigures &figures, const ReportBrand &brand, qreal pageWidth)
 {
-    DocumentLayout page;
-    page.width = pageWidth;
-    page.inset = pageInset;
-    page.background = Qt::white;
+    DocumentLayout page = DocumentDrawing::page(pageWidth, pageInset);
     const qreal width = page.columnWidth();
     QList<DocumentRow> &rows = page.rows;
 
     rows.append(header(figures, brand, width));
     const QColor brandColor = brand.color;
-    rows.append(spacerRow(2 + 22, [brandColor](QPainter &painter, const QRectF &rect) {
-        painter.fillRect(QRectF(rect.left(), rect.top(), rect.width(), 2), brandColor);
-    }));
+    rows.append(DocumentDrawing::band(2, brandColor, 22));
 
     rows.append(sectionTitle(QStringLiteral("Profit & Loss")));
     rows.append(reportRow(QStringLiteral("Revenue"), QStringLiteral("+") + wholeDollars(figures.revenue),

@@ -5,6 +5,7 @@
 #include "kestova/model/LedgerDate.h"
 #include "kestova/recognition/DocumentDate.h"
 #include "kestova/recognition/ExtractedMerchant.h"
+#include "kestova/recognition/NumberShapes.h"
 #include "kestova/recognition/RegionalTables.h"
 #include "kestova/recognition/TextNormalizers.h"
 
@@ -303,10 +304,17 @@ void raiseParsedConfidence(Transaction &txn, const QString &field)
     confidence = std::max(confidence, 0.9);
 }
 
+bool contactTextFits(const QString &key, const QString &text)
+{
+    if (key == QStringLiteral("phone"))
+        return ReceiptFieldMapper::looksLikePhoneNumber(text);
+    return !text.isEmpty();
+}
+
 std::optional<QString> nelkaContactText(const QString &key, const nelka::NelkaResult &result)
 {
     const std::optional<nelka::NelkaValue> v = result[key];
-    if (v && !v->text.isEmpty() && v->confidence >= 0.4)
+    if (v && v->confidence >= 0.4 && contactTextFits(key, v->text))
         return v->text;
     return std::nullopt;
 }
@@ -391,6 +399,10 @@ bool recallFitsField(const QString &key, const nelka::NelkaValue &v, const QStri
     }
     if (key == QStringLiteral("date"))
         return dayFromPrintedDate(v.text, region).has_value();
+    if (key == QStringLiteral("receiptNumber") || key == QStringLiteral("invoiceNumber"))
+        return ReceiptFieldMapper::looksLikeDocumentNumber(v.text);
+    if (key == QStringLiteral("phone"))
+        return ReceiptFieldMapper::looksLikePhoneNumber(v.text);
     return !v.text.trimmed().isEmpty();
 }
 
@@ -476,7 +488,9 @@ NelkaFill fillFromNelka(Transaction &t, const nelka::NelkaResult &result, const 
             continue;
         const auto v = value(key);
         const bool missing = !(t.*member) || (t.*member)->isEmpty();
-        if (v && !v->text.isEmpty() && (missing || recalled(key)))
+        // The parser may take the shop's registration number or a date for
+        // the document's number: only a number of that shape is written.
+        if (v && ReceiptFieldMapper::looksLikeDocumentNumber(v->text) && (missing || recalled(key)))
             t.*member = v->text;
     }
 

@@ -81,7 +81,13 @@ bool checkMoneySubfields(Transaction &txn);
 // Raises a field's confidence to at least 0.9.
 void raiseParsedConfidence(Transaction &txn, const QString &field);
 
-// The learned parser's contact value: text present and confidence 0.4 or more.
+// Whether the learned parser's contact text has its field's shape: not
+// empty, and a phone number that looks like one (not a date, an item code or
+// a tax or registration number the parser took for it).
+bool contactTextFits(const QString &key, const QString &text);
+
+// The learned parser's contact value: text of its field's shape and
+// confidence 0.4 or more.
 std::optional<QString> nelkaContactText(const QString &key, const nelka::NelkaResult &result);
 
 // Whether a value the learned parser recalled from the user's corrections has
@@ -90,7 +96,9 @@ std::optional<QString> nelkaContactText(const QString &key, const nelka::NelkaRe
 // date or amount; a total, subtotal or tax an amount as its currency prints
 // it (with cents, or whole for a currency printed without them: the
 // transaction's `currencyCode`, else the region's, or a mark in the text);
-// a date a real day. Recall matches candidates by position and form, and on a
+// a date a real day; a receipt or invoice number holds a digit and is not a
+// date or a company registration number; a phone looks like one. Recall
+// matches candidates by position and form, and on a
 // receipt laid out alike it can land on the neighbouring line. The test
 // guards recalls only: confident readings fill missing fields as before.
 bool recallFitsField(const QString &key, const nelka::NelkaValue &value, const QString &region,

@@ -357,17 +357,31 @@ InvoiceLines invoiceLines(const ParsedReceipt &p, double amount)
     InvoiceLines out;
     for (const ParsedLineItem &row : p.lineItems)
         out.items.append(Invoice::LineItem{Ids::uuid(), row.description, row.quantity, row.unitPrice});
+    // A service charge is a line of its own, not part of the tax.
+    const double service = p.serviceCharge && *p.serviceCharge > 0 && std::isfinite(*p.serviceCharge)
+                               ? cents(*p.serviceCharge)
+                               : 0;
+    if (service > 0 && !out.items.isEmpty())
+        out.items.append(
+            Invoice::LineItem{Ids::uuid(), QStringLiteral("Service charge"), 1, service / 100.0});
     if (const std::optional<double> printed = printedRate(p))
         out.taxRate = *printed;
     else if (p.taxAmount && p.subtotal && *p.subtotal > 0 && *p.taxAmount > 0)
-        out.taxRate = rateOfFigures(*p.subtotal, *p.taxAmount, p.taxRegion.value_or(QString()));
+        out.taxRate =
+            rateOfFigures(*p.subtotal + service / 100.0, *p.taxAmount, p.taxRegion.value_or(QString()));
     if (!(amount > 0) || out.items.isEmpty())
         return out;
 
     const double target = cents(amount);
-    // The bill's own discount, when the receipt prints one, and whether the
-    // prices already hold the tax (the items come to the amount on their
-    // own): of these readings, the one nearest the amount.
+    // Whether the prices already hold the tax is the receipt's to say. When
+    // its subtotal, charge and tax add up to its total, the tax is on top and
+    // the rate stands unless the items alone come to the total (a misread
+    // item that only brings them nearer changes nothing). Otherwise, of the
+    // readings with and without the tax on top, and with and without the
+    // bill's own discount, the one nearest the amount.
+    const bool taxOnTop = p.subtotal && p.taxAmount && *p.taxAmount > 0 &&
+                          std::abs(cents(*p.subtotal) + service + cents(*p.taxAmount) - target) <= 5 &&
+                          std::abs(cents(*p.subtotal) - target) > 5;
     const double rate = out.taxRate;
     Invoice invoice;
     invoice.items = out.items;
@@ -381,6 +395,8 @@ InvoiceLines invoiceLines(const ParsedReceipt &p, double amount)
             continue;
         const double subtotal = items - (withDiscount ? discount : 0);
         for (const double r : {rate, 0.0}) {
+            if (r == 0 && rate > 0 && taxOnTop && std::abs(subtotal - target) > 5)
+                continue;
             const double miss =
                 std::abs(subtotal + InvoiceAmounts::roundHalfAway(subtotal * r / 100.0) - target);
             // The plainer reading wins a tie: no discount line, the rate as read.
@@ -399,15 +415,15 @@ InvoiceLines invoiceLines(const ParsedReceipt &p, double amount)
         return out;
     // What the items leave unexplained, on a line of its own: the whole-cent
     // subtotal that the rate takes to the receipt's amount (the receipt's own
-    // subtotal when it does), else the nearest.
+    // subtotal and charge when they do), else the nearest.
     const double lines = InvoiceAmounts::subtotalCents(invoice);
     const double taxRate = out.taxRate;
     const auto totalOf = [&](double subtotal) {
         return subtotal + InvoiceAmounts::roundHalfAway(subtotal * taxRate / 100.0);
     };
     std::optional<double> subtotal;
-    if (p.subtotal && totalOf(cents(*p.subtotal)) == target)
-        subtotal = cents(*p.subtotal);
+    if (p.subtotal && totalOf(cents(*p.subtotal) + service) == target)
+        subtotal = cents(*p.subtotal) + service;
     const double nearest = InvoiceAmounts::roundHalfAway(target / (1.0 + taxRate / 100.0));
     for (const double step : {0.0, -1.0, 1.0, -2.0, 2.0}) {
         if (!subtotal && totalOf(nearest + step) == target)

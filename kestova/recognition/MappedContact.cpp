@@ -1,6 +1,7 @@
 #include "kestova/recognition/MappedContact.h"
 
 #include "kestova/recognition/AddressShapes.h"
+#include "kestova/recognition/NumberShapes.h"
 #include "kestova/recognition/ReceiptPatterns.h"
 #include "kestova/recognition/TextNormalizers.h"
 
@@ -129,6 +130,38 @@ std::optional<QString> address(const QStringList &lines)
     return std::nullopt;
 }
 
+// Whether text[at] goes on the number beside it: a digit, or a hyphen, dot
+// or slash followed (step 1) or preceded (step -1) by one.
+bool continuesNumber(const QString &text, qsizetype at, qsizetype step)
+{
+    if (at < 0 || at >= text.size())
+        return false;
+    const QChar c = text.at(at);
+    if (c.isDigit())
+        return true;
+    const qsizetype beyond = at + step;
+    return (c == u'-' || c == u'.' || c == u'/') && beyond >= 0 && beyond < text.size() &&
+           text.at(beyond).isDigit();
+}
+
+// The number a phone pattern found stands as a phone number: it is not part
+// of a longer number (an item code, a card number) other than behind a
+// country code ("+6012-918 7937"), and the words before it since the line's
+// previous number do not name a tax or registration number.
+bool standsAsPhone(const QString &line, qsizetype start, qsizetype end)
+{
+    qsizetype country = start;
+    while (country > 0 && start - country < 3 && line.at(country - 1).isDigit())
+        --country;
+    const bool behindCountryCode = country < start && country > 0 && line.at(country - 1) == u'+';
+    if ((!behindCountryCode && continuesNumber(line, start - 1, -1)) || continuesNumber(line, end, 1))
+        return false;
+    qsizetype labelStart = start;
+    while (labelStart > 0 && !line.at(labelStart - 1).isDigit())
+        --labelStart;
+    return !namesTaxOrRegistrationNumber(line.mid(labelStart, start - labelStart));
+}
+
 std::optional<QString> phone(const QStringList &lines, const QStringList &lowered)
 {
     for (qsizetype i = 0; i < std::min<qsizetype>(lines.size(), 15); ++i) {
@@ -136,7 +169,8 @@ std::optional<QString> phone(const QStringList &lines, const QStringList &lowere
         if (lower.contains(u"http://"_s) || lower.contains(u"https://"_s) || lower.contains(u"www."_s)) {
             continue;
         }
-        if (const auto m = phoneRegex().firstMatch(lines[i])) {
+        if (const auto m = phoneRegex().firstMatch(lines[i]);
+            m && standsAsPhone(lines[i], m->start(1), m->end(1))) {
             return trimmedSpaces(m->captured(1));
         }
     }

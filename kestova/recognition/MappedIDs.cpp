@@ -37,13 +37,14 @@ const QList<IDPattern> &invoiceIDPatterns()
             {u"invoice no"_s, inl(R"re(invoice\s*no\.?\s*:?\s*)re"), nullptr, invoiceCue},
             {u"invoice number"_s, inl(R"re(invoice\s*number\s*:?\s*)re"), nullptr, invoiceCue},
             {u"inv"_s, inl(R"re(INV[-\s])re"), nullptr, invoiceCue},
+            // The document's title and a lone "#" do not name the number.
             {u"invoice"_s,
              usable(insensitive(R"re(invoice\s*:\s*([A-Z0-9][A-Z0-9\-/]+)|\binvoice\s+(\d{3,})\b)re")),
-             usable(insensitive("^invoice$")), invoiceCue},
+             usable(insensitive("^invoice$")), invoiceCue, false},
             {u"#"_s,
              usable(std::make_shared<const RegexPattern>(u"(?:^|[\\s,])[#]\\s*([A-Z][A-Z0-9\\-/]{3,})"_s,
                                                          RegexPattern::Case::Sensitive)),
-             nullptr, cues({u"#"_s})},
+             nullptr, cues({u"#"_s}), false},
         };
     }();
     return patterns;

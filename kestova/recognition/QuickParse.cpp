@@ -81,9 +81,23 @@ ParsedReceipt quickParse(const QString &text, const ParseHints &hints, const QSt
             total = sum;
         }
     }
-    const ReconciledTotals rec = reconcile(total, fin.subtotal.value, taxToReconcile);
+    // A service charge stands between the subtotal and the tax: the figures
+    // are settled on the subtotal with the charge, and a tax printed beside
+    // them stands when they add up to within a rounding.
+    const std::optional<double> serviceCharge = serviceChargeOf(lines);
+    const double charge = serviceCharge.value_or(0);
+    const std::optional<double> chargedSubtotal =
+        fin.subtotal.value ? std::optional<double>(roundedToCents(*fin.subtotal.value + charge))
+                           : std::nullopt;
+    ReconciledTotals rec = reconcile(total, chargedSubtotal, taxToReconcile);
+    if (charge > 0 && total && chargedSubtotal && taxToReconcile &&
+        std::abs(*chargedSubtotal + *taxToReconcile - *total) <= 0.05) {
+        rec = ReconciledTotals{total, chargedSubtotal, taxToReconcile, false};
+    }
     total = rec.total;
-    std::optional<double> subtotal = rec.subtotal;
+    std::optional<double> subtotal = rec.subtotal && charge > 0
+                                         ? std::optional<double>(roundedToCents(*rec.subtotal - charge))
+                                         : rec.subtotal;
     std::optional<double> tax = rec.tax;
 
     ParsedReceipt out;
@@ -177,7 +191,9 @@ ParsedReceipt quickParse(const QString &text, const ParseHints &hints, const QSt
     sums.subtotal = subtotal;
     sums.total = total;
     sums.tax = tax;
-    out.lineItems = mapLineItems(lines, sums);
+    sums.serviceCharge = serviceCharge;
+    out.lineItems = readItemBlock(lines, sums).rows;
+    out.serviceCharge = serviceCharge;
     return out;
 }
 

@@ -226,4 +226,13 @@ const QList<CurrencySymbol> &currencySymbolTable()
     return table;
 }
 
+const QStringList &localCurrencyMarks()
+{
+    static const QStringList marks{u"$"_s,   u"US$"_s, u"S$"_s,     u"A$"_s,     u"C$"_s,    u"NZ$"_s,
+                                   u"HK$"_s, u"MX$"_s, u"RM"_s,     u"Rp"_s,     u"Rp."_s,   u"Rs"_s,
+                                   u"Rs."_s, u"kr"_s,  u"kr."_s,    u"Fr."_s,    u"CHF"_s,   u"MYR"_s,
+                                   u"HKD"_s, u"USD"_s, u"\uffe5"_s, u"\u5186"_s, u"\uc6d0"_s};
+    return marks;
+}
+
 } // namespace kestova

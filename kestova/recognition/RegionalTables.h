@@ -51,4 +51,10 @@ struct CurrencySymbol {
 // receipt contains names its currency.
 const QList<CurrencySymbol> &currencySymbolTable();
 
+// Marks that stand before or after a price beside the symbols above and the
+// regions' currency codes: "$" and its national forms, local abbreviations
+// ("RM", "Rp", "Rs.", "kr") and the yen and won written as words. They tell a
+// price from a number on a line; they name no currency.
+const QStringList &localCurrencyMarks();
+
 } // namespace kestova

@@ -1,6 +1,7 @@
 #include "kestova/recognition/TextResult.h"
 
 #include "kestova/recognition/FieldSpecRegistry.h"
+#include "kestova/recognition/NumberShapes.h"
 #include "kestova/recognition/ReceiptPatterns.h"
 #include "kestova/recognition/TextNormalizers.h"
 
@@ -85,6 +86,26 @@ std::optional<QString> identifierAt(const QString &line, const RegexPattern::Mat
     return next->captured(1);
 }
 
+// The whole printed word around text[start, end): a capture may stop where
+// the printed number goes on ("123456" of "123456-K").
+QString printedWord(const QString &text, qsizetype start, qsizetype end)
+{
+    while (start > 0 && !text.at(start - 1).isSpace())
+        --start;
+    while (end < text.size() && !text.at(end).isSpace())
+        ++end;
+    return text.mid(start, end - start);
+}
+
+// An identifier holds a digit and is not a date; one printed as a company
+// registration number belongs to the document only where a label names it.
+bool fitsIdentifier(const IDPattern &pattern, const QString &value, const QString &printed)
+{
+    if (digitCount(value) == 0 || isNumericDate(value))
+        return false;
+    return pattern.namesNumber || !isCompanyRegistrationNumber(printed);
+}
+
 } // namespace
 
 TextResult bestID(const QString &field, const QList<IDPattern> &patterns, const QStringList &lines,
@@ -143,7 +164,11 @@ TextResult bestID(const QString &field, const QList<IDPattern> &patterns, const 
                         }
                         const std::optional<QString> value = identifierAt(lines[i], *m, g);
                         if (value && !stopWords.contains(lowercased(*value))) {
-                            candidates.append({*value, w + prior(), i});
+                            const QString printed = *value == m->captured(g)
+                                                        ? printedWord(lines[i], m->start(g), m->end(g))
+                                                        : *value;
+                            if (fitsIdentifier(pattern, *value, printed))
+                                candidates.append({*value, w + prior(), i});
                         }
                         break;
                     }
@@ -153,7 +178,8 @@ TextResult bestID(const QString &field, const QList<IDPattern> &patterns, const 
                 const QString label = trimmedSpaces(lines[i]);
                 if (pattern.nextLineLabel->matches(label)) {
                     const QString next = trimmedSpaces(lines[i + 1]);
-                    if (shape.matches(next) && !stopWords.contains(lowercased(next))) {
+                    if (shape.matches(next) && !stopWords.contains(lowercased(next)) &&
+                        fitsIdentifier(pattern, next, next)) {
                         candidates.append({next, 0.6 * w + prior(), i});
                     }
                 }

@@ -45,6 +45,11 @@ struct IDPattern {
     // folding) without any of them is passed over unsearched. None: every line
     // is searched.
     std::shared_ptr<const TermSet> cues;
+    // Whether the label names the number itself ("Invoice No", "Receipt #")
+    // rather than the document ("INVOICE") or nothing (a lone "#"). Only such
+    // a label makes a number in the shape of a company registration number
+    // the document's own.
+    bool namesNumber = true;
 };
 
 using ZoneMap = QHash<qint64, ReceiptEvidence::Zone>;

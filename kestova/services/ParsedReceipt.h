@@ -35,6 +35,8 @@ struct ParsedReceipt {
     std::optional<double> federalTax;
     std::optional<double> discount;
     std::optional<double> tip;
+    // A service charge the bill adds before tax ("SERVICE CHARGE 10%").
+    std::optional<double> serviceCharge;
     std::optional<double> tender;
     std::optional<double> change;
     std::optional<double> taxRate; // no reader fills it

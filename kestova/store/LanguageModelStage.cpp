@@ -331,7 +331,7 @@ DataStore::LearnedParserPass DataStore::applyLanguageModelAnswer(const QString &
                 return std::optional<QString>(*s);
         }
         const QString nelka = pass.nelkaValues.value(key);
-        if (!nelka.isEmpty() &&
+        if (MA::contactTextFits(key, nelka) &&
             (pass.recalled.contains(key) || pass.graduated.contains(QStringLiteral("vendor.") + key)))
             return std::optional<QString>(nelka);
         return fromModel;
@@ -512,7 +512,10 @@ void DataStore::applyNelkaValues(const QString &txId, const QString &rid)
     const std::optional<QString> phone = MA::nelkaContactText(QStringLiteral("phone"), result);
     const std::optional<QString> email = MA::nelkaContactText(QStringLiteral("email"), result);
     const std::optional<QString> website = MA::nelkaContactText(QStringLiteral("website"), result);
-    if (address || phone || email || website)
+    // A name the learned parser gave is filed even without contact details:
+    // the placeholder it replaces has no card to follow it, and a card the
+    // old name shares with other receipts stays theirs.
+    if (address || phone || email || website || renamedFrom)
         findOrCreateVendor(merchant, address, phone, email, website, txId);
     scheduleCommit();
 }

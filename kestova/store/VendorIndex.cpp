@@ -1,10 +1,10 @@
 #include "kestova/store/VendorIndex.h"
 
 #include "kestova/learning/NelkaGraduation.h"
+#include "kestova/metrics/VendorSummary.h"
 #include "kestova/model/VendorNames.h"
 
 #include <algorithm>
-#include <bit>
 #include <limits>
 
 namespace kestova {
@@ -16,25 +16,17 @@ QString nfcComposed(const QString &text)
     return text.normalized(QString::NormalizationForm_C);
 }
 
-quint64 scalarMask(const QString &text)
-{
-    quint64 mask = 0;
-    for (char32_t c : QStringView(text).toUcs4())
-        mask |= quint64(1) << ((quint32(c) * 0x9E3779B1u) >> 26);
-    return mask;
-}
-
 void insertSorted(QList<int> &bucket, int slot)
 {
     bucket.insert(std::lower_bound(bucket.begin(), bucket.end(), slot) - bucket.begin(), slot);
 }
 
-template <class Key> void addTo(QHash<Key, QList<int>> &buckets, const Key &key, int slot)
+template <class Buckets, class Key> void addTo(Buckets &buckets, const Key &key, int slot)
 {
     insertSorted(buckets[key], slot);
 }
 
-template <class Key> void removeFrom(QHash<Key, QList<int>> &buckets, const Key &key, int slot)
+template <class Buckets, class Key> void removeFrom(Buckets &buckets, const Key &key, int slot)
 {
     const auto bucket = buckets.find(key);
     if (bucket == buckets.end())
@@ -50,15 +42,6 @@ template <class Key> int firstIn(const QHash<Key, QList<int>> &buckets, const Ke
 {
     const auto bucket = buckets.constFind(key);
     return bucket == buckets.cend() ? std::numeric_limits<int>::max() : bucket->constFirst();
-}
-
-double wordOverlap(const QStringList &a, const QStringList &b)
-{
-    qsizetype both = 0;
-    for (const QString &word : a)
-        both += b.contains(word) ? 1 : 0;
-    const qsizetype either = a.size() + b.size() - both;
-    return either == 0 ? 0.0 : double(both) / double(either);
 }
 
 } // namespace
@@ -85,8 +68,6 @@ VendorIndex::Facts VendorIndex::factsOf(const Vendor &vendor)
     }
     facts.firstWord = facts.words.value(0);
     facts.keyCharacters = vendorCharacterCount(facts.key);
-    facts.keyScalars = QStringView(facts.key).toUcs4().size();
-    facts.keyMask = scalarMask(facts.key);
     facts.address = nfcComposed(normalizedVendorText(vendor.address));
     facts.phoneDigits = digitsOnly(vendor.phone);
     return facts;
@@ -111,28 +92,21 @@ void VendorIndex::drop()
     m_built = false;
     m_slots.clear();
     m_order.clear();
-    for (QHash<QString, Bucket> *buckets :
-         {&m_byLowerName, &m_byLowerOriginal, &m_byNormalName, &m_byNormalOriginal, &m_byKey, &m_byFirstWord,
-          &m_byAddress, &m_byPhone, &m_byId})
+    for (QHash<QString, Bucket> *buckets : {&m_byLowerName, &m_byLowerOriginal, &m_byNormalName,
+                                            &m_byNormalOriginal, &m_byAddress, &m_byPhone, &m_byId})
         buckets->clear();
-    m_byKeyScalars.clear();
+    m_lowerNamesInOrder.clear();
 }
 
 template <class Fn> void VendorIndex::forEachBucket(const Facts &f, Fn &&fn)
 {
     fn(m_byLowerName, f.lowerName);
+    fn(m_lowerNamesInOrder, f.lowerName);
     fn(m_byNormalName, f.normalName);
     if (f.lowerOriginal) {
         fn(m_byLowerOriginal, *f.lowerOriginal);
         fn(m_byNormalOriginal, *f.normalOriginal);
     }
-    fn(m_byKey, f.key);
-    // Keys shorter than 5 characters never match fuzzily, and only keys of
-    // 8 or more are compared by edit distance.
-    if (f.keyCharacters >= 5 && !f.firstWord.isEmpty())
-        fn(m_byFirstWord, f.firstWord);
-    if (f.keyCharacters >= 8)
-        fn(m_byKeyScalars, f.keyScalars);
     if (!f.address.isEmpty())
         fn(m_byAddress, f.address);
     if (!f.phoneDigits.isEmpty())
@@ -176,50 +150,62 @@ QList<qsizetype> VendorIndex::positionsOf(const Bucket *bucket) const
     return positions;
 }
 
+bool VendorIndex::keyFilesUnder(const Facts &card, const Facts &other)
+{
+    if (card.key == other.key)
+        return true;
+    // Keys shorter than 5 characters never match fuzzily, and only keys of
+    // 8 or more are compared by edit distance.
+    if (card.keyCharacters < 5)
+        return false;
+    if (!other.firstWord.isEmpty() && other.firstWord == card.firstWord) {
+        qsizetype both = 0;
+        for (const QString &word : card.words)
+            both += other.words.contains(word) ? 1 : 0;
+        const qsizetype either = card.words.size() + other.words.size() - both;
+        if (either > 0 && double(both) / double(either) >= 0.5)
+            return true;
+    }
+    return card.keyCharacters >= 8 && !other.key.isEmpty() && boundedEditDistance(card.key, other.key) < 3;
+}
+
 qsizetype VendorIndex::findMatch(const QString &merchant, const QString &corrected) const
 {
-    int best = std::min(firstIn(m_byLowerName, lowerForm(corrected)),
-                        firstIn(m_byLowerOriginal, lowerForm(merchant)));
-    const QString key = vendorNameKey(corrected);
-    best = std::min(best, firstIn(m_byKey, key));
-    if (!key.isEmpty()) {
-        QStringList words;
-        for (const QString &word : key.split(u' ', Qt::SkipEmptyParts)) {
-            if (!words.contains(word))
-                words.append(word);
-        }
-        // Same first word and at least half the words in common.
-        if (const auto bucket = m_byFirstWord.constFind(words.value(0)); bucket != m_byFirstWord.cend()) {
-            for (int slot : *bucket) {
-                if (slot >= best)
-                    break;
-                if (wordOverlap(m_slots[size_t(slot)].words, words) >= 0.5) {
-                    best = slot;
-                    break;
-                }
+    int best = firstIn(m_byLowerName, lowerForm(corrected));
+    // Through its first receipt's name or its key, a card holds the receipt
+    // only when its figures count the name as read (a card whose name
+    // neither equals it nor begins or extends it would leave the receipt's
+    // amount off every card), so only those cards are looked at: the one of
+    // the name itself, those of the names it begins with and those of the
+    // names that begin with it.
+    const QString read = lowerForm(merchant);
+    Vendor asCorrected;
+    asCorrected.name = corrected;
+    const Facts wanted = factsOf(asCorrected);
+    const auto consider = [&](const Bucket &bucket) {
+        for (int slot : bucket) {
+            if (slot >= best)
+                break;
+            const Facts &card = m_slots[size_t(slot)];
+            if (vendorNameAttributes(card.lowerName, read) &&
+                ((card.lowerOriginal && *card.lowerOriginal == read) || keyFilesUnder(card, wanted))) {
+                best = slot;
+                break;
             }
         }
-        // Within edit distance 2: lengths within 2, and no more than two
-        // scalars of either key missing from the other.
-        const qsizetype characters = vendorCharacterCount(key);
-        const qsizetype scalars = QStringView(key).toUcs4().size();
-        const quint64 mask = scalarMask(key);
-        for (qsizetype length = scalars - 2; length <= scalars + 2; ++length) {
-            const auto bucket = m_byKeyScalars.constFind(length);
-            if (bucket == m_byKeyScalars.cend())
-                continue;
-            for (int slot : *bucket) {
-                if (slot >= best)
-                    break;
-                const Facts &f = m_slots[size_t(slot)];
-                if (std::abs(f.keyCharacters - characters) > 2 || std::popcount(f.keyMask & ~mask) > 2 ||
-                    std::popcount(mask & ~f.keyMask) > 2)
-                    continue;
-                if (boundedEditDistance(f.key, key) < 3) {
-                    best = slot;
-                    break;
-                }
-            }
+    };
+    // A name shorter than 4 characters (4 code units at least) counts only
+    // itself, and only one of 4 or more is counted by a longer name.
+    for (qsizetype length = std::min<qsizetype>(4, read.size()); length <= read.size(); ++length) {
+        const auto bucket = m_byLowerName.constFind(read.first(length));
+        if (bucket != m_byLowerName.cend())
+            consider(*bucket);
+    }
+    if (vendorCharacterCount(read) >= 4) {
+        for (auto it = m_lowerNamesInOrder.lowerBound(read);
+             it != m_lowerNamesInOrder.cend() && it.key().startsWith(read); ++it) {
+            if (it.key().size() > read.size())
+                consider(*it);
         }
     }
     return best == std::numeric_limits<int>::max() ? -1 : positionOf(best);

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -13,10 +14,11 @@ namespace kestova {
 
 // Lookups over the ledger's vendor cards, so that filing a receipt or
 // sweeping for duplicates does not compare every card: each card's names,
-// key, address and phone digits are worked out once, and buckets by name,
-// key, first key word, key length, address and phone digits point at the
-// cards. Answers are positions in the card list and equal those of a walk
-// over the list in order (the first card that qualifies).
+// key, address and phone digits are worked out once, and buckets by name
+// (also in name order, for the names that begin with another), first
+// receipt's name, address and phone digits point at the cards. Answers are
+// positions in the card list and equal those of a walk over the list in
+// order (the first card that qualifies).
 //
 // Cards are kept in slots numbered in list order; appending, replacing and
 // removing a card follow the list cheaply, anything else builds again.
@@ -33,12 +35,14 @@ public:
         QString firstWord; // of the key
         QStringList words; // of the key, each once
         qsizetype keyCharacters = 0;
-        qsizetype keyScalars = 0;
-        quint64 keyMask = 0; // a bit per scalar value seen in the key
         QString address;     // normalised; empty when none
         QString phoneDigits; // empty when none
     };
     static Facts factsOf(const Vendor &vendor);
+    // Whether the card files the other name's key under its own: the keys
+    // are equal, or the card's key (5 characters or more) shares the first
+    // word and half the words, or (8 or more) is within two edits of it.
+    static bool keyFilesUnder(const Facts &card, const Facts &other);
     // The merchant form used by the name buckets: lower-cased and composed.
     static QString lowerForm(const QString &text);
 
@@ -51,7 +55,8 @@ public:
     // The first card a receipt's merchant belongs to, given the name as read
     // and as corrected: the card's name equals the corrected one ignoring
     // case, or its first receipt's name equals the one read, or its key
-    // files the corrected name's key under its own. -1 when none.
+    // files the corrected name's key under its own; in the last two ways
+    // only a card whose figures count the name as read. -1 when none.
     qsizetype findMatch(const QString &merchant, const QString &corrected) const;
     // The first card whose name, or whose first receipt's name, equals the
     // text once both are lower-cased and trimmed; -1 when none.
@@ -85,9 +90,7 @@ private:
     QHash<QString, Bucket> m_byLowerOriginal;
     QHash<QString, Bucket> m_byNormalName;
     QHash<QString, Bucket> m_byNormalOriginal;
-    QHash<QString, Bucket> m_byKey;
-    QHash<QString, Bucket> m_byFirstWord;
-    QHash<qsizetype, Bucket> m_byKeyScalars; // keys of 8 characters or more
+    QMap<QString, Bucket> m_lowerNamesInOrder; // the names that begin with a name, in one range
     QHash<QString, Bucket> m_byAddress;
     QHash<QString, Bucket> m_byPhone;
     QHash<QString, Bucket> m_byId;

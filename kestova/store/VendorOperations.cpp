@@ -88,10 +88,12 @@ RelinkPlan planRelink(const AppData &data, const VendorIndex &index, const QStri
     const QString newName = correctedVendorName(to, data.vendorCorrections);
     if (namesMatchNormalized(oldName, newName))
         return plan;
+    // The card that carries the old name now comes before one that carried
+    // it first: a receipt its renamed card would not count got a card of
+    // its own, which is the one to follow the name.
     qsizetype source = index.findByNormalName(normalizedVendorText(oldName));
-    const qsizetype byOriginal = index.findByNormalOriginal(normalizedVendorText(from));
-    if (source < 0 || (byOriginal >= 0 && byOriginal < source))
-        source = byOriginal;
+    if (source < 0)
+        source = index.findByNormalOriginal(normalizedVendorText(from));
     if (source < 0)
         return plan;
     plan.source = source;
@@ -119,25 +121,6 @@ void applyRelink(AppData &data, VendorIndex &index, const RelinkPlan &plan)
         data.vendors.removeAt(plan.source);
         index.removed(plan.source);
     }
-}
-
-// The card of `card` files `other`'s key under its own: closestVendorKey of
-// the card's name with the other key as the one candidate gives that key.
-bool keyFilesUnder(const VendorIndex::Facts &card, const VendorIndex::Facts &other)
-{
-    if (card.key == other.key)
-        return true;
-    if (card.keyCharacters < 5)
-        return false;
-    if (!other.firstWord.isEmpty() && other.firstWord == card.firstWord) {
-        qsizetype both = 0;
-        for (const QString &word : card.words)
-            both += other.words.contains(word) ? 1 : 0;
-        const qsizetype either = card.words.size() + other.words.size() - both;
-        if (either > 0 && double(both) / double(either) >= 0.5)
-            return true;
-    }
-    return card.keyCharacters >= 8 && !other.key.isEmpty() && boundedEditDistance(card.key, other.key) < 3;
 }
 
 // The transactions of each merchant name (lower-cased), in ledger order, as
@@ -522,7 +505,7 @@ QList<ReceiptChange> DataStore::mergeNearDuplicateVendors()
         const Pair pair{std::min(a, b), std::max(a, b)};
         const VendorIndex::Facts &p = index.factsAt(pair.first);
         const VendorIndex::Facts &q = index.factsAt(pair.second);
-        if (p.key != q.key && keyFilesUnder(p, q))
+        if (p.key != q.key && VendorIndex::keyFilesUnder(p, q))
             pairs.insert(pair);
     };
     const auto partnersOf = [&](qsizetype at) {

@@ -206,6 +206,28 @@ TEST(ReportDocumentTest, HeaderBrandLines)
               1024);
 }
 
+TEST(ReportDocumentTest, LogoNameSizeIsBoundedLikeTheInvoices)
+{
+    // A size no settings control offers, as a restored ledger may carry:
+    // the name is set no larger than 96 points, and a size that is not a
+    // positive number gives 18.
+    AppSettings settings;
+    settings.logoData = pngLogo({120, 60}, Qt::darkCyan, QImage::Format_ARGB32);
+    settings.logoName = QStringLiteral("Hollis Studio");
+    const auto headerHeight = [&](const char *family, double size) {
+        settings.logoReportFont = QString::fromLatin1(family);
+        settings.logoReportFontSize = size;
+        return ReportDocument::layout(figures(0, 0), ReportBrand::fromSettings(settings, Qt::black))
+            .rows.first()
+            .height;
+    };
+    for (const char *family : {"System", "DejaVu Sans"}) {
+        EXPECT_EQ(headerHeight(family, 1e12), headerHeight(family, 96)) << family;
+        EXPECT_EQ(headerHeight(family, -4), headerHeight(family, 18)) << family;
+        EXPECT_LT(headerHeight(family, 96), 400) << family;
+    }
+}
+
 TEST(ReportDocumentTest, PdfOfALedgerReadsBack)
 {
     const AppData data = ledger();

@@ -19,6 +19,7 @@
 #include <QThread>
 
 #include "kestova/metrics/MoneyFormat.h"
+#include "kestova/metrics/VendorSummary.h"
 
 #include <atomic>
 #include <limits>
@@ -249,6 +250,55 @@ TEST_F(LanguageModelStageTest, FamilyAnswerTouchesOnlyItsFamiliesAndARowMovedOnI
         << "the row speaks for another transaction";
 }
 
+// Whichever reader names a receipt's merchant, the receipt counts on a vendor
+// card: the cards' "Paid" adds up to the ledger's spending.
+TEST_F(LanguageModelStageTest, EveryNamedReceiptCountsOnAVendorCard)
+{
+    openStore(ocr);
+    const auto paidOnCards = [&] {
+        double paid = 0;
+        const AppData &d = store->data();
+        for (const VendorSummary &s : VendorAttribution(d.txns, d.invoices).summarize(d.vendors))
+            paid += s.totalPaid;
+        return paid;
+    };
+    const auto spending = [&] {
+        double spent = 0;
+        for (const Transaction &t : store->data().txns)
+            spent += t.amount < 0 ? -t.amount : 0;
+        return spent;
+    };
+    const auto reading = [](const QString &merchant, double total) {
+        ParsedReceipt p;
+        p.merchant = merchant;
+        p.amount = total;
+        p.date = u"2026-01-10"_s;
+        return p;
+    };
+
+    // Two receipts of one shop; the model renames the second to a spelling
+    // the first one's card does not take in.
+    const QString shop = u"ACME HARDWARE SDN BHD"_s;
+    store->applyParsedReceipt(reading(shop, 10.80), u"r-1"_s, u"t-1"_s, shop + u"\nTOTAL 10.80"_s, {});
+    store->applyParsedReceipt(reading(shop, 4.20), u"r-2"_s, u"t-2"_s, shop + u"\nTOTAL 4.20"_s, {});
+    ParsedReceipt renamed;
+    renamed.merchant = u"Acme Hardware Sdn. Bhd."_s;
+    store->applyLanguageModelAnswer(u"t-2"_s, u"r-2"_s, renamed, all, all);
+    ASSERT_TRUE(txn(u"t-2"_s));
+    ASSERT_EQ(txn(u"t-2"_s)->merchant, renamed.merchant);
+    EXPECT_DOUBLE_EQ(paidOnCards(), spending());
+
+    // The rules read no merchant and the model is silent; the learned parser
+    // recalls the name the user taught for this shop.
+    const QString unnamed = u"TAX INVOICE\nHARBOR STATIONERS SDN BHD\nDATE 12/03/2018\nTOTAL 8.20\n"_s;
+    NelkaLearning::teach(u"merchant"_s, u"HARBOR STATIONERS SDN BHD"_s, std::nullopt, unnamed);
+    store->applyParsedReceipt(reading({}, 8.20), u"r-3"_s, u"t-3"_s, unnamed, {});
+    store->applyNelkaValues(u"t-3"_s, u"r-3"_s);
+    ASSERT_TRUE(txn(u"t-3"_s));
+    ASSERT_EQ(txn(u"t-3"_s)->merchant, u"HARBOR STATIONERS SDN BHD"_s);
+    EXPECT_DOUBLE_EQ(paidOnCards(), spending());
+}
+
 TEST_F(LanguageModelStageTest, ImportTakesTheModelsFieldsFromTheLocalServer)
 {
     useServer();
@@ -413,7 +463,8 @@ TEST_F(LanguageModelStageTest, SavedCorrectionsLabelTheReceiptButKeptValuesDoNot
         QStringList labelled;
     };
     for (const Case &c : {
-             Case{"merchant corrected", [](ParsedFieldSnapshot &s) { s.merchant = u"Corner Cafe Ltd"_s; },
+             Case{"merchant corrected",
+                  [](ParsedFieldSnapshot &s) { s.merchant = u"Corner Cafe Ltd"_s; },
                   {u"merchant"_s}},
              Case{"total corrected", [](ParsedFieldSnapshot &s) { s.amount = 11.8; }, {u"total"_s}},
              Case{"receipt number cleared", [](ParsedFieldSnapshot &s) { s.receiptNumber = QString(); }, {}},

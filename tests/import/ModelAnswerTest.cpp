@@ -307,6 +307,11 @@ TEST(ModelAnswerTest, RecalledValuesFitTheirFieldsShape)
              Case{"date", "03-5510 2233", {}, "MY", nullptr, false},
              Case{"receiptNumber", "R-77", {}, "MY", nullptr, true},
              Case{"receiptNumber", " ", {}, "MY", nullptr, false},
+             Case{"receiptNumber", "KEEP", {}, "MY", nullptr, false},
+             Case{"invoiceNumber", "654321-K", {}, "MY", nullptr, false},
+             Case{"invoiceNumber", "20.11.2019", {}, "DE", nullptr, false},
+             Case{"phone", "03-7788 9900", {}, "MY", nullptr, true},
+             Case{"phone", "20- 11- 2019", {}, "MY", nullptr, false},
          }) {
         const std::optional<QString> currency =
             c.currency ? std::optional<QString>(QString::fromLatin1(c.currency)) : std::nullopt;
@@ -366,6 +371,53 @@ TEST(ModelAnswerTest, OnlyRecallsOfTheFieldsShapeReplaceWhatTheRulesRead)
         EXPECT_EQ(registered.merchant, name);
         EXPECT_FALSE(fill.renamedFrom) << line.toStdString();
         EXPECT_TRUE(registered.pinnedFields.contains(u"merchant"_s));
+    }
+}
+
+// The learned parser's numbers and phone are taken only in their own
+// shape: it may read the shop's registration number or a date as the
+// document's number, and a date, an item code or a tax number as the phone.
+TEST(ModelAnswerTest, LearnedNumbersAndPhonesKeepTheirShape)
+{
+    struct Number {
+        const char *text;
+        bool written;
+    };
+    for (const Number &n :
+         {Number{"OR-20191120-0042", true}, Number{"88/1024/T07", true}, Number{"654321-K", false},
+          Number{"(654321 K)", false}, Number{"20/11/2019", false}, Number{"KEEP", false}}) {
+        Transaction t = txn(u"Harbor Stationers"_s, -10);
+        const QString text = QString::fromUtf8(n.text);
+        MA::fillFromNelka(
+            t, result({nv(u"invoiceNumber"_s, text, {}, 0.9), nv(u"receiptNumber"_s, text, {}, 0.9)}),
+            u"MY"_s);
+        EXPECT_EQ(t.invoiceNumber.has_value(), n.written) << n.text;
+        EXPECT_EQ(t.receiptNumber.has_value(), n.written) << n.text;
+    }
+
+    struct Phone {
+        const char *text;
+        bool taken;
+    };
+    for (const Phone &p : {
+             Phone{"03-7788 9900", true}, Phone{"+60 12-345 6789", true}, Phone{"(555) 010-4242", true},
+             Phone{"Tel: 04-555 0142", true}, Phone{"20- 11- 2019", false}, // a date written with blanks
+             Phone{"2019-11-20", false},                                    // a date, year first
+             Phone{"880100200300- 7", false},                               // an item code
+             Phone{"8801002003007", false},                                 // a barcode
+             Phone{"000777888999", false},                                  // a tax number in one run
+             Phone{"GST ID: 010-7788-9900", false},                         // labelled as a tax number
+             Phone{"Co. Reg. No: 654321-K", false},                         // a registration number
+             Phone{"ABN 51 824 753 556", false},                            // a region's tax identifier
+             Phone{"123-45-67890", false},                                  // another region's
+             Phone{"Tel :", false}, Phone{"40170", false}, Phone{"1001000001 70-", false},
+             Phone{"1 8.90 8.90", false}, // a row of figures
+         }) {
+        EXPECT_EQ(
+            MA::nelkaContactText(u"phone"_s, result({nv(u"phone"_s, QString::fromUtf8(p.text), {}, 0.9)}))
+                .has_value(),
+            p.taken)
+            << p.text;
     }
 }
 

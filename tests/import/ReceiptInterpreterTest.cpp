@@ -392,13 +392,29 @@ TEST(InvoiceLinesTest, PrintedReceiptsMakeInvoicesOfTheirItemsAlone)
          {u"2 x 8.50 NASI LEMAK AYAM"_s, u"1 x 2.40 TEH TARIK"_s},
          6,
          2056},
-        // The rules read the charge as the bill's tax: no line of its own.
+        // The charge is a line of its own, never the bill's tax.
         {"a service charge of 10 %",
          u"CAFE HARUM\nQTY ITEM   AMOUNT\n1   MEE GORENG   12.00\n1   KOPI O   3.00\n2 SUB TOTAL   15.00\n"
          "SERVICE CHARGE 10%   1.50\nNET TOTAL   16.50\nCASH   20.00\nCHANGE   3.50"_s,
-         {u"1 x 12.00 MEE GORENG"_s, u"1 x 3.00 KOPI O"_s},
-         10,
+         {u"1 x 12.00 MEE GORENG"_s, u"1 x 3.00 KOPI O"_s, u"1 x 1.50 Service charge"_s},
+         0,
          1650},
+        {"a service charge and the printed tax on both",
+         u"BISTRO LAMAN\nQTY ITEM   AMOUNT\n1   CHICKEN CHOP   24.00\n1   LEMONADE   6.00\n2 SUB TOTAL   "
+         u"30.00\n"
+         "SERVICE CHARGE 10%   3.00\nGST 6%   1.98\nROUNDING ADJ   0.02\nNET TOTAL   35.00\nCASH   50.00"_s,
+         {u"1 x 24.00 CHICKEN CHOP"_s, u"1 x 6.00 LEMONADE"_s, u"1 x 3.00 Service charge"_s,
+          u"1 x 0.02 Rounding"_s},
+         6,
+         3500},
+        // One item misread (44.00 for 40.00): the printed rate stands and the
+        // difference shows, though the items alone come nearer the total.
+        {"a misread item under a tax added on top",
+         u"HARDWARE JAYA\nDESCRIPTION   QTY   PRICE   AMOUNT\nPAINT BRUSH 2IN   1   44.00   44.00\n"
+         "ROLLER TRAY   2   30.00   60.00\nSUBTOTAL   100.00\nGST 6%   6.00\nTOTAL   106.00\nCASH   110.00"_s,
+         {u"1 x 44.00 PAINT BRUSH 2IN"_s, u"2 x 30.00 ROLLER TRAY"_s, u"1 x -4.00 Adjustment"_s},
+         6,
+         10600},
         {"a discount row that the items need to add up",
          u"PASARAYA CERIA\n1X 9551234500017   6.00SR\nKICAP MANIS 500ML\nDISC 20% @4.80   -1.20\n"
          "SUB-TOTAL   4.80\nTOTAL SALES INCL GST   4.80\nCASH   5.00\nCHANGE   0.20"_s,

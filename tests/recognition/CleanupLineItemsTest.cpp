@@ -1,3 +1,5 @@
+#include "kestova/recognition/ItemColumns.h"
+#include "kestova/recognition/ItemWords.h"
 #include "kestova/recognition/LedgerLineItems.h"
 #include "kestova/recognition/LineItems.h"
 #include "kestova/recognition/OCRTextCleanup.h"
@@ -234,27 +236,21 @@ TEST(MapLineItems, ItemsPrintedOverTwoLines)
         expectRows(mapLineItems(c.lines, std::nullopt), c.rows, c.what);
 }
 
-TEST(PairedLineItems, SupermarketBlock)
+TEST(MapLineItems, NamesAndPricesOnLinesOfTheirOwnPairUp)
 {
     const QStringList lines = {u"GROCERY"_s, u"BANANAS"_s, u"1.29"_s,
                                u"MILK 2%"_s, u"3.49"_s,    u"SUBTOTAL 4.78"_s};
     expectRows(
-        pairedLineItems(lines, 4.78).value_or(QList<ParsedLineItem>{}),
+        mapLineItems(lines, 4.78),
         {row(std::nullopt, u"BANANAS"_s, 1, 1.29, 1.29), row(std::nullopt, u"MILK 2%"_s, 1, 3.49, 3.49)},
         "paired");
+    // A quantity at a price between the name and its amount.
     const QStringList priced = {u"GROCERY"_s, u"BANANAS"_s, u"2 @ 0.65"_s,     u"1.30"_s,
                                 u"MILK 2%"_s, u"3.49"_s,    u"SUBTOTAL 4.79"_s};
-    const auto got = pairedLineItems(priced, 4.79);
-    ASSERT_TRUE(got.has_value());
-    EXPECT_NEAR(got->at(0).quantity, 2, 1e-9);
-    EXPECT_NEAR(got->at(0).unitPrice, 0.65, 1e-9);
-    EXPECT_NEAR(got->at(0).amount, 1.30, 1e-9);
-    // The line-item extractor falls back to the pairs when its own rows miss the subtotal.
-    EXPECT_EQ(mapLineItems(lines, 4.78).size(), 2);
-    EXPECT_FALSE(pairedLineItems(lines, 5.00).has_value());
-    EXPECT_FALSE(pairedLineItems(lines, 0).has_value());
-    EXPECT_FALSE(pairedLineItems(lines, std::nullopt).has_value());
-    EXPECT_FALSE(pairedLineItems({u"SUBTOTAL 4.78"_s, u"GROCERY"_s}, 4.78).has_value());
+    expectRows(
+        mapLineItems(priced, 4.79),
+        {row(std::nullopt, u"BANANAS"_s, 2, 0.65, 1.30), row(std::nullopt, u"MILK 2%"_s, 1, 3.49, 3.49)},
+        "paired with a quantity");
 }
 
 TEST(Sanitized, Examples)
@@ -344,12 +340,18 @@ TEST(LedgerLineItems, FigureRowsByTheirLabel)
                                "Card type : Visa",
                                "Payment mode: cash",
                                "ITEM(S) : 5   QTY(S) : 13",
-                               "Member discount"})
+                               "Member discount",
+                               "Service charge 10%",
+                               "SVC CHG 10%",
+                               "TTL QTY",
+                               "GROSS AMT",
+                               "S/TOTAL",
+                               "Oty: 6"})
         EXPECT_TRUE(isFigureRow(QString::fromUtf8(figure))) << figure;
     for (const char *item :
          {"Oil change", "Wheel balance", "Chicken tender", "Paid parking", "Change purse", "Milk 2%",
           "Cashew nuts", "Teh Tarik", "Changing mat", "Totally Nuts Bar", "Total Care toothpaste",
-          "Service charge 10%", "Gift card", "Pound cake", "Rice"})
+          "Gift card", "Pound cake", "Rice", "Car service", "Table salt", "Bar soap", "Sub roll"})
         EXPECT_FALSE(isFigureRow(QString::fromUtf8(item))) << item;
 }
 

@@ -22,6 +22,19 @@ TEST(ContactDetails, AddressPhoneMailWeb)
 
     EXPECT_EQ(contactDetails({u"Tel: (555) 123-4567"_s}).phone, u"(555) 123-4567"_s);
     EXPECT_EQ(contactDetails({u"www.shop.com (555) 123-4567"_s}).phone, std::nullopt);
+    // Part of a longer number (an item code), or labelled as a tax or
+    // registration number, it is not the phone; the shop's phone further
+    // down is.
+    for (const QString &line :
+         {u"8886001 555 010 4242 HEX BOLT M6"_s, u"SKU 555-010-4242-01"_s, u"TIN 555-010-4242"_s,
+          u"GST Reg No: 555 010 4242"_s, u"Co. Reg. No. 555.010.4242"_s}) {
+        EXPECT_EQ(contactDetails({line}).phone, std::nullopt) << line.toStdString();
+        EXPECT_EQ(contactDetails({line, u"TEL 555-010-7777"_s}).phone, u"555-010-7777"_s)
+            << line.toStdString();
+    }
+    EXPECT_EQ(contactDetails({u"GST ID 000123456789 TEL: 555-010-4242"_s}).phone, u"555-010-4242"_s);
+    EXPECT_EQ(contactDetails({u"H/P +6019-555 0142"_s}).phone, u"019-555 0142"_s) << "behind a country code";
+    EXPECT_EQ(contactDetails({u"TAX INVOICE TEL 555-010-4242"_s}).phone, u"555-010-4242"_s);
     EXPECT_EQ(contactDetails({u"mail info@shop.com"_s}).email, u"info@shop.com"_s);
     EXPECT_EQ(contactDetails({u"https://shop.com info@shop.com"_s}).email, std::nullopt);
     EXPECT_TRUE(contactDetails({u"Visit www.shop.com/help today"_s}).website.has_value());
@@ -79,10 +92,12 @@ TEST(ContactDetails, RegionalAddressBlocks)
           u"PUSAT BANDAR MAJU,"_s, u"53100 KUALA LUMPUR."_s, u"TEL: 03-1234567"_s},
          u"L4-17 (B), LEVEL 4, UP2-01, MAJU MALL, 355, JALAN BANDAR MAJU, PUSAT BANDAR MAJU, 53100 KUALA LUMPUR."_s},
         {"the state below the postcode line",
-         {u"KEDAI MAJU"_s, u"JALAN LAPANGAN TERBANG MAJU"_s, u"47200 SUBANG"_s, u"SELANGOR"_s, u"TEL: 03-1234567"_s},
+         {u"KEDAI MAJU"_s, u"JALAN LAPANGAN TERBANG MAJU"_s, u"47200 SUBANG"_s, u"SELANGOR"_s,
+          u"TEL: 03-1234567"_s},
          u"JALAN LAPANGAN TERBANG MAJU, 47200 SUBANG, SELANGOR"_s},
         {"the state with its honorific below a street line without a postcode",
-         {u"KEDAI MAJU"_s, u"NO.12, JALAN SS4C/5,PETALING JAYA"_s, u"SELANGOR DARUL EHSAN"_s, u"TEL: 012-3456789"_s},
+         {u"KEDAI MAJU"_s, u"NO.12, JALAN SS4C/5,PETALING JAYA"_s, u"SELANGOR DARUL EHSAN"_s,
+          u"TEL: 012-3456789"_s},
          u"NO.12, JALAN SS4C/5,PETALING JAYA, SELANGOR DARUL EHSAN"_s},
         {"a numbered line without a street word is no address",
          {u"KEDAI MAJU"_s, u"12 PCS, SMALL"_s, u"CASH BILL"_s},

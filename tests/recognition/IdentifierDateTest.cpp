@@ -56,6 +56,20 @@ TEST(MapIDs, Examples)
         {{u"Bon № 12 · AUTH 7Q8W9E"_s}, std::nullopt, u"7Q8W9E"_s},
         {{u"iNvOiCe # zz-1"_s, u"TRANSACTION ID: T-4455"_s}, u"zz-1"_s, u"T-4455"_s},
         {{}, std::nullopt, std::nullopt},
+        // A number holds a digit: the words of an all-capitals sentence are
+        // none ("RECEIPT FOR", "ORDER TIME", "# SEE").
+        {{u"PLEASE RETAIN THIS RECEIPT FOR EXCHANGES"_s}, std::nullopt, std::nullopt},
+        {{u"ORDER TIME : 10:52"_s, u"REF NOTE"_s}, std::nullopt, std::nullopt},
+        {{u"# SEE TERMS OVERLEAF"_s}, std::nullopt, std::nullopt},
+        // A company registration number after the bare title, or after the
+        // title on its line, is the shop's; a label naming the number keeps it.
+        {{u"INVOICE"_s, u"654321-K"_s}, std::nullopt, std::nullopt},
+        {{u"SIMPLIFIED TAX INVOICE 654321-K"_s}, std::nullopt, std::nullopt},
+        {{u"INVOICE"_s, u"(654321-K)"_s, u"INVOICE NO: 88-1024"_s}, u"88-1024"_s, std::nullopt},
+        {{u"Invoice No: 654321-K"_s}, u"654321-K"_s, std::nullopt},
+        // A date is no document number.
+        {{u"RECEIPT NO:"_s, u"20/11/2019"_s}, std::nullopt, std::nullopt},
+        {{u"INVOICE"_s, u"2019-11-20"_s}, std::nullopt, std::nullopt},
     };
     for (const Case &c : cases) {
         const MappedIDs ids = mapIDs(c.lines);

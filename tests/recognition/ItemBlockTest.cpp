@@ -1,4 +1,6 @@
 #include "kestova/recognition/ItemBlock.h"
+#include "kestova/recognition/ItemColumns.h"
+#include "kestova/recognition/ItemWords.h"
 #include "kestova/recognition/LedgerLineItems.h"
 #include "kestova/recognition/LineItems.h"
 

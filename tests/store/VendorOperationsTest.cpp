@@ -4,6 +4,7 @@
 #include "kestova/import/ModelAnswer.h"
 #include "kestova/import/ReceiptInterpreter.h"
 #include "kestova/language_model/FoundationModelsParser.h"
+#include "kestova/metrics/VendorSummary.h"
 #include "kestova/model/VendorNames.h"
 #include "kestova/store/CorrectionLearning.h"
 #include "kestova/store/VendorIndex.h"
@@ -61,20 +62,18 @@ QStringList merchants(const QList<Transaction> &txns)
     return out;
 }
 
-// Every transaction belongs to some card: equal names ignoring case, or one
-// name begins with the other when the card's name has 4 characters or more.
+// Whether some card's figures take in the merchant (the cards' own rule).
+bool countedOnACard(const QList<Vendor> &cards, const QString &merchant)
+{
+    return std::any_of(cards.cbegin(), cards.cend(), [&](const Vendor &v) {
+        return vendorNameAttributes(vendorMatchForm(v.name), vendorMatchForm(merchant));
+    });
+}
+
 bool everyTransactionHasACard(const AppData &data)
 {
-    for (const Transaction &t : data.txns) {
-        const QString m = t.merchant.toLower();
-        const bool owned = std::any_of(data.vendors.cbegin(), data.vendors.cend(), [&](const Vendor &v) {
-            const QString key = v.name.toLower();
-            return m == key || (vendorCharacterCount(key) >= 4 && (m.startsWith(key) || key.startsWith(m)));
-        });
-        if (!owned)
-            return false;
-    }
-    return true;
+    return std::all_of(data.txns.cbegin(), data.txns.cend(),
+                       [&](const Transaction &t) { return countedOnACard(data.vendors, t.merchant); });
 }
 
 class TeachingRecorder final : public CorrectionLearning {
@@ -106,6 +105,9 @@ qsizetype walkMatch(const QList<Vendor> &cards, const QString &merchant, const Q
         const Vendor &v = cards.at(i);
         if (vendorTextsEqual(v.name.toLower(), corrected.toLower()))
             return i;
+        // Beyond the corrected name, only a card whose figures count the name.
+        if (!vendorNameAttributes(vendorMatchForm(v.name), vendorMatchForm(merchant)))
+            continue;
         if (v.originalParsedFields &&
             vendorTextsEqual(v.originalParsedFields->name.toLower(), merchant.toLower()))
             return i;
@@ -196,7 +198,7 @@ TEST_F(VendorStoreTest, ReceiptsJoinTheCardTheyBelongToOrMakeOne)
     DataStore &s = loaded();
     Vendor inc = card("v-1", "Acme Inc");
     Vendor supply = card("v-2", "Acme Hardware Supply");
-    Vendor renamed = card("v-3", "Bolt Plumbing & Heating");
+    Vendor renamed = card("v-3", "Bolt PLB Plumbing & Heating");
     renamed.originalParsedFields = VendorFieldSnapshot{u8("BOLT PLB"), {}, {}, {}, {}};
     plant({inc, supply, renamed});
 
@@ -235,6 +237,57 @@ TEST_F(VendorStoreTest, ReceiptsJoinTheCardTheyBelongToOrMakeOne)
     plant({card("v-1", "Acme")});
     s.findOrCreateVendor(u8("Acme Inc"), std::nullopt, std::nullopt, std::nullopt, std::nullopt, {});
     EXPECT_EQ(names(s.data().vendors), QStringList({u8("Acme"), u8("Acme Inc")}));
+}
+
+// A receipt is filed under a card only where that card's figures count it:
+// a near name the card's "Paid" would leave out gets a card of its own, and
+// the walk goes on to a later card that does count it.
+TEST_F(VendorStoreTest, AReceiptJoinsOnlyACardWhoseFiguresCountIt)
+{
+    DataStore &s = loaded();
+    Vendor renamed = card("v-1", "Mr Fixit Hardware");
+    renamed.originalParsedFields = VendorFieldSnapshot{u8("MR. FIXIT"), {}, {}, {}, {}};
+    struct Case {
+        const char *label;
+        QList<Vendor> cards;
+        const char *merchant;
+        QStringList want;
+    };
+    const Case cases[] = {
+        {"blanks differ",
+         {card("v-1", "Harbor Stationers")},
+         "HARBOR  STATIONERS",
+         {u8("Harbor Stationers"), u8("HARBOR  STATIONERS")}},
+        {"half the words in common",
+         {card("v-1", "Blue Bottle Coffee")},
+         "Blue Bottle Cafe",
+         {u8("Blue Bottle Coffee"), u8("Blue Bottle Cafe")}},
+        {"punctuation within two edits",
+         {card("v-1", "Kedai Maju Jaya")},
+         "Kedai-Maju Jaya",
+         {u8("Kedai Maju Jaya"), u8("Kedai-Maju Jaya")}},
+        {"the first receipt's name of a renamed card",
+         {renamed},
+         "mr. fixit",
+         {u8("Mr Fixit Hardware"), u8("mr. fixit")}},
+        {"a later card counts it",
+         {card("v-1", "Blue Bottle Coffee"), card("v-2", "Blue Bottle")},
+         "Blue Bottle Cafe",
+         {u8("Blue Bottle Coffee"), u8("Blue Bottle")}},
+        {"a longer name still joins",
+         {card("v-1", "Acme Hardware Supply")},
+         "ACME HARDWARE SUPPLY CO",
+         {u8("Acme Hardware Supply")}},
+    };
+    for (const Case &c : cases) {
+        plant(c.cards);
+        s.findOrCreateVendor(u8(c.merchant), std::nullopt, u8("555-0100"), std::nullopt, std::nullopt,
+                             u8("t-1"));
+        EXPECT_EQ(names(s.data().vendors).join(u'|'), c.want.join(u'|')) << c.label;
+        EXPECT_TRUE(countedOnACard(s.data().vendors, u8(c.merchant))) << c.label;
+        // The card it was filed under (the last one) takes its phone.
+        EXPECT_EQ(s.data().vendors.constLast().phone, u8("555-0100")) << c.label;
+    }
 }
 
 TEST_F(VendorStoreTest, StoredCorrectionsRenameAndCompleteTheCard)
@@ -276,12 +329,21 @@ TEST_F(VendorStoreTest, RelinkRenamesOrFoldsTheOldNamesCard)
     };
     Vendor edited = card("v-3", "Acme Tools");
     edited.originalParsedFields = VendorFieldSnapshot{u8("ACME HW"), {}, {}, {}, {}};
+    Vendor renamedAway = card("v-4", "Acme Hardware");
+    renamedAway.originalParsedFields = VendorFieldSnapshot{u8("ACME HW"), {}, {}, {}, {}};
     const Case cases[] = {
         {"blank and case differences change nothing", {old}, "Acme HW", " ACME hw", {u8("Acme HW")}},
         {"renamed when the new name has no card", {old}, "Acme HW", "Acme Hardware", {u8("Acme Hardware")}},
         {"folded into the new name's card", {old, target}, "Acme HW", "Acme Hardware", {u8("Acme Hardware")}},
         {"no card of the old name: nothing made", {target}, "Bolt", "Bolt Plumbing", {u8("Acme Hardware")}},
         {"found by its first receipt's name", {edited}, "acme hw", "Acme Hardware", {u8("Acme Hardware")}},
+        // A receipt the renamed card did not count got its own card, which
+        // folds into the renamed one when the name follows.
+        {"the card carrying the name before the first receipt's",
+         {renamedAway, old},
+         "Acme HW",
+         "Acme Hardware",
+         {u8("Acme Hardware")}},
     };
     for (const Case &c : cases) {
         plant(c.cards);

@@ -1,7 +1,6 @@
 #include "kestova/screens/receipts/DuplicatesView.h"
 
 #include "kestova/components/CardSurface.h"
-#include "kestova/components/ControlLook.h"
 #include "kestova/components/PlainLabel.h"
 #include "kestova/components/ReceiptPreviewSheet.h"
 #include "kestova/components/ScreenHeader.h"
@@ -11,21 +10,14 @@
 #include "kestova/ui/theme/IconRegistry.h"
 #include "kestova/ui/theme/Palette.h"
 
-#include <QHelpEvent>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QListView>
 #include <QPainter>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace kestova {
 
 namespace {
 
-constexpr int insetH = 20;
-constexpr int insetV = 14;
-constexpr int itemGap = 14;
 constexpr int actionIcon = 12;
 
 QColor orange()
@@ -53,30 +45,18 @@ int actionWidth(const QString &text)
 
 } // namespace
 
+DuplicateRowDelegate::DuplicateRowDelegate(QObject *parent) : ReceiptRowDelegate(rowHeight, parent) {}
+
 DuplicateRowDelegate::Geometry DuplicateRowDelegate::geometry(const QRect &row, const QModelIndex &index)
 {
     Geometry g;
-    const QRect inner = row.adjusted(insetH, insetV, -insetH, -insetV);
-    const int midY = inner.center().y();
+    Layout layout(row);
     const int actionHeight = QFontMetrics(actionFont()).height();
-    const auto centred = [midY](int x, int width, int height) {
-        return QRect(x, midY - height / 2, width, height);
-    };
-    int right = inner.right() + 1;
-    const int removeWidth = actionWidth(QStringLiteral("Delete"));
-    g.remove = centred(right - removeWidth, removeWidth, actionHeight);
-    right = g.remove.left() - itemGap;
-    const int keepWidth = actionWidth(QStringLiteral("Keep"));
-    g.keep = centred(right - keepWidth, keepWidth, actionHeight);
-    right = g.keep.left() - itemGap;
-    const QFontMetrics amount(Fonts::mono(14, QFont::DemiBold));
-    const int amountWidth =
-        amount.horizontalAdvance(index.data(DuplicateListModel::AmountRole).toString()) + 1;
-    g.amount = centred(right - amountWidth, amountWidth, amount.height());
-    right = g.amount.left() - 8;
-    g.thumbnail = centred(inner.left(), 38, 46);
-    const int textLeft = g.thumbnail.right() + 1 + itemGap;
-    g.text = QRect(textLeft, inner.top(), std::max(0, right - textLeft), inner.height());
+    g.remove = layout.takeTrailing(actionWidth(QStringLiteral("Delete")), actionHeight);
+    g.keep = layout.takeTrailing(actionWidth(QStringLiteral("Keep")), actionHeight);
+    g.amount = layout.takeAmount(index.data(DuplicateListModel::AmountRole).toString());
+    g.thumbnail = layout.thumbnail();
+    g.text = layout.text();
     return g;
 }
 
@@ -108,74 +88,40 @@ QString DuplicateRowDelegate::toolTip(Part part)
     return {};
 }
 
-QSize DuplicateRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+int DuplicateRowDelegate::partUnder(const QRect &row, const QModelIndex &index, const QPoint &at) const
 {
-    return QSize(option.rect.width(), rowHeight);
+    return int(partAt(row, index, at));
 }
 
-void DuplicateRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
-                                 const QModelIndex &index) const
+QString DuplicateRowDelegate::toolTipOf(int part, const QModelIndex &) const
 {
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    const QRect row = option.rect;
-    const Geometry g = geometry(row, index);
-    const qreal dpr = painter->device()->devicePixelRatioF();
-    if (index.row() > 0)
-        painter->fillRect(QRect(row.left(), row.top(), row.width(), 1), Palette::line());
+    return toolTip(Part(part));
+}
 
-    const QRectF tile(g.thumbnail);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(Palette::canvas());
-    painter->drawRoundedRect(tile, 7, 7);
-    constexpr int docSize = 15;
-    painter->drawPixmap(QPointF(tile.center().x() - docSize / 2.0, tile.center().y() - docSize / 2.0),
-                        IconRegistry::pixmap(QStringLiteral("doc.on.doc"), orange(), docSize, dpr));
-    painter->setPen(QPen(Palette::line(), 1));
-    painter->setBrush(Qt::NoBrush);
-    painter->drawRoundedRect(tile.adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
-
-    const QFont merchantFont = Fonts::text(13, QFont::DemiBold);
-    const QFont lineFont = Fonts::text(12);
-    const QFontMetrics merchant(merchantFont);
-    const QFontMetrics line(lineFont);
+void DuplicateRowDelegate::paintRow(QPainter &painter, const QStyleOptionViewItem &option,
+                                    const QModelIndex &index) const
+{
+    const Geometry g = geometry(option.rect, index);
+    paintThumbnail(painter, g.thumbnail, QStringLiteral("doc.on.doc"), orange(), 15);
+    QList<Line> lines = {{index.data(DuplicateListModel::MerchantRole).toString(),
+                          Fonts::text(13, QFont::DemiBold), Palette::ink()}};
     const QVariant duplicate = index.data(DuplicateListModel::DuplicateLineRole);
-    const int block = merchant.height() + (duplicate.isValid() ? 2 + line.height() : 0);
-    int y = g.text.top() + (g.text.height() - block) / 2;
-    painter->setFont(merchantFont);
-    painter->setPen(Palette::ink());
-    painter->drawText(QRect(g.text.left(), y, g.text.width(), merchant.height()),
-                      Qt::AlignLeft | Qt::AlignVCenter,
-                      merchant.elidedText(index.data(DuplicateListModel::MerchantRole).toString(),
-                                          Qt::ElideRight, g.text.width()));
-    if (duplicate.isValid()) {
-        y += merchant.height() + 2;
-        painter->setFont(lineFont);
-        painter->setPen(orange());
-        painter->drawText(QRect(g.text.left(), y, g.text.width(), line.height()),
-                          Qt::AlignLeft | Qt::AlignVCenter,
-                          line.elidedText(duplicate.toString(), Qt::ElideRight, g.text.width()));
-    }
+    if (duplicate.isValid())
+        lines.append({duplicate.toString(), Fonts::text(12), orange(), Qt::ElideRight, 2});
+    paintLines(painter, g.text, lines);
+    paintAmount(painter, g.amount, index.data(DuplicateListModel::AmountRole).toString());
 
-    painter->setFont(Fonts::mono(14, QFont::DemiBold));
-    painter->setPen(Palette::inkBody());
-    painter->drawText(g.amount, Qt::AlignRight | Qt::AlignVCenter,
-                      index.data(DuplicateListModel::AmountRole).toString());
-
+    const qreal dpr = painter.device()->devicePixelRatioF();
     const auto action = [&](const QRect &at, const QString &symbol, const QString &text,
                             const QColor &color) {
-        painter->drawPixmap(QPoint(at.left(), at.center().y() - actionIcon / 2),
-                            IconRegistry::pixmap(symbol, color, actionIcon, dpr));
-        painter->setFont(actionFont());
-        painter->setPen(color);
-        painter->drawText(at.adjusted(actionIcon + 4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+        painter.drawPixmap(QPoint(at.left(), at.center().y() - actionIcon / 2),
+                           IconRegistry::pixmap(symbol, color, actionIcon, dpr));
+        painter.setFont(actionFont());
+        painter.setPen(color);
+        painter.drawText(at.adjusted(actionIcon + 4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
     };
     action(g.keep, QStringLiteral("checkmark.circle"), QStringLiteral("Keep"), keepGreen());
     action(g.remove, QStringLiteral("trash"), QStringLiteral("Delete"), red());
-
-    if ((option.state & QStyle::State_HasFocus) && option.widget && option.widget->hasFocus())
-        ControlLook::paintFocusRing(*painter, QRectF(row.adjusted(6, 4, -6, -3)), 10);
-    painter->restore();
 }
 
 DuplicatesView::DuplicatesView(DataStore &store, QWidget *parent)
@@ -189,7 +135,8 @@ DuplicatesView::DuplicatesView(std::unique_ptr<DuplicatesModel> model, QWidget *
     setObjectName(QStringLiteral("DuplicatesView"));
     build();
     connect(m_model.get(), &DuplicatesModel::changed, this, &DuplicatesView::render);
-    connect(m_model.get(), &DuplicatesModel::previewRequested, this, &DuplicatesView::openPreview);
+    connect(m_model.get(), &DuplicatesModel::previewRequested, this,
+            [this](const QString &path) { ReceiptPreviewSheet::openOnce(m_preview, path, this); });
     render();
 }
 
@@ -220,23 +167,39 @@ void DuplicatesView::build()
     m_listCard->setObjectName(QStringLiteral("duplicatesList"));
     auto *card = new QVBoxLayout(m_listCard);
     card->setContentsMargins(0, 0, 0, 0);
-    m_list = new QListView(m_listCard);
+    m_list = new ReceiptRowList(&m_model->rows(), new DuplicateRowDelegate, m_listCard);
     m_list->setObjectName(QStringLiteral("duplicateRows"));
-    m_list->setModel(&m_model->rows());
-    m_list->setItemDelegate(new DuplicateRowDelegate(m_list));
-    m_list->setUniformItemSizes(true);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setAutoFillBackground(false);
-    m_list->viewport()->setAutoFillBackground(false);
-    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     m_list->setAccessibleName(DuplicatesModel::title);
     m_list->setAccessibleDescription(
         QStringLiteral("Return previews the receipt, Ctrl+K keeps it, Delete deletes it"));
-    m_list->installEventFilter(this);
-    m_list->viewport()->installEventFilter(this);
+    // Return previews the current row's receipt, Ctrl+K keeps it, Delete deletes it.
+    const auto onCurrentRow = [this](void (DuplicatesModel::*intent)(const QString &)) {
+        return [this, intent](const QModelIndex &current) {
+            (m_model.get()->*intent)(current.data(DuplicateListModel::ImportIdRole).toString());
+            return true;
+        };
+    };
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter})
+        m_list->bindKey(QKeyCombination(key), onCurrentRow(&DuplicatesModel::preview));
+    m_list->bindKey(QKeyCombination(Qt::ControlModifier, Qt::Key_K), onCurrentRow(&DuplicatesModel::keep));
+    for (Qt::Key key : {Qt::Key_Delete, Qt::Key_Backspace})
+        m_list->bindKey(QKeyCombination(key), onCurrentRow(&DuplicatesModel::remove));
+    connect(m_list, &ReceiptRowList::partClicked, this, [this](const QModelIndex &index, int part) {
+        const QString id = index.data(DuplicateListModel::ImportIdRole).toString();
+        switch (DuplicateRowDelegate::Part(part)) {
+        case DuplicateRowDelegate::Part::thumbnail:
+            m_model->preview(id);
+            break;
+        case DuplicateRowDelegate::Part::keep:
+            m_model->keep(id);
+            break;
+        case DuplicateRowDelegate::Part::remove:
+            m_model->remove(id);
+            break;
+        case DuplicateRowDelegate::Part::none:
+            break;
+        }
+    });
     card->addWidget(m_list);
     column->addWidget(m_listCard);
     column->addStretch(1);
@@ -248,83 +211,13 @@ void DuplicatesView::render()
     const bool empty = m_model->empty();
     m_emptyCard->setVisible(empty);
     m_listCard->setVisible(!empty);
-    m_list->setFixedHeight(m_model->rows().rowCount() * DuplicateRowDelegate::rowHeight);
+    m_list->fitRows();
     m_list->viewport()->update();
-}
-
-bool DuplicatesView::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_list && event->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        const QModelIndex current = m_list->currentIndex();
-        if (!current.isValid())
-            return false;
-        const QString id = current.data(DuplicateListModel::ImportIdRole).toString();
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-            key->modifiers() == Qt::NoModifier) {
-            m_model->preview(id);
-            return true;
-        }
-        if (key->key() == Qt::Key_K && key->modifiers() == Qt::ControlModifier) {
-            m_model->keep(id);
-            return true;
-        }
-        if ((key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace) &&
-            key->modifiers() == Qt::NoModifier) {
-            m_model->remove(id);
-            return true;
-        }
-        return false;
-    }
-    if (watched == m_list->viewport()) {
-        if (event->type() == QEvent::MouseButtonRelease) {
-            auto *mouse = static_cast<QMouseEvent *>(event);
-            const QPoint at = mouse->position().toPoint();
-            const QModelIndex index = m_list->indexAt(at);
-            if (mouse->button() == Qt::LeftButton && index.isValid()) {
-                const QString id = index.data(DuplicateListModel::ImportIdRole).toString();
-                switch (DuplicateRowDelegate::partAt(m_list->visualRect(index), index, at)) {
-                case DuplicateRowDelegate::Part::thumbnail:
-                    m_model->preview(id);
-                    break;
-                case DuplicateRowDelegate::Part::keep:
-                    m_model->keep(id);
-                    break;
-                case DuplicateRowDelegate::Part::remove:
-                    m_model->remove(id);
-                    break;
-                case DuplicateRowDelegate::Part::none:
-                    break;
-                }
-            }
-        } else if (event->type() == QEvent::ToolTip) {
-            auto *help = static_cast<QHelpEvent *>(event);
-            const QModelIndex index = m_list->indexAt(help->pos());
-            const QString tip = index.isValid() ? DuplicateRowDelegate::toolTip(DuplicateRowDelegate::partAt(
-                                                      m_list->visualRect(index), index, help->pos()))
-                                                : QString();
-            if (tip.isEmpty())
-                QToolTip::hideText();
-            else
-                QToolTip::showText(help->globalPos(), tip, m_list->viewport());
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void DuplicatesView::openPreview(const QString &path)
-{
-    if (previewSheet())
-        return;
-    m_preview = new ReceiptPreviewSheet(path, this);
-    connect(m_preview, &QDialog::finished, m_preview, &QObject::deleteLater);
-    m_preview->open();
 }
 
 ReceiptPreviewSheet *DuplicatesView::previewSheet() const
 {
-    return m_preview && m_preview->isVisible() ? m_preview.data() : nullptr;
+    return ReceiptPreviewSheet::shown(m_preview);
 }
 
 } // namespace kestova

@@ -1,15 +1,13 @@
 #pragma once
 
+#include "kestova/components/ReceiptRowDelegate.h"
+#include "kestova/components/ReceiptRowList.h"
 #include "kestova/screens/receipts/DuplicatesModel.h"
 
 #include <QPointer>
-#include <QStyledItemDelegate>
 #include <QWidget>
 
 #include <memory>
-
-class QLabel;
-class QListView;
 
 namespace kestova {
 
@@ -17,9 +15,8 @@ class CardFrame;
 class ReceiptPreviewSheet;
 
 // Paints one parked receipt: thumbnail, merchant with the "May duplicate"
-// line, amount, Keep and Delete. A divider runs along the top of every row
-// but the first.
-class DuplicateRowDelegate : public QStyledItemDelegate {
+// line, amount, Keep and Delete.
+class DuplicateRowDelegate : public ReceiptRowDelegate {
     Q_OBJECT
 public:
     enum class Part { none, thumbnail, keep, remove };
@@ -34,15 +31,18 @@ public:
 
     static constexpr int rowHeight = 74;
 
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit DuplicateRowDelegate(QObject *parent = nullptr);
 
     static Geometry geometry(const QRect &row, const QModelIndex &index);
     static Part partAt(const QRect &row, const QModelIndex &index, const QPoint &at);
     static QString toolTip(Part part);
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option,
-               const QModelIndex &index) const override;
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    int partUnder(const QRect &row, const QModelIndex &index, const QPoint &at) const override;
+    QString toolTipOf(int part, const QModelIndex &index) const override;
+
+protected:
+    void paintRow(QPainter &painter, const QStyleOptionViewItem &option,
+                  const QModelIndex &index) const override;
 };
 
 // The possible-duplicates screen: every parked receipt beside the
@@ -60,21 +60,17 @@ public:
     // ---- parts, for tests ----
     CardFrame *emptyCard() const { return m_emptyCard; }
     CardFrame *listCard() const { return m_listCard; }
-    QListView *list() const { return m_list; }
+    ReceiptRowList *list() const { return m_list; }
     ReceiptPreviewSheet *previewSheet() const;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void build();
     void render();
-    void openPreview(const QString &path);
 
     std::unique_ptr<DuplicatesModel> m_model;
     CardFrame *m_emptyCard = nullptr;
     CardFrame *m_listCard = nullptr;
-    QListView *m_list = nullptr;
+    ReceiptRowList *m_list = nullptr;
     QPointer<ReceiptPreviewSheet> m_preview;
 };
 

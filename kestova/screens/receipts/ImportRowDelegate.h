@@ -1,7 +1,8 @@
 #pragma once
 
+#include "kestova/components/ReceiptRowDelegate.h"
+
 #include <QRect>
-#include <QStyledItemDelegate>
 
 #include <functional>
 #include <optional>
@@ -12,8 +13,8 @@ namespace kestova {
 // thumbnail, name and merchant (with a progress bar while reading, or why
 // the reading failed), amount, status pill, time, the rescan button of a
 // failed row and the trash, which shows while the row is hovered or has
-// keyboard focus. A divider runs along the top of every row but the first.
-class ImportRowDelegate : public QStyledItemDelegate {
+// keyboard focus.
+class ImportRowDelegate : public ReceiptRowDelegate {
     Q_OBJECT
 public:
     enum class Part { none, thumbnail, rescan, trash };
@@ -28,9 +29,6 @@ public:
         QRect trash;
     };
 
-    static constexpr int insetH = 20;
-    static constexpr int insetV = 14;
-    static constexpr int spacing = 14;
     static constexpr int rowHeight = 84;
 
     // Tells whether the pointer is over the row of an import id.
@@ -41,9 +39,12 @@ public:
     static Part partAt(const QRect &row, const QModelIndex &index, const QPoint &at);
     static QString toolTip(Part part, const QModelIndex &index);
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option,
-               const QModelIndex &index) const override;
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    int partUnder(const QRect &row, const QModelIndex &index, const QPoint &at) const override;
+    QString toolTipOf(int part, const QModelIndex &index) const override;
+
+protected:
+    void paintRow(QPainter &painter, const QStyleOptionViewItem &option,
+                  const QModelIndex &index) const override;
 
 private:
     HoveredId m_hovered;

@@ -19,14 +19,10 @@
 
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
-#include <QHelpEvent>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QListView>
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace kestova {
@@ -193,7 +189,8 @@ ReceiptsView::ReceiptsView(std::unique_ptr<ReceiptsModel> model, ScreenContext &
     connect(m_model.get(), &ReceiptsModel::changed, this, &ReceiptsView::render);
     connect(m_model.get(), &ReceiptsModel::browseRequested, this, &ReceiptsView::browse);
     connect(m_model.get(), &ReceiptsModel::cameraRequested, this, &ReceiptsView::openCamera);
-    connect(m_model.get(), &ReceiptsModel::previewRequested, this, &ReceiptsView::openPreview);
+    connect(m_model.get(), &ReceiptsModel::previewRequested, this,
+            [this](const QString &path) { ReceiptPreviewSheet::openOnce(m_preview, path, this); });
     render();
 }
 
@@ -229,25 +226,54 @@ void ReceiptsView::build()
     card->addWidget(header);
     card->addWidget(makeDivider(m_card));
 
-    m_list = new QListView(m_card);
+    m_list = new ReceiptRowList(
+        &m_model->pending(),
+        new ImportRowDelegate([model = m_model.get()] { return model->hoveredImport(); }), m_card);
     m_list->setObjectName(QStringLiteral("importRows"));
-    m_list->setModel(&m_model->pending());
-    m_list->setItemDelegate(
-        new ImportRowDelegate([model = m_model.get()] { return model->hoveredImport(); }, m_list));
-    m_list->setUniformItemSizes(true);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setMouseTracking(true);
-    m_list->setAutoFillBackground(false);
-    m_list->viewport()->setAutoFillBackground(false);
-    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     m_list->setAccessibleName(QStringLiteral("Import Queue"));
     m_list->setAccessibleDescription(
         QStringLiteral("Return previews the receipt, Ctrl+R rescans a failed one, Delete removes it"));
-    m_list->installEventFilter(this);
-    m_list->viewport()->installEventFilter(this);
+    const auto importId = [](const QModelIndex &index) {
+        return index.data(ImportQueueModel::IdRole).toString();
+    };
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter})
+        m_list->bindKey(QKeyCombination(key), [this, importId](const QModelIndex &current) {
+            m_model->preview(importId(current));
+            return true;
+        });
+    for (Qt::Key key : {Qt::Key_Delete, Qt::Key_Backspace})
+        m_list->bindKey(QKeyCombination(key), [this, importId](const QModelIndex &current) {
+            m_model->remove(importId(current));
+            return true;
+        });
+    // Only a failed row can be rescanned.
+    m_list->bindKey(QKeyCombination(Qt::ControlModifier, Qt::Key_R),
+                    [this, importId](const QModelIndex &current) {
+                        if (!current.data(ImportQueueModel::RescanRole).toBool())
+                            return false;
+                        m_model->rescan(importId(current));
+                        return true;
+                    });
+    connect(m_list, &ReceiptRowList::partClicked, this, [this, importId](const QModelIndex &index, int part) {
+        const QString id = importId(index);
+        switch (ImportRowDelegate::Part(part)) {
+        case ImportRowDelegate::Part::thumbnail:
+            m_model->preview(id);
+            break;
+        case ImportRowDelegate::Part::rescan:
+            m_model->rescan(id);
+            break;
+        case ImportRowDelegate::Part::trash:
+            m_model->remove(id);
+            break;
+        case ImportRowDelegate::Part::none:
+            break;
+        }
+    });
+    connect(m_list, &ReceiptRowList::pointerOver, this, [this, importId](const QModelIndex &index) {
+        m_model->setHoveredImport(index.isValid() ? std::optional<QString>(importId(index)) : std::nullopt);
+    });
     card->addWidget(m_list);
     column->addWidget(m_card);
     column->addStretch(1);
@@ -261,8 +287,7 @@ void ReceiptsView::render()
     const ReceiptsModel &model = *m_model;
     m_card->setVisible(model.queueShown());
     m_count->setText(model.pendingCountText());
-    const int rows = m_model->pending().rowCount();
-    m_list->setFixedHeight(rows * ImportRowDelegate::rowHeight);
+    m_list->fitRows();
     m_list->viewport()->update();
 }
 
@@ -270,94 +295,6 @@ void ReceiptsView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     m_model->appeared();
-}
-
-QString ReceiptsView::idAt(const QModelIndex &index) const
-{
-    return index.isValid() ? index.data(ImportQueueModel::IdRole).toString() : QString();
-}
-
-void ReceiptsView::activate(const QModelIndex &index, const QPoint &at)
-{
-    const QString id = idAt(index);
-    switch (ImportRowDelegate::partAt(m_list->visualRect(index), index, at)) {
-    case ImportRowDelegate::Part::thumbnail:
-        m_model->preview(id);
-        break;
-    case ImportRowDelegate::Part::rescan:
-        m_model->rescan(id);
-        break;
-    case ImportRowDelegate::Part::trash:
-        m_model->remove(id);
-        break;
-    case ImportRowDelegate::Part::none:
-        break;
-    }
-}
-
-bool ReceiptsView::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_list && event->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        const QModelIndex current = m_list->currentIndex();
-        if (!current.isValid())
-            return false;
-        const QString id = idAt(current);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-            key->modifiers() == Qt::NoModifier) {
-            m_model->preview(id);
-            return true;
-        }
-        if ((key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace) &&
-            key->modifiers() == Qt::NoModifier) {
-            m_model->remove(id);
-            return true;
-        }
-        if (key->key() == Qt::Key_R && key->modifiers() == Qt::ControlModifier &&
-            current.data(ImportQueueModel::RescanRole).toBool()) {
-            m_model->rescan(id);
-            return true;
-        }
-        return false;
-    }
-    if (watched == m_list->viewport()) {
-        switch (event->type()) {
-        case QEvent::MouseMove: {
-            const QModelIndex index =
-                m_list->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint());
-            m_model->setHoveredImport(index.isValid() ? std::optional<QString>(idAt(index)) : std::nullopt);
-            break;
-        }
-        case QEvent::Leave:
-            m_model->setHoveredImport(std::nullopt);
-            break;
-        case QEvent::MouseButtonRelease: {
-            auto *mouse = static_cast<QMouseEvent *>(event);
-            const QPoint at = mouse->position().toPoint();
-            const QModelIndex index = m_list->indexAt(at);
-            if (mouse->button() == Qt::LeftButton && index.isValid())
-                activate(index, at);
-            break;
-        }
-        case QEvent::ToolTip: {
-            auto *help = static_cast<QHelpEvent *>(event);
-            const QModelIndex index = m_list->indexAt(help->pos());
-            const QString tip =
-                index.isValid()
-                    ? ImportRowDelegate::toolTip(
-                          ImportRowDelegate::partAt(m_list->visualRect(index), index, help->pos()), index)
-                    : QString();
-            if (tip.isEmpty())
-                QToolTip::hideText();
-            else
-                QToolTip::showText(help->globalPos(), tip, m_list->viewport());
-            return true;
-        }
-        default:
-            break;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void ReceiptsView::browse()
@@ -387,18 +324,9 @@ void ReceiptsView::openCamera()
     m_camera->open();
 }
 
-void ReceiptsView::openPreview(const QString &path)
-{
-    if (previewSheet())
-        return;
-    m_preview = new ReceiptPreviewSheet(path, this);
-    connect(m_preview, &QDialog::finished, m_preview, &QObject::deleteLater);
-    m_preview->open();
-}
-
 ReceiptPreviewSheet *ReceiptsView::previewSheet() const
 {
-    return m_preview && m_preview->isVisible() ? m_preview.data() : nullptr;
+    return ReceiptPreviewSheet::shown(m_preview);
 }
 
 CameraCaptureSheet *ReceiptsView::cameraSheet() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kestova/components/ReceiptRowList.h"
 #include "kestova/screens/receipts/ReceiptsModel.h"
 
 #include <QPointer>
@@ -8,7 +9,6 @@
 #include <memory>
 
 class QLabel;
-class QListView;
 class QPushButton;
 
 namespace kestova {
@@ -66,30 +66,26 @@ public:
     ReceiptDropZone *dropZone() const { return m_dropZone; }
     CardFrame *queueCard() const { return m_card; }
     QLabel *pendingCountLabel() const { return m_count; }
-    QListView *queueList() const { return m_list; }
+    ReceiptRowList *queueList() const { return m_list; }
     // The open sheets, or null.
     ReceiptPreviewSheet *previewSheet() const;
     CameraCaptureSheet *cameraSheet() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void build();
     void render();
     void browse();
     void openCamera();
-    void openPreview(const QString &path);
-    void activate(const QModelIndex &index, const QPoint &at);
-    QString idAt(const QModelIndex &index) const;
 
     std::unique_ptr<ReceiptsModel> m_model;
     ScreenContext &m_context;
     ReceiptDropZone *m_dropZone = nullptr;
     CardFrame *m_card = nullptr;
     QLabel *m_count = nullptr;
-    QListView *m_list = nullptr;
+    ReceiptRowList *m_list = nullptr;
     QPointer<ReceiptPreviewSheet> m_preview;
     QPointer<CameraCaptureSheet> m_camera;
 };

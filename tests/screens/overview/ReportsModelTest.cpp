@@ -7,8 +7,11 @@
 #include <QFile>
 #include <QPdfDocument>
 #include <QPrinter>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +132,40 @@ TEST_F(ReportsModelTest, SaveReplacesTheChosenFile)
     store->setToast(std::nullopt);
     model->saveTo(std::nullopt);
     EXPECT_FALSE(store->toast());
+}
+
+TEST_F(ReportsModelTest, SaveWaitsOnlyForTheShownPeriodsRender)
+{
+    // The month's render is held on its worker until the quarter's is done.
+    QThreadPool &pool = *QThreadPool::globalInstance();
+    const int threads = pool.maxThreadCount();
+    pool.setMaxThreadCount(std::max(threads, 2));
+    QSemaphore gate;
+    const auto cleanUp = qScopeGuard([&] {
+        gate.release();
+        pool.waitForDone();
+        pool.setMaxThreadCount(threads);
+    });
+    QAtomicInt calls;
+    const QString folder = dir.path();
+    auto model = makeModel({[&gate, &calls, folder] {
+        if (calls.fetchAndAddOrdered(1) == 0)
+            gate.acquire();
+        return std::optional<QString>(folder);
+    }});
+    model->appear();
+    ASSERT_TRUE(renders(*model, [&] { model->setPeriod(ReportPeriod::quarter); }));
+    EXPECT_FALSE(model->isRendering());
+
+    // Saving now offers the quarter's file at once; the month's render,
+    // when it ends, changes nothing.
+    model->save();
+    EXPECT_EQ(requests->count(), 1);
+    gate.release();
+    pool.waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(requests->count(), 1);
+    EXPECT_TRUE(model->exportPath()->endsWith(QStringLiteral("/Report-This-Quarter-2026-01-15.pdf")));
 }
 
 TEST_F(ReportsModelTest, FailedSaveKeepsTheOldFile)

@@ -69,7 +69,7 @@ TEST_F(ReportsViewTest, OpensOnTheMonthAndShowsPrintOnceRendered)
     EXPECT_GE(view->width(), ReportsView::minimumWidth);
     // The preview lays out the same document at the sheet's width.
     EXPECT_EQ(view->preview()->width(), view->previewArea()->viewport()->width());
-    EXPECT_EQ(view->preview()->page().width, view->preview()->width() - 2 * ReportPreview::margin);
+    EXPECT_EQ(view->preview()->page().width, view->preview()->width() - 2 * DocumentPagePreview::margin);
 
     writeReviewScreenshots(view.get(), QStringLiteral("reports-sheet"));
 }

@@ -1,0 +1,124 @@
+#include "kestova/recognition/NumberShapes.h"
+
+#include "kestova/recognition/RegexPattern.h"
+#include "kestova/recognition/RegionalTables.h"
+#include "kestova/recognition/TextNormalizers.h"
+
+#include <QList>
+
+#include <algorithm>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace kestova::ReceiptFieldMapper {
+
+namespace {
+
+// The runs of digits in a row, in order.
+QList<qsizetype> digitRuns(QStringView text)
+{
+    QList<qsizetype> runs;
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        if (c.isDigit()) {
+            ++run;
+        } else if (run > 0) {
+            runs.append(run);
+            run = 0;
+        }
+    }
+    if (run > 0)
+        runs.append(run);
+    return runs;
+}
+
+bool validDayAndMonth(int day, int month)
+{
+    return day >= 1 && day <= 31 && month >= 1 && month <= 12;
+}
+
+} // namespace
+
+bool isCompanyRegistrationNumber(const QString &text)
+{
+    static const RegexPattern shape(uR"re(^\(?\s*\d{1,12}\s?[-\s]\s?\p{L}\s*\)?$)re"_s);
+    return shape.matches(trimmedSpaces(text));
+}
+
+bool isNumericDate(const QString &text)
+{
+    static const RegexPattern dayFirst(uR"re(^(\d{1,2})\s*([-/.])\s*(\d{1,2})\s*\2\s*(?:\d{4}|\d{2})$)re"_s);
+    static const RegexPattern yearFirst(uR"re(^\d{4}\s*([-/.])\s*(\d{1,2})\s*\1\s*(\d{1,2})$)re"_s);
+    const QString value = trimmedSpaces(text);
+    if (const auto m = dayFirst.firstMatch(value)) {
+        const int a = m->captured(1).toInt();
+        const int b = m->captured(3).toInt();
+        return validDayAndMonth(a, b) || validDayAndMonth(b, a);
+    }
+    if (const auto m = yearFirst.firstMatch(value))
+        return validDayAndMonth(m->captured(3).toInt(), m->captured(2).toInt());
+    return false;
+}
+
+bool namesTaxOrRegistrationNumber(const QString &label)
+{
+    // The tax words of the regions name a tax number on their own ("GST ID",
+    // "VAT:", "ABN"); "tax", "reg" and "company" only with a number word, as
+    // "TAX INVOICE" and a till's "REG 01" name none.
+    static const RegexPattern names(
+        uR"re(\b(?:gst|gstin|sst|vat|tin|ein|abn|acn|npwp|nip|nif|cif|trn|rfc|uen|brn|roc|rob|ssm|crn|kvk|)re"
+        uR"re(siren|siret|hrb|ust|mwst|tva|iva|btw|moms|kdv|vergi|registration)\b)re"
+        uR"re(|\b(?:tax|reg|regn|co|comp|company|business)\b\.?\s*(?:reg\b\.?\s*)?)re"
+        uR"re((?:(?:id|no|nr|num|number|code)\b|#))re"_s,
+        RegexPattern::Case::Insensitive);
+    return names.matches(label);
+}
+
+bool isRegionalTaxIdentifier(const QString &text)
+{
+    static const std::vector<RegexPattern> patterns = [] {
+        std::vector<RegexPattern> out;
+        for (const CountryTaxProfile &profile : taxProfiles()) {
+            if (profile.taxIdPattern)
+                out.emplace_back(*profile.taxIdPattern, RegexPattern::Case::Sensitive);
+        }
+        return out;
+    }();
+    return std::any_of(patterns.cbegin(), patterns.cend(),
+                       [&](const RegexPattern &p) { return p.matches(text); });
+}
+
+bool looksLikePhoneNumber(const QString &text)
+{
+    const QString value = trimmedSpaces(text);
+    if (isRegionalTaxIdentifier(value))
+        return false;
+    // The label before the number, if any ("Tel: ", "HP ", "Fax."), and the number.
+    static const RegexPattern labelled(uR"re(^([^\d+(]*?)\s*([+(]?\d.*)$)re"_s);
+    const auto parts = labelled.firstMatch(value);
+    if (!parts || namesTaxOrRegistrationNumber(parts->captured(1)))
+        return false;
+    const QString number = parts->captured(2);
+    static const RegexPattern shape(uR"re(^\+?\(?\d[\d\s().\/\-]*\d$)re"_s);
+    if (!shape.matches(number))
+        return false;
+    const qsizetype digits = digitCount(number);
+    if (digits < 7 || digits > 15 || isNumericDate(number))
+        return false;
+    // A phone number is printed in groups (or after a "+"); one long run of
+    // digits is a code, a tax or a card number, and several lone digits are
+    // a row of figures ("1 8.90 8.90").
+    const bool grouped = number.startsWith(u'+') || number.size() > digits;
+    const QList<qsizetype> runs = digitRuns(number);
+    return grouped && *std::max_element(runs.cbegin(), runs.cend()) < 12 &&
+           std::count(runs.cbegin(), runs.cend(), 1) <= 1;
+}
+
+bool looksLikeDocumentNumber(const QString &text)
+{
+    const QString value = trimmedSpaces(text);
+    return digitCount(value) > 0 && !isNumericDate(value) && !isCompanyRegistrationNumber(value);
+}
+
+} // namespace kestova::ReceiptFieldMapper
