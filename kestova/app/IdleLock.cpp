@@ -107,12 +107,26 @@ void IdleLock::closeEveryPresentation()
     }
 }
 
+QWidget *IdleLock::windowBeneath(QWidget *window)
+{
+    // A sheet, dialog or popup sits on the window it was opened from.
+    while (window && (qobject_cast<QDialog *>(window) || window->windowType() == Qt::Popup))
+        window = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    return window;
+}
+
 QCoro::Task<> IdleLock::lock()
 {
     QPointer<IdleLock> self(this);
+    // Where the keyboard goes once the sheet or dialog that holds it is
+    // closed: otherwise it would stay with no window, and what is typed next
+    // on the sign-in screen would reach no input.
+    const QPointer<QWidget> keyboardHome = windowBeneath(QApplication::activeWindow());
     m_store.setSheet(std::nullopt);
     closeEveryPresentation();
     m_store.signOut();
+    if (keyboardHome && keyboardHome->isVisible() && !keyboardHome->isActiveWindow())
+        keyboardHome->activateWindow();
     if (auto *files = dynamic_cast<LedgerFileAccess *>(&m_store.persistence())) {
         m_drain = QtConcurrent::run([files] { files->waitForQueuedSaves(); });
         QFuture<void> drained = m_drain;

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <optional>
 
+class QWidget;
+
 namespace kestova {
 
 class DataStore;
@@ -18,8 +20,9 @@ class DataStore;
 // Locks the workspace after the auto-lock interval of the settings passes
 // without input (keys, clicks, pointer moves, wheel or touch) anywhere in
 // the application. Locking closes every sheet, dialog and popup, signs out
-// (the pending save is written first; the ledger stays in memory) and waits
-// for the queued saves. Time comes from the store's clock.
+// (the pending save is written first; the ledger stays in memory), gives the
+// keyboard back to the window those sat on, and waits for the queued saves.
+// Time comes from the store's clock.
 class IdleLock : public QObject {
     Q_OBJECT
 public:
@@ -43,6 +46,8 @@ private:
     void check();
     QCoro::Task<> lock();
     static void closeEveryPresentation();
+    // The window under a sheet, dialog or popup (the window itself otherwise).
+    static QWidget *windowBeneath(QWidget *window);
 
     DataStore &m_store;
     QDateTime m_lastInput;

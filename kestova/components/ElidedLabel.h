@@ -5,8 +5,11 @@
 
 namespace kestova {
 
-// One line of text cut with an ellipsis where it does not fit: at the end,
-// or in the middle for file names (their start and extension stay).
+// Text cut with an ellipsis where it does not fit: one line, cut at the end
+// or in the middle for file names (their start and extension stay); or, with
+// a line limit above 1, wrapped at word boundaries over at most that many
+// lines, the last one cut at its end. A wrapped label is as tall as the lines
+// it shows at its width, so no line is ever cut across.
 class ElidedLabel : public QWidget {
     Q_OBJECT
 public:
@@ -16,19 +19,27 @@ public:
     QString text() const { return m_text; }
     void setText(const QString &text);
     void setColor(const QColor &color);
-    // What is drawn at the current width.
+    // At most `lines` lines (1, the default, never wraps).
+    void setMaximumLines(int lines);
+    int maximumLines() const { return m_maxLines; }
+    // What is drawn at the current width, its lines joined by "\n".
     QString shownText() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QStringList linesAt(int width) const;
+
     QString m_text;
     QColor m_color;
     Qt::TextElideMode m_mode;
+    int m_maxLines = 1;
 };
 
 } // namespace kestova

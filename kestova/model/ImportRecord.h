@@ -26,6 +26,10 @@ struct ImportRecord {
     std::optional<QString> linkedTxnId;
     std::optional<QString> linkedInvId;
     qint64 retryCount = 0;
+    // Why the last reading failed ("“lunch.png” is empty."), in the reader's
+    // words; none when it did not fail, or failed without a reason of its own.
+    // Stored, so the next session still says why.
+    std::optional<QString> failure;
     // Transient: written when set, never read back, so every row loads
     // without progress.
     std::optional<double> progress;
@@ -33,6 +37,9 @@ struct ImportRecord {
     // Status texts the pipeline writes and the start-up and retry sweeps look for.
     static inline const QString parsingStatus = QStringLiteral("Parsing\u2026");
     static inline const QString scanFailedStatus = QStringLiteral("Scan Failed");
+    // The progress a row has from the moment its reading starts; below it
+    // the row is only waiting (copied, or queued behind another receipt).
+    static constexpr double readingProgress = 0.4;
 
     static ImportRecord fromJson(const QJsonObject &object, const JsonPath &path = {});
     static const JsonFields<ImportRecord> &jsonFields();

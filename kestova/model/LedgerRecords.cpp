@@ -34,6 +34,7 @@ const JsonFields<ImportRecord> &ImportRecord::jsonFields()
         jsonOptional<&ImportRecord::linkedTxnId>("linkedTxnId"),
         jsonOptional<&ImportRecord::linkedInvId>("linkedInvId"),
         jsonOptional<&ImportRecord::retryCount>("retryCount"),
+        jsonOptional<&ImportRecord::failure>("failure"),
         // "progress" is deliberately not read.
     };
     return fields;
@@ -62,6 +63,7 @@ void ImportRecord::writeJson(JsonWriter &out) const
     out.put("linkedTxnId", linkedTxnId);
     out.put("linkedInvId", linkedInvId);
     out.put("retryCount", retryCount);
+    out.put("failure", failure);
     out.put("progress", progress);
 }
 

@@ -396,8 +396,8 @@ public:
     // Sources kept for re-reading, by import row id (memory only).
     QHash<QString, PendingSource> &pendingSources() { return m_pendingSources; }
     // Why the last reading of a failed queue row failed ("no text found"),
-    // by row id; shown on the row's own line. Kept for this session only.
-    const QHash<QString, QString> &importFailures() const { return m_importFailures; }
+    // by row id, as the rows keep it; shown on the row's own line.
+    QHash<QString, QString> importFailures() const;
 
     // ---- budgets, invoices and analysis history ----
     // Swaps the two budgets' places.
@@ -864,7 +864,6 @@ private:
     Clock::Handle m_importWatchdogTask;
     bool m_isAutoRetrying = false;
     QHash<QString, PendingSource> m_pendingSources;
-    QHash<QString, QString> m_importFailures;
     QSet<QString> m_ownedImports;
     std::shared_ptr<CorrectionLearning> m_learning;
     mutable TransactionIndex m_txnIndex;

@@ -156,12 +156,20 @@ QCoro::Task<ReceiptReader::OCRStageResult>
 DataStore::readReceiptWithTimeout(QString storedPath, QImage capture, QString region, QString rid)
 {
     auto race = std::make_shared<ReadingRace>();
-    // Reading takes the row from 0.4 to 0.9 page by page; parsing finishes it.
+    // Reading takes the row from its start (ImportRecord::readingProgress) to
+    // 0.9 page by page; parsing finishes it. Rows below the start only wait.
+    mutateData([&](AppData &data) {
+        for (ImportRecord &row : data.imports) {
+            if (row.id == rid && row.status == ImportRecord::parsingStatus)
+                row.progress = std::max(row.progress.value_or(0), ImportRecord::readingProgress);
+        }
+    });
     QPointer<DataStore> self(this);
     auto progress = [self, race, rid](int pagesRead, int pageCount) {
         if (!self || race->done || pageCount <= 0)
             return;
-        const double value = 0.4 + 0.5 * std::clamp(double(pagesRead) / pageCount, 0.0, 1.0);
+        const double value =
+            ImportRecord::readingProgress + 0.5 * std::clamp(double(pagesRead) / pageCount, 0.0, 1.0);
         const auto row = std::find_if(self->m_data.imports.cbegin(), self->m_data.imports.cend(),
                                       [&](const ImportRecord &r) { return r.id == rid; });
         if (row == self->m_data.imports.cend() || row->status != ImportRecord::parsingStatus ||
@@ -280,12 +288,6 @@ QCoro::Task<> DataStore::runImport(QList<ImportItem> items, QString region)
         if (!storedPath && missing != uncopied.cend() && missing->refused) {
             result.failure = missing->failure;
         } else {
-            mutateData([&](AppData &data) {
-                for (ImportRecord &row : data.imports) {
-                    if (row.id == item.rid && row.status == ImportRecord::parsingStatus)
-                        row.progress = 0.4;
-                }
-            });
             const QImage capture =
                 item.source.kind == ReceiptSource::Kind::camera ? item.source.image : QImage();
             // Without a copy the receipt is still read where it lies.
@@ -368,6 +370,8 @@ QCoro::Task<> DataStore::rerunImport(QString rid)
         row.status = ImportRecord::parsingStatus;
         row.time = QStringLiteral("just now");
         row.retryCount += 1;
+        // Read again: the last reading's reason no longer stands.
+        row.failure.reset();
         row.progress = 0.0;
     });
     // A receipt never copied before gets the name of its copy with the

@@ -122,7 +122,6 @@ void DataStore::removeImport(const QString &importId)
     // A kept source needs no closing here: reading a file on this platform
     // opens no access that would have to be ended.
     m_pendingSources.remove(importId);
-    m_importFailures.remove(importId);
     saveNow();
     showToast(QStringLiteral("Import removed"));
 }

@@ -32,6 +32,16 @@ ImportRecord *DataStore::importRow(AppData &data, const QString &rid)
     return nullptr;
 }
 
+QHash<QString, QString> DataStore::importFailures() const
+{
+    QHash<QString, QString> failures;
+    for (const ImportRecord &row : m_data.imports) {
+        if (row.failure)
+            failures.insert(row.id, *row.failure);
+    }
+    return failures;
+}
+
 std::optional<QString> DataStore::learnedCategory(const QString &merchant) const
 {
     const QString key = RI::merchantCategoryKey(merchant);
@@ -54,16 +64,13 @@ std::optional<QString> DataStore::applyParsedReceipt(const std::optional<ParsedR
             rawText.isEmpty() ? QStringLiteral("Scan Failed") : QStringLiteral("Unreadable");
         // The reason goes on the row's own line; the merchant text and the
         // status stay ones the retry sweep and the screens know.
-        if (failure.isEmpty())
-            m_importFailures.remove(rid);
-        else
-            m_importFailures.insert(rid, failure);
         mutateData([&](AppData &data) {
             if (ImportRecord *row = importRow(data, rid)) {
                 row->merchant = state;
                 row->amount = noAmount;
                 row->status = state;
                 row->time = justNow;
+                row->failure = failure.isEmpty() ? std::nullopt : std::optional<QString>(failure);
                 row->progress.reset();
             }
         });
@@ -75,7 +82,6 @@ std::optional<QString> DataStore::applyParsedReceipt(const std::optional<ParsedR
         return std::nullopt;
     }
 
-    m_importFailures.remove(rid);
     ParsedReceipt parse = *parsed;
     const QString home = m_data.settings.defaultTaxRegion;
     const std::optional<QString> printed = RI::settleParse(parse, rawText, home);
@@ -96,6 +102,7 @@ std::optional<QString> DataStore::applyParsedReceipt(const std::optional<ParsedR
             row->amount = noAmount;
             row->status = QStringLiteral("Processing\u2026");
             row->time = justNow;
+            row->failure.reset();
         }
     });
 

@@ -1,6 +1,8 @@
 #include "kestova/app/IdleLock.h"
 #include "kestova/app/KestovaApp.h"
 #include "kestova/app/RootView.h"
+#include "kestova/app/ViewRegistration.h"
+#include "kestova/screens/signin/LoginView.h"
 #include "kestova/services/PromptCancellation.h"
 
 #include "AppTestSupport.h"
@@ -8,6 +10,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -100,4 +103,36 @@ TEST_F(IdleLockTest, ShortCustomIntervalsWaitThirtySecondsAndNeverDoesNotLock)
     EXPECT_TRUE(store.loggedIn());
     clock.advance(1s);
     EXPECT_FALSE(store.loggedIn());
+}
+
+TEST_F(IdleLockTest, AfterALockTheFirstEmptyInputTakesTheKeyboard)
+{
+    registerViews();
+    DataStore &store = app->store();
+    dynamic_cast<FakeAuth &>(store.auth()).account = true;
+    QApplication::setActiveWindow(&app->mainWindow());
+    QSignalSpy locked(&app->idleLock(), &IdleLock::locked);
+    // The lock comes while the keyboard is in the shell, and while it is in a sheet.
+    for (const bool inSheet : {false, true}) {
+        SCOPED_TRACE(inSheet ? "in a sheet" : "in the shell");
+        signInWith(QStringLiteral("1 minute"));
+        if (inSheet) {
+            store.setSheet(AppSheet::txnNew());
+            ASSERT_TRUE(spinUntil([] { return qobject_cast<QDialog *>(QApplication::activeWindow()); }));
+        }
+        clock.advance(61s);
+        ASSERT_TRUE(spinUntil([&] { return locked.count() == (inSheet ? 2 : 1); }));
+        auto *login = qobject_cast<LoginView *>(app->mainWindow().rootView()->loginView());
+        ASSERT_TRUE(login);
+        ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == login->usernameInput(); }));
+
+        // What is typed lands where it belongs: the name, then, after Tab,
+        // the password, masked.
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ada"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("hunter22"));
+        EXPECT_EQ(login->usernameInput()->text(), QStringLiteral("ada"));
+        EXPECT_EQ(login->passwordInput()->text(), QStringLiteral("hunter22"));
+        EXPECT_EQ(login->passwordInput()->echoMode(), QLineEdit::Password);
+    }
 }

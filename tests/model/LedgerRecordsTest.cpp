@@ -49,6 +49,19 @@ TEST(ImportRecord, ProgressIsWrittenButNeverRead)
                  JsonError);
 }
 
+TEST(ImportRecord, AFailureReasonIsStoredOnlyWhenThereIsOne)
+{
+    // Ledgers written before the reason was kept load without one.
+    ImportRecord r = ImportRecord::fromJson(test::jsonObject(
+        R"({"id":"r-1","name":"a.png","merchant":"Scan Failed","amount":"—","status":"Scan Failed",
+            "time":"just now"})"));
+    EXPECT_FALSE(r.failure);
+    EXPECT_FALSE(r.toJson().contains("failure"));
+    r.failure = QStringLiteral("\u201Ca.png\u201D is empty.");
+    EXPECT_EQ(r.toJson().value("failure").toString(), *r.failure);
+    EXPECT_EQ(roundTrip(r), r);
+}
+
 TEST(PendingDuplicate, NestedRecordsFollowTheirOwnRules)
 {
     PendingDuplicate d;

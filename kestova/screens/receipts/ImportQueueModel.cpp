@@ -4,8 +4,7 @@
 
 namespace kestova {
 
-void ImportQueueModel::setRecords(const QList<ImportRecord> &records, const QSet<QString> &retryable,
-                                  const QHash<QString, QString> &failures)
+void ImportQueueModel::setRecords(const QList<ImportRecord> &records, const QSet<QString> &retryable)
 {
     bool sameRows = records.size() == m_records.size();
     for (qsizetype i = 0; sameRows && i < records.size(); ++i)
@@ -14,20 +13,16 @@ void ImportQueueModel::setRecords(const QList<ImportRecord> &records, const QSet
         beginResetModel();
         m_records = records;
         m_retryable = retryable;
-        m_failures = failures;
         endResetModel();
         return;
     }
     const QSet<QString> before = m_retryable;
-    const QHash<QString, QString> failuresBefore = m_failures;
     const QList<ImportRecord> old = m_records;
     m_records = records;
     m_retryable = retryable;
-    m_failures = failures;
     for (qsizetype i = 0; i < records.size(); ++i) {
         const QString &id = records[i].id;
-        if (!(old[i] == records[i]) || before.contains(id) != retryable.contains(id) ||
-            failuresBefore.value(id) != failures.value(id)) {
+        if (!(old[i] == records[i]) || before.contains(id) != retryable.contains(id)) {
             const QModelIndex at = index(int(i));
             emit dataChanged(at, at);
         }
@@ -60,7 +55,7 @@ QVariant ImportQueueModel::data(const QModelIndex &index, int role) const
         return r.name + QStringLiteral(", ") + r.merchant + QStringLiteral(", ") + r.amount +
                QStringLiteral(", ") + r.status;
     case Qt::AccessibleDescriptionRole:
-        return ReceiptsModel::reasonLine(r, m_failures.value(r.id)).value_or(QString());
+        return ReceiptsModel::reasonLine(r).value_or(QString());
     case IdRole:
         return r.id;
     case MerchantRole:
@@ -80,9 +75,9 @@ QVariant ImportQueueModel::data(const QModelIndex &index, int role) const
     case CanRetryRole:
         return ReceiptsModel::canRetry(r, m_retryable.contains(r.id));
     case ReasonRole:
-        return ReceiptsModel::reasonLine(r, m_failures.value(r.id)).value_or(QString());
-    case ParsingRole:
-        return r.status == ReceiptsModel::parsingStatus;
+        return ReceiptsModel::reasonLine(r).value_or(QString());
+    case ReadingRole:
+        return ReceiptsModel::isBeingRead(r);
     case RescanRole:
         return ReceiptsModel::isFailed(r.status);
     default:

@@ -31,20 +31,19 @@ public:
         CanRetryRole,
         // Why a reading failed, in plain words; empty otherwise.
         ReasonRole,
-        // "Parsing…": shows a progress bar.
-        ParsingRole,
+        // "Parsing…" and its reading has started: shows a progress bar. A row
+        // only waiting its turn shows none.
+        ReadingRole,
         // "Unreadable" or "Scan Failed": shows the rescan button.
         RescanRole,
     };
 
     using QAbstractListModel::QAbstractListModel;
 
-    // Takes the ledger's records, which of them the store can read again and
-    // why a failed reading failed. Rows that keep their ids and order change
-    // in place (keeping the list's current row); any other change resets the
-    // model.
-    void setRecords(const QList<ImportRecord> &records, const QSet<QString> &retryable,
-                    const QHash<QString, QString> &failures = {});
+    // Takes the ledger's records and which of them the store can read again.
+    // Rows that keep their ids and order change in place (keeping the list's
+    // current row); any other change resets the model.
+    void setRecords(const QList<ImportRecord> &records, const QSet<QString> &retryable);
     const QList<ImportRecord> &records() const { return m_records; }
     std::optional<ImportRecord> record(const QString &id) const;
 
@@ -54,7 +53,6 @@ public:
 private:
     QList<ImportRecord> m_records;
     QSet<QString> m_retryable;
-    QHash<QString, QString> m_failures;
 };
 
 // The pending part of the queue: neither "Parsed" nor "Possible Duplicate",

@@ -8,7 +8,6 @@
 #include "kestova/ui/theme/Palette.h"
 #include "kestova/ui/theme/Theme.h"
 
-#include <QElapsedTimer>
 #include <QPainter>
 
 #include <cmath>
@@ -41,15 +40,6 @@ QFont timeFont()
 QFont reasonFont()
 {
     return Fonts::text(12);
-}
-
-// The phase of the busy bar's sweep, shared by every row.
-qreal busyPhase()
-{
-    static QElapsedTimer clock;
-    if (!clock.isValid())
-        clock.start();
-    return qreal(clock.elapsed() % 1400) / 1400.0;
 }
 
 } // namespace
@@ -127,20 +117,20 @@ void ImportRowDelegate::paintRow(QPainter &painter, const QStyleOptionViewItem &
     paintThumbnail(painter, g.thumbnail, stored ? QStringLiteral("doc.fill") : QStringLiteral("doc"),
                    stored ? Theme::current().accentColor() : Palette::inkMuted(), iconSize);
 
-    // Name, merchant and the third line: the progress bar while reading, or
-    // why the reading failed.
-    const bool parsing = index.data(ImportQueueModel::ParsingRole).toBool();
+    // Name, merchant and the third line: the bar of the row being read, or
+    // why a reading failed. A row only waiting its turn shows neither.
+    const bool reading = index.data(ImportQueueModel::ReadingRole).toBool();
     const QString reason = index.data(ImportQueueModel::ReasonRole).toString();
     QList<Line> lines = {
         {index.data(ImportQueueModel::NameRole).toString(), nameFont(), Palette::ink(), Qt::ElideMiddle},
         {index.data(ImportQueueModel::MerchantRole).toString(), merchantFont(), Palette::inkMuted(),
          Qt::ElideRight, 3}};
-    if (parsing)
+    if (reading)
         lines.append({QString(), QFont(), QColor(), Qt::ElideRight, 5, barHeight + 2});
     else if (!reason.isEmpty())
         lines.append({reason, reasonFont(), Palette::cautionInk(), Qt::ElideRight, 5});
     const QList<QRect> placed = paintLines(painter, g.text, lines);
-    if (parsing) {
+    if (reading) {
         const QRect bar = placed.last();
         const QRectF track(bar.left(), bar.top() + 1, std::min(bar.width(), maxBarWidth), barHeight);
         const QColor accent = Theme::current().accentColor();
@@ -150,24 +140,10 @@ void ImportRowDelegate::paintRow(QPainter &painter, const QStyleOptionViewItem &
         painter.setBrush(trackColor);
         painter.drawRoundedRect(track, barHeight / 2.0, barHeight / 2.0);
         painter.setBrush(accent);
-        const QVariant progress = index.data(ImportQueueModel::ProgressRole);
-        if (progress.isValid()) {
-            const qreal done = std::clamp(progress.toDouble(), 0.0, 1.0);
-            if (done > 0) {
-                QRectF fill = track;
-                fill.setWidth(std::max(qreal(barHeight), track.width() * done));
-                painter.drawRoundedRect(fill, barHeight / 2.0, barHeight / 2.0);
-            }
-        } else {
-            // Busy: a segment sweeps along the track.
-            const qreal segment = track.width() * 0.3;
-            const qreal x = track.left() - segment + (track.width() + segment) * busyPhase();
-            painter.save();
-            painter.setClipRect(track);
-            painter.drawRoundedRect(QRectF(x, track.top(), segment, barHeight), barHeight / 2.0,
-                                    barHeight / 2.0);
-            painter.restore();
-        }
+        const qreal done = std::clamp(index.data(ImportQueueModel::ProgressRole).toDouble(), 0.0, 1.0);
+        QRectF fill = track;
+        fill.setWidth(std::max(qreal(barHeight), track.width() * done));
+        painter.drawRoundedRect(fill, barHeight / 2.0, barHeight / 2.0);
     }
 
     // Amount, status pill, time.

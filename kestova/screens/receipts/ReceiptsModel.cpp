@@ -31,7 +31,7 @@ void ReceiptsModel::syncQueue()
     QSet<QString> kept;
     for (auto it = m_store.pendingSources().cbegin(); it != m_store.pendingSources().cend(); ++it)
         kept.insert(it.key());
-    m_queue.setRecords(m_store.data().imports, kept, m_store.importFailures());
+    m_queue.setRecords(m_store.data().imports, kept);
     if (m_hovered && !m_queue.record(*m_hovered))
         m_hovered.reset();
 }
@@ -151,15 +151,21 @@ std::optional<QString> ReceiptsModel::reasonText(const QString &status)
     return std::nullopt;
 }
 
-std::optional<QString> ReceiptsModel::reasonLine(const ImportRecord &record, const QString &failure)
+std::optional<QString> ReceiptsModel::reasonLine(const ImportRecord &record)
 {
     // A reason of the row's own would be contradicted by the general one.
     if (record.merchant.startsWith(record.status + QStringLiteral(" \u2014 ")))
         return std::nullopt;
+    const QString failure = record.failure.value_or(QString());
     if (isFailed(record.status) && !failure.isEmpty())
         return failure.left(1).toUpper() + failure.mid(1) +
                (failure.endsWith(u'.') ? QString() : QStringLiteral("."));
     return reasonText(record.status);
+}
+
+bool ReceiptsModel::isBeingRead(const ImportRecord &record)
+{
+    return record.status == parsingStatus && record.progress.value_or(0) >= ImportRecord::readingProgress;
 }
 
 QStringList ReceiptsModel::panelFilters()

@@ -86,10 +86,12 @@ public:
     // Why a reading failed, in plain words; none for other statuses.
     static std::optional<QString> reasonText(const QString &status);
     // The row's line under its merchant text: why its reading failed when the
-    // store knows (`failure`, "no text found"), else the reason of its status;
+    // row keeps it (`failure`, "no text found"), else the reason of its status;
     // none when the merchant text already says why ("Scan Failed — …", as
     // rows stored by earlier versions do).
-    static std::optional<QString> reasonLine(const ImportRecord &record, const QString &failure = {});
+    static std::optional<QString> reasonLine(const ImportRecord &record);
+    // "Parsing…" and past the start of its reading, not only waiting its turn.
+    static bool isBeingRead(const ImportRecord &record);
     // The open panel's offer: PDF and images only, several at once.
     static QStringList panelFilters();
 

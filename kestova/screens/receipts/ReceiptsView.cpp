@@ -23,7 +23,6 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kestova {
@@ -279,11 +278,6 @@ void ReceiptsView::build()
     column->addWidget(m_card);
     column->addStretch(1);
 
-    // The busy bars sweep while a reading has not reported progress yet.
-    m_busyTimer = new QTimer(this);
-    m_busyTimer->setInterval(60);
-    connect(m_busyTimer, &QTimer::timeout, m_list->viewport(), qOverload<>(&QWidget::update));
-
     setTabOrder(m_dropZone->browseButton(), m_dropZone->cameraButton());
     setTabOrder(m_dropZone->cameraButton(), m_list);
 }
@@ -293,18 +287,7 @@ void ReceiptsView::render()
     const ReceiptsModel &model = *m_model;
     m_card->setVisible(model.queueShown());
     m_count->setText(model.pendingCountText());
-    const int rows = m_model->pending().rowCount();
     m_list->fitRows();
-    bool busy = false;
-    for (int i = 0; i < rows && !busy; ++i) {
-        const QModelIndex index = m_model->pending().index(i, 0);
-        busy = index.data(ImportQueueModel::ParsingRole).toBool() &&
-               !index.data(ImportQueueModel::ProgressRole).isValid();
-    }
-    if (busy && !m_busyTimer->isActive())
-        m_busyTimer->start();
-    else if (!busy)
-        m_busyTimer->stop();
     m_list->viewport()->update();
 }
 

@@ -10,7 +10,6 @@
 
 class QLabel;
 class QPushButton;
-class QTimer;
 
 namespace kestova {
 
@@ -87,7 +86,6 @@ private:
     CardFrame *m_card = nullptr;
     QLabel *m_count = nullptr;
     ReceiptRowList *m_list = nullptr;
-    QTimer *m_busyTimer = nullptr;
     QPointer<ReceiptPreviewSheet> m_preview;
     QPointer<CameraCaptureSheet> m_camera;
 };

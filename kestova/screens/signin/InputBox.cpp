@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kestova {
 
 namespace {
@@ -36,6 +38,7 @@ QLineEdit *InputBox::addInput(QLineEdit *input, qreal fontSize)
     input->setAttribute(Qt::WA_MacShowFocusRect, false);
     input->setTextMargins(0, 0, 0, 0);
     m_row->addWidget(input, 1);
+    m_inputs.append(input);
     return input;
 }
 
@@ -65,7 +68,8 @@ void InputBox::paintEvent(QPaintEvent *)
     painter.setPen(QPen(Palette::lineStrong(), 1.0));
     painter.setBrush(Qt::white);
     painter.drawRoundedRect(bounds, boxRadius - 0.5, boxRadius - 0.5);
-    if (ControlLook::hasFocusWithin(*this))
+    if (std::any_of(m_inputs.cbegin(), m_inputs.cend(),
+                    [](const QLineEdit *input) { return input->hasFocus(); }))
         ControlLook::paintFocusRing(painter, QRectF(rect()), boxRadius);
 }
 

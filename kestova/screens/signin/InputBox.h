@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QList>
 
 class QHBoxLayout;
 class QLineEdit;
@@ -8,7 +9,9 @@ class QLineEdit;
 namespace kestova {
 
 // The frame of every text input on the sign-in screens: a white rounded box
-// with a thin border; the input inside is drawn plain, inset 13 × 12.
+// with a thin border; the input inside is drawn plain, inset 13 × 12. The box
+// shows the focus ring while its input has the keyboard (a button beside the
+// input shows its own).
 class InputBox : public QFrame {
     Q_OBJECT
 public:
@@ -27,6 +30,7 @@ protected:
 
 private:
     QHBoxLayout *m_row;
+    QList<QLineEdit *> m_inputs;
 };
 
 } // namespace kestova

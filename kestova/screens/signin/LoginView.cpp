@@ -289,6 +289,9 @@ void LoginView::build()
     scroll->setObjectName(QStringLiteral("loginScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    // A click beside the inputs leaves the keyboard where it was: taken by
+    // the scroll area, what is typed next would reach no input.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(scroll);

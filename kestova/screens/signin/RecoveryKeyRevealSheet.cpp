@@ -140,6 +140,9 @@ RecoveryKeyRevealSheet::RecoveryKeyRevealSheet(QString recoveryKey, QString user
     m_continue = StyledButton::accent(continueText, true, this);
     m_continue->setObjectName(QStringLiteral("continueButton"));
     m_continue->setAutoDefault(false);
+    // Return takes the sheet's one way on, as the button does (on the copy
+    // button it copies).
+    m_continue->setDefault(true);
     connect(m_continue, &QPushButton::clicked, this, [this] {
         if (m_onContinue)
             m_onContinue();

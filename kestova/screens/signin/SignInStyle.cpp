@@ -1,6 +1,6 @@
 #include "kestova/screens/signin/SignInStyle.h"
 
-#include "kestova/components/ControlLook.h"
+#include "kestova/components/LinkButton.h"
 #include "kestova/ui/theme/Fonts.h"
 #include "kestova/ui/theme/IconRegistry.h"
 
@@ -35,19 +35,13 @@ QLabel *text(const QString &text, qreal size, QFont::Weight weight, const QColor
 QPushButton *textButton(const QString &text, qreal size, QFont::Weight weight, const QColor &color,
                         QWidget *parent)
 {
-    auto *button = new QPushButton(text, parent);
-    button->setFlat(true);
+    // Keyboard focus shows as the kit's ring around the text; a disabled
+    // button fades.
+    auto *button = new LinkButton(text, size, parent);
     button->setFont(Fonts::text(size, weight));
-    button->setCursor(Qt::PointingHandCursor);
+    button->setFixedColor(color);
+    // Reached with Tab; a click leaves the keyboard in the input beside it.
     button->setFocusPolicy(Qt::TabFocus);
-    // Focus underlines the link; a disabled link fades.
-    QColor faded = color;
-    faded.setAlphaF(float(ControlLook::disabledOpacity));
-    button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; background: transparent; "
-                                         "color: %1; } QPushButton:focus { text-decoration: underline; } "
-                                         "QPushButton:disabled { color: %2; }")
-                              .arg(color.name(QColor::HexArgb), faded.name(QColor::HexArgb)));
-    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return button;
 }
 

@@ -14,7 +14,8 @@ namespace kestova::signin {
 
 QLabel *text(const QString &text, qreal size, QFont::Weight weight, const QColor &color,
              QWidget *parent = nullptr, bool wrap = false);
-// A button drawn as text only (no frame), e.g. "Show" or a link.
+// A button drawn as text only (no frame), e.g. "Show" or a link; keyboard
+// focus shows as a ring around it.
 QPushButton *textButton(const QString &text, qreal size, QFont::Weight weight, const QColor &color,
                         QWidget *parent = nullptr);
 void setTextColor(QWidget *widget, const QColor &color);

@@ -71,7 +71,9 @@ std::optional<TransactionDetailModel::ReceiptCard> TransactionDetailModel::recei
             continue;
         ReceiptCard card;
         card.name = row.name;
-        card.merchant = row.merchant;
+        // The merchant as the transaction now has it: the row keeps what the
+        // import read, which a correction leaves behind.
+        card.merchant = m_displayed.merchant;
         card.storedPath = row.storedPath;
         // The path comes from the ledger, which may have been restored or
         // synced from elsewhere: only our own receipt copies are shown.

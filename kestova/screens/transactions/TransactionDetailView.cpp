@@ -710,13 +710,21 @@ void TransactionDetailView::renderItems()
         auto *row = new QWidget(m_itemsTable);
         auto *layout = hbox(row, QMargins(0, below == 6 ? 0 : 7, 0, below), 4);
         for (int i = 0; i < 5; ++i) {
-            QLabel *cell = plainLabel(texts.value(i), font, color, row);
-            cell->setAlignment(columns[i].align | Qt::AlignVCenter);
+            QWidget *cell = nullptr;
+            if (i < 2) {
+                // The code keeps to one line and the name to two, each cut
+                // with an ellipsis inside its own column.
+                auto *text = new ElidedLabel(texts.value(i), font, color, Qt::ElideRight, row);
+                text->setMaximumLines(i == 0 ? 1 : 2);
+                cell = text;
+            } else {
+                QLabel *figure = plainLabel(texts.value(i), font, color, row);
+                figure->setAlignment(columns[i].align | Qt::AlignVCenter);
+                cell = figure;
+            }
             if (columns[i].width > 0) {
                 cell->setFixedWidth(columns[i].width);
-            } else {
-                cell->setWordWrap(true);
-                cell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+                cell->setSizePolicy(QSizePolicy::Fixed, cell->sizePolicy().verticalPolicy());
             }
             layout->addWidget(cell, columns[i].width > 0 ? 0 : 1);
         }
@@ -730,8 +738,11 @@ void TransactionDetailView::renderItems()
     table->addWidget(ruleLine(Palette::lineStrong(), m_itemsTable));
     for (const TransactionDetailModel::ItemLine &line : model.itemLines()) {
         if (!line.isNote) {
-            table->addWidget(cellRow({line.sku, line.description, line.quantity, line.unitPrice, line.total},
-                                     Fonts::text(12), Palette::ink(), 7));
+            QWidget *row = cellRow({line.sku, line.description, line.quantity, line.unitPrice, line.total},
+                                   Fonts::text(12), Palette::ink(), 7);
+            row->layout()->itemAt(0)->widget()->setObjectName(QStringLiteral("itemSku"));
+            row->layout()->itemAt(1)->widget()->setObjectName(QStringLiteral("itemDescription"));
+            table->addWidget(row);
         } else {
             auto *row = new QWidget(m_itemsTable);
             auto *layout = hbox(row, QMargins(0, 7, 0, 7), 8);
@@ -740,9 +751,10 @@ void TransactionDetailView::renderItems()
             layout->addWidget(new Pill(QStringLiteral("Additional Notes"), Palette::canvas(),
                                        Palette::inkMuted(), badgeFont, 5, 2, row),
                               0, Qt::AlignTop);
-            QLabel *text = plainLabel(line.description, Fonts::text(12), Palette::inkSecondary(), row);
-            text->setWordWrap(true);
-            text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            auto *text = new ElidedLabel(line.description, Fonts::text(12), Palette::inkSecondary(),
+                                         Qt::ElideRight, row);
+            text->setObjectName(QStringLiteral("noteDescription"));
+            text->setMaximumLines(4);
             layout->addWidget(text, 1);
             table->addWidget(row);
         }

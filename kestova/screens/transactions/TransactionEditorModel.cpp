@@ -182,10 +182,13 @@ void TransactionEditorModel::loadExisting()
 
     // Subtotal and tax read the wrong way round: the tax is the larger one
     // and the two add up to the total, or the "tax" is most of the total.
+    // Without an amount there is no total to tell that by: the two stay as
+    // they were read.
     const std::optional<double> s = numberFromText(m_form.subtotal);
     const std::optional<double> tax = numberFromText(m_form.taxAmount);
     const double magnitude = std::abs(t.amount);
-    if (s && tax && *s < *tax && (std::abs(*s + *tax - magnitude) < 0.02 || 0.4 * magnitude < *tax)) {
+    if (s && tax && *s < *tax && magnitude >= 0.005 &&
+        (std::abs(*s + *tax - magnitude) < 0.02 || 0.4 * magnitude < *tax)) {
         const QString formerTax = m_form.taxAmount;
         m_form.taxAmount = m_form.subtotal;
         m_form.subtotal = formerTax;

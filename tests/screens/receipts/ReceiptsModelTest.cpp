@@ -81,12 +81,13 @@ TEST_F(ReceiptsModelTest, RetryReasonsAndPreviewDecisions)
     // a row stored with the reason in its merchant text gets no second one.
     ImportRecord failed = row("r", "Scan Failed");
     failed.merchant = QStringLiteral("Scan Failed");
-    EXPECT_EQ(ReceiptsModel::reasonLine(failed, QStringLiteral("no text found")),
-              QStringLiteral("No text found."));
     EXPECT_EQ(ReceiptsModel::reasonLine(failed),
               QStringLiteral("No text could be read, or reading stopped."));
+    failed.failure = QStringLiteral("no text found");
+    EXPECT_EQ(ReceiptsModel::reasonLine(failed), QStringLiteral("No text found."));
     failed.merchant = QStringLiteral("Scan Failed \u2014 timed out");
-    EXPECT_FALSE(ReceiptsModel::reasonLine(failed, QStringLiteral("timed out")));
+    failed.failure = QStringLiteral("timed out");
+    EXPECT_FALSE(ReceiptsModel::reasonLine(failed));
 
     using D = ReceiptsModel::PreviewDecision;
     const QString folder = *DataStore::receiptsFolder();

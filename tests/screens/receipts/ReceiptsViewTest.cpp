@@ -48,6 +48,26 @@ protected:
         return view;
     }
 
+    // Imports a file that is still empty (a sync folder's placeholder, say)
+    // and waits until its reading has failed.
+    void importPlaceholder(const QString &path)
+    {
+        writeBytes(path, QByteArray());
+        store->importFiles({QUrl::fromLocalFile(path)});
+        ASSERT_TRUE(spinUntil([&] { return store->refineTotal() == 0 && !store->isAutoRetrying(); }));
+    }
+    // The queue's one row: the placeholder "lunch.png", failed with its own reason.
+    static QModelIndex placeholderRow(ReceiptsView *view)
+    {
+        const QAbstractItemModel *rows = view->queueList()->model();
+        EXPECT_EQ(rows->rowCount(), 1);
+        const QModelIndex row = rows->index(0, 0);
+        EXPECT_EQ(row.data(ImportQueueModel::StatusRole).toString(), QStringLiteral("Scan Failed"));
+        EXPECT_EQ(row.data(ImportQueueModel::ReasonRole).toString(),
+                  QStringLiteral("\u201Clunch.png\u201D is empty."));
+        return row;
+    }
+
     QList<QList<QUrl>> imports;
     QList<QImage> photos;
     int prewarms = 0;
@@ -149,16 +169,11 @@ TEST_F(ReceiptsViewTest, ARefusedFileShowsItsOwnReasonAloneAndKeepsItsRescan)
 {
     QTemporaryDir tmp;
     const QString placeholder = tmp.filePath(QStringLiteral("lunch.png"));
-    writeBytes(placeholder, QByteArray());
-    store->importFiles({QUrl::fromLocalFile(placeholder)});
-    ASSERT_TRUE(spinUntil([&] { return store->refineTotal() == 0 && !store->isAutoRetrying(); }));
+    importPlaceholder(placeholder);
     ReceiptsView *view = makeView();
     QListView *list = view->queueList();
-    ASSERT_EQ(list->model()->rowCount(), 1);
-    const QModelIndex refused = list->model()->index(0, 0);
-    EXPECT_EQ(refused.data(ImportQueueModel::StatusRole).toString(), QStringLiteral("Scan Failed"));
-    EXPECT_EQ(refused.data(ImportQueueModel::ReasonRole).toString(),
-              QStringLiteral("\u201Clunch.png\u201D is empty."));
+    const QModelIndex refused = placeholderRow(view);
+    ASSERT_TRUE(refused.isValid());
     EXPECT_TRUE(refused.data(ImportQueueModel::RescanRole).toBool());
     EXPECT_FALSE(ImportRowDelegate::geometry(list->visualRect(refused), refused).rescan.isEmpty());
     EXPECT_TRUE(refused.data(ImportQueueModel::CanRetryRole).toBool()) << "its source is kept";
@@ -176,6 +191,67 @@ TEST_F(ReceiptsViewTest, ARefusedFileShowsItsOwnReasonAloneAndKeepsItsRescan)
     EXPECT_TRUE(store->data().imports.first().storedPath.has_value());
     EXPECT_FALSE(store->pendingSources().contains(id));
     EXPECT_EQ(store->importFailures().value(id), QStringLiteral("no text found"));
+}
+
+// A restart keeps a failed row's own reason: the next session shows why it
+// failed, not the general line of its status.
+TEST_F(ReceiptsViewTest, AFailedRowKeepsItsOwnReasonAfterARestart)
+{
+    QTemporaryDir tmp;
+    importPlaceholder(tmp.filePath(QStringLiteral("lunch.png")));
+    store->flushPendingCommit();
+    ASSERT_FALSE(persistence->saved.isEmpty());
+    // The ledger as the next start reads it from its stored form.
+    persistence->answerLedger(AppData::decode(persistence->saved.last().encode()));
+    column.reset();
+    store.reset();
+    startStore();
+
+    placeholderRow(makeView());
+}
+
+// A row waiting its turn shows no progress bar; only the row being read does.
+TEST_F(ReceiptsViewTest, OnlyTheRowBeingReadShowsAProgressBar)
+{
+    plant([&](AppData &data) {
+        ImportRecord reading = row("r-reading", "Parsing\u2026", 0.65);
+        ImportRecord copied = row("r-copied", "Parsing\u2026", 0.2);
+        ImportRecord queued = row("r-queued", "Parsing\u2026", 0.0);
+        data.imports = {queued, copied, reading};
+    });
+    ReceiptsView *view = makeView();
+    QListView *list = view->queueList();
+    ASSERT_EQ(list->model()->rowCount(), 3);
+    // The bar, its track and its fill, is drawn in the accent, which nothing
+    // else of a row's text column uses.
+    const QColor accent = Theme::current().accentColor();
+    const QColor track = QColor::fromRgbF(0.15f * accent.redF() + 0.85f, 0.15f * accent.greenF() + 0.85f,
+                                          0.15f * accent.blueF() + 0.85f);
+    const auto near = [](const QColor &a, const QColor &b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                   std::abs(a.blue() - b.blue()) <=
+               6;
+    };
+    const QImage picture = list->viewport()->grab().toImage();
+    const auto barPixels = [&](int row) {
+        const QModelIndex index = list->model()->index(row, 0);
+        const QRect text = ImportRowDelegate::geometry(list->visualRect(index), index).text;
+        const qreal dpr = picture.devicePixelRatio();
+        int count = 0;
+        for (int y = int(text.top() * dpr); y <= int(text.bottom() * dpr); ++y) {
+            for (int x = int(text.left() * dpr); x <= int(text.right() * dpr); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                count += near(c, accent) || near(c, track);
+            }
+        }
+        return count;
+    };
+    ASSERT_EQ(list->model()->index(0, 0).data(ImportQueueModel::IdRole).toString(),
+              QStringLiteral("r-reading"));
+    EXPECT_GT(barPixels(0), 100);
+    EXPECT_EQ(barPixels(1), 0) << "copied, waiting to be read";
+    EXPECT_EQ(barPixels(2), 0) << "queued";
+    writeReviewScreenshots(view, QStringLiteral("receipts-import-waiting"));
 }
 
 // Browse files offers receipts only: in the desktop's own panel no offer

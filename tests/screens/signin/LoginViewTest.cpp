@@ -8,6 +8,7 @@
 #include "kestova/model/AppData.h"
 #include "kestova/screens/signin/ForgotPasswordSheet.h"
 #include "kestova/screens/signin/RecoveryKeyRevealSheet.h"
+#include "kestova/ui/theme/Theme.h"
 #include "services_auth/AuthTestSupport.h"
 
 #include <QBuffer>
@@ -538,6 +539,49 @@ TEST_F(SignInForm, ShowRevealsThePasswordButNeverTheConfirmation)
     EXPECT_EQ(view->passwordInput()->echoMode(), QLineEdit::Password);
 }
 
+TEST_F(SignInForm, ShowShowsItsOwnFocusRingAndClicksBesideTheInputsKeepTheKeyboard)
+{
+    startStore();
+    showView();
+    QApplication::setActiveWindow(view.get());
+    // The ring is drawn in the accent, which neither the texts nor the boxes use.
+    const QColor accent = Theme::current().accentColor();
+    const auto ringPixels = [&](QWidget *widget, const QRect &skip = {}) {
+        const QImage image = widget->grab().toImage();
+        const qreal dpr = image.devicePixelRatio();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                count += !skip.contains(QPoint(int(x / dpr), int(y / dpr))) &&
+                         std::abs(c.red() - accent.red()) + std::abs(c.green() - accent.green()) +
+                                 std::abs(c.blue() - accent.blue()) <
+                             24;
+            }
+        }
+        return count;
+    };
+    QWidget *passwordBox = view->showButton()->parentWidget();
+    view->passwordInput()->setFocus(Qt::TabFocusReason);
+    EXPECT_GT(ringPixels(passwordBox), 40) << "the box rings the input that has the keyboard";
+    EXPECT_EQ(ringPixels(view->showButton()), 0);
+
+    QTest::keyClick(view->passwordInput(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), view->showButton());
+    EXPECT_GT(ringPixels(view->showButton()), 20);
+    EXPECT_EQ(ringPixels(passwordBox, view->showButton()->geometry()), 0)
+        << "only the button shows the focus, not the input beside it";
+    snapshot(view.get(), QStringLiteral("signin-create-show-focused"));
+
+    // A click on Show, or anywhere beside the inputs (bringing the window to
+    // the front, say), leaves the keyboard in the input that had it.
+    view->passwordInput()->setFocus(Qt::MouseFocusReason);
+    click(view->showButton());
+    EXPECT_EQ(QApplication::focusWidget(), view->passwordInput());
+    QTest::mouseClick(view->titleLabel(), Qt::LeftButton);
+    EXPECT_EQ(QApplication::focusWidget(), view->passwordInput());
+}
+
 TEST_F(SignInForm, AnUnreachableKeyringShowsAnErrorInsteadOfTheCreateForm)
 {
     memory->setUnavailable(true);
@@ -629,6 +673,28 @@ TEST_F(SignInForm, TheRootViewShowsTheSignInScreenUntilSignedIn)
 
 namespace kestova::test {
 namespace {
+
+TEST(RecoveryKeyRevealSheet, ReturnContinuesFromTheKeyAndCopiesFromTheCopyButton)
+{
+    int continued = 0;
+    RecoveryKeyRevealSheet sheet(QStringLiteral("0A1B2-C3D4E-5F607-18293"), QStringLiteral("ada"),
+                                 [&] { ++continued; });
+    sheet.show();
+    QApplication::setActiveWindow(&sheet);
+    ASSERT_EQ(QApplication::focusWidget(), sheet.keyLabel());
+    QGuiApplication::clipboard()->setText(QStringLiteral("something earlier"));
+    // Return on the copy button copies and goes nowhere.
+    sheet.copyButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(sheet.copyButton(), Qt::Key_Return);
+    EXPECT_EQ(continued, 0);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), sheet.recoveryKey());
+    // Return anywhere else takes the sheet's one action, as its button does.
+    sheet.keyLabel()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(sheet.keyLabel(), Qt::Key_Return);
+    EXPECT_EQ(continued, 1);
+    QTest::keyClick(&sheet, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(continued, 2);
+}
 
 TEST(CheckboxToggleStyleCompat, ClickOnBoxOrLabelFlipsAndTheOffStateIgnoresTheTint)
 {

@@ -189,6 +189,24 @@ TEST_F(TransactionDetailModelTest, ReceiptCardStatesAndClicks)
     }
 }
 
+TEST_F(TransactionDetailModelTest, TheReceiptCardNamesTheMerchantAsCorrected)
+{
+    DataStore &s = storeWith({tx("a", "2025-03-05", "Blue Botle", -5)});
+    DataStoreTestAccess::mutate(s, [](AppData &d) {
+        ImportRecord row = linkedRow("a", std::nullopt);
+        row.merchant = QStringLiteral("Blue Botle");
+        d.imports = {row};
+    });
+    DetailModel model(s, s.data().txns[0]);
+    ASSERT_TRUE(model.receiptCard());
+    EXPECT_EQ(model.receiptCard()->merchant, "Blue Botle");
+    Transaction corrected = s.data().txns[0];
+    corrected.merchant = QStringLiteral("Blue Bottle Coffee");
+    s.saveTransaction(corrected, false);
+    EXPECT_EQ(model.merchant(), "Blue Bottle Coffee");
+    EXPECT_EQ(model.receiptCard()->merchant, "Blue Bottle Coffee") << "the card names what the header names";
+}
+
 TEST_F(TransactionDetailModelTest, ItemsCountQuantitiesAndNote)
 {
     Transaction t = tx("a", "2025-03-05", "Acme", -5, QStringLiteral("Travel"));

@@ -3,6 +3,7 @@
 #include "common/ReviewScreenshot.h"
 #include "kestova/app/AppShell.h"
 #include "kestova/app/ViewRegistration.h"
+#include "kestova/components/ElidedLabel.h"
 #include "kestova/components/QLEngineView.h"
 #include "kestova/components/SheetFit.h"
 #include "kestova/model/Ids.h"
@@ -129,6 +130,88 @@ TEST_F(TransactionDetailViewTest, ShowsTheTransactionAndItsReceipt)
     QCoreApplication::processEvents();
     EXPECT_GT(view.scrollArea()->verticalScrollBar()->maximum(), 0);
     EXPECT_TRUE(view.editButton()->isVisible());
+}
+
+TEST_F(TransactionDetailViewTest, ItemNamesShowWholeLinesAndLongCodesStayInTheirColumn)
+{
+    Transaction t = fullTxn();
+    TransactionLineItem battery = t.lineItems[0];
+    battery.id = Ids::uuid();
+    battery.sku = QStringLiteral("8999002310564");
+    battery.description = QStringLiteral("Everready battery AA");
+    TransactionLineItem rice = battery;
+    rice.id = Ids::uuid();
+    rice.sku = QStringLiteral("RC-5");
+    rice.description =
+        QStringLiteral("Basmati rice, extra long grain, aged two years, imported, 5 kg bag with a "
+                       "resealable zip and a free measuring cup");
+    TransactionLineItem note = t.lineItems[2];
+    note.id = Ids::uuid();
+    note.description =
+        QStringLiteral("Goods sold are not returnable or exchangeable. Keep this receipt for "
+                       "warranty claims within twelve months of the date of purchase, and show "
+                       "it with the goods at any of our branches nationwide, thank you.");
+    t.lineItems = {battery, rice, note};
+    DataStore &s = storeWith({t});
+    TransactionDetailView view(s, s.data().txns[0]);
+    view.resize(420, 800);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.itemsButton()->click();
+    // The scroll area takes the new rows' height over a few passes of the loop.
+    for (int pass = 0; pass < 5; ++pass)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(view.itemsTable()->isVisible());
+
+    const QList<QWidget *> names =
+        view.itemsTable()->findChildren<QWidget *>(QStringLiteral("itemDescription"));
+    const QList<QWidget *> codes = view.itemsTable()->findChildren<QWidget *>(QStringLiteral("itemSku"));
+    const QList<QWidget *> notes =
+        view.itemsTable()->findChildren<QWidget *>(QStringLiteral("noteDescription"));
+    ASSERT_EQ(names.size(), 2);
+    ASSERT_EQ(codes.size(), 2);
+    ASSERT_EQ(notes.size(), 1);
+    // A name over two lines, one over more (cut after two), a note over more
+    // than four (cut after four): every line shown whole, none beyond the limit.
+    const struct {
+        QWidget *cell;
+        int lines;
+    } wrapped[] = {{names[0], 2}, {names[1], 2}, {notes[0], 4}};
+    const int nameWidth = names[0]->width();
+    ASSERT_GT(QFontMetrics(names[0]->font()).horizontalAdvance(QStringLiteral("Everready battery AA")),
+              nameWidth);
+    for (const auto &[cell, lines] : wrapped) {
+        auto *label = qobject_cast<ElidedLabel *>(cell);
+        ASSERT_TRUE(label) << "a wrapped text is cut to its lines";
+        const QFontMetrics metrics(label->font());
+        const QStringList shown = label->shownText().split(u'\n');
+        EXPECT_EQ(shown.size(), lines) << label->text().toStdString();
+        EXPECT_GE(label->height(), lines * metrics.lineSpacing()) << label->text().toStdString();
+        for (const QString &line : shown)
+            EXPECT_LE(metrics.horizontalAdvance(line), label->width());
+    }
+    EXPECT_FALSE(qobject_cast<ElidedLabel *>(names[0])->shownText().endsWith(QChar(0x2026)));
+    EXPECT_TRUE(qobject_cast<ElidedLabel *>(names[1])->shownText().endsWith(QChar(0x2026)));
+    EXPECT_TRUE(qobject_cast<ElidedLabel *>(notes[0])->shownText().endsWith(QChar(0x2026)));
+
+    // A code wider than its column ends in an ellipsis inside it; a short one is whole.
+    auto *longCode = qobject_cast<ElidedLabel *>(codes[0]);
+    auto *shortCode = qobject_cast<ElidedLabel *>(codes[1]);
+    ASSERT_TRUE(longCode && shortCode);
+    EXPECT_EQ(longCode->width(), 60);
+    EXPECT_TRUE(longCode->shownText().endsWith(QChar(0x2026)));
+    EXPECT_LE(QFontMetrics(longCode->font()).horizontalAdvance(longCode->shownText()), 60);
+    EXPECT_LT(longCode->geometry().right(), names[0]->geometry().left());
+    EXPECT_EQ(shortCode->shownText(), QStringLiteral("RC-5"));
+
+    for (const auto &[name, size] :
+         {std::pair{QStringLiteral("transaction-detail-items-1280x860"), QSize(420, 800)},
+          std::pair{QStringLiteral("transaction-detail-items-1024x700"), QSize(420, 640)}}) {
+        view.resize(size);
+        QCoreApplication::processEvents();
+        view.scrollArea()->verticalScrollBar()->setValue(view.scrollArea()->verticalScrollBar()->maximum());
+        writeReviewScreenshot(&view, name);
+    }
 }
 
 TEST_F(TransactionDetailViewTest, ForeignReceiptConvertsFromTheRateField)

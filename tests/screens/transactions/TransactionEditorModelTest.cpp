@@ -108,6 +108,9 @@ TEST_F(TransactionEditorModelTest, LoadingFillsTheFormRepairsSwappedTaxAndReadsT
         {with(1200, {}, {}, {}), "1200.00", "Revenue", "", "", "", "", ""},
         {with(-108, 8, 100, 100), "108.00", "Office", "100.00", "8.00", "", "", ""},
         {with(-50, 8, 10, {}), "50.00", "Office", "8.00", "10.00", "", "", ""},
+        // Without an amount there is no total to tell a swap by.
+        {with(0, 0, 0.28, {}), "0.00", "Revenue", "0.00", "0.28", "", "", ""},
+        {with(-0.004, 0.1, 0.28, 0.28), "0.00", "Office", "0.10", "0.28", "0.28", "", ""},
         {with(
              -43.2, {}, {}, {},
              QString::fromUtf8("Invoice #A-17 \u00b7 Receipt #99 \u00b7 Subtotal: $40.00 \u00b7 Tax: $3.20")),
