@@ -585,6 +585,7 @@ void BlockReader::collectRows()
         row.name = li.cols.name;
         row.code = li.cols.code;
         row.doubtful = li.kind == LineKind::figure || li.cols.uncertain;
+        row.in = !li.cols.centsGuess;
         if (pending && *pending == i - 1) {
             row.cols.quantity = m_info[*pending].cols.quantity;
             row.cols.unitPrice = m_info[*pending].cols.unitPrice;

@@ -55,8 +55,10 @@ std::optional<Tok> numberToken(QStringView s, const NumberStyle &style)
 {
     bool negative = false;
     if (s.size() > 1 && s.startsWith(u'-')) {
+        // Recognition may double the minus: "--0.75".
         negative = true;
-        s = s.mid(1);
+        while (s.size() > 1 && s.startsWith(u'-'))
+            s = s.mid(1);
     } else if (s.size() > 1 && s.endsWith(u'-')) {
         // A return printed with its minus after the amount: "7.20-".
         negative = true;
@@ -187,6 +189,46 @@ std::optional<MarkSplit> splitMoneyMark(QStringView r)
     return std::nullopt;
 }
 
+// A price as recognition may misread it: a letter for a digit ("77.B0",
+// "2O.00", "1l.50") or a mark glued after it ("2.13°", "4.50'"). The
+// figure it stands for, when it is a price of two decimals.
+std::optional<Tok> misreadPrice(QStringView r, const NumberStyle &style)
+{
+    while (r.size() > 4 && (r.back() == u'\u00b0' || r.back() == u'\'' || r.back() == u'"' ||
+                            r.back() == u'\u2019' || r.back() == u'`'))
+        r.chop(1);
+    if (r.size() < 4 || r.size() > 12)
+        return std::nullopt;
+    const QChar mark = style.decimalComma ? u',' : u'.';
+    if (r[r.size() - 3] != mark)
+        return std::nullopt;
+    QString digits;
+    int swapped = 0;
+    for (const QChar c : r) {
+        const char16_t u = c.unicode();
+        if (asciiDigit(c) || c == u',' || c == u'.') {
+            digits.append(c);
+            continue;
+        }
+        const char16_t digit = u == u'O' || u == u'o'   ? u'0'
+                               : u == u'B'              ? u'8'
+                               : u == u'l' || u == u'I' ? u'1'
+                               : u == u'S'              ? u'5'
+                                                        : 0;
+        if (!digit)
+            return std::nullopt;
+        digits.append(QChar(digit));
+        ++swapped;
+    }
+    if (swapped > 1)
+        return std::nullopt;
+    std::optional<Tok> number = numberToken(digits, style);
+    if (!number || number->decimals != 2)
+        return std::nullopt;
+    number->text = r;
+    return number;
+}
+
 void splitRaw(QStringView r, qsizetype raw, bool lastPiece, const NumberStyle &style,
               QVarLengthArray<Tok, 24> &out)
 {
@@ -260,6 +302,10 @@ void splitRaw(QStringView r, qsizetype raw, bool lastPiece, const NumberStyle &s
             }
         }
     }
+    if (const std::optional<Tok> number = misreadPrice(r, style)) {
+        pushNumber(*number);
+        return;
+    }
     if (r.size() >= 2 && r.back() == u'%') {
         if (const std::optional<Tok> number = numberToken(r.chopped(1), style)) {
             push(Kind::percent, r, number->value);
@@ -289,7 +335,11 @@ void splitRaw(QStringView r, qsizetype raw, bool lastPiece, const NumberStyle &s
             const std::optional<Tok> number = numberToken(r.left(k), style);
             const QStringView mark = r.mid(k);
             const bool letterAlone = mark.size() == 1 && mark[0].isLetter();
-            if (number && number->kind == Kind::money && isPriceFlag(mark) && (lastPiece || !letterAlone)) {
+            // A price whose point was lost keeps its mark too: "540SR".
+            const bool price =
+                number && (number->kind == Kind::money ||
+                           (number->decimals == 0 && number->text.size() >= 3 && !letterAlone));
+            if (price && isPriceFlag(mark) && (lastPiece || !letterAlone)) {
                 pushNumber(*number);
                 push(Kind::mark, r.mid(k));
                 return;
@@ -365,10 +415,11 @@ bool joinSplitAmount(TokenizedLine &tl, const NumberStyle &style)
         return false;
     const bool priced = std::any_of(toks.cbegin(), toks.cbegin() + last - 1,
                                     [](const Tok &t) { return t.kind == Kind::money; });
-    // Without other prices only a named line: "7 45" after a name, not "2 10" after a quantity.
+    // Without other prices only a named line: "7 45" after a name, not "2 10"
+    // after a quantity, nor a field's value ("TOTAL GST : 6 24").
     const bool named = !priced && last - 2 >= 0 && toks[last - 2].kind == Kind::word &&
                        std::none_of(toks.cbegin(), toks.cbegin() + last - 1, [](const Tok &t) {
-                           return t.kind == Kind::number || t.kind == Kind::op;
+                           return t.kind == Kind::number || t.kind == Kind::op || t.text.contains(u':');
                        });
     if (!priced && !named)
         return false;
@@ -432,6 +483,13 @@ QString lettersForZero(const QString &word)
     return out;
 }
 
+// A code joined to a name by a dash: an article number, or a menu number
+// of three digits or more ("711-OMEGA", "I00100000171-MEAT").
+bool isJoinedCode(QStringView left)
+{
+    return isArticleNumber(left) || (left.size() >= 3 && std::all_of(left.begin(), left.end(), asciiDigit));
+}
+
 // A long article number after a name, as a till prints it: "GV MILK
 // 007874206111 F", "BANANAS 4011 F".
 bool isTrailingArticleNumber(QStringView word, bool flagged)
@@ -466,7 +524,7 @@ ItemName nameOfWords(QStringList words)
         if (dash > 0 && dash + 1 < first.size()) {
             const QString left = first.left(dash);
             const QString right = first.mid(dash + 1);
-            if (isTaxCode(left) || (isArticleNumber(left) && letterCount(right) >= 2)) {
+            if (isTaxCode(left) || (isJoinedCode(left) && letterCount(right) >= 2)) {
                 if (!isTaxCode(left) && !out.code)
                     out.code = articleNumberText(left);
                 words.first() = right;
@@ -624,7 +682,7 @@ bool startsWithCode(const QString &line)
         return true;
     // A code joined to the name: "711-Omega", "I00100000171-MEAT".
     const qsizetype dash = first.indexOf(u'-');
-    return dash > 0 && isArticleNumber(first.left(dash)) && letterCount(first.mid(dash + 1)) >= 2;
+    return dash > 0 && isJoinedCode(first.left(dash)) && letterCount(first.mid(dash + 1)) >= 2;
 }
 
 ItemName itemNameOf(const QString &line)
@@ -662,7 +720,11 @@ std::optional<ItemColumns> readItemColumns(const QString &line, ColumnOrder orde
             take = number && i > 0 && (isNumeric(toks[i - 1]) || toks[i - 1].kind == Kind::op);
             break;
         case Kind::word:
-            take = !number && isPriceFlag(t.text);
+            // A flag after the last price, also as recognition misreads it
+            // ("5:" for "S", "$"): one short piece with at most one letter.
+            take =
+                !number && (isPriceFlag(t.text) || (i == n - 1 && t.text.size() <= 2 &&
+                                                    letterCount(t.text) <= 1 && !t.text.front().isLetter()));
             break;
         case Kind::percent:
             break;
@@ -685,11 +747,34 @@ std::optional<ItemColumns> readItemColumns(const QString &line, ColumnOrder orde
             break;
         }
     }
+    // A price whose decimal point recognition lost ("COCO -L   1   750 SR"):
+    // the last whole number of three to five digits, after a name and a
+    // quantity column, as cents. Only the receipt's figures can say it is one.
+    bool centsGuess = false;
+    if (amountAt < 0 && !style.wholeMoney) {
+        qsizetype last = n - 1;
+        while (last >= start && isTrailingFlag(toks[last]))
+            --last;
+        const bool quantityBefore = last - 1 >= start && toks[last - 1].kind == Kind::number &&
+                                    toks[last - 1].decimals == 0 && toks[last - 1].value >= 1 &&
+                                    toks[last - 1].value <= 99 && toks[last - 1].raw + 1 == toks[last].raw;
+        if (quantityBefore && toks[start].raw > 0 && toks[last].kind == Kind::number &&
+            toks[last].decimals == 0 && toks[last].text.size() >= 3 && toks[last].text.size() <= 5 &&
+            toks[last].value > 0) {
+            Tok &cents = tl.toks[last];
+            cents.kind = Kind::money;
+            cents.decimals = 2;
+            cents.value /= 100.0;
+            amountAt = last;
+            centsGuess = true;
+        }
+    }
     if (amountAt < 0)
         return std::nullopt;
 
     ItemColumns out;
-    out.uncertain = joinedOnly;
+    out.uncertain = joinedOnly || centsGuess;
+    out.centsGuess = centsGuess;
     const auto isPriceToken = [&](const Tok &t) {
         return t.decimals >= 2 || (style.wholeMoney && t.decimals == 0);
     };
@@ -700,6 +785,16 @@ std::optional<ItemColumns> readItemColumns(const QString &line, ColumnOrder orde
             --j;
         return j;
     };
+    // "2 X RH 2.45": a currency recognition misread, between a times sign
+    // and its price, is still the currency.
+    for (qsizetype k = 1; k + 1 < n; ++k) {
+        Tok &t = tl.toks[k];
+        if (t.kind == Kind::word && t.text.size() <= 2 && letterCount(t.text) == t.text.size() &&
+            toks[k - 1].kind == Kind::op && toks[k + 1].kind == Kind::money) {
+            t.kind = Kind::currency;
+            start = std::min(start, k);
+        }
+    }
 
     // "2 x 7.50", "@5 X RM 12.50": a quantity at a price and no amount.
     {

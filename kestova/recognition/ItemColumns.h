@@ -31,6 +31,9 @@ struct ItemColumns {
     // The amount was read through a slip of recognition (a decimal point lost
     // between its digits): the receipt's figures decide whether it stands.
     bool uncertain = false;
+    // The amount is a whole number read as cents: a row only when the figures
+    // need it.
+    bool centsGuess = false;
     QString name; // without row number, article code, columns, units and tax marks
     std::optional<QString> code;
     // The name is only a unit ("PCS", "UNIT"): the row may carry its name on

@@ -374,7 +374,7 @@ const QStringList &damagedForms()
     static const QStringList words{u"total"_s,    u"subtotal"_s,   u"rounding"_s,  u"tendered"_s,
                                    u"change"_s,   u"amount"_s,     u"balance"_s,   u"payment"_s,
                                    u"discount"_s, u"adjustment"_s, u"inclusive"_s, u"exclusive"_s,
-                                   u"taxable"_s,  u"quantity"_s};
+                                   u"taxable"_s,  u"including"_s,  u"excluding"_s, u"quantity"_s};
     return words;
 }
 
@@ -418,6 +418,18 @@ std::optional<FigureWord> lookupFigureWord(QStringView word)
     if (word.size() >= 4) {
         for (const QString &form : damagedForms()) {
             if (withinOneEdit(word, form))
+                return words.value(form);
+        }
+    }
+    // A long word with two letters misread in place: "SUBIUTAL", "R0UNDlNG".
+    if (word.size() >= 8) {
+        for (const QString &form : damagedForms()) {
+            if (form.size() != word.size() || form.front() != word.front())
+                continue;
+            qsizetype differ = 0;
+            for (qsizetype i = 0; i < word.size() && differ <= 2; ++i)
+                differ += form[i] != word[i] ? 1 : 0;
+            if (differ <= 2)
                 return words.value(form);
         }
     }
