@@ -32,239 +32,60 @@ struct FigureWord {
     bool includes = false;        // "incl", "excl": the tax word that follows qualifies a total
 };
 
-struct WordRow {
-    const char *word;
-    Weight weight;
-    std::optional<Figure> figure;
-};
-
 // Figure words in English and in the languages of the regions' receipts,
-// by what they name. Short forms are derived from the long ones (see
-// abbreviationOf), so only forms no rule derives stand here.
+// by what they name and how strongly they name it. Short forms are derived
+// from the long ones (see abbreviationOf), so only forms no rule derives
+// stand here.
 const QHash<QString, FigureWord> &figureWords()
 {
     static const QHash<QString, FigureWord> table = [] {
         using enum Weight;
-        const WordRow rows[] = {
-            // totals and amounts
-            {"total", weak, Figure::total},
-            {"totals", weak, Figure::total},
-            {"totale", weak, Figure::total},
-            {"totaal", weak, Figure::total},
-            {"totalt", weak, Figure::total},
-            {"sum", weak, Figure::total},
-            {"summe", weak, Figure::total},
-            {"summa", weak, Figure::total},
-            {"suma", weak, Figure::total},
-            {"gesamt", weak, Figure::total},
-            {"gesamtbetrag", strong, Figure::total},
-            {"endbetrag", strong, Figure::total},
-            {"razem", weak, Figure::total},
-            {"toplam", weak, Figure::total},
-            {"jumlah", weak, Figure::total},
-            {"nett", weak, Figure::total},
-            {"amount", weak, Figure::total},
-            {"betrag", weak, Figure::total},
-            {"montant", weak, Figure::total},
-            {"importe", weak, Figure::total},
-            {"importo", weak, Figure::total},
-            {"bedrag", weak, Figure::total},
-            {"belopp", weak, Figure::total},
-            {"kwota", weak, Figure::total},
-            {"tutar", weak, Figure::total},
-            // the sum before tax
-            {"subtotal", strong, Figure::subtotal},
-            {"subtotaal", strong, Figure::subtotal},
-            {"zwischensumme", strong, Figure::subtotal},
-            {"imponibile", strong, Figure::subtotal},
-            // taxes
-            {"tax", strong, Figure::tax},
-            {"taxes", strong, Figure::tax},
-            {"taxable", strong, Figure::tax},
-            {"gst", strong, Figure::tax},
-            {"sst", strong, Figure::tax},
-            {"vat", strong, Figure::tax},
-            {"hst", strong, Figure::tax},
-            {"pst", strong, Figure::tax},
-            {"qst", strong, Figure::tax},
-            {"iva", strong, Figure::tax},
-            {"tva", strong, Figure::tax},
-            {"mwst", strong, Figure::tax},
-            {"ust", strong, Figure::tax},
-            {"btw", strong, Figure::tax},
-            {"moms", strong, Figure::tax},
-            {"ptu", strong, Figure::tax},
-            {"kdv", strong, Figure::tax},
-            {"ppn", strong, Figure::tax},
-            {"cgst", strong, Figure::tax},
-            {"sgst", strong, Figure::tax},
-            {"igst", strong, Figure::tax},
-            {"utgst", strong, Figure::tax},
-            {"cess", strong, Figure::tax},
-            {"cukai", strong, Figure::tax},
-            {"pajak", strong, Figure::tax},
-            // rounding
-            {"rounding", strong, Figure::rounding},
-            {"round", weak, Figure::rounding},
-            {"rounded", weak, Figure::rounding},
-            {"roundoff", strong, Figure::rounding},
-            {"adj", weak, Figure::rounding},
-            {"adjust", weak, Figure::rounding},
-            {"adjustment", weak, Figure::rounding},
-            {"pembulatan", strong, Figure::rounding},
-            {"pelarasan", strong, Figure::rounding},
-            // what was paid
-            {"cash", weak, Figure::tender},
-            {"cashless", weak, Figure::tender},
-            {"tender", weak, Figure::tender},
-            {"tendered", strong, Figure::tender},
-            {"paid", weak, Figure::tender},
-            {"pay", weak, Figure::tender},
-            {"payment", weak, Figure::tender},
-            {"payable", weak, Figure::balance},
-            {"received", weak, Figure::tender},
-            {"card", weak, Figure::tender},
-            {"credit", weak, Figure::tender},
-            {"debit", weak, Figure::tender},
-            {"visa", weak, Figure::tender},
-            {"mastercard", weak, Figure::tender},
-            {"master", weak, Figure::tender},
-            {"amex", weak, Figure::tender},
-            {"american", weak, Figure::tender},
-            {"express", weak, Figure::tender},
-            {"discover", weak, Figure::tender},
-            {"eftpos", weak, Figure::tender},
-            {"approved", weak, Figure::tender},
-            {"approval", weak, Figure::tender},
-            {"auth", weak, Figure::tender},
-            {"authorised", weak, Figure::tender},
-            {"authorized", weak, Figure::tender},
-            {"tunai", weak, Figure::tender},
-            {"bayar", weak, Figure::tender},
-            {"bayaran", weak, Figure::tender},
-            {"bar", weak, Figure::tender},
-            {"gegeben", weak, Figure::tender},
-            {"karte", weak, Figure::tender},
-            {"especes", weak, Figure::tender},
-            {"espèces", weak, Figure::tender},
-            {"contanti", weak, Figure::tender},
-            {"efectivo", weak, Figure::tender},
-            {"contant", weak, Figure::tender},
-            {"kontant", weak, Figure::tender},
-            {"nakit", weak, Figure::tender},
-            // change given
-            {"change", weak, Figure::change},
-            {"baki", weak, Figure::change},
-            {"kembali", weak, Figure::change},
-            {"kembalian", weak, Figure::change},
-            {"rückgeld", strong, Figure::change},
-            {"wechselgeld", strong, Figure::change},
-            {"rendu", weak, Figure::change},
-            {"monnaie", weak, Figure::change},
-            {"resto", weak, Figure::change},
-            {"cambio", weak, Figure::change},
-            {"wisselgeld", strong, Figure::change},
-            {"reszta", weak, Figure::change},
-            // balances
-            {"balance", weak, Figure::balance},
-            {"due", weak, Figure::balance},
-            {"owing", weak, Figure::balance},
-            {"deposit", weak, Figure::balance},
-            // counts
-            {"qty", weak, Figure::count},
-            {"qnty", weak, Figure::count},
-            {"quantity", weak, Figure::count},
-            {"count", weak, Figure::count},
-            {"anzahl", weak, Figure::count},
-            {"kuantiti", weak, Figure::count},
-            {"kuantitas", weak, Figure::count},
-            // money off
-            {"discount", strong, Figure::discount},
-            {"discounts", strong, Figure::discount},
-            {"disc", weak, Figure::discount},
-            {"savings", strong, Figure::discount},
-            {"saving", strong, Figure::discount},
-            {"promo", weak, Figure::discount},
-            {"promotion", weak, Figure::discount},
-            {"rebate", weak, Figure::discount},
-            {"voucher", weak, Figure::discount},
-            {"coupon", weak, Figure::discount},
-            {"less", weak, Figure::discount},
-            {"off", weak, Figure::discount},
-            {"rabatt", strong, Figure::discount},
-            {"remise", strong, Figure::discount},
-            {"sconto", strong, Figure::discount},
-            {"descuento", strong, Figure::discount},
-            {"korting", strong, Figure::discount},
-            {"rabat", strong, Figure::discount},
-            {"indirim", strong, Figure::discount},
-            {"diskaun", strong, Figure::discount},
-            {"diskon", strong, Figure::discount},
-            {"potongan", strong, Figure::discount},
-            // charges added to the bill
-            {"charge", weak, Figure::charge},
-            {"charges", weak, Figure::charge},
-            {"tip", weak, Figure::charge},
-            {"tips", weak, Figure::charge},
-            {"gratuity", strong, Figure::charge},
-            {"shipping", weak, Figure::charge},
-            {"delivery", weak, Figure::charge},
-            {"handling", weak, Figure::charge},
-            {"fee", weak, Figure::charge},
-            {"fees", weak, Figure::charge},
-            {"levy", weak, Figure::charge},
-            {"surcharge", strong, Figure::charge},
-            // modifiers
-            {"grand", modifier, std::nullopt},
-            {"sub", modifier, std::nullopt},
-            {"net", modifier, std::nullopt},
-            {"netto", modifier, std::nullopt},
-            {"gross", modifier, std::nullopt},
-            {"brutto", modifier, std::nullopt},
-            {"sales", modifier, std::nullopt},
-            {"sale", modifier, std::nullopt},
-            {"final", modifier, std::nullopt},
-            {"order", modifier, std::nullopt},
-            {"purchase", modifier, std::nullopt},
-            {"bill", modifier, std::nullopt},
-            {"item", modifier, std::nullopt},
-            {"items", modifier, std::nullopt},
-            {"article", modifier, std::nullopt},
-            {"articles", modifier, std::nullopt},
-            {"artikel", modifier, std::nullopt},
-            {"price", modifier, std::nullopt},
-            {"unit", modifier, std::nullopt},
-            {"units", modifier, std::nullopt},
-            {"desc", modifier, std::nullopt},
-            {"description", modifier, std::nullopt},
-            {"code", modifier, std::nullopt},
-            {"rate", modifier, std::nullopt},
-            {"summary", modifier, std::nullopt},
-            {"analysis", modifier, std::nullopt},
-            {"standard", modifier, std::nullopt},
-            {"rated", modifier, std::nullopt},
-            {"zero", modifier, std::nullopt},
-            {"exempt", modifier, std::nullopt},
-            {"type", modifier, std::nullopt},
-            {"mode", modifier, std::nullopt},
-            {"method", modifier, std::nullopt},
-            {"invoice", modifier, std::nullopt},
-            {"receipt", modifier, std::nullopt},
-            {"value", modifier, std::nullopt},
-            {"ttc", modifier, std::nullopt},
-            {"all", modifier, std::nullopt},
-            {"harga", modifier, std::nullopt},
-            {"service", modifier, std::nullopt},
-            {"svc", modifier, std::nullopt},
-            {"serv", modifier, std::nullopt},
-            {"srv", modifier, std::nullopt},
+        struct Group {
+            Weight weight;
+            std::optional<Figure> figure;
+            const char *words; // separated by blanks
+        };
+        const Group groups[] = {
+            {weak, Figure::total,
+             "total totals totale totaal totalt sum summe summa suma gesamt razem toplam jumlah nett amount "
+             "betrag montant importe importo bedrag belopp kwota tutar"},
+            {strong, Figure::total, "gesamtbetrag endbetrag"},
+            {strong, Figure::subtotal, "subtotal subtotaal zwischensumme imponibile"},
+            {strong, Figure::tax,
+             "tax taxes taxable gst sst vat hst pst qst iva tva mwst ust btw moms ptu kdv ppn cgst sgst igst "
+             "utgst cess cukai pajak"},
+            {strong, Figure::rounding, "rounding roundoff pembulatan pelarasan"},
+            {weak, Figure::rounding, "round rounded adj adjust adjustment"},
+            {weak, Figure::tender,
+             "cash cashless tender paid pay payment received card credit debit visa mastercard master amex "
+             "american express discover eftpos approved approval auth authorised authorized tunai bayar "
+             "bayaran bar gegeben karte especes espèces contanti efectivo contant kontant nakit"},
+            {strong, Figure::tender, "tendered"},
+            {weak, Figure::balance, "payable balance due owing deposit"},
+            {weak, Figure::change, "change baki kembali kembalian rendu monnaie resto cambio reszta"},
+            {strong, Figure::change, "rückgeld wechselgeld wisselgeld"},
+            {weak, Figure::count, "qty qnty quantity count anzahl kuantiti kuantitas"},
+            {strong, Figure::discount,
+             "discount discounts savings saving rabatt remise sconto descuento korting rabat indirim diskaun "
+             "diskon potongan"},
+            {weak, Figure::discount, "disc promo promotion rebate voucher coupon less off"},
+            {weak, Figure::charge, "charge charges tip tips shipping delivery handling fee fees levy"},
+            {strong, Figure::charge, "gratuity surcharge"},
+            {modifier, std::nullopt,
+             "grand sub net netto gross brutto sales sale final order purchase bill item items article "
+             "articles artikel price unit units desc description code rate summary analysis standard rated "
+             "zero exempt type mode method invoice receipt value ttc all harga service svc serv srv"},
         };
         QHash<QString, FigureWord> out;
-        for (const WordRow &row : rows)
-            out.insert(QString::fromUtf8(row.word), FigureWord{row.weight, row.figure, false});
-        for (const char *word : {"incl", "inclusive", "including", "includes", "included", "inc", "excl",
-                                 "exclusive", "excluding", "excludes", "inkl", "zzgl"})
-            out.insert(QLatin1String(word), FigureWord{Weight::modifier, std::nullopt, true});
+        for (const Group &group : groups) {
+            for (const QString &word : QString::fromUtf8(group.words).split(u' '))
+                out.insert(word, FigureWord{group.weight, group.figure, false});
+        }
+        // "incl", "excl": a tax named after them qualifies a total.
+        for (const QString &word :
+             u"incl inclusive including includes included inc excl exclusive excluding excludes inkl zzgl"_s
+                 .split(u' '))
+            out.insert(word, FigureWord{Weight::modifier, std::nullopt, true});
         return out;
     }();
     return table;
