@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
+#include <QLockFile>
 #include <QScreen>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -25,6 +26,12 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 using namespace kestova;
 using namespace kestova::test;
@@ -123,6 +130,23 @@ TEST(Child, HandsOverToTheRunningCopy)
         {QStringLiteral("receipt.pdf"), QStringLiteral("--verbose"), QStringLiteral("file:///tmp/a%20b.png")},
         QDir::currentPath());
     EXPECT_EQ(second.start(files), SingleInstance::Role::HandedOver);
+}
+
+// A launch whose start is cut short where a full disk cuts it: killed by
+// the file size limit while it writes its lock.
+TEST(Child, IsKilledWhileWritingItsLock)
+{
+    if (childRole() != QLatin1String("lock-cut"))
+        GTEST_SKIP() << "runs as a child process";
+    std::signal(SIGXFSZ, SIG_DFL);
+    rlimit none{};
+    ::getrlimit(RLIMIT_FSIZE, &none);
+    none.rlim_cur = 0;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
+    SingleInstance cut(
+        {qEnvironmentVariable("KESTOVA_CHILD_LOCK"), qEnvironmentVariable("KESTOVA_CHILD_SOCKET")});
+    cut.start({}, std::chrono::milliseconds(0));
+    announce("survived");
 }
 
 TEST(Child, OpensTheMainWindow)
@@ -273,14 +297,18 @@ TEST(DesktopProcess, ALockThatCannotBeMadeOrWrittenIsNoRunningCopy)
         EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/.instance.lock")));
     }
     {
-        SCOPED_TRACE("a read-only folder, empty and with the lock of a copy that has gone");
+        SCOPED_TRACE("a read-only folder: empty, with the lock of a copy that has gone, with an empty lock");
         QFile left(folder + QStringLiteral("/.instance.lock"));
-        for (const bool withLeftLock : {false, true}) {
-            if (withLeftLock) {
-                // Process ids stop below 2^22: this one runs nowhere.
-                ASSERT_TRUE(left.open(QIODevice::WriteOnly));
-                left.write("4999999\nkestova\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+        // Process ids stop below 2^22: this one runs nowhere.
+        const QByteArray gone = "4999999\nkestova\n" + QSysInfo::machineHostName().toUtf8() + "\n";
+        for (const std::optional<QByteArray> &leftLock :
+             {std::optional<QByteArray>(), std::optional(gone), std::optional(QByteArray())}) {
+            if (leftLock) {
+                ASSERT_TRUE(left.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                left.write(*leftLock);
                 left.close();
+                const timeval before[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+                ASSERT_EQ(::utimes(QFile::encodeName(left.fileName()).constData(), before), 0);
             }
             ReadOnlyFolder readOnly(folder);
             // Where no folder can be made read-only, the cases above still run.
@@ -298,6 +326,77 @@ TEST(DesktopProcess, ALockThatCannotBeMadeOrWrittenIsNoRunningCopy)
         // false reason either.
         EXPECT_EQ(second.start({}, 0ms), SingleInstance::Role::Unreachable);
         EXPECT_TRUE(second.problem().isEmpty());
+    }
+}
+
+// A lock file that names no holder (empty or garbled) is another copy only
+// while a running copy holds it. Left by a start that was killed before it
+// had written the file, or by a power cut, it is taken over; one made a
+// moment ago may be a launch about to hold it, and is left alone.
+TEST(DesktopProcess, ALockNobodyHoldsThatNamesNoHolderIsTakenOver)
+{
+    using namespace std::chrono_literals;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const SingleInstance::Paths paths{dir.filePath(QStringLiteral("instance.lock")),
+                                      dir.filePath(QStringLiteral("kestova.socket"))};
+    const QByteArray lock = QFile::encodeName(paths.lockFile);
+    const auto leave = [&](const QByteArray &bytes) {
+        QFile file(paths.lockFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    };
+    // As the next launch finds it, some time after.
+    const auto age = [&] {
+        const timeval before[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+        ASSERT_EQ(::utimes(lock.constData(), before), 0);
+    };
+
+    {
+        SCOPED_TRACE("left by a start killed while writing it");
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("KESTOVA_CHILD_LOCK"), paths.lockFile);
+        env.insert(QStringLiteral("KESTOVA_CHILD_SOCKET"), paths.socket);
+        const auto cut =
+            startChild(QStringLiteral("Child.IsKilledWhileWritingItsLock"), QStringLiteral("lock-cut"), env);
+        ASSERT_TRUE(cut->waitForFinished(60000));
+        ASSERT_EQ(cut->exitStatus(), QProcess::CrashExit) << cut->readAllStandardOutput().constData();
+        ASSERT_TRUE(QFileInfo::exists(paths.lockFile));
+        EXPECT_EQ(QFileInfo(paths.lockFile).size(), 0);
+        age();
+        SingleInstance next(paths);
+        EXPECT_EQ(next.start({}, 0ms), SingleInstance::Role::Primary) << next.problem().toStdString();
+    }
+    for (const QByteArray &bytes : {QByteArray(), QByteArray("\x01garbled")}) {
+        SCOPED_TRACE(bytes.isEmpty() ? "empty, after a power cut" : "garbled");
+        leave(bytes);
+        age();
+        {
+            // Held: a running copy's, whatever it says.
+            const int held = ::open(lock.constData(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(held, 0);
+            ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+            SingleInstance blocked(paths);
+            EXPECT_EQ(blocked.start({}, 0ms), SingleInstance::Role::Unreachable);
+            EXPECT_TRUE(QFileInfo::exists(paths.lockFile));
+            ::close(held);
+        }
+        SingleInstance next(paths);
+        EXPECT_EQ(next.start({}, 0ms), SingleInstance::Role::Primary) << next.problem().toStdString();
+        qint64 pid = 0;
+        QString host;
+        QString application;
+        QLockFile mine(paths.lockFile);
+        EXPECT_TRUE(mine.getLockInfo(&pid, &host, &application));
+        EXPECT_EQ(pid, QCoreApplication::applicationPid());
+    }
+    {
+        SCOPED_TRACE("made a moment ago");
+        leave({});
+        SingleInstance early(paths);
+        EXPECT_EQ(early.start({}, 0ms), SingleInstance::Role::Unreachable);
+        EXPECT_TRUE(QFileInfo::exists(paths.lockFile));
+        EXPECT_EQ(QFileInfo(paths.lockFile).size(), 0);
     }
 }
 
