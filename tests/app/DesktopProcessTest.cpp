@@ -2,6 +2,8 @@
 #include "kestova/app/SingleInstance.h"
 #include "kestova/app/TerminationSignals.h"
 #include "kestova/app/WindowPlacement.h"
+#include "kestova/recognition/ReaderProcess.h"
+#include "kestova/recognition/VisionOCRService.h"
 #include "kestova/services/BiometricAuthenticator.h"
 #include "kestova/services/LocalAuthService.h"
 #include "kestova/services/PromptCancellation.h"
@@ -15,6 +17,7 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLockFile>
+#include <QPainter>
 #include <QScreen>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -132,6 +135,52 @@ TEST(Child, HandsOverToTheRunningCopy)
     EXPECT_EQ(second.start(files), SingleInstance::Role::HandedOver);
 }
 
+// Reads a photo of a long receipt through the reader workers until a
+// termination signal ends it.
+TEST(Child, QuitsOnATerminationSignalWhileAPhotoIsRead)
+{
+    if (childRole() != QLatin1String("quit-reading"))
+        GTEST_SKIP() << "runs as a child process";
+    ManualClock clock;
+    auto files = std::make_shared<EncryptedFilePersistence>(knownLedgerKey(), &clock);
+    auto store = std::make_unique<DataStore>(std::make_shared<FileLedgerPersistence>(files),
+                                             std::make_shared<FakeAuth>(),
+                                             std::make_shared<VisionOCRService>(), nullptr, &clock);
+    ASSERT_TRUE(spinUntil([&] { return store->hasPendingInsightRefresh(); }));
+    KestovaApp app(std::move(store));
+    const TerminationSignals signalled([&app] { app.quit(); }, std::chrono::seconds(60));
+    ASSERT_TRUE(signalled.installed());
+    // A page of print at a phone's resolution: seconds to recognise.
+    QImage photo(2480, 3508, QImage::Format_RGB32);
+    photo.fill(Qt::white);
+    {
+        QPainter painter(&photo);
+        QFont font;
+        font.setPixelSize(30);
+        painter.setFont(font);
+        for (int line = 0; line < 100; ++line)
+            painter.drawText(
+                120, 120 + line * 33,
+                QStringLiteral("%1 Item number %1 of a long receipt   %2.99").arg(line).arg(line * 3));
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("photo.png"));
+    ASSERT_TRUE(photo.save(path));
+    app.store().importFiles({QUrl::fromLocalFile(path)});
+    // Reading: the recognising worker is up, or the reader stood in for
+    // it has taken its job.
+    const QString started = qEnvironmentVariable("KESTOVA_CHILD_MARK");
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&poll, started] {
+        if (ReaderProcess::stayingWorkerId() > 0 || (!started.isEmpty() && QFileInfo::exists(started))) {
+            poll.stop();
+            announce("reading");
+        }
+    });
+    poll.start(20);
+    QApplication::exec();
+}
+
 // A launch whose start is cut short where a full disk cuts it: killed by
 // the file size limit while it writes its lock.
 TEST(Child, IsKilledWhileWritingItsLock)
@@ -194,6 +243,41 @@ TEST(DesktopProcess, ATerminationSignalQuitsWithinFiveSecondsWithThePendingSaveO
         EXPECT_EQ(child->exitCode(), 0) << (seen + child->readAllStandardOutput()).constData();
         ManualClock clock;
         EXPECT_EQ(merchantOnDisk(knownLedgerKey(), clock), QStringLiteral("Before the signal"));
+    }
+}
+
+// A termination signal while a receipt is read ends the process as soon as
+// at any other time: the readers at work are stopped, not waited for.
+TEST(DesktopProcess, ATerminationSignalWhileAPhotoIsReadEndsTheProcessAtOnce)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // A reader that takes its job and never answers; it goes with its parent.
+    const QString silent = dir.filePath(QStringLiteral("silent-reader"));
+    {
+        QFile stub(silent);
+        ASSERT_TRUE(stub.open(QIODevice::WriteOnly));
+        stub.write("#!/bin/sh\n: > \"$KESTOVA_CHILD_MARK\"\ncat > /dev/null &\n"
+                   "while kill -0 \"$PPID\" 2>/dev/null; do sleep 0.1; done\n");
+    }
+    ASSERT_TRUE(QFile::setPermissions(silent, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    for (const bool stoodIn : {true, false}) {
+        SCOPED_TRACE(stoodIn ? "a reader that never answers" : "the reader recognising the page");
+        if (!stoodIn && ReaderProcess::executable().isEmpty())
+            continue;
+        QProcessEnvironment env;
+        if (stoodIn) {
+            env.insert(QStringLiteral("KESTOVA_READER"), silent);
+            env.insert(QStringLiteral("KESTOVA_CHILD_MARK"), dir.filePath(QStringLiteral("started")));
+        }
+        const auto child = startChild(QStringLiteral("Child.QuitsOnATerminationSignalWhileAPhotoIsRead"),
+                                      QStringLiteral("quit-reading"), env);
+        QByteArray seen;
+        ASSERT_TRUE(awaitAnnouncement(*child, "reading", seen)) << seen.constData();
+        ::kill(pid_t(child->processId()), SIGTERM);
+        ASSERT_TRUE(child->waitForFinished(5000)) << "still running 5 s after the signal";
+        EXPECT_EQ(child->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child->exitCode(), 0) << (seen + child->readAllStandardOutput()).constData();
     }
 }
 
