@@ -147,37 +147,6 @@ void saveLedger(benchmark::State &state)
     state.counters["peak_MB"] = peak;
 }
 
-void saveWithAnEdit(benchmark::State &state)
-{
-    const int size = int(state.range(0));
-    ManualClock clock;
-    auto files = std::make_shared<EncryptedFilePersistence>(std::make_shared<InMemorySecretStore>(), &clock);
-    files->save(readLedger(size));
-    files->waitForQueuedSaves();
-    DataStore store(std::make_shared<FileLedgerPersistence>(files), std::make_shared<bench::NoAuth>(),
-                    std::make_shared<bench::NoOCR>(), nullptr, &clock);
-    if (!bench::waitForLedger(store, size)) {
-        state.SkipWithError("the ledger did not load");
-        return;
-    }
-    files->waitForQueuedSaves();
-    QCoreApplication::processEvents();
-    Transaction t = store.data().txns.at(size / 2);
-    int turn = 0;
-    double peak = 0;
-    for (auto _ : state) {
-        const double baseline = resetPeak();
-        store.saveNow();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        t.note = QStringLiteral("edit %1").arg(++turn);
-        store.saveTransaction(t, false);
-        files->waitForQueuedSaves();
-        peak = std::max(peak, bench::peakMBSince(baseline));
-        QCoreApplication::processEvents();
-    }
-    state.counters["peak_MB"] = peak;
-}
-
 // The store's persistence, counting the writes it reports.
 class CountedWrites final : public PersistenceService {
 public:
@@ -202,24 +171,70 @@ private:
     std::shared_ptr<PersistenceService> m_inner;
 };
 
+// A store saving through the encrypted persistence, whose file holds the
+// generated ledger, loaded as the application loads it.
+struct SavingStore {
+    ManualClock clock;
+    std::shared_ptr<EncryptedFilePersistence> files;
+    std::shared_ptr<CountedWrites> persistence;
+    std::unique_ptr<DataStore> store;
+
+    // Loads the ledger of state.range(0) transactions; false (the
+    // benchmark skipped) when it did not load.
+    bool load(benchmark::State &state)
+    {
+        const int size = int(state.range(0));
+        files = std::make_shared<EncryptedFilePersistence>(std::make_shared<InMemorySecretStore>(), &clock);
+        files->save(readLedger(size));
+        files->waitForQueuedSaves();
+        persistence = std::make_shared<CountedWrites>(std::make_shared<FileLedgerPersistence>(files));
+        store = std::make_unique<DataStore>(persistence, std::make_shared<bench::NoAuth>(),
+                                            std::make_shared<bench::NoOCR>(), nullptr, &clock);
+        if (!bench::waitForLedger(*store, size)) {
+            state.SkipWithError("the ledger did not load");
+            return false;
+        }
+        files->waitForQueuedSaves();
+        QCoreApplication::processEvents();
+        return true;
+    }
+
+    // The transaction the edits change: in the middle of the ledger.
+    Transaction middle() const { return store->data().txns.at(store->data().txns.size() / 2); }
+};
+
+void saveWithAnEdit(benchmark::State &state)
+{
+    SavingStore saving;
+    if (!saving.load(state))
+        return;
+    DataStore &store = *saving.store;
+    Transaction t = saving.middle();
+    int turn = 0;
+    double peak = 0;
+    for (auto _ : state) {
+        const double baseline = resetPeak();
+        store.saveNow();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        t.note = QStringLiteral("edit %1").arg(++turn);
+        store.saveTransaction(t, false);
+        saving.files->waitForQueuedSaves();
+        peak = std::max(peak, bench::peakMBSince(baseline));
+        QCoreApplication::processEvents();
+    }
+    state.counters["peak_MB"] = peak;
+}
+
 void editsAtFourASecond(benchmark::State &state)
 {
     using namespace std::chrono_literals;
-    const int size = int(state.range(0));
-    ManualClock clock;
-    auto files = std::make_shared<EncryptedFilePersistence>(std::make_shared<InMemorySecretStore>(), &clock);
-    files->save(readLedger(size));
-    files->waitForQueuedSaves();
-    auto counted = std::make_shared<CountedWrites>(std::make_shared<FileLedgerPersistence>(files));
-    DataStore store(counted, std::make_shared<bench::NoAuth>(), std::make_shared<bench::NoOCR>(), nullptr,
-                    &clock);
-    if (!bench::waitForLedger(store, size)) {
-        state.SkipWithError("the ledger did not load");
+    SavingStore saving;
+    if (!saving.load(state))
         return;
-    }
-    files->waitForQueuedSaves();
-    QCoreApplication::processEvents();
-    Transaction t = store.data().txns.at(size / 2);
+    DataStore &store = *saving.store;
+    EncryptedFilePersistence *files = saving.files.get();
+    CountedWrites *counted = saving.persistence.get();
+    Transaction t = saving.middle();
     for (auto _ : state) {
         // One write alone, the second of two (the first sizes the buffers).
         double write = 0;

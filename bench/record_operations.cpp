@@ -673,30 +673,26 @@ double worstOf(const std::vector<double> &values)
         ->Unit(benchmark::kMillisecond);                                                                     \
     WHILE_SAVING(name, suffix, __VA_ARGS__)
 
-#define WHILE_SAVING(name, suffix, ...)                                                                      \
-    BENCHMARK_CAPTURE(name, , __VA_ARGS__ Saving::inFlight)                                                  \
-        ->Name(#name suffix "/whileSaving")                                                                  \
+// With saves of the ledger (100k and 200k), one call per repetition, timed
+// by hand.
+#define WITH_SAVES(name, suffix, saving, repetitions, ...)                                                   \
+    BENCHMARK_CAPTURE(name, , __VA_ARGS__ saving)                                                            \
+        ->Name(#name suffix)                                                                                 \
         ->Arg(100000)                                                                                        \
         ->Arg(200000)                                                                                        \
         ->Unit(benchmark::kMillisecond)                                                                      \
         ->UseManualTime()                                                                                    \
         ->Iterations(1)                                                                                      \
-        ->Repetitions(5)                                                                                     \
+        ->Repetitions(repetitions)                                                                           \
         ->ComputeStatistics("max", worstOf)
+
+#define WHILE_SAVING(name, suffix, ...)                                                                      \
+    WITH_SAVES(name, suffix "/whileSaving", Saving::inFlight, 5, __VA_ARGS__)
 
 #define RECORD_OPERATION(name) RECORD_OPERATION_CASE(name, "", )
 
 // An in-place edit the moment the previous save has ended.
-#define AFTER_SAVE(name)                                                                                     \
-    BENCHMARK_CAPTURE(name, , Saving::justEnded)                                                             \
-        ->Name(#name "/afterSave")                                                                           \
-        ->Arg(100000)                                                                                        \
-        ->Arg(200000)                                                                                        \
-        ->Unit(benchmark::kMillisecond)                                                                      \
-        ->UseManualTime()                                                                                    \
-        ->Iterations(1)                                                                                      \
-        ->Repetitions(30)                                                                                    \
-        ->ComputeStatistics("max", worstOf)
+#define AFTER_SAVE(name) WITH_SAVES(name, "/afterSave", Saving::justEnded, 30, )
 
 RECORD_OPERATION(addTransaction);
 RECORD_OPERATION(editTransaction);
