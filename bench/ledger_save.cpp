@@ -10,6 +10,12 @@
 //
 // saveWithAnEdit times nothing: it reports the peak memory of a save with
 // one edit of a transaction made on the store while the save is under way.
+//
+// editsAtFourASecond makes thirty edits of one transaction on the store, four
+// a second, and reports how many writes they made (writes), how long after
+// the last edit the write that holds it ended (last_edit_to_write_s) and one
+// write of the ledger alone (write_s), with their ratio. Goal: the last edit
+// on disk within two writes' time.
 #include "kestova/services/EncryptedFilePersistence.h"
 #include "kestova/services/SecretStore.h"
 #include "kestova/store/DataStore.h"
@@ -141,22 +147,69 @@ void saveLedger(benchmark::State &state)
     state.counters["peak_MB"] = peak;
 }
 
+// The store's persistence, counting the writes it reports.
+class CountedWrites final : public PersistenceService {
+public:
+    explicit CountedWrites(std::shared_ptr<PersistenceService> inner) : m_inner(std::move(inner)) {}
+    std::optional<AppData> load() override { return m_inner->load(); }
+    void save(const LedgerSnapshot &ledger) override { m_inner->save(ledger); }
+    QCoro::Task<std::optional<QString>> saveAndWait(LedgerSnapshot ledger) override
+    {
+        return m_inner->saveAndWait(std::move(ledger));
+    }
+    void setSaveReport(SaveReport report) override
+    {
+        m_inner->setSaveReport([this, report](const std::optional<QString> &failure) {
+            ++writes;
+            if (report)
+                report(failure);
+        });
+    }
+    int writes = 0;
+
+private:
+    std::shared_ptr<PersistenceService> m_inner;
+};
+
+// A store saving through the encrypted persistence, whose file holds the
+// generated ledger, loaded as the application loads it.
+struct SavingStore {
+    ManualClock clock;
+    std::shared_ptr<EncryptedFilePersistence> files;
+    std::shared_ptr<CountedWrites> persistence;
+    std::unique_ptr<DataStore> store;
+
+    // Loads the ledger of state.range(0) transactions; false (the
+    // benchmark skipped) when it did not load.
+    bool load(benchmark::State &state)
+    {
+        const int size = int(state.range(0));
+        files = std::make_shared<EncryptedFilePersistence>(std::make_shared<InMemorySecretStore>(), &clock);
+        files->save(readLedger(size));
+        files->waitForQueuedSaves();
+        persistence = std::make_shared<CountedWrites>(std::make_shared<FileLedgerPersistence>(files));
+        store = std::make_unique<DataStore>(persistence, std::make_shared<bench::NoAuth>(),
+                                            std::make_shared<bench::NoOCR>(), nullptr, &clock);
+        if (!bench::waitForLedger(*store, size)) {
+            state.SkipWithError("the ledger did not load");
+            return false;
+        }
+        files->waitForQueuedSaves();
+        QCoreApplication::processEvents();
+        return true;
+    }
+
+    // The transaction the edits change: in the middle of the ledger.
+    Transaction middle() const { return store->data().txns.at(store->data().txns.size() / 2); }
+};
+
 void saveWithAnEdit(benchmark::State &state)
 {
-    const int size = int(state.range(0));
-    ManualClock clock;
-    auto files = std::make_shared<EncryptedFilePersistence>(std::make_shared<InMemorySecretStore>(), &clock);
-    files->save(readLedger(size));
-    files->waitForQueuedSaves();
-    DataStore store(std::make_shared<FileLedgerPersistence>(files), std::make_shared<bench::NoAuth>(),
-                    std::make_shared<bench::NoOCR>(), nullptr, &clock);
-    if (!bench::waitForLedger(store, size)) {
-        state.SkipWithError("the ledger did not load");
+    SavingStore saving;
+    if (!saving.load(state))
         return;
-    }
-    files->waitForQueuedSaves();
-    QCoreApplication::processEvents();
-    Transaction t = store.data().txns.at(size / 2);
+    DataStore &store = *saving.store;
+    Transaction t = saving.middle();
     int turn = 0;
     double peak = 0;
     for (auto _ : state) {
@@ -165,11 +218,53 @@ void saveWithAnEdit(benchmark::State &state)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         t.note = QStringLiteral("edit %1").arg(++turn);
         store.saveTransaction(t, false);
-        files->waitForQueuedSaves();
+        saving.files->waitForQueuedSaves();
         peak = std::max(peak, bench::peakMBSince(baseline));
         QCoreApplication::processEvents();
     }
     state.counters["peak_MB"] = peak;
+}
+
+void editsAtFourASecond(benchmark::State &state)
+{
+    using namespace std::chrono_literals;
+    SavingStore saving;
+    if (!saving.load(state))
+        return;
+    DataStore &store = *saving.store;
+    EncryptedFilePersistence *files = saving.files.get();
+    CountedWrites *counted = saving.persistence.get();
+    Transaction t = saving.middle();
+    for (auto _ : state) {
+        // One write alone, the second of two (the first sizes the buffers).
+        double write = 0;
+        for (int i = 0; i < 2; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            store.saveNow();
+            files->waitForQueuedSaves();
+            write = wallSince(start);
+        }
+        QCoreApplication::processEvents();
+        counted->writes = 0;
+        const auto start = std::chrono::steady_clock::now();
+        for (int edit = 0; edit < 30; ++edit) {
+            while (std::chrono::steady_clock::now() < start + edit * 250ms) {
+                QCoreApplication::processEvents();
+                std::this_thread::sleep_for(2ms);
+            }
+            t.note = QStringLiteral("edit %1").arg(edit);
+            store.saveTransaction(t, false);
+        }
+        const auto lastEdit = std::chrono::steady_clock::now();
+        files->waitForQueuedSaves();
+        const double delay = wallSince(lastEdit);
+        state.SetIterationTime(wallSince(start));
+        QCoreApplication::processEvents();
+        state.counters["writes"] = counted->writes;
+        state.counters["last_edit_to_write_s"] = delay;
+        state.counters["write_s"] = write;
+        state.counters["delay_in_writes"] = write > 0 ? delay / write : 0;
+    }
 }
 
 } // namespace
@@ -181,6 +276,7 @@ BENCHMARK(saveLedger)
     ->UseManualTime()
     ->Iterations(7);
 BENCHMARK(saveWithAnEdit)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(editsAtFourASecond)->Arg(100000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
 int main(int argc, char **argv)
 {

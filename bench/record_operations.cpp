@@ -13,6 +13,11 @@
 // report the call's wall time and the GUI thread's own processor time
 // (thread_cpu_ms), five repetitions each, with the worst beside the median.
 // Goal: 5 ms at the median, 20 ms at the worst.
+//
+// The "afterSave" cases make an in-place edit the moment the save of the
+// ledger handed over just before it reports that it has ended (thirty repetitions at 100k
+// and 200k), and count the calls that copied the transaction list
+// (list_copies, the share of calls; goal: none).
 #include "kestova/services/EncryptedFilePersistence.h"
 #include "kestova/services/SecretStore.h"
 #include "kestova/store/CorrectionLearning.h"
@@ -93,9 +98,15 @@ double threadCpuSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
-// Whether each timed call meets a store at rest, or one whose previous save
-// is still being written.
-enum class Saving { atRest, inFlight };
+QCoro::Task<> saveAndMark(DataStore &store, bool &ended)
+{
+    co_await store.saveNowAndWait();
+    ended = true;
+}
+
+// Whether each timed call meets a store at rest, one whose previous save is
+// still being written, or one whose previous save has just ended.
+enum class Saving { atRest, inFlight, justEnded };
 
 // A store holding the generated ledger of `size` transactions, loaded as the
 // application loads it, shared by the benchmarks, which leave it as they
@@ -107,6 +118,7 @@ struct Fixture {
     std::shared_ptr<EncryptedFilePersistence> files;
     std::unique_ptr<DataStore> store;
     int serial = 0;
+    Saving saving = Saving::atRest;
 
     // Runs `call` as the timed part of an iteration. With saves in flight
     // the ledger's save is handed over first, untimed, and given a moment
@@ -119,8 +131,17 @@ struct Fixture {
         }
         state.PauseTiming();
         settle();
-        store->saveNow();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const Transaction *list = store->data().txns.constData();
+        if (saving == Saving::justEnded) {
+            // As an edit made the moment the save reports that it ended.
+            bool ended = false;
+            QCoro::Task<> save = saveAndMark(*store, ended);
+            while (!ended)
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        } else {
+            store->saveNow();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         state.ResumeTiming();
         const double cpuStart = threadCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
@@ -128,6 +149,8 @@ struct Fixture {
         state.SetIterationTime(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         state.counters["thread_cpu_ms"] = (threadCpuSeconds() - cpuStart) * 1e3;
+        if (saving == Saving::justEnded)
+            state.counters["list_copies"] = store->data().txns.constData() != list ? 1 : 0;
     }
 
     // Waits for every save handed over so far and takes their reports.
@@ -166,7 +189,7 @@ void releaseSaver()
 
 Fixture &fixture(int size, Saving saving)
 {
-    if (saving == Saving::inFlight) {
+    if (saving != Saving::atRest) {
         if (!saver || saverSize != size) {
             if (saver)
                 saver->settle();
@@ -182,6 +205,7 @@ Fixture &fixture(int size, Saving saving)
             load(*saver, std::make_shared<FileLedgerPersistence>(saver->files), size);
             saver->settle();
         }
+        saver->saving = saving;
         return *saver;
     }
     static std::map<int, std::unique_ptr<Fixture>> made;
@@ -649,23 +673,34 @@ double worstOf(const std::vector<double> &values)
         ->Unit(benchmark::kMillisecond);                                                                     \
     WHILE_SAVING(name, suffix, __VA_ARGS__)
 
-#define WHILE_SAVING(name, suffix, ...)                                                                      \
-    BENCHMARK_CAPTURE(name, , __VA_ARGS__ Saving::inFlight)                                                  \
-        ->Name(#name suffix "/whileSaving")                                                                  \
+// With saves of the ledger (100k and 200k), one call per repetition, timed
+// by hand.
+#define WITH_SAVES(name, suffix, saving, repetitions, ...)                                                   \
+    BENCHMARK_CAPTURE(name, , __VA_ARGS__ saving)                                                            \
+        ->Name(#name suffix)                                                                                 \
         ->Arg(100000)                                                                                        \
         ->Arg(200000)                                                                                        \
         ->Unit(benchmark::kMillisecond)                                                                      \
         ->UseManualTime()                                                                                    \
         ->Iterations(1)                                                                                      \
-        ->Repetitions(5)                                                                                     \
+        ->Repetitions(repetitions)                                                                           \
         ->ComputeStatistics("max", worstOf)
 
+#define WHILE_SAVING(name, suffix, ...)                                                                      \
+    WITH_SAVES(name, suffix "/whileSaving", Saving::inFlight, 5, __VA_ARGS__)
+
 #define RECORD_OPERATION(name) RECORD_OPERATION_CASE(name, "", )
+
+// An in-place edit the moment the previous save has ended.
+#define AFTER_SAVE(name) WITH_SAVES(name, "/afterSave", Saving::justEnded, 30, )
 
 RECORD_OPERATION(addTransaction);
 RECORD_OPERATION(editTransaction);
 RECORD_OPERATION(changeStatus);
 RECORD_OPERATION(pinField);
+AFTER_SAVE(editTransaction);
+AFTER_SAVE(changeStatus);
+AFTER_SAVE(pinField);
 RECORD_OPERATION_CASE(deleteTransaction, "/recent", true, );
 RECORD_OPERATION_CASE(deleteTransaction, "/middle", false, );
 RECORD_OPERATION(confirmField);

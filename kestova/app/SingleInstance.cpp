@@ -11,6 +11,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QThread>
@@ -19,9 +20,13 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace kestova {
@@ -97,7 +102,34 @@ SingleInstance::Role SingleInstance::start(const QStringList &files, std::chrono
     // Held for the whole run: never taken as stale by age, only when its
     // process has gone.
     m_lock->setStaleLockTime(0);
-    if (m_lock->tryLock(0)) {
+    const QDeadlineTimer deadline(patience);
+    // Only a lock that a running copy holds means another copy: a lock that
+    // could not be made or written, or one left by a copy that has gone and
+    // cannot be cleared, means the folder cannot be written.
+    bool another = false;
+    while (!m_lock->tryLock(0) && m_lock->error() == QLockFile::LockFailedError) {
+        qint64 pid = 0;
+        QString host;
+        QString application;
+        if (m_lock->getLockInfo(&pid, &host, &application)) {
+            another = heldByRunningCopy(pid, host);
+            break;
+        }
+        const LeftLock left = clearUnreadableLock();
+        if (left == LeftLock::cleared)
+            continue;
+        if (left == LeftLock::held || left == LeftLock::failed) {
+            another = left == LeftLock::held;
+            break;
+        }
+        // Just made by a launch that may not hold it yet.
+        if (deadline.hasExpired()) {
+            m_lock.reset();
+            return Role::Unreachable;
+        }
+        QThread::msleep(50);
+    }
+    if (m_lock->isLocked()) {
         nelka::PrivateFiles::tighten(m_paths.lockFile);
         if (listen())
             return Role::Primary;
@@ -106,10 +138,6 @@ SingleInstance::Role SingleInstance::start(const QStringList &files, std::chrono
         qWarning("Kestova: cannot listen on %s", qPrintable(m_paths.socket));
         return Role::Primary;
     }
-    // Only a lock that a running copy holds means another copy: a lock that
-    // could not be made or written, or one left by a copy that has gone and
-    // cannot be cleared, means the folder cannot be written.
-    const bool another = m_lock->error() == QLockFile::LockFailedError && heldByRunningCopy();
     m_lock.reset();
     if (!another) {
         fail(folder, writeProblem(folder));
@@ -118,17 +146,47 @@ SingleInstance::Role SingleInstance::start(const QStringList &files, std::chrono
     return handOver(files, patience) ? Role::HandedOver : Role::Unreachable;
 }
 
-bool SingleInstance::heldByRunningCopy() const
+bool SingleInstance::heldByRunningCopy(qint64 pid, const QString &host)
 {
-    qint64 pid = 0;
-    QString host;
-    QString application;
-    // Unreadable: someone holds it; take it for a copy, as before.
-    if (!m_lock->getLockInfo(&pid, &host, &application))
-        return true;
     if (!host.isEmpty() && host != QSysInfo::machineHostName())
         return true;
     return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
+
+SingleInstance::LeftLock SingleInstance::clearUnreadableLock() const
+{
+    // A running copy holds its lock file locked from the moment it made it
+    // until it ends, and the system lets go of that when the process goes,
+    // however it goes. An empty or garbled file nobody holds was left by a
+    // start that was killed before it had written it (a full disk's file
+    // size limit does that), or by a power cut that kept the name and lost
+    // the bytes.
+    const QByteArray path = QFile::encodeName(m_paths.lockFile);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return errno == ENOENT ? LeftLock::cleared : LeftLock::held;
+    const auto closing = qScopeGuard([fd] { ::close(fd); });
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return errno == EWOULDBLOCK ? LeftLock::held : LeftLock::failed;
+    struct stat opened {};
+    struct stat named {};
+    if (::fstat(fd, &opened) != 0)
+        return LeftLock::failed;
+    // A launch makes the file and locks it a moment later: one this new may
+    // be on its way to being held.
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const qint64 ageMs = (qint64(now.tv_sec) - qint64(opened.st_mtim.tv_sec)) * 1000 +
+                         (qint64(now.tv_nsec) - qint64(opened.st_mtim.tv_nsec)) / 1000000;
+    if (std::abs(ageMs) < leftLockAgeMs)
+        return LeftLock::young;
+    // Removed only while it is the file we looked at and we hold it, so a
+    // launch that cleared it first and made its own keeps its own.
+    if (::stat(path.constData(), &named) != 0)
+        return errno == ENOENT ? LeftLock::cleared : LeftLock::failed;
+    if (named.st_dev != opened.st_dev || named.st_ino != opened.st_ino)
+        return LeftLock::young;
+    return ::unlink(path.constData()) == 0 ? LeftLock::cleared : LeftLock::failed;
 }
 
 void SingleInstance::fail(const QString &folder, const QString &reason)

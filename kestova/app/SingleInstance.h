@@ -63,9 +63,25 @@ signals:
     void activated(const QStringList &files);
 
 private:
+    // What became of a lock file that says nothing of its holder.
+    enum class LeftLock {
+        // A running copy holds it.
+        held,
+        // Nobody held it, and it is gone: the next try makes ours.
+        cleared,
+        // Just made: a launch at this moment may be about to hold it.
+        young,
+        // Nobody holds it, but it cannot be removed.
+        failed,
+    };
+    // How long a file nobody holds may be one a launch has just made.
+    static constexpr qint64 leftLockAgeMs = 2000;
+
     bool listen();
-    // Whether the lock's holder is a copy that still runs on this computer.
-    bool heldByRunningCopy() const;
+    // Whether the lock's holder (as its file names it) is a copy that still
+    // runs, or one on another computer.
+    static bool heldByRunningCopy(qint64 pid, const QString &host);
+    LeftLock clearUnreadableLock() const;
     void fail(const QString &folder, const QString &reason);
     static QString writeProblem(const QString &folder);
     bool handOver(const QStringList &files, std::chrono::milliseconds patience);

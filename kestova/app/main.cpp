@@ -29,18 +29,29 @@ void tellBeforeEnding(const QString &text)
         QMessageBox::warning(nullptr, QStringLiteral("Kestova"), text);
 }
 
+// A settings file made 0600 before its first write, since each write keeps
+// the mode of the file it replaces; one already there loses the access of
+// others.
+void makeSettingsFilePrivate(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists() && file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        file.close();
+    nelka::PrivateFiles::tighten(path);
+}
+
 // The settings hold the user's choices (the sync folder among them): their
-// folder is the user's alone, and their file is made 0600 before the first
-// write, since each write keeps the mode of the file it replaces.
+// folder and file are the user's alone. So is the file where Qt's file
+// panels keep the folders last opened in them (the receipts' among them),
+// shared by the user's Qt programs beside our folder, which Qt would make
+// with the umask's mode.
 void makeSettingsPrivate()
 {
     const QString path = QSettings().fileName();
     if (!nelka::PrivateFiles::makeFolder(QFileInfo(path).absolutePath()).isEmpty())
         return;
-    QFile file(path);
-    if (!file.exists() && file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        file.close();
-    nelka::PrivateFiles::tighten(path);
+    makeSettingsFilePrivate(path);
+    makeSettingsFilePrivate(QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName());
 }
 
 } // namespace

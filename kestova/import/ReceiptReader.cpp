@@ -16,6 +16,9 @@
 #include <QScopeGuard>
 #include <QSet>
 
+#include <cerrno>
+
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace kestova::ReceiptReader {
@@ -48,6 +51,19 @@ std::optional<QString> workingFolder()
     return working;
 }
 
+// Flushes the folder holding `path` (its names) to the disk. A file system
+// that cannot flush a folder has nothing more to give, and counts as done.
+bool syncFolderOf(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
+    ::close(fd);
+    return synced;
+}
+
 // Writes `bytes` as a file under `target`, which holds nothing or all of them.
 bool placeStoredFile(const QString &target, const QByteArray &bytes)
 {
@@ -74,6 +90,12 @@ bool placeStoredFile(const QString &target, const QByteArray &bytes)
     // A rename never replaces a file: the reserved name is ours alone.
     if (!written || !QFile::rename(part, target)) {
         QFile::remove(part);
+        return false;
+    }
+    // The name is on disk only with its folder: without this, a power cut
+    // could keep the row that names the copy and lose the copy's name.
+    if (!syncFolderOf(target)) {
+        QFile::remove(target);
         return false;
     }
     QMutexLocker lock(&r.lock);

@@ -203,6 +203,22 @@ LedgerSnapshot::LedgerSnapshot(AppData rest, std::shared_ptr<Follower> follower,
 {
 }
 
+LedgerSnapshot::~LedgerSnapshot()
+{
+    // The owner finds its followers through weak references. Once the last
+    // reference has gone, the owner no longer finds the follower while it is
+    // still being destroyed, on whatever thread the snapshot went; the
+    // share of the list it holds until then would make the owner's next
+    // write copy the whole list. Let go of it first, in the owner's sight.
+    // (While the owner itself holds the follower, it is not the last
+    // reference, and the owner lets go of it on its own thread.)
+    if (!m_follower || m_follower.use_count() > 1)
+        return;
+    std::lock_guard lock(m_follower->mutex);
+    m_follower->following = false;
+    m_follower->list = QList<Transaction>();
+}
+
 AppData LedgerSnapshot::ledger() const
 {
     if (!m_follower)

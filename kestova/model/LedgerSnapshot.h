@@ -31,6 +31,13 @@ public:
     // A plain ledger makes a snapshot of itself (callers of a persistence
     // may hand over either).
     LedgerSnapshot(const AppData &data);
+    LedgerSnapshot(const LedgerSnapshot &) = default;
+    LedgerSnapshot(LedgerSnapshot &&) = default;
+    LedgerSnapshot &operator=(const LedgerSnapshot &) = default;
+    LedgerSnapshot &operator=(LedgerSnapshot &&) = default;
+    // The last snapshot of a follower lets go of the owner's list while the
+    // owner can still find the follower (see LedgerSnapshots::writing()).
+    ~LedgerSnapshot();
 
     bool hasUserData() const { return m_hasUserData; }
     // The ledger as it was taken: the transactions share the owner's list

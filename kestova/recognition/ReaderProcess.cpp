@@ -22,6 +22,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -46,6 +47,17 @@ constexpr char parentVariable[] = "KESTOVA_READER_PARENT";
 constexpr int pollMs = 20;
 // The argument that starts a worker serving one job after the other.
 constexpr char stayArgument[] = "--stay";
+
+// Set when the application object goes: the jobs under way stop at once
+// (their workers are killed) and no new one starts. Whatever read a receipt
+// then is waited for on the way out, and a job left to run would hold the
+// end of the process until its own limit.
+std::atomic<bool> g_closing{false};
+
+ReaderProcess::Outcome closingOutcome()
+{
+    return {ReaderProcess::Status::Cancelled, {}, QStringLiteral("the application is closing")};
+}
 
 QMutex &executableMutex()
 {
@@ -197,16 +209,12 @@ public:
         // is the caller's time too.
         Request request{&job, QDeadlineTimer(limit), cancel, {}, false};
         QMutexLocker lock(&m_mutex);
+        if (g_closing)
+            return closingOutcome();
         if (!m_thread) {
             m_stopping = false;
             m_thread = QThread::create([this] { serve(); });
             m_thread->start();
-            // Ended with the application, while its event loop's objects
-            // still exist.
-            if (QCoreApplication::instance() && !m_stopOnExit) {
-                qAddPostRoutine([] { shared().stop(); });
-                m_stopOnExit = true;
-            }
         }
         m_queue.push_back(&request);
         m_wake.wakeAll();
@@ -223,26 +231,9 @@ public:
         return m_processId;
     }
 
-private:
-    struct Request {
-        const ReaderProcess::Message *job;
-        QDeadlineTimer deadline;
-        const std::atomic<bool> *cancel;
-        ReaderProcess::Outcome outcome;
-        bool done;
-    };
-
-    // Why the job must stop now, if it must.
-    static std::optional<ReaderProcess::Outcome> interruption(const Request &request)
-    {
-        using Status = ReaderProcess::Status;
-        if (request.cancel && request.cancel->load())
-            return ReaderProcess::Outcome{Status::Cancelled, {}, QStringLiteral("cancelled")};
-        if (request.deadline.hasExpired())
-            return ReaderProcess::Outcome{Status::TimedOut, {}, QStringLiteral("the reader ran out of time")};
-        return std::nullopt;
-    }
-
+    // Ends the worker and its thread, after the job under way: that one
+    // stops at once when the application is closing, which is when this is
+    // called.
     void stop()
     {
         QThread *thread = nullptr;
@@ -256,8 +247,29 @@ private:
             QMutexLocker lock(&m_mutex);
             delete m_thread;
             m_thread = nullptr;
-            m_stopOnExit = false;
         }
+    }
+
+private:
+    struct Request {
+        const ReaderProcess::Message *job;
+        QDeadlineTimer deadline;
+        const std::atomic<bool> *cancel;
+        ReaderProcess::Outcome outcome;
+        bool done;
+    };
+
+    // Why the job must stop now, if it must.
+    static std::optional<ReaderProcess::Outcome> interruption(const Request &request)
+    {
+        using Status = ReaderProcess::Status;
+        if (g_closing)
+            return closingOutcome();
+        if (request.cancel && request.cancel->load())
+            return ReaderProcess::Outcome{Status::Cancelled, {}, QStringLiteral("cancelled")};
+        if (request.deadline.hasExpired())
+            return ReaderProcess::Outcome{Status::TimedOut, {}, QStringLiteral("the reader ran out of time")};
+        return std::nullopt;
     }
 
     void answer(Request *request, ReaderProcess::Outcome outcome)
@@ -412,8 +424,28 @@ private:
     QThread *m_thread = nullptr;
     qint64 m_processId = 0;
     bool m_stopping = false;
-    bool m_stopOnExit = false;
 };
+
+// Ties the readers to the application object: when it goes (its post
+// routines run before it waits for its worker threads), the jobs under way
+// stop and the staying worker ends.
+void closeWithApplication()
+{
+    static QMutex mutex;
+    static const QCoreApplication *tied = nullptr;
+    QMutexLocker lock(&mutex);
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || app == tied)
+        return;
+    tied = app;
+    g_closing = false;
+    qAddPostRoutine([] {
+        g_closing = true;
+        StayingWorker::shared().stop();
+        QMutexLocker lock(&mutex);
+        tied = nullptr;
+    });
+}
 
 } // namespace
 
@@ -459,6 +491,9 @@ ReaderProcess::Outcome ReaderProcess::run(const Message &job, std::chrono::milli
         });
         return Outcome{Status::Done, handle(job), {}};
     }
+    closeWithApplication();
+    if (g_closing)
+        return closingOutcome();
     if (worker == Worker::Staying)
         return StayingWorker::shared().run(job, limit, cancel);
 
@@ -478,6 +513,8 @@ ReaderProcess::Outcome ReaderProcess::run(const Message &job, std::chrono::milli
         return Outcome{status, {}, std::move(why)};
     };
     const auto interrupted = [&]() -> std::optional<Outcome> {
+        if (g_closing)
+            return stop(Status::Cancelled, QStringLiteral("the application is closing"));
         if (cancel && cancel->load())
             return stop(Status::Cancelled, QStringLiteral("cancelled"));
         if (deadline.hasExpired())

@@ -24,6 +24,7 @@
 #include <cstring>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 namespace kestova {
 
@@ -36,8 +37,18 @@ struct EncryptedFilePersistence::Shared {
     int cloudWritesInFlight = 0;
     QString ownCloudPath;
     std::optional<FileSignature> ownCloudWrite;
-    // The ledger of the coalesced write waiting in the queue, if one waits.
-    std::optional<LedgerSnapshot> coalescedLedger;
+    // The ledger write that waits behind a running write, while it is still
+    // the last job in the queue: a later save of the ledger to the same file
+    // takes its place (see saveLedger()).
+    struct WaitingWrite {
+        std::optional<LedgerSnapshot> ledger;
+        QString target;
+        quint64 job = 0;
+        std::vector<WriteDone> done;
+    };
+    std::shared_ptr<WaitingWrite> waitingWrite;
+    // Jobs submitted to the save queue so far.
+    quint64 jobs = 0;
 };
 
 EncryptedFilePersistence::EncryptedFilePersistence(std::shared_ptr<SecretStore> secrets, Clock *clock,
@@ -271,7 +282,58 @@ std::optional<AppData> EncryptedFilePersistence::load()
 
 void EncryptedFilePersistence::save(const LedgerSnapshot &ledger)
 {
-    savePlaintext(ledgerEncoder(ledger), ledger.hasUserData());
+    saveLedger(ledger);
+}
+
+bool EncryptedFilePersistence::saveLedger(const LedgerSnapshot &ledger, WriteDone done)
+{
+    const std::optional<QString> target = saveTarget(ledger.hasUserData());
+    if (!target)
+        return false;
+    {
+        // Each write seals and writes the whole ledger: edits that come
+        // faster than the disk takes them would queue writes without end,
+        // each holding its own ledger. A write that has not started yet
+        // writes the newest ledger instead, and ends for its saves together.
+        std::optional<LedgerSnapshot> replaced;
+        std::lock_guard lock(m_shared->mutex);
+        const std::shared_ptr<Shared::WaitingWrite> &waiting = m_shared->waitingWrite;
+        if (waiting && waiting->job == m_shared->jobs && waiting->target == *target) {
+            replaced = std::exchange(waiting->ledger, ledger);
+            if (done)
+                waiting->done.push_back(std::move(done));
+            return true;
+        }
+    }
+    auto write = std::make_shared<Shared::WaitingWrite>();
+    write->ledger = ledger;
+    write->target = *target;
+    if (done)
+        write->done.push_back(std::move(done));
+    {
+        std::lock_guard lock(m_shared->mutex);
+        // Submitted from this thread alone: the job below is the next one.
+        write->job = m_shared->jobs + 1;
+        m_shared->waitingWrite = write;
+    }
+    Encoder encode = [shared = m_shared, write]() -> std::optional<QByteArray> {
+        std::optional<LedgerSnapshot> latest;
+        {
+            std::lock_guard lock(shared->mutex);
+            if (shared->waitingWrite == write)
+                shared->waitingWrite.reset();
+            latest.swap(write->ledger);
+        }
+        if (!latest)
+            return std::nullopt;
+        // The snapshot goes with this scope, before the write is reported.
+        return latest->encode();
+    };
+    submitWrite(std::move(encode), {*target}, [write](const std::optional<QString> &failure) {
+        for (const WriteDone &each : write->done)
+            each(failure);
+    });
+    return true;
 }
 
 namespace {
@@ -304,39 +366,9 @@ QCoro::Task<std::optional<QString>> EncryptedFilePersistence::saveAndWait(Ledger
 {
     auto wait = std::make_shared<WriteWait>();
     // Nothing queued: an empty ledger that may not replace the synced copy.
-    if (!savePlaintext(ledgerEncoder(ledger), ledger.hasUserData(),
-                       [wait](const std::optional<QString> &failure) { wait->settle(failure); }))
+    if (!saveLedger(ledger, [wait](const std::optional<QString> &failure) { wait->settle(failure); }))
         wait->settle(std::nullopt);
     co_return co_await WriteAwaiter{*wait};
-}
-
-void EncryptedFilePersistence::saveCoalesced(const LedgerSnapshot &ledger)
-{
-    {
-        std::lock_guard lock(m_shared->mutex);
-        if (m_shared->coalescedLedger) {
-            // The write already queued has not started: it takes this ledger.
-            m_shared->coalescedLedger = ledger;
-            return;
-        }
-        m_shared->coalescedLedger = ledger;
-    }
-    const bool queued = savePlaintext(
-        [shared = m_shared]() -> std::optional<QByteArray> {
-            std::optional<LedgerSnapshot> latest;
-            {
-                std::lock_guard lock(shared->mutex);
-                latest.swap(shared->coalescedLedger);
-            }
-            if (!latest)
-                return std::nullopt;
-            return latest->encode();
-        },
-        ledger.hasUserData());
-    if (!queued) {
-        std::lock_guard lock(m_shared->mutex);
-        m_shared->coalescedLedger.reset();
-    }
 }
 
 void EncryptedFilePersistence::saveToAllLocations(const AppData &data, WriteDone done)
@@ -347,14 +379,21 @@ void EncryptedFilePersistence::saveToAllLocations(const AppData &data, WriteDone
 // ---------------------------------------------------------------------------
 // Saving
 
-bool EncryptedFilePersistence::savePlaintext(Encoder encode, bool hasUserData, WriteDone done)
+std::optional<QString> EncryptedFilePersistence::saveTarget(bool hasUserData) const
 {
-    // Nothing reaches the sync folder before its copy is declared ready.
-    const QString target = (!syncEnabled() || m_cloudReady) ? activeLedgerURL() : localLedgerURL();
     // An empty ledger never replaces a synced one.
     if (m_cloudReady && !hasUserData)
+        return std::nullopt;
+    // Nothing reaches the sync folder before its copy is declared ready.
+    return (!syncEnabled() || m_cloudReady) ? activeLedgerURL() : localLedgerURL();
+}
+
+bool EncryptedFilePersistence::savePlaintext(Encoder encode, bool hasUserData, WriteDone done)
+{
+    const std::optional<QString> target = saveTarget(hasUserData);
+    if (!target)
         return false;
-    submitWrite(std::move(encode), {target}, std::move(done));
+    submitWrite(std::move(encode), {*target}, std::move(done));
     return true;
 }
 
@@ -372,13 +411,19 @@ void EncryptedFilePersistence::submitWrite(Encoder encode, QStringList targets, 
     QString cloudPath = cloudLedgerURL();
     if (cloudPath.isEmpty() || !targets.contains(cloudPath))
         cloudPath.clear();
-    if (!cloudPath.isEmpty()) {
+    {
         std::lock_guard lock(m_shared->mutex);
-        ++m_shared->cloudWritesInFlight;
+        ++m_shared->jobs;
+        if (!cloudPath.isEmpty())
+            ++m_shared->cloudWritesInFlight;
     }
     m_saveQueue->submit([shared = m_shared, encode = std::move(encode), targets = std::move(targets),
-                         cloudPath, self = this, done = std::move(done)] {
+                         cloudPath, self = this, done = std::move(done)]() mutable {
         const std::optional<QString> failure = writeSealedLedger(shared, encode, targets, cloudPath);
+        // What the encoder holds (a snapshot's share of the store's list)
+        // goes before anyone hears the write ended: an edit made then
+        // finds the list the store's alone.
+        encode = nullptr;
         // Posted events die with the object, so a report never reaches a
         // persistence that is gone; whoever waits for this write hears of it
         // all the same.

@@ -66,8 +66,10 @@ public:
     std::optional<AppData> load() override;
     // Queues the write of `ledger` (encoded and sealed on the save queue) to
     // the file the save rule picks. Owning thread.
+    // A save made while an earlier one waits behind a running write (still
+    // the last thing queued, to the same file) takes that write's place:
+    // the write takes the newest ledger, and ends for both.
     void save(const LedgerSnapshot &ledger) override;
-    void saveCoalesced(const LedgerSnapshot &ledger) override;
     QCoro::Task<std::optional<QString>> saveAndWait(LedgerSnapshot ledger) override;
     // Queues one sealing of `data` written to the local file and the sync
     // copy alike (the data reset). `done`, when given, hears on the
@@ -183,6 +185,12 @@ private:
     };
     struct Shared;
 
+    // The file a save of a ledger goes to, by the save rule; none when it
+    // is not written at all.
+    std::optional<QString> saveTarget(bool hasUserData) const;
+    // Queues the write of `ledger` or hands it to the write still waiting;
+    // false when nothing was queued (and `done` is not called).
+    bool saveLedger(const LedgerSnapshot &ledger, WriteDone done = {});
     static std::optional<FileSignature> signatureOf(const QString &path);
     // None when written, else why not. The pieces make one file, in order.
     static std::optional<QString> writeAtomically(const QString &path, const QByteArray &bytes);

@@ -162,8 +162,21 @@ void HttpExchange::onSocketError()
     if (m_state == State::finished)
         return;
     // The peer closing is not an error of its own: the end of the body decides.
-    if (m_socket->error() == QAbstractSocket::RemoteHostClosedError)
+    const QAbstractSocket::SocketError error = m_socket->error();
+    if (error == QAbstractSocket::RemoteHostClosedError)
         return;
+    // A handshake that failed for a reason other than the certificate (whose
+    // faults come in words) says so in the TLS library's own codes; a server
+    // or proxy that answers it with something else than TLS does that.
+    const bool certificate = m_secure && !static_cast<QSslSocket *>(m_socket)->sslHandshakeErrors().isEmpty();
+    if ((error == QAbstractSocket::SslHandshakeFailedError && !certificate) ||
+        error == QAbstractSocket::SslInternalError || error == QAbstractSocket::SslInvalidUserDataError) {
+        finish(Error::connection,
+               m_proxy.type() == QNetworkProxy::NoProxy
+                   ? QStringLiteral("the secure connection to the server could not be set up")
+                   : QStringLiteral("the secure connection through the proxy could not be set up"));
+        return;
+    }
     finish(Error::connection, m_socket->errorString());
 }
 

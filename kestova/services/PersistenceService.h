@@ -14,25 +14,24 @@ namespace kestova {
 
 // The storage the store is built with. load() gives the ledger or none;
 // save() hands the ledger to a background writer and returns at once. What
-// became of each save arrives later through the save report. A save takes a
-// snapshot (a plain AppData is one): the ledger as it was when the save was
-// asked for, whatever its owner changes while the writer works.
+// became of each write arrives later through the save report. A save takes
+// a snapshot (a plain AppData is one): the ledger as it was when the save
+// was asked for, whatever its owner changes while the writer works. Saves
+// made while earlier ones wait for the writer may be written as one, of the
+// newest ledger.
 class PersistenceService {
 public:
-    // Called once per save on the thread that owns the persistence: none when
-    // the ledger reached the disk, else why it did not, in words for the user.
+    // Called once per write on the thread that owns the persistence: none
+    // when the ledger reached the disk, else why it did not, in words for
+    // the user.
     using SaveReport = std::function<void(const std::optional<QString> &failure)>;
 
     virtual ~PersistenceService() = default;
     virtual std::optional<AppData> load() = 0;
     virtual void save(const LedgerSnapshot &ledger) = 0;
-    // Like save(), but while an earlier coalesced write is still waiting its
-    // turn this one takes its place instead of queueing another: a burst of
-    // small edits (typing) writes the whole ledger at most once per turn.
-    virtual void saveCoalesced(const LedgerSnapshot &ledger) { save(ledger); }
-    // Like save(), finished: resumes once this write (and every one before
-    // it) has ended, with none when the ledger reached the disk, else why
-    // not. The save report hears of it as of any save.
+    // Like save(), finished: resumes once the write that holds this ledger
+    // (and every one before it) has ended, with none when the ledger reached
+    // the disk, else why not. The save report hears of it as of any write.
     virtual QCoro::Task<std::optional<QString>> saveAndWait(LedgerSnapshot ledger)
     {
         save(ledger);

@@ -72,6 +72,10 @@ void SaveQueue::run()
         } catch (...) {
             // A failed job leaves its file as it was; the queue goes on.
         }
+        // What the job holds (a ledger snapshot's share of its owner's list)
+        // goes before the job counts as finished: whoever waited for it may
+        // change that list at once.
+        job = nullptr;
         {
             std::lock_guard lock(m_mutex);
             ++m_finished;

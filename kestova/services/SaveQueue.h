@@ -24,8 +24,9 @@ public:
     SaveQueue &operator=(const SaveQueue &) = delete;
 
     void submit(std::function<void()> job);
-    // Blocks until every job submitted before this call has finished. Does
-    // not wait for jobs submitted later. Returns at once on the worker itself.
+    // Blocks until every job submitted before this call has finished and
+    // been destroyed with what it held. Does not wait for jobs submitted
+    // later. Returns at once on the worker itself.
     void waitForQueued();
     // Jobs submitted and not yet finished (the running one included).
     int pendingCount() const;

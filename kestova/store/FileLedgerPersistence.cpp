@@ -39,11 +39,6 @@ void FileLedgerPersistence::save(const LedgerSnapshot &ledger)
     m_files->save(ledger);
 }
 
-void FileLedgerPersistence::saveCoalesced(const LedgerSnapshot &ledger)
-{
-    m_files->saveCoalesced(ledger);
-}
-
 QCoro::Task<std::optional<QString>> FileLedgerPersistence::saveAndWait(LedgerSnapshot ledger)
 {
     return m_files->saveAndWait(std::move(ledger));

@@ -22,7 +22,6 @@ public:
     // Any thread.
     std::optional<AppData> load() override;
     void save(const LedgerSnapshot &ledger) override;
-    void saveCoalesced(const LedgerSnapshot &ledger) override;
     QCoro::Task<std::optional<QString>> saveAndWait(LedgerSnapshot ledger) override;
     void setSaveReport(SaveReport report) override;
 

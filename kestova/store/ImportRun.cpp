@@ -256,6 +256,13 @@ QCoro::Task<> DataStore::runImport(QList<ImportItem> items, QString region)
         const ReceiptReader::StoredCopy copy = co_await storeSource(item.source, targets.at(i));
         if (!self)
             co_return;
+        // Removed while its copy was written: the removal found no file to
+        // delete, so the copy goes now, or it would stay under a name no row
+        // holds.
+        if (!anyOf(m_data.imports, [&](const ImportRecord &r) { return r.id == item.rid; })) {
+            removeStoredReceipt(copy.path);
+            continue;
+        }
         mutateData([&](AppData &data) {
             ImportRecord *row = importRow(data, item.rid);
             if (!row)
@@ -413,6 +420,12 @@ QCoro::Task<> DataStore::rerunImport(QString rid)
         const ReceiptReader::StoredCopy copy = co_await storeSource(pending.source, target);
         if (!self)
             co_return;
+        if (!anyOf(m_data.imports, [&](const ImportRecord &r) { return r.id == rid; })) {
+            // Removed while its copy was written (see runImport).
+            removeStoredReceipt(copy.path);
+            m_ownedImports.remove(rid);
+            co_return;
+        }
         if (!copy.path && !target.isEmpty())
             setStoredPath(rid, std::nullopt);
         if (copy.path) {

@@ -311,8 +311,7 @@ bool DataStore::writeSettings(const std::function<void(AppSettings &)> &edit)
 {
     if (!mutateData([&](AppData &data) { edit(data.settings); }))
         return false;
-    if (m_loadResolved)
-        m_persistence->saveCoalesced(m_snapshots.take(m_data));
+    saveNow();
     return true;
 }
 

@@ -2,6 +2,8 @@
 #include "kestova/app/SingleInstance.h"
 #include "kestova/app/TerminationSignals.h"
 #include "kestova/app/WindowPlacement.h"
+#include "kestova/recognition/ReaderProcess.h"
+#include "kestova/recognition/VisionOCRService.h"
 #include "kestova/services/BiometricAuthenticator.h"
 #include "kestova/services/LocalAuthService.h"
 #include "kestova/services/PromptCancellation.h"
@@ -14,6 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
+#include <QLockFile>
+#include <QPainter>
 #include <QScreen>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -25,6 +29,12 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 using namespace kestova;
 using namespace kestova::test;
@@ -125,6 +135,69 @@ TEST(Child, HandsOverToTheRunningCopy)
     EXPECT_EQ(second.start(files), SingleInstance::Role::HandedOver);
 }
 
+// Reads a photo of a long receipt through the reader workers until a
+// termination signal ends it.
+TEST(Child, QuitsOnATerminationSignalWhileAPhotoIsRead)
+{
+    if (childRole() != QLatin1String("quit-reading"))
+        GTEST_SKIP() << "runs as a child process";
+    ManualClock clock;
+    auto files = std::make_shared<EncryptedFilePersistence>(knownLedgerKey(), &clock);
+    auto store = std::make_unique<DataStore>(std::make_shared<FileLedgerPersistence>(files),
+                                             std::make_shared<FakeAuth>(),
+                                             std::make_shared<VisionOCRService>(), nullptr, &clock);
+    ASSERT_TRUE(spinUntil([&] { return store->hasPendingInsightRefresh(); }));
+    KestovaApp app(std::move(store));
+    const TerminationSignals signalled([&app] { app.quit(); }, std::chrono::seconds(60));
+    ASSERT_TRUE(signalled.installed());
+    // A page of print at a phone's resolution: seconds to recognise.
+    QImage photo(2480, 3508, QImage::Format_RGB32);
+    photo.fill(Qt::white);
+    {
+        QPainter painter(&photo);
+        QFont font;
+        font.setPixelSize(30);
+        painter.setFont(font);
+        for (int line = 0; line < 100; ++line)
+            painter.drawText(
+                120, 120 + line * 33,
+                QStringLiteral("%1 Item number %1 of a long receipt   %2.99").arg(line).arg(line * 3));
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("photo.png"));
+    ASSERT_TRUE(photo.save(path));
+    app.store().importFiles({QUrl::fromLocalFile(path)});
+    // Reading: the recognising worker is up, or the reader stood in for
+    // it has taken its job.
+    const QString started = qEnvironmentVariable("KESTOVA_CHILD_MARK");
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&poll, started] {
+        if (ReaderProcess::stayingWorkerId() > 0 || (!started.isEmpty() && QFileInfo::exists(started))) {
+            poll.stop();
+            announce("reading");
+        }
+    });
+    poll.start(20);
+    QApplication::exec();
+}
+
+// A launch whose start is cut short where a full disk cuts it: killed by
+// the file size limit while it writes its lock.
+TEST(Child, IsKilledWhileWritingItsLock)
+{
+    if (childRole() != QLatin1String("lock-cut"))
+        GTEST_SKIP() << "runs as a child process";
+    std::signal(SIGXFSZ, SIG_DFL);
+    rlimit none{};
+    ::getrlimit(RLIMIT_FSIZE, &none);
+    none.rlim_cur = 0;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
+    SingleInstance cut(
+        {qEnvironmentVariable("KESTOVA_CHILD_LOCK"), qEnvironmentVariable("KESTOVA_CHILD_SOCKET")});
+    cut.start({}, std::chrono::milliseconds(0));
+    announce("survived");
+}
+
 TEST(Child, OpensTheMainWindow)
 {
     if (childRole() != QLatin1String("window"))
@@ -170,6 +243,41 @@ TEST(DesktopProcess, ATerminationSignalQuitsWithinFiveSecondsWithThePendingSaveO
         EXPECT_EQ(child->exitCode(), 0) << (seen + child->readAllStandardOutput()).constData();
         ManualClock clock;
         EXPECT_EQ(merchantOnDisk(knownLedgerKey(), clock), QStringLiteral("Before the signal"));
+    }
+}
+
+// A termination signal while a receipt is read ends the process as soon as
+// at any other time: the readers at work are stopped, not waited for.
+TEST(DesktopProcess, ATerminationSignalWhileAPhotoIsReadEndsTheProcessAtOnce)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // A reader that takes its job and never answers; it goes with its parent.
+    const QString silent = dir.filePath(QStringLiteral("silent-reader"));
+    {
+        QFile stub(silent);
+        ASSERT_TRUE(stub.open(QIODevice::WriteOnly));
+        stub.write("#!/bin/sh\n: > \"$KESTOVA_CHILD_MARK\"\ncat > /dev/null &\n"
+                   "while kill -0 \"$PPID\" 2>/dev/null; do sleep 0.1; done\n");
+    }
+    ASSERT_TRUE(QFile::setPermissions(silent, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    for (const bool stoodIn : {true, false}) {
+        SCOPED_TRACE(stoodIn ? "a reader that never answers" : "the reader recognising the page");
+        if (!stoodIn && ReaderProcess::executable().isEmpty())
+            continue;
+        QProcessEnvironment env;
+        if (stoodIn) {
+            env.insert(QStringLiteral("KESTOVA_READER"), silent);
+            env.insert(QStringLiteral("KESTOVA_CHILD_MARK"), dir.filePath(QStringLiteral("started")));
+        }
+        const auto child = startChild(QStringLiteral("Child.QuitsOnATerminationSignalWhileAPhotoIsRead"),
+                                      QStringLiteral("quit-reading"), env);
+        QByteArray seen;
+        ASSERT_TRUE(awaitAnnouncement(*child, "reading", seen)) << seen.constData();
+        ::kill(pid_t(child->processId()), SIGTERM);
+        ASSERT_TRUE(child->waitForFinished(5000)) << "still running 5 s after the signal";
+        EXPECT_EQ(child->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child->exitCode(), 0) << (seen + child->readAllStandardOutput()).constData();
     }
 }
 
@@ -273,14 +381,18 @@ TEST(DesktopProcess, ALockThatCannotBeMadeOrWrittenIsNoRunningCopy)
         EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/.instance.lock")));
     }
     {
-        SCOPED_TRACE("a read-only folder, empty and with the lock of a copy that has gone");
+        SCOPED_TRACE("a read-only folder: empty, with the lock of a copy that has gone, with an empty lock");
         QFile left(folder + QStringLiteral("/.instance.lock"));
-        for (const bool withLeftLock : {false, true}) {
-            if (withLeftLock) {
-                // Process ids stop below 2^22: this one runs nowhere.
-                ASSERT_TRUE(left.open(QIODevice::WriteOnly));
-                left.write("4999999\nkestova\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+        // Process ids stop below 2^22: this one runs nowhere.
+        const QByteArray gone = "4999999\nkestova\n" + QSysInfo::machineHostName().toUtf8() + "\n";
+        for (const std::optional<QByteArray> &leftLock :
+             {std::optional<QByteArray>(), std::optional(gone), std::optional(QByteArray())}) {
+            if (leftLock) {
+                ASSERT_TRUE(left.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                left.write(*leftLock);
                 left.close();
+                const timeval before[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+                ASSERT_EQ(::utimes(QFile::encodeName(left.fileName()).constData(), before), 0);
             }
             ReadOnlyFolder readOnly(folder);
             // Where no folder can be made read-only, the cases above still run.
@@ -298,6 +410,77 @@ TEST(DesktopProcess, ALockThatCannotBeMadeOrWrittenIsNoRunningCopy)
         // false reason either.
         EXPECT_EQ(second.start({}, 0ms), SingleInstance::Role::Unreachable);
         EXPECT_TRUE(second.problem().isEmpty());
+    }
+}
+
+// A lock file that names no holder (empty or garbled) is another copy only
+// while a running copy holds it. Left by a start that was killed before it
+// had written the file, or by a power cut, it is taken over; one made a
+// moment ago may be a launch about to hold it, and is left alone.
+TEST(DesktopProcess, ALockNobodyHoldsThatNamesNoHolderIsTakenOver)
+{
+    using namespace std::chrono_literals;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const SingleInstance::Paths paths{dir.filePath(QStringLiteral("instance.lock")),
+                                      dir.filePath(QStringLiteral("kestova.socket"))};
+    const QByteArray lock = QFile::encodeName(paths.lockFile);
+    const auto leave = [&](const QByteArray &bytes) {
+        QFile file(paths.lockFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    };
+    // As the next launch finds it, some time after.
+    const auto age = [&] {
+        const timeval before[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+        ASSERT_EQ(::utimes(lock.constData(), before), 0);
+    };
+
+    {
+        SCOPED_TRACE("left by a start killed while writing it");
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("KESTOVA_CHILD_LOCK"), paths.lockFile);
+        env.insert(QStringLiteral("KESTOVA_CHILD_SOCKET"), paths.socket);
+        const auto cut =
+            startChild(QStringLiteral("Child.IsKilledWhileWritingItsLock"), QStringLiteral("lock-cut"), env);
+        ASSERT_TRUE(cut->waitForFinished(60000));
+        ASSERT_EQ(cut->exitStatus(), QProcess::CrashExit) << cut->readAllStandardOutput().constData();
+        ASSERT_TRUE(QFileInfo::exists(paths.lockFile));
+        EXPECT_EQ(QFileInfo(paths.lockFile).size(), 0);
+        age();
+        SingleInstance next(paths);
+        EXPECT_EQ(next.start({}, 0ms), SingleInstance::Role::Primary) << next.problem().toStdString();
+    }
+    for (const QByteArray &bytes : {QByteArray(), QByteArray("\x01garbled")}) {
+        SCOPED_TRACE(bytes.isEmpty() ? "empty, after a power cut" : "garbled");
+        leave(bytes);
+        age();
+        {
+            // Held: a running copy's, whatever it says.
+            const int held = ::open(lock.constData(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(held, 0);
+            ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+            SingleInstance blocked(paths);
+            EXPECT_EQ(blocked.start({}, 0ms), SingleInstance::Role::Unreachable);
+            EXPECT_TRUE(QFileInfo::exists(paths.lockFile));
+            ::close(held);
+        }
+        SingleInstance next(paths);
+        EXPECT_EQ(next.start({}, 0ms), SingleInstance::Role::Primary) << next.problem().toStdString();
+        qint64 pid = 0;
+        QString host;
+        QString application;
+        QLockFile mine(paths.lockFile);
+        EXPECT_TRUE(mine.getLockInfo(&pid, &host, &application));
+        EXPECT_EQ(pid, QCoreApplication::applicationPid());
+    }
+    {
+        SCOPED_TRACE("made a moment ago");
+        leave({});
+        SingleInstance early(paths);
+        EXPECT_EQ(early.start({}, 0ms), SingleInstance::Role::Unreachable);
+        EXPECT_TRUE(QFileInfo::exists(paths.lockFile));
+        EXPECT_EQ(QFileInfo(paths.lockFile).size(), 0);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -74,6 +75,9 @@ TEST(Launch, StartsOnceAsItselfStraightOrThroughTheDynamicLoader)
         SCOPED_TRACE(throughLoader ? "through the loader" : "straight");
         QTemporaryDir home;
         ASSERT_TRUE(home.isValid());
+        // Files the program makes are the user's alone whatever the umask.
+        const mode_t umask = ::umask(0);
+        const auto restoreUmask = qScopeGuard([umask] { ::umask(umask); });
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         // What a launch may bring along is the user's; none is set here.
         env.remove(QStringLiteral("GLIBC_TUNABLES"));
@@ -147,6 +151,8 @@ TEST(Launch, StartsOnceAsItselfStraightOrThroughTheDynamicLoader)
         EXPECT_EQ(fileMode(data + QStringLiteral("/.instance.lock")), 0600);
         EXPECT_EQ(fileMode(config), 0700);
         EXPECT_EQ(fileMode(settings), 0600);
+        // Where Qt's file panels keep the folders last opened in them.
+        EXPECT_EQ(fileMode(home.filePath(QStringLiteral("XDG_CONFIG_HOME/QtProject.conf"))), 0600);
 
         ::kill(pid_t(first->processId()), SIGTERM);
         ASSERT_TRUE(spinUntil([&] { return first->state() == QProcess::NotRunning; }, 60000));

@@ -11,7 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <mutex>
+
+#include <dlfcn.h>
+#include <sys/stat.h>
 
 using namespace kestova;
 using namespace kestova::test;
@@ -64,7 +69,31 @@ qsizetype copiesBeingWritten()
     return QDir(*DataStore::receiptsFolder() + u"/.incoming"_s).entryList(QDir::Files).size();
 }
 
+// The folders flushed to the disk while a test watches, each with the files
+// it held at that moment.
+std::mutex folderSyncsMutex;
+bool watchingFolderSyncs = false;
+QList<std::pair<QString, QStringList>> folderSyncs;
+
 } // namespace
+
+// Every flush to the disk in this program passes here first (the program's
+// own definition comes before the C library's), so a test can see which
+// folders were flushed and what they held.
+extern "C" int fsync(int fd)
+{
+    using Flush = int (*)(int);
+    static const auto next = reinterpret_cast<Flush>(::dlsym(RTLD_NEXT, "fsync"));
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::lock_guard lock(folderSyncsMutex);
+        if (watchingFolderSyncs) {
+            const QString folder = QFileInfo(u"/proc/self/fd/%1"_s.arg(fd)).symLinkTarget();
+            folderSyncs.append({folder, QDir(folder).entryList(QDir::Files)});
+        }
+    }
+    return next(fd);
+}
 
 // The child: imports the receipts it is given into its ledger file and goes
 // on reading (never ending) until it is killed.
@@ -166,6 +195,7 @@ TEST(ImportKill, AKillAtAnyMomentOfTheCopiesLeavesEveryCopyWithARowThatReadsIt)
         files->waitForQueuedSaves();
     }
     EXPECT_GT(cutInside, 0) << "no kill landed while the receipts were being copied";
+    EXPECT_GT(cutMidCopy, 0) << "no kill landed while a copy was being written";
     RecordProperty("killsInsideACopy", cutMidCopy);
 }
 
@@ -209,4 +239,34 @@ TEST_F(ImportKillStart, TheNextStartForgetsCopiesNeverMadeAndRemovesCopiesCutSho
     EXPECT_FALSE(store->data().imports[1].storedPath) << "no copy to read again";
     EXPECT_EQ(copiesBeingWritten(), 0);
     EXPECT_TRUE(QFileInfo::exists(folder + u"/made.pdf"_s));
+}
+
+// A copy takes its name by a rename, and a name is on the disk only once its
+// folder is: the receipts folder is flushed with the copy in it, so a power
+// cut cannot keep a row that names the copy and lose the copy.
+TEST_F(ImportKillStart, ACopysNameIsFlushedToTheDiskWithItsFolder)
+{
+    auto ocr = std::make_shared<ScriptedOCR>();
+    ocr->texts.insert(killReceiptName(0), killReceiptText(0));
+    openStore(ocr);
+    const QString source = files.filePath(killReceiptName(0));
+    QFile file(source);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(receiptBytes("flushed"));
+    file.close();
+    {
+        std::lock_guard lock(folderSyncsMutex);
+        folderSyncs.clear();
+        watchingFolderSyncs = true;
+    }
+    store->importFiles({QUrl::fromLocalFile(source)});
+    ASSERT_TRUE(spinUntil([&] { return store->refineTotal() == 0 && !store->data().imports.isEmpty(); }));
+    std::lock_guard lock(folderSyncsMutex);
+    watchingFolderSyncs = false;
+    ASSERT_TRUE(store->data().imports[0].storedPath);
+    const QFileInfo copy(*store->data().imports[0].storedPath);
+    const bool flushedWithIt = std::any_of(folderSyncs.cbegin(), folderSyncs.cend(), [&](const auto &sync) {
+        return sync.first == copy.canonicalPath() && sync.second.contains(copy.fileName());
+    });
+    EXPECT_TRUE(flushedWithIt) << folderSyncs.size() << " folders flushed";
 }

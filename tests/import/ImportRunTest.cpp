@@ -244,6 +244,23 @@ TEST_F(ImportRunTest, StoreGoneMidReadingLeavesACopyThatOneRerunReads)
     EXPECT_EQ(store->data().imports[0].retryCount, 1);
 }
 
+// A row removed while its copy is being written finds no file to remove:
+// the copy lands after it, under a name no row holds, and the import
+// removes it then.
+TEST_F(ImportRunTest, ARowRemovedWhileItsCopyIsWrittenLeavesNoCopy)
+{
+    openStore(ocr);
+    // Large enough that its copy is still being written when the row goes.
+    importPaths({writeFile(u"big.pdf"_s, receiptBytes("big") + QByteArray(40 << 20, ' '))});
+    ASSERT_TRUE(spinUntil([&] { return row(u"big.pdf"_s) && row(u"big.pdf"_s)->storedPath; }));
+    const QString copy = *row(u"big.pdf"_s)->storedPath;
+    ASSERT_FALSE(QFileInfo::exists(copy)) << "the copy was whole before the row went";
+    store->removeImport(row(u"big.pdf"_s)->id);
+    ASSERT_TRUE(spinUntil([&] { return noneParsing(); }));
+    EXPECT_TRUE(store->data().imports.isEmpty());
+    EXPECT_EQ(QDir(*DataStore::receiptsFolder()).entryList(QDir::Files).join(u',').toStdString(), "");
+}
+
 TEST_F(ImportRunTest, RescanGivesTheRowTheNewReading)
 {
     openStore(ocr);

@@ -1,5 +1,6 @@
 #include "kestova/services/EncryptedFilePersistence.h"
 #include "kestova/services/LibsecretSecretStore.h"
+#include "kestova/services/SaveQueue.h"
 #include "kestova/services/SecretStore.h"
 
 #include "RandomFailure.h"
@@ -16,6 +17,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <future>
 #include <mutex>
 #include <vector>
@@ -378,45 +380,121 @@ TEST(EncryptedFilePersistenceKeyring, LedgerRoundTripsThroughTheRealKeyringAndTh
     EXPECT_FALSE(reader.loadPlaintext());
 }
 
-TEST_F(PersistenceFixture, CoalescedSavesKeepAtMostOneWriteWaitingAndWriteTheLastLedger)
+namespace {
+
+AppData ledgerNamed(const QString &name)
+{
+    AppData data = AppData::empty();
+    data.settings.name = name;
+    return data;
+}
+
+QCoro::Task<> awaitSave(EncryptedFilePersistence &files, AppData data, bool &ended,
+                        std::optional<QString> &failure)
+{
+    failure = co_await files.saveAndWait(std::move(data));
+    ended = true;
+}
+
+// A write that holds the save queue until the returned promise is kept, as
+// a slow disk would; it has started when this returns.
+std::promise<void> holdTheQueue(EncryptedFilePersistence &files)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    auto started = std::make_shared<std::promise<void>>();
+    std::future<void> running = started->get_future();
+    files.savePlaintext(
+        [started, released]() -> std::optional<QByteArray> {
+            started->set_value();
+            released.wait();
+            return AppData::empty().encode();
+        },
+        true);
+    running.wait();
+    return release;
+}
+
+} // namespace
+
+// Every write seals and writes the whole ledger. Saves that come faster than
+// the disk takes them do not queue a write each: while a write runs, the
+// saves behind it become one write of the newest ledger, and a save that is
+// waited for ends with that write. A write of another kind queued meanwhile
+// keeps its place, and a save after it is written after it.
+TEST_F(PersistenceFixture, SavesWaitingBehindARunningWriteBecomeOneWriteOfTheNewestLedger)
 {
     int reports = 0;
     persistence->setSaveReport([&](const std::optional<QString> &failure) {
         EXPECT_FALSE(failure);
         ++reports;
     });
-    // A write that holds the queue until released, as a slow disk would.
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    std::promise<void> started;
-    persistence->savePlaintext(
-        [&started, released]() -> std::optional<QByteArray> {
-            started.set_value();
-            released.wait();
-            return AppData::empty().encode();
-        },
-        true);
-    started.get_future().wait();
-    // Typing: every keystroke saves, but only one write waits behind the slow one.
-    for (int i = 0; i < 50; ++i) {
-        AppData data = AppData::empty();
-        data.settings.name = QStringLiteral("Ada %1").arg(i);
-        persistence->saveCoalesced(data);
-    }
+    std::promise<void> release = holdTheQueue(*persistence);
+    bool ended = false;
+    std::optional<QString> failure = QStringLiteral("not ended");
+    awaitSave(*persistence, ledgerNamed(QStringLiteral("Ada 0")), ended, failure);
+    for (int i = 1; i < 50; ++i)
+        persistence->save(ledgerNamed(QStringLiteral("Ada %1").arg(i)));
     EXPECT_EQ(persistence->queuedSaveCount(), 2);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ended) << "ended before its write";
+    release.set_value();
+    ASSERT_TRUE(test::spinUntil([&] { return reports == 2 && ended; }));
+    EXPECT_FALSE(failure);
+    EXPECT_EQ(persistence->load()->settings.name, QStringLiteral("Ada 49"));
+
+    release = holdTheQueue(*persistence);
+    persistence->save(ledgerNamed(QStringLiteral("Before")));
+    persistence->saveToAllLocations(ledgerNamed(QStringLiteral("Everywhere")));
+    persistence->save(ledgerNamed(QStringLiteral("After")));
+    EXPECT_EQ(persistence->queuedSaveCount(), 4);
     release.set_value();
     persistence->waitForQueuedSaves();
-    ASSERT_TRUE(test::spinUntil([&] { return reports == 2; }));
-    const std::optional<AppData> stored = persistence->load();
-    ASSERT_TRUE(stored);
-    EXPECT_EQ(stored->settings.name, QStringLiteral("Ada 49"));
+    EXPECT_EQ(persistence->load()->settings.name, QStringLiteral("After"));
+}
 
-    // With nothing waiting, the next one is queued at once.
-    AppData later = AppData::empty();
-    later.settings.name = QStringLiteral("Ada");
-    persistence->saveCoalesced(later);
+// A job lets go of what it holds before it counts as finished: whoever waits
+// for it may change what it held at once.
+TEST(SaveQueue, AJobIsDestroyedBeforeItCountsAsFinished)
+{
+    class Held {
+    public:
+        Held(SaveQueue &queue, std::atomic<int> &pending) : m_queue(queue), m_pending(pending) {}
+        ~Held() { m_pending = m_queue.pendingCount(); }
+
+    private:
+        SaveQueue &m_queue;
+        std::atomic<int> &m_pending;
+    };
+    SaveQueue queue(QStringLiteral("test"));
+    std::atomic<int> pendingAtDestruction{-1};
+    queue.submit([held = std::make_shared<Held>(queue, pendingAtDestruction)] {});
+    queue.waitForQueued();
+    EXPECT_EQ(pendingAtDestruction, 1) << "destroyed after it counted as finished";
+}
+
+// A save of the store's ledger takes a snapshot that follows the store's
+// list. Once the write is reported, or waited for, the snapshot has let go
+// of the list: an edit made then finds the list the store's alone and
+// copies nothing.
+TEST_F(PersistenceFixture, AWriteLetsGoOfTheStoresListBeforeItIsReported)
+{
+    AppData data = AppData::empty();
+    data.txns.resize(3);
+    for (qsizetype i = 0; i < data.txns.size(); ++i)
+        data.txns[i].id = QStringLiteral("t-%1").arg(i);
+    LedgerSnapshots snapshots;
+    int reports = 0;
+    bool ownAtReport = false;
+    persistence->setSaveReport([&](const std::optional<QString> &) {
+        ++reports;
+        ownAtReport = data.txns.isDetached();
+    });
+    persistence->save(snapshots.take(data));
     persistence->waitForQueuedSaves();
-    EXPECT_EQ(persistence->load()->settings.name, QStringLiteral("Ada"));
+    EXPECT_TRUE(data.txns.isDetached());
+    ASSERT_TRUE(test::spinUntil([&] { return reports == 1; }));
+    EXPECT_TRUE(ownAtReport);
 }
 
 // A save that is waited for ends once the file holds that ledger, and it ends

@@ -260,3 +260,48 @@ TEST(HttpExchange, AsksTheProxyForATunnelAndReadsItsAnswerUnderTheCap)
         }
     }
 }
+
+// A proxy that opens its tunnel, or a server, that answers the secure
+// handshake with bytes that are no handshake: the exchange fails as a
+// connection that could not be made secure, in words, not in the TLS
+// library's codes.
+TEST(HttpExchange, ABabbleForAHandshakeFailsTheSecureConnectionInWords)
+{
+    for (const bool viaProxy : {true, false}) {
+        SCOPED_TRACE(viaProxy ? "inside a proxy's tunnel" : "from the server");
+        QTcpServer peer;
+        ASSERT_TRUE(peer.listen(QHostAddress::LocalHost, 0));
+        QObject::connect(&peer, &QTcpServer::newConnection, &peer, [&peer, viaProxy] {
+            while (QTcpSocket *socket = peer.nextPendingConnection()) {
+                auto opened = std::make_shared<bool>(!viaProxy);
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, opened] {
+                    socket->readAll();
+                    if (!*opened) {
+                        *opened = true;
+                        socket->write("HTTP/1.1 200 Connection established\r\n\r\n");
+                        return;
+                    }
+                    // The handshake's first message came: garbage back.
+                    socket->write(QByteArray(64, '\x7f') + "garbage\r\n");
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+        HttpExchange exchange;
+        QUrl url(QStringLiteral("https://updates.example/feed"));
+        if (viaProxy) {
+            exchange.setProxy(
+                QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), peer.serverPort()));
+        } else {
+            url = QUrl(QStringLiteral("https://127.0.0.1:%1/feed").arg(peer.serverPort()));
+        }
+        auto out = std::make_shared<Exchanged>();
+        exchangeInto(exchange, url, 10, out);
+        ASSERT_TRUE(spinUntil([&] { return out->done; }));
+        EXPECT_EQ(out->response.error, HttpExchange::Error::connection);
+        EXPECT_EQ(out->response.errorString.toStdString(),
+                  viaProxy ? "the secure connection through the proxy could not be set up"
+                           : "the secure connection to the server could not be set up");
+    }
+}
