@@ -32,7 +32,7 @@ enum class LineKind {
     total,  // a figure that ends the items: a total, tax, tender, count
     stop,   // text of no item: thanks, a return policy
     code,   // an article or stock code on a line of its own
-    sub,    // a component or choice under an item: "1 L COKE", "-CARBON FILTER"
+    sub,    // a component or choice under an item: "1 L COKE", "-EXTRA CHEESE"
     name,   // text that can name an item
     other,
 };
@@ -223,11 +223,11 @@ bool isFieldLine(const QString &lower)
     return allTitle || dateOrTime.matches(lower);
 }
 
-// A stock or article code on a line of its own: "FZ02 - 6/54", "9557368063013",
-// "BARCODE: 10182079", "ITEM NO. : 30001640".
+// A stock or article code on a line of its own: "HK21 - 4/40", "9551234000019",
+// "BARCODE: 20456781", "ITEM NO. : 40012345".
 bool isCodeLine(const QString &line, const QString &lower)
 {
-    // Letters only glued to digits ("FZ02", "MG12/3-32/"), never a word of
+    // Letters only glued to digits ("FZ02", "PR09/4-12/"), never a word of
     // their own as in a short name ("H/W 3/4 10'S").
     if (namesNothing(line)) {
         const TextPieces pieces = piecesOf(line);
@@ -246,7 +246,7 @@ bool isCodeLine(const QString &line, const QString &lower)
 }
 
 // A component or choice under an item, printed without a price: "1 L COKE",
-// "-CARBON FILTER", "* EXTRA 1 TEA CUP".
+// "-EXTRA CHEESE", "* NO ICE".
 bool isSubLine(const QString &trimmed)
 {
     if (trimmed.isEmpty())
@@ -263,7 +263,7 @@ bool isSubLine(const QString &trimmed)
 
 // A count of the items, without an amount: "3 ITEMS", "ITEM(S) : 2 QTY(S) : 5",
 // "NO. OF ITEMS 4", "TOTAL QTY 7", "3 NOS". A pack size ("(50PCS)") and an
-// article's number ("ITEM NO. : 30001640") are none.
+// article's number ("ITEM NO. : 40012345") are none.
 bool isCountLine(const QString &lower)
 {
     static const RegexPattern longNumber(u"\\d{5,}"_s);
@@ -778,8 +778,8 @@ void BlockReader::nameRows()
 }
 
 // A named row continues on the name lines right below it, up to the next row
-// or the totals: "(T02) BRAISED PORK   2.0   7.00   14.00" over "RICE WITH
-// PEANUT". Other free text below an item is a note.
+// or the totals: "(K11) STEAMED FISH   2.0   9.50   19.00" over "WITH
+// GINGER". Other free text below an item is a note.
 void BlockReader::continueNamesAndNotes()
 {
     const qsizetype n = m_lines.size();

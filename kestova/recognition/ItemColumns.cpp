@@ -416,7 +416,7 @@ bool joinSplitAmount(TokenizedLine &tl, const NumberStyle &style)
     const bool priced = std::any_of(toks.cbegin(), toks.cbegin() + last - 1,
                                     [](const Tok &t) { return t.kind == Kind::money; });
     // Without other prices only a named line: "7 45" after a name, not "2 10"
-    // after a quantity, nor a field's value ("TOTAL GST : 6 24").
+    // after a quantity, nor a field's value ("TOTAL GST : 5 18").
     const bool named = !priced && last - 2 >= 0 && toks[last - 2].kind == Kind::word &&
                        std::none_of(toks.cbegin(), toks.cbegin() + last - 1, [](const Tok &t) {
                            return t.kind == Kind::number || t.kind == Kind::op || t.text.contains(u':');
@@ -484,7 +484,7 @@ QString lettersForZero(const QString &word)
 }
 
 // A code joined to a name by a dash: an article number, or a menu number
-// of three digits or more ("711-OMEGA", "I00100000171-MEAT").
+// of three digits or more ("412-LAKSA", "P00200000418-RICE").
 bool isJoinedCode(QStringView left)
 {
     return isArticleNumber(left) || (left.size() >= 3 && std::all_of(left.begin(), left.end(), asciiDigit));
@@ -501,7 +501,7 @@ ItemName nameOfWords(QStringList words)
 {
     ItemName out;
     // A row number, also a plain one before a tax code or article number:
-    // "1.", "12)", "2 ZR* RICE BAG", "1 SR 6001188379050".
+    // "1.", "12)", "2 ZR* RICE BAG", "1 SR 9551234500024".
     if (words.size() > 1 &&
         (isRowNumber(words.first()) ||
          (isSmallWholeNumber(words.first()) && (isTaxCode(words[1]) || isArticleNumber(words[1])))))
@@ -518,8 +518,8 @@ ItemName nameOfWords(QStringList words)
             words.removeFirst();
             continue;
         }
-        // A code or tax code joined to what follows: "711-OMEGA",
-        // "SR-9556404118038", "I00100000171-MEAT".
+        // A code or tax code joined to what follows: "412-LAKSA",
+        // "SR-9551234500017", "P00200000418-RICE".
         const qsizetype dash = first.indexOf(u'-');
         if (dash > 0 && dash + 1 < first.size()) {
             const QString left = first.left(dash);
@@ -672,7 +672,7 @@ NumberStyle numberStyleOf(const QStringList &lines)
 bool startsWithCode(const QString &line)
 {
     QStringList words = splitOnSpaces(line);
-    // Marks before the number: "* 1. 2012-0013 PUNCH CARD".
+    // Marks before the number: "* 1. 3301-0021 BINDER CLIP".
     while (!words.isEmpty() && letterCount(words.first()) == 0 && digitCount(words.first()) == 0)
         words.removeFirst();
     if (words.size() < 2 && !(words.size() == 1 && words.first().contains(u'-')))
@@ -680,7 +680,7 @@ bool startsWithCode(const QString &line)
     const QString &first = words.first();
     if (isRowNumber(first) || isArticleNumber(first))
         return true;
-    // A code joined to the name: "711-Omega", "I00100000171-MEAT".
+    // A code joined to the name: "412-Laksa", "P00200000418-RICE".
     const qsizetype dash = first.indexOf(u'-');
     return dash > 0 && isJoinedCode(first.left(dash)) && letterCount(first.mid(dash + 1)) >= 2;
 }
@@ -796,7 +796,7 @@ std::optional<ItemColumns> readItemColumns(const QString &line, ColumnOrder orde
         }
     }
 
-    // "2 x 7.50", "@5 X RM 12.50": a quantity at a price and no amount.
+    // "2 x 7.50", "@3 X RM 4.20": a quantity at a price and no amount.
     {
         const qsizetype opAt = previousFigureSlot(amountAt);
         if (opAt >= start && toks[opAt].kind == Kind::op) {
@@ -808,15 +808,15 @@ std::optional<ItemColumns> readItemColumns(const QString &line, ColumnOrder orde
                 out.priced = true;
                 out.productOnly = true;
                 start = std::min(start, qAt);
-                // The quantity may be led by an "@": "@5 X RM 12.50".
+                // The quantity may be led by an "@": "@3 X RM 4.20".
                 if (qAt - 1 >= 0 && toks[qAt - 1].kind == Kind::op && qAt - 1 < start)
                     start = qAt - 1;
             }
         }
     }
 
-    // The leading quantity: "1  HH GUINESS 12 GLASSES  150.00", "0.9 3/4" ROD",
-    // "1X 000000811101", "8.00 PKTS X 13.00". A number before a tax code is
+    // The leading quantity: "1  JUG OF LEMONADE  18.00", "0.9 3/4" ROD",
+    // "1X 000000512307", "8.00 PKTS X 13.00". A number before a tax code is
     // the row's number: "2 ZR* RICE BAG".
     std::optional<double> leading;
     qsizetype leadingRawEnd = 0; // raw pieces the leading quantity takes

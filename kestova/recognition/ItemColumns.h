@@ -74,14 +74,14 @@ ItemName itemNameOf(const QString &line);
 
 // The line begins with a row number or an article code: where an item's
 // name printed over lines of its own begins ("1. 3301-0021 BINDER CLIP",
-// "711-Omega Half Boiled Egg", "9556939040116 KF MODELLING CLAY").
+// "412-Laksa Soup", "9551234567012 WATER COLOUR SET").
 bool startsWithCode(const QString &line);
 
 // A name has two letters side by side or a few letters among its figures
 // ("PD", "H/W 3/4 10'S", "(50PCS)"); a lone code, a unit or a letter does not.
 bool namesSomething(QStringView text);
 
-// A quantity-at-price line under an item: "2 @ 0.65", "@5 X RM 12.50".
+// A quantity-at-price line under an item: "2 @ 0.65", "@3 X RM 4.20".
 struct QuantityAtPrice {
     double quantity = 0;
     double unitPrice = 0;

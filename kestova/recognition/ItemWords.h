@@ -79,14 +79,14 @@ bool isNoItemText(QStringView lower);
 // The ten phrases that keep a line from being a note under an item.
 const QStringList &noteBarringPhrases();
 
-// No run of three letters: an article code or stock number ("9557368063013",
+// No run of three letters: an article code or stock number ("9551234000019",
 // "WA01 - 24"), not a name.
 bool namesNothing(QStringView text);
 
 // One word that is an article, menu or stock code rather than part of a
-// name: a run of four or more digits ("9556939040116", "4011"), digits with
-// at most two letters and dashes or slashes ("2012-0013", "A1-77",
-// "I00100000035-"), a bracketed menu code ("(T02)").
+// name: a run of four or more digits ("9551234567012", "4011"), digits with
+// at most two letters and dashes or slashes ("3301-0021", "A1-77",
+// "P00200000417-"), a bracketed menu code ("(T02)").
 bool isArticleNumber(QStringView word);
 // The code an article-number word stands for, without brackets and trailing
 // dashes, dots or colons.

@@ -56,7 +56,7 @@ TEST(NormalizedLines, DamagedTotalWord)
     };
     const Case cases[] = {
         {"T0TAL 12.50", "TOTAL 12.50"},
-        {"IOTAL AMOUNT DUE 9.00", "TOTAL AMOUNT DUE 9.00"},
+        {"IOTAL AMOUNT DUE 7.00", "TOTAL AMOUNT DUE 7.00"},
         {"Tota1: 3.20", "Total: 3.20"},
         {"Tota! Sales 4.10", "Total Sales 4.10"},
         {"jotal (incl. tax) 8.80", "total (incl. tax) 8.80"},
@@ -201,7 +201,7 @@ TEST(MapLineItems, FigureRowsByTheirLabelNotAWordInAName)
     }
     const char *figures[] = {"Grand Tota :   42.50",   "GRAND TOTA1   42.50",     "Sub Total   40.00",
                              "GST 6%   2.40",          "SR@6.00%   4.43",         "SR @ 6%   40.00",
-                             "TAX AMT (S) 6%   40.00", "Cash tendered   50.00",   "Change due   7.50",
+                             "TAX AMT (T) 8%   40.00", "Cash tendered   50.00",   "Change due   7.50",
                              "Rounding Adj   0.02",    "Balance due   42.50",     "VISA ****1234   42.50",
                              "Final total   42.50",    "Card type : Visa   42.50"};
     for (const char *line : figures)
@@ -217,20 +217,21 @@ TEST(MapLineItems, ItemsPrintedOverTwoLines)
     };
     const QList<Case> cases = {
         {"the name before, a stock code between, an item count below the last",
-         {u"-TAX INVOICE-"_s, u"Pillar sink tap"_s, u"FZ02 - 6/54"_s, u"9072351   2 X 23.90   47.80"_s,
-          u"Shieldtox spray 600ml"_s, u"WA01 - 24"_s, u"9556111988559   1 X 8.90   8.90"_s,
+         {u"-TAX INVOICE-"_s, u"Garden tap brass"_s, u"HK21 - 4/40"_s, u"9072351   2 X 23.90   47.80"_s,
+          u"Insect spray 400ml"_s, u"WB07 - 24"_s, u"9551234000026   1 X 8.90   8.90"_s,
           u"ITEM(S) : 2   QTY(S) : 3"_s, u"TOTAL   56.70"_s},
-         {row(u"9072351"_s, u"Pillar sink tap"_s, 2, 23.9, 47.8),
-          row(u"9556111988559"_s, u"Shieldtox spray 600ml"_s, 1, 8.9, 8.9)}},
+         {row(u"9072351"_s, u"Garden tap brass"_s, 2, 23.9, 47.8),
+          row(u"9551234000026"_s, u"Insect spray 400ml"_s, 1, 8.9, 8.9)}},
         {"code, quantity and prices in columns, the name after",
-         {u"CODE   QTY   PRICE   AMOUNT"_s, u"17007   65.00   15.50   15.50   1,007.50"_s, u"Udang kering"_s,
-          u"2200056   1   2.80   2.80   2.80"_s, u"Green bean 280g"_s, u"TOTAL   1,010.30"_s},
-         {row(u"17007"_s, u"Udang kering"_s, 65, 15.5, 1007.5),
-          row(u"2200056"_s, u"Green bean 280g"_s, 1, 2.8, 2.8)}},
+         {u"CODE   QTY   PRICE   AMOUNT"_s, u"17007   65.00   15.50   15.50   1,007.50"_s,
+          u"Dried anchovies"_s, u"2200056   1   2.80   2.80   2.80"_s, u"Red lentils 500g"_s,
+          u"TOTAL   1,010.30"_s},
+         {row(u"17007"_s, u"Dried anchovies"_s, 65, 15.5, 1007.5),
+          row(u"2200056"_s, u"Red lentils 500g"_s, 1, 2.8, 2.8)}},
         {"the code printed with the name, quantity and price below",
-         {u"CODE/DESC   PRICE   DISC   AMOUNT"_s, u"9556939040116   KF MODELLING CLAY"_s,
-          u"1 PC *   9.000   0.00   9.00"_s, u"TOTAL:   9.00"_s},
-         {row(u"9556939040116"_s, u"KF MODELLING CLAY"_s, 1, 9, 9)}},
+         {u"CODE/DESC   PRICE   DISC   AMOUNT"_s, u"9551234567012   WATER COLOUR SET"_s,
+          u"1 PC *   6.500   0.00   6.50"_s, u"TOTAL:   6.50"_s},
+         {row(u"9551234567012"_s, u"WATER COLOUR SET"_s, 1, 6.5, 6.5)}},
     };
     for (const Case &c : cases)
         expectRows(mapLineItems(c.lines, std::nullopt), c.rows, c.what);
@@ -333,13 +334,13 @@ TEST(LedgerLineItems, FigureRowsByTheirLabel)
                                "Service Tax",
                                "VAT 19%",
                                "T1 8.25 %",
-                               "TAX AMT (S) 6%",
+                               "TAX AMT (T) 8%",
                                "Takeout total (incl GST)",
                                "Final total",
                                "VISA ****1234",
                                "Card type : Visa",
                                "Payment mode: cash",
-                               "ITEM(S) : 5   QTY(S) : 13",
+                               "ITEM(S) : 4   QTY(S) : 11",
                                "Member discount",
                                "Service charge 10%",
                                "SVC CHG 10%",

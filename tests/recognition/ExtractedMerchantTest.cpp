@@ -1,5 +1,5 @@
-#include "kestova/recognition/AddressShapes.h"
 #include "kestova/recognition/ExtractedMerchant.h"
+#include "kestova/recognition/AddressShapes.h"
 
 #include <gtest/gtest.h>
 
@@ -147,19 +147,32 @@ TEST(MerchantPredicates, StreetWordsAndOutsideLinesWordByWord)
         bool outside;
     };
     const Case cases[] = {
-        {u"12 Jalan Bukit"_s, true, false},  {u"1st Floor"_s, true, false},
-        {u"1st"_s, false, false},            {u"ST-JOHN"_s, true, false},
-        {u"st_john"_s, false, false},        {u"Hauptstr. 5"_s, true, false},
-        {u"Hauptstr.5"_s, false, false},     {u"HAUPTSTR."_s, true, false},
-        {u"Damstraat 7"_s, true, false},     {u"Wegener"_s, false, false},
-        {u"Kungsvägen 5"_s, true, false},    {u"Hauptstraße"_s, true, false},
-        {u"TEL: 03-1234"_s, false, true},    {u"NO.5: JALAN"_s, true, false},
-        {u"ABC:"_s, false, false},           {u"ABC: "_s, false, false},
-        {u"a:b"_s, false, true},             {u"info@shop"_s, false, true},
-        {u"WWW.SHOP.MY"_s, false, true},     {u"Https://x"_s, false, true},
-        {u"ABC Co."_s, false, true},         {u"ABC Co.X"_s, false, false},
-        {u"ABC Co.Ltd"_s, false, true},      {u"Cardiff Place"_s, true, false},
-        {u"POS 3"_s, false, true},           {u"Café Tél"_s, false, false},
+        {u"12 Jalan Bukit"_s, true, false},
+        {u"1st Floor"_s, true, false},
+        {u"1st"_s, false, false},
+        {u"ST-JOHN"_s, true, false},
+        {u"st_john"_s, false, false},
+        {u"Hauptstr. 5"_s, true, false},
+        {u"Hauptstr.5"_s, false, false},
+        {u"HAUPTSTR."_s, true, false},
+        {u"Damstraat 7"_s, true, false},
+        {u"Wegener"_s, false, false},
+        {u"Kungsvägen 5"_s, true, false},
+        {u"Hauptstraße"_s, true, false},
+        {u"TEL: 03-1234"_s, false, true},
+        {u"NO.5: JALAN"_s, true, false},
+        {u"ABC:"_s, false, false},
+        {u"ABC: "_s, false, false},
+        {u"a:b"_s, false, true},
+        {u"info@shop"_s, false, true},
+        {u"WWW.SHOP.MY"_s, false, true},
+        {u"Https://x"_s, false, true},
+        {u"ABC Co."_s, false, true},
+        {u"ABC Co.X"_s, false, false},
+        {u"ABC Co.Ltd"_s, false, true},
+        {u"Cardiff Place"_s, true, false},
+        {u"POS 3"_s, false, true},
+        {u"Café Tél"_s, false, false},
         {u"Café Tel"_s, false, true},
     };
     for (const Case &c : cases) {
@@ -252,11 +265,14 @@ TEST(ExtractMerchant, RegisteredNamesAndRegionalAddresses)
          u"HARDWARE MAJU (TAMAN JAYA) SDN BHD"_s},
         // What recognition does to the lines around a registered name.
         {"one damaged letter of the company form is read as the form",
-         {u"KEDAI MAJU SON BHD"_s, u"(123456-A)"_s, u"NO. 5, JALAN MAWAR,"_s}, u"KEDAI MAJU SDN BHD"_s},
+         {u"KEDAI MAJU SON BHD"_s, u"(123456-A)"_s, u"NO. 5, JALAN MAWAR,"_s},
+         u"KEDAI MAJU SDN BHD"_s},
         {"in the name's own case",
-         {u"Kedai Maju Sdn Bad"_s, u"NO. 5, JALAN MAWAR,"_s}, u"Kedai Maju Sdn Bhd"_s},
+         {u"Kedai Maju Sdn Bad"_s, u"NO. 5, JALAN MAWAR,"_s},
+         u"Kedai Maju Sdn Bhd"_s},
         {"two damaged letters are left as read",
-         {u"KEDAI MAJU SUN BAD"_s, u"NO. 5, JALAN MAWAR,"_s}, u"KEDAI MAJU SUN BAD"_s},
+         {u"KEDAI MAJU SUN BAD"_s, u"NO. 5, JALAN MAWAR,"_s},
+         u"KEDAI MAJU SUN BAD"_s},
         {"a label colon read as a semicolon",
          {u"Morning Bakes"_s, u"Kedai Roti Maju Sdn Bhd"_s, u"Company no ; 1234567-K"_s,
           u"GST Reg no ; 0000 1234 5678"_s, u"Lot 5, Jalan Mawar, 43000 Kajang"_s},
@@ -269,8 +285,7 @@ TEST(ExtractMerchant, RegisteredNamesAndRegionalAddresses)
          {u"tan ah kow"_s, u"KEDAI BUKU MAJU SDN BHD"_s, u"789H7-W"_s, u"NO.5: 55,57 & 59, JALAN MAWAR 18,"_s,
           u"TAMAN MAJU,"_s, u"81100 JOHOR BAHRU"_s},
          u"KEDAI BUKU MAJU SDN BHD"_s},
-        {"a state line is no name",
-         {u"Pen 2.00"_s, u"SELANGOR"_s, u"TEL: 03-1234567"_s}, std::nullopt},
+        {"a state line is no name", {u"Pen 2.00"_s, u"SELANGOR"_s, u"TEL: 03-1234567"_s}, std::nullopt},
         {"a street line opening with its street word is no name",
          {u"KEDAI MAJU CO. (M) BHD (123456-H)"_s, u"GRD FLR, MAJU MALL"_s, u"JLN MAWAR, TAMAN MAJU"_s,
           u"CHERAS, 56100 KUALA LUMPUR"_s},

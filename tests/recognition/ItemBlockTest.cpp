@@ -109,7 +109,7 @@ TEST(ItemBlock, PrintedRowsInEveryLayout)
          {{u"PRAWN MEE"_s, 3, 6.50, 19.50}, {u"TEH O AIS"_s, 2, 1.20, 2.40}}},
         {"a delivery sheet: issued, exchanged and sold, returns in a second section",
          {u"DESCRIPTION U.P ISS EXC D SALE   AMT(RM)"_s, u"WHITE LOAF 2.40   10   2 0   8   19.20"_s,
-          u"CREAM BUN   0.85   6   0 0   6   5.10"_s, u"TOTAL 0% SUPPLIES:   24.30"_s,
+          u"CREAM BUN   0.85   6   0 0   6   5.10"_s, u"TOTAL ZERO-RATED SUPPLIES:   24.30"_s,
           u"CHOC ROLL   1.20   0   3 0   -3   -3.60"_s, u"TOTAL PAYABLE:   20.70"_s},
          blockTotal(20.70),
          {{u"WHITE LOAF"_s, 8, 2.40, 19.20},
@@ -131,7 +131,7 @@ TEST(ItemBlock, PrintedRowsInEveryLayout)
          blockSubtotal(36.00),
          {{u"TAPE MEASURE 5M"_s, 2, 12, 24, u"0031207"_s}, {u"TAPE MEASURE 5M"_s, 1, 12, 12, u"0031207"_s}}},
         {"numbered rows with the name over two lines above the quantity",
-         {u"CASH SALES COUNTER"_s, u"1. 3301-0021   BINDER CLIP 32MM"_s, u"(BLACK) 12'S"_s,
+         {u"COUNTER SALES"_s, u"1. 3301-0021   BINDER CLIP 32MM"_s, u"(BLACK) 12'S"_s,
           u"2 X 4.5000   9.00   SR"_s, u"2. 3301-0040   CORRECTION TAPE"_s, u"1 X 3.9000   3.90   SR"_s,
           u"TOTAL SALES INCLUSIVE GST @6% 12.90"_s},
          blockTotal(12.90),
@@ -242,20 +242,20 @@ TEST(ItemBlock, ColumnsOfOneRow)
         QString name;
     };
     const QList<Case> cases = {
-        {"O.C. WHITE 2.13   3   0 0   3   6.39", 3, 2.13, 6.39, true, u"O.C. WHITE"_s},
-        {"8.00 PKTS X   13.00   104.00   SR", 8, 13, 104, true, QString()},
-        {"1 PC *   9.000   0.00   9.00", 1, 9, 9, true, QString()},
-        {"0025679 U   3X8.00   24.00 S", 3, 8, 24, true, QString()},
-        {"RM 3.20   1   0.00   RM3.20 SR", 1, 3.2, 3.2, true, QString()},
-        {"121062680 100 PLUS 500ML   2.28 S", 1, 2.28, 2.28, false, u"100 PLUS 500ML"_s},
-        {"2 HH ASAHI 1+1/2   SR   77.80", 2, 38.9, 77.8, false, u"HH ASAHI 1+1/2"_s},
-        {"PD   3.20   -3.80", 1, -3.8, -3.8, false, u"PD"_s},
+        {"WHITE LOAF 2.40   3   0 0   3   7.20", 3, 2.40, 7.20, true, u"WHITE LOAF"_s},
+        {"6.00 PKTS X   12.50   75.00   SR", 6, 12.5, 75, true, QString()},
+        {"1 PC *   7.000   0.00   7.00", 1, 7, 7, true, QString()},
+        {"0031207 U   3X6.00   18.00 S", 3, 6, 18, true, QString()},
+        {"RM 4.10   1   0.00   RM4.10 SR", 1, 4.1, 4.1, true, QString()},
+        {"204517386 100 CHEWS 50G   2.36 S", 1, 2.36, 2.36, false, u"100 CHEWS 50G"_s},
+        {"2 JUG SANGRIA 1+1   SR   64.60", 2, 32.3, 64.6, false, u"JUG SANGRIA 1+1"_s},
+        {"MD   2.10   -1.50", 1, -1.5, -1.5, false, u"MD"_s},
         {"ROUNDING ADJ   (0.02)", 1, -0.02, -0.02, false, u"ROUNDING ADJ"_s},
-        {"JUMB0 BUN   2   1.10   2.20", 2, 1.1, 2.2, true, u"JUMBO BUN"_s},
+        {"C0CONUT BUN   2   1.10   2.20", 2, 1.1, 2.2, true, u"COCONUT BUN"_s},
         // Decimal points recognition lost: the amount a blank splits, the
         // amount in cents that quantity and price come to.
-        {"(T02) BRAISED PORK 2.0   7.00   14 00", 2, 7, 14, true, u"BRAISED PORK"_s},
-        {"1432   3   2.12   636   SR", 3, 2.12, 6.36, true, QString()},
+        {"(K11) STEAMED FISH 2.0   9.50   19 00", 2, 9.5, 19, true, u"STEAMED FISH"_s},
+        {"2817   4   1.35   540   SR", 4, 1.35, 5.40, true, QString()},
     };
     for (const Case &c : cases) {
         const std::optional<ItemColumns> cols = readItemColumns(QString::fromUtf8(c.line));
@@ -266,6 +266,6 @@ TEST(ItemBlock, ColumnsOfOneRow)
         EXPECT_EQ(cols->priced, c.priced) << c.line;
         EXPECT_EQ(cols->name, c.name) << c.line;
     }
-    for (const char *line : {"DATE: 25.12.2018", "TEL: 03-5525 0588", "BARCODE: 10182079", "THANK YOU"})
+    for (const char *line : {"DATE: 25.12.2018", "TEL: 03-7781 2299", "BARCODE: 20456781", "THANK YOU"})
         EXPECT_FALSE(readItemColumns(QString::fromUtf8(line))) << line;
 }

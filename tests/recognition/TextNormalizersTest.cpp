@@ -116,20 +116,13 @@ TEST(RegexPattern, PlainAndUnicodeTextReadTheSameClasses)
         bool matches;
     };
     const Case cases[] = {
-        {u"^\\w+$", u"abcdefgh"_s, true},
-        {u"^\\w+$", u"abcdéfgh"_s, true},
-        {u"^\\w+$", u"abcdefgé"_s, true},
-        {u"^\\w+$", u"abc-defg"_s, false},
-        {u"\\d", u"abc\u0663"_s, true},
-        {u"\\d", u"abcdef\u0663"_s, true},
-        {u"\\d", u"abcdefg"_s, false},
-        {u"^\\S+$", u"abcd\u00A0efg"_s, false},
-        {u"^\\S+$", u"abcd\tefg"_s, false},
-        {u"\\bcafé\\b", u"LE CAFÉ"_s, true},
-        {u"\\bque\\b", u"BISQUE"_s, false},
-        {u"\\bque\\b", u"éQUE"_s, false},
-        {u"[[:alpha:]]{5}", u"ÉCOLE"_s, true},
-        {u"b", u"aaaab"_s + QChar(0xD800), false},
+        {u"^\\w+$", u"abcdefgh"_s, true},       {u"^\\w+$", u"abcdéfgh"_s, true},
+        {u"^\\w+$", u"abcdefgé"_s, true},       {u"^\\w+$", u"abc-defg"_s, false},
+        {u"\\d", u"abc\u0663"_s, true},         {u"\\d", u"abcdef\u0663"_s, true},
+        {u"\\d", u"abcdefg"_s, false},          {u"^\\S+$", u"abcd\u00A0efg"_s, false},
+        {u"^\\S+$", u"abcd\tefg"_s, false},     {u"\\bcafé\\b", u"LE CAFÉ"_s, true},
+        {u"\\bque\\b", u"BISQUE"_s, false},     {u"\\bque\\b", u"éQUE"_s, false},
+        {u"[[:alpha:]]{5}", u"ÉCOLE"_s, true},  {u"b", u"aaaab"_s + QChar(0xD800), false},
         {u"b", u"ab"_s + QChar(0xDC00), false},
     };
     for (const Case &c : cases) {
@@ -197,9 +190,9 @@ TEST(RegexPattern, EngineFailureCountsAsNoMatch)
 
 TEST(TextUnits, LowercasedAgreesWithTheFullMapping)
 {
-    const QString cases[] = {u""_s,          u"total 12.50"_s, u"TOTAL DUE"_s,  u"Mixed Case @[Z]`{"_s,
-                             u"ÉCOLE Café"_s, u"STRASSE ß"_s,  u"İSTANBUL"_s,   u"ΣΟΦΙΑ"_s,
-                             u"😀 SMILE"_s,   u"AZaz@[`{"_s,   QString(300, u'Q')};
+    const QString cases[] = {u""_s,           u"total 12.50"_s, u"TOTAL DUE"_s,    u"Mixed Case @[Z]`{"_s,
+                             u"ÉCOLE Café"_s, u"STRASSE ß"_s,   u"İSTANBUL"_s,     u"ΣΟΦΙΑ"_s,
+                             u"😀 SMILE"_s,    u"AZaz@[`{"_s,    QString(300, u'Q')};
     for (const QString &text : cases) {
         EXPECT_EQ(lowercased(text), text.toLower()) << qPrintable(text);
     }
@@ -267,7 +260,8 @@ TEST(TextUnits, StartsWithAnyAgreesWithStartsWith)
         for (const QString &text : texts) {
             const bool expected =
                 std::any_of(list.cbegin(), list.cend(), [&](const QString &w) { return text.startsWith(w); });
-            EXPECT_EQ(startsWithAny(text, list), expected) << qPrintable(list.join(u'|')) << " / " << qPrintable(text);
+            EXPECT_EQ(startsWithAny(text, list), expected)
+                << qPrintable(list.join(u'|')) << " / " << qPrintable(text);
         }
     }
 }
@@ -275,18 +269,19 @@ TEST(TextUnits, StartsWithAnyAgreesWithStartsWith)
 TEST(TermSet, FindsWhatAnyTermWouldFind)
 {
     const QStringList words = {u"total"_s, u"tax"_s, u"sub total"_s, u"x"_s, u"€"_s, u"😀ok"_s, u"ta"_s};
-    const QString texts[] = {u""_s,       u"t"_s,         u"ta"_s,         u"grand totl"_s, u"TOTAL"_s,
-                             u"my tax"_s, u"box"_s,       u"price 3 €"_s,  u"😀o"_s,        u"say 😀ok"_s,
-                             u"tata"_s,   u"sub  total"_s, u"subtotal"_s,  u"t\nax"_s,
-                             u"caé"_s,    u"éa!"_s,       u"ae"_s,         u"no. #4"_s};
-    const QList<QStringList> lists = {words,        {},       {u""_s}, {u"ab"_s, u"abc"_s, u"abd"_s},
-                                      {u"a"_s},     {u"aé"_s, u"éa"_s, u"#"_s}};
+    const QString texts[] = {u""_s,       u"t"_s,          u"ta"_s,        u"grand totl"_s, u"TOTAL"_s,
+                             u"my tax"_s, u"box"_s,        u"price 3 €"_s, u"😀o"_s,         u"say 😀ok"_s,
+                             u"tata"_s,   u"sub  total"_s, u"subtotal"_s,  u"t\nax"_s,      u"caé"_s,
+                             u"éa!"_s,    u"ae"_s,         u"no. #4"_s};
+    const QList<QStringList> lists = {
+        words, {}, {u""_s}, {u"ab"_s, u"abc"_s, u"abd"_s}, {u"a"_s}, {u"aé"_s, u"éa"_s, u"#"_s}};
     for (const QStringList &list : lists) {
         const TermSet set(list);
         for (const QString &text : texts) {
             const bool expected =
                 std::any_of(list.cbegin(), list.cend(), [&](const QString &t) { return text.contains(t); });
-            EXPECT_EQ(set.foundIn(text), expected) << qPrintable(list.join(u'|')) << " in " << qPrintable(text);
+            EXPECT_EQ(set.foundIn(text), expected)
+                << qPrintable(list.join(u'|')) << " in " << qPrintable(text);
         }
         EXPECT_EQ(&TermSet::of(list), &TermSet::of(list));
         EXPECT_EQ(TermSet::of(list).terms(), list);
