@@ -338,7 +338,6 @@ public:
 
     ItemBlockReading read()
     {
-        m_out.itemsEnd = m_lines.size();
         if (m_lines.isEmpty())
             return m_out;
         classify();
@@ -518,9 +517,10 @@ bool BlockReader::findBlock()
             m_blockStart = i + 1;
     }
     // Past the first total that states an amount, nothing is an item.
+    qsizetype itemsEnd = n;
     for (qsizetype i = m_blockStart; i < n; ++i) {
         if (m_info[i].statesTotal) {
-            m_out.itemsEnd = i;
+            itemsEnd = i;
             break;
         }
     }
@@ -534,7 +534,7 @@ bool BlockReader::findBlock()
         }
     }
     // Rows that first appear below a total are no items: a tender, a card.
-    if (m_begin < 0 || m_out.itemsEnd < m_begin)
+    if (m_begin < 0 || itemsEnd < m_begin)
         return false;
     m_blockEnd = n;
     for (qsizetype i = m_begin; i < n; ++i) {

@@ -22,9 +22,6 @@ struct ItemBlockReading {
     QList<ParsedLineItem> rows;
     // The items come to one of the figures.
     bool addsUp = false;
-    // The first total that states an amount (below any column header): no
-    // line past it is an item. The number of lines when there is none.
-    qsizetype itemsEnd = 0;
 };
 ItemBlockReading readItemBlock(const QStringList &lines, const ItemSums &sums);
 

@@ -1098,12 +1098,4 @@ std::optional<ItemColumns> readItemPattern(const QString &line)
     return std::nullopt;
 }
 
-std::optional<QuantityAtPrice> readQuantityAtPrice(const QString &line, const NumberStyle &style)
-{
-    const std::optional<ItemColumns> cols = readItemColumns(line, ColumnOrder::unknown, style);
-    if (!cols || !cols->productOnly || namesSomething(cols->name))
-        return std::nullopt;
-    return QuantityAtPrice{cols->quantity, cols->unitPrice};
-}
-
 } // namespace kestova::ReceiptFieldMapper

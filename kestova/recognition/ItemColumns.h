@@ -81,11 +81,4 @@ bool startsWithCode(const QString &line);
 // ("PD", "H/W 3/4 10'S", "(50PCS)"); a lone code, a unit or a letter does not.
 bool namesSomething(QStringView text);
 
-// A quantity-at-price line under an item: "2 @ 0.65", "@3 X RM 4.20".
-struct QuantityAtPrice {
-    double quantity = 0;
-    double unitPrice = 0;
-};
-std::optional<QuantityAtPrice> readQuantityAtPrice(const QString &line, const NumberStyle &style = {});
-
 } // namespace kestova::ReceiptFieldMapper

@@ -674,6 +674,8 @@ QString articleNumberText(QStringView s)
     return s.toString();
 }
 
+namespace {
+
 // Whether `word`, its letters folded to one case, is in `set`: without a
 // copy of the word for the short words these tables hold.
 bool inFoldedSet(QStringView word, const QSet<QString> &set, bool upper)
@@ -685,6 +687,8 @@ bool inFoldedSet(QStringView word, const QSet<QString> &set, bool upper)
         folded[i] = (upper ? word[i].toUpper() : word[i].toLower()).unicode();
     return set.contains(QString::fromRawData(reinterpret_cast<const QChar *>(folded), word.size()));
 }
+
+} // namespace
 
 bool isTaxCode(QStringView word)
 {
