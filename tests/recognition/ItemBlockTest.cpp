@@ -1,4 +1,5 @@
 #include "kestova/recognition/ItemBlock.h"
+#include "ExpectedItems.h"
 #include "kestova/recognition/ItemColumns.h"
 #include "kestova/recognition/ItemWords.h"
 #include "kestova/recognition/LedgerLineItems.h"
@@ -11,14 +12,6 @@ using namespace kestova;
 using namespace kestova::ReceiptFieldMapper;
 
 namespace {
-
-struct BlockItem {
-    QString description;
-    double quantity;
-    double unitPrice;
-    double amount;
-    std::optional<QString> sku = std::nullopt;
-};
 
 ItemSums blockSubtotal(double subtotal)
 {
@@ -40,26 +33,7 @@ QList<ParsedLineItem> blockItems(const QStringList &lines, const ItemSums &sums)
 {
     ParsedReceipt receipt;
     receipt.lineItems = mapLineItems(lines, sums);
-    QList<ParsedLineItem> out;
-    for (const ParsedLineItem &row : ledgerLineItems(receipt).lineItems) {
-        if (!row.isNote)
-            out.append(row);
-    }
-    return out;
-}
-
-void expectBlockItems(const QList<ParsedLineItem> &got, const QList<BlockItem> &want, const char *what)
-{
-    ASSERT_EQ(got.size(), want.size()) << what;
-    for (qsizetype i = 0; i < got.size(); ++i) {
-        EXPECT_EQ(got[i].description, want[i].description) << what << " item " << i;
-        EXPECT_NEAR(got[i].quantity, want[i].quantity, 1e-9) << what << " item " << i;
-        EXPECT_NEAR(got[i].unitPrice, want[i].unitPrice, 1e-9) << what << " item " << i;
-        EXPECT_NEAR(got[i].amount, want[i].amount, 1e-9) << what << " item " << i;
-        if (want[i].sku) {
-            EXPECT_EQ(got[i].sku, want[i].sku) << what << " item " << i;
-        }
-    }
+    return itemRowsOf(ledgerLineItems(receipt).lineItems);
 }
 
 // A receipt's lines, the figures it prints, and the items it lists.
@@ -67,13 +41,13 @@ struct BlockCase {
     const char *what;
     QStringList lines;
     ItemSums sums;
-    QList<BlockItem> items;
+    QList<ExpectedItem> items;
 };
 
 void expectBlockCases(const QList<BlockCase> &cases)
 {
     for (const BlockCase &c : cases)
-        expectBlockItems(blockItems(c.lines, c.sums), c.items, c.what);
+        expectItems(blockItems(c.lines, c.sums), c.items, c.what);
 }
 
 } // namespace
@@ -176,14 +150,14 @@ TEST(ItemBlock, FiguresTendersAndHeadersAreNoItems)
     sums.subtotal = 193.00;
     sums.total = 222.90;
     sums.tax = 12.62;
-    expectBlockItems(blockItems(lines, sums),
-                     {{u"OIL CHANGE"_s, 1, 45, 45},
-                      {u"WHEEL BALANCE"_s, 1, 20, 20},
-                      {u"TV MOUNT"_s, 1, 89, 89},
-                      {u"VALANCE"_s, 2, 15, 30},
-                      {u"SALE ITEM"_s, 1, 5, 5},
-                      {u"UNIT"_s, 1, 4, 4}},
-                     "figures");
+    expectItems(blockItems(lines, sums),
+                {{u"OIL CHANGE"_s, 1, 45, 45},
+                 {u"WHEEL BALANCE"_s, 1, 20, 20},
+                 {u"TV MOUNT"_s, 1, 89, 89},
+                 {u"VALANCE"_s, 2, 15, 30},
+                 {u"SALE ITEM"_s, 1, 5, 5},
+                 {u"UNIT"_s, 1, 4, 4}},
+                "figures");
     // The same without any figure to check against.
     const QList<ParsedLineItem> unchecked = blockItems(lines, ItemSums{});
     QStringList names;

@@ -1,6 +1,7 @@
 // Whole receipts of the regions' own conventions, read through the quick
 // parse to the items the ledger keeps; and receipts that once crashed,
 // stalled or lost rows.
+#include "ExpectedItems.h"
 #include "kestova/recognition/ItemBlock.h"
 #include "kestova/recognition/ItemColumns.h"
 #include "kestova/recognition/LedgerLineItems.h"
@@ -15,52 +16,17 @@ using namespace kestova::ReceiptFieldMapper;
 
 namespace {
 
-struct ReceiptItem {
-    QString description;
-    double quantity;
-    double unitPrice;
-    double amount;
-    std::optional<QString> sku = std::nullopt;
-};
-
-QList<ParsedLineItem> itemsOf(const QList<ParsedLineItem> &rows)
-{
-    QList<ParsedLineItem> out;
-    for (const ParsedLineItem &row : rows) {
-        if (!row.isNote)
-            out.append(row);
-    }
-    return out;
-}
-
 // The items the ledger keeps of a receipt's text.
 QList<ParsedLineItem> receiptItems(const QString &text, const QString &region)
 {
-    return itemsOf(ledgerLineItems(quickParse(text, ParseHints::empty(), region)).lineItems);
-}
-
-void expectItems(const QList<ParsedLineItem> &got, const QList<ReceiptItem> &want, const char *what)
-{
-    QStringList read;
-    for (const ParsedLineItem &r : got)
-        read.append(u"%1 x %2 = %3 [%4]"_s.arg(r.quantity).arg(r.unitPrice).arg(r.amount).arg(r.description));
-    ASSERT_EQ(got.size(), want.size()) << what << ": " << read.join(u"; "_s).toStdString();
-    for (qsizetype i = 0; i < got.size(); ++i) {
-        EXPECT_EQ(got[i].description, want[i].description) << what << " item " << i;
-        EXPECT_NEAR(got[i].quantity, want[i].quantity, 1e-9) << what << " item " << i;
-        EXPECT_NEAR(got[i].unitPrice, want[i].unitPrice, 1e-9) << what << " item " << i;
-        EXPECT_NEAR(got[i].amount, want[i].amount, 1e-9) << what << " item " << i;
-        if (want[i].sku) {
-            EXPECT_EQ(got[i].sku, want[i].sku) << what << " item " << i;
-        }
-    }
+    return itemRowsOf(ledgerLineItems(quickParse(text, ParseHints::empty(), region)).lineItems);
 }
 
 struct RegionReceipt {
     const char *what;
     QString region;
     QString text;
-    QList<ReceiptItem> items;
+    QList<ExpectedItem> items;
 };
 
 } // namespace
@@ -211,7 +177,7 @@ TEST(ItemReceipts, EveryPrintedRowStaysWhatTheFiguresSay)
         ItemSums sums;
         sums.subtotal = subtotal;
         sums.total = total;
-        return itemsOf(mapLineItems(lines, sums));
+        return itemRowsOf(mapLineItems(lines, sums));
     };
     // A total misread (50.00 where 60.00 was printed): the rows stand, and
     // the difference is left for the invoice to show.
