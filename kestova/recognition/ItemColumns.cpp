@@ -159,30 +159,34 @@ struct MarkSplit {
 };
 std::optional<MarkSplit> splitMoneyMark(QStringView r)
 {
-    // The marks by their first and by their last character, longest first.
-    static const auto byFirst = [] {
+    // The marks by their first and by their last character (letters in
+    // lower case: "rm" and "Rm" are the "RM" recognition or a till wrote
+    // in another case), longest first.
+    const auto key = [](QChar c) { return c.toLower(); };
+    static const auto byFirst = [&] {
         QHash<QChar, QStringList> out;
         for (const QString &m : moneyMarks())
-            out[m.front()].append(m);
+            out[key(m.front())].append(m);
         return out;
     }();
-    static const auto byLast = [] {
+    static const auto byLast = [&] {
         QHash<QChar, QStringList> out;
         for (const QString &m : moneyMarks())
-            out[m.back()].append(m);
+            out[key(m.back())].append(m);
         return out;
     }();
     if (r.isEmpty())
         return std::nullopt;
-    if (const auto it = byFirst.constFind(r.front()); it != byFirst.cend()) {
+    if (const auto it = byFirst.constFind(key(r.front())); it != byFirst.cend()) {
         for (const QString &mark : *it) {
-            if (r.startsWith(mark))
+            if (r.startsWith(mark, Qt::CaseInsensitive))
                 return MarkSplit{r.left(mark.size()), r.mid(mark.size()), true};
         }
     }
-    if (const auto it = byLast.constFind(r.back()); it != byLast.cend()) {
+    if (const auto it = byLast.constFind(key(r.back())); it != byLast.cend()) {
         for (const QString &mark : *it) {
-            if (r.size() > mark.size() && r.endsWith(mark) && asciiDigit(r[r.size() - mark.size() - 1]))
+            if (r.size() > mark.size() && r.endsWith(mark, Qt::CaseInsensitive) &&
+                asciiDigit(r[r.size() - mark.size() - 1]))
                 return MarkSplit{r.right(mark.size()), r.chopped(mark.size()), false};
         }
     }
