@@ -106,6 +106,11 @@ TEST(ItemReceipts, EachRegionsConventions)
          {{u"NASI GORENG KAMPUNG"_s, 2, 9.50, 19.00},
           {u"TEH TARIK"_s, 1, 3.20, 3.20},
           {u"MILO AIS"_s, 1, 3.80, 3.80}}},
+        {"a till whose text came out in lower case",
+         u"MY"_s,
+         u"kedai runcit maju\ngula pasir 1kg   rm2.90 sr\nmilo 400g   rm12.50 sr\n@2 x rm 6.25\n"
+         "total incl. gst   rm15.40\ncash   rm20.00\nchange   rm4.60"_s,
+         {{u"gula pasir 1kg"_s, 1, 2.90, 2.90}, {u"milo 400g"_s, 2, 6.25, 12.50}}},
         {"a bakery's delivery sheet: issued, exchanged, sold, and a return",
          u"MY"_s,
          u"ROTI SEGAR BAKERY SDN BHD\nDELIVERY ORDER\nDESCRIPTION U.P ISS EXC SOLD AMT(RM)\n"
