@@ -111,17 +111,21 @@ std::optional<ParsedReceipt> quickRuleParse(const QString &text, const QString &
 
 void reconcileParsedTotals(ParsedReceipt &p)
 {
+    // A service charge stands between the subtotal and the tax: it is no
+    // part of either.
+    const double charge =
+        p.serviceCharge && *p.serviceCharge > 0 && std::isfinite(*p.serviceCharge) ? *p.serviceCharge : 0.0;
     if (p.amount && !p.subtotal && p.taxAmount) {
-        const double d = *p.amount - *p.taxAmount;
+        const double d = *p.amount - *p.taxAmount - charge;
         if (d > 0.009 && *p.taxAmount <= d * 0.5)
             p.subtotal = round2(d);
     } else if (p.amount && p.subtotal && !p.taxAmount) {
-        const double d = *p.amount - *p.subtotal;
+        const double d = *p.amount - *p.subtotal - charge;
         if (d > 0.009 && d <= *p.subtotal * 0.5)
             p.taxAmount = round2(d);
     } else if (!p.amount && p.subtotal && p.taxAmount) {
         if (*p.taxAmount <= *p.subtotal * 0.5)
-            p.amount = round2(*p.subtotal + *p.taxAmount);
+            p.amount = round2(*p.subtotal + charge + *p.taxAmount);
     }
 }
 

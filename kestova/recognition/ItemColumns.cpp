@@ -214,10 +214,10 @@ std::optional<Tok> misreadPrice(QStringView r, const NumberStyle &style)
             digits.append(c);
             continue;
         }
+        // ("S" is left alone: it is the tax letter after many prices.)
         const char16_t digit = u == u'O' || u == u'o'   ? u'0'
                                : u == u'B'              ? u'8'
                                : u == u'l' || u == u'I' ? u'1'
-                               : u == u'S'              ? u'5'
                                                         : 0;
         if (!digit)
             return std::nullopt;

@@ -431,3 +431,22 @@ TEST(InvoiceLinesTest, PrintedReceiptsMakeInvoicesOfTheirItemsAlone)
 }
 
 } // namespace
+
+TEST(InvoiceLinesTest, AServiceChargeIsNeitherTaxNorSubtotal)
+{
+    const QString text = u"CAFE HARUM\nQTY ITEM   AMOUNT\n1   MEE GORENG   12.00\n1   KOPI O   3.00\n"
+                         "2 SUB TOTAL   15.00\nSERVICE CHARGE 10%   1.50\nNET TOTAL   16.50\nCASH   20.00"_s;
+    std::optional<ParsedReceipt> parse = RI::quickRuleParse(text, u"MY"_s);
+    ASSERT_TRUE(parse);
+    RI::settleParse(*parse, text, u"MY"_s);
+    EXPECT_EQ(parse->serviceCharge, 1.50);
+    EXPECT_EQ(parse->subtotal, 15.00);
+    EXPECT_FALSE(parse->taxAmount) << *parse->taxAmount;
+    // Without its total the charge is still no tax: the total is made of all three.
+    ParsedReceipt figures;
+    figures.subtotal = 30.00;
+    figures.serviceCharge = 3.00;
+    figures.taxAmount = 1.98;
+    RI::reconcileParsedTotals(figures);
+    EXPECT_EQ(figures.amount, 34.98);
+}
