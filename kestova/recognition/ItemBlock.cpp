@@ -594,9 +594,12 @@ void BlockReader::collectRows()
         pending.reset();
         // A row whose amount is what the rows above it come to, without
         // columns of its own, is a subtotal whose label recognition damaged
-        // ("SUBIOTAI   8.90"): the figures decide whether it counts.
-        if (!m_rows.isEmpty() && !li.cols.priced && running > 0.005 &&
-            std::abs(li.cols.amount - running) < 0.005)
+        // beyond reading: the figures decide whether it counts. One row
+        // above proves nothing when the row has a name: two items may cost
+        // the same.
+        const bool sumAbove =
+            !li.cols.priced && running > 0.005 && std::abs(li.cols.amount - running) < 0.005;
+        if (sumAbove && (m_rows.size() >= 2 || (!m_rows.isEmpty() && namesNothing(row.name))))
             row.doubtful = true;
         running += li.cols.amount;
         m_rows.append(row);

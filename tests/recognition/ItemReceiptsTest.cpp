@@ -191,6 +191,11 @@ TEST(ItemReceipts, EveryPrintedRowStaysWhatTheFiguresSay)
                                  u"TOTAL   50.00"_s};
     expectItems(block(misread, std::nullopt, 50.00),
                 {{u"BERAS 5KG"_s, 1, 50, 50}, {u"SUGAR 1KG"_s, 2, 5, 10}}, "misread total");
+    // Two items of one price under a total misread as one of them: both stand.
+    const QStringList samePrice = {u"KEDAI RUNCIT"_s, u"COLA 330ML   2.30"_s, u"LEMON SODA 330ML   2.30"_s,
+                                   u"TOTAL   2.30"_s};
+    expectItems(block(samePrice, std::nullopt, 2.30),
+                {{u"COLA 330ML"_s, 1, 2.30, 2.30}, {u"LEMON SODA 330ML"_s, 1, 2.30, 2.30}}, "same price");
     // A receipt cut before its total, checked against a figure read elsewhere.
     const QStringList cut = {u"KEDAI RUNCIT"_s, u"BERAS 5KG   18.90"_s, u"SUGAR 1KG   2.90"_s,
                              u"COOKING OIL 2KG   11.50"_s};
