@@ -3,8 +3,6 @@
 #include "kestova/recognition/FieldSpecRegistry.h"
 #include "kestova/recognition/ItemColumns.h"
 #include "kestova/recognition/ItemWords.h"
-#include "kestova/recognition/MoneyCandidate.h"
-#include "kestova/recognition/ReceiptPatterns.h"
 #include "kestova/recognition/RegexPattern.h"
 #include "kestova/recognition/TermSet.h"
 #include "kestova/recognition/TextNormalizers.h"

@@ -50,15 +50,6 @@ QList<double> ItemSums::targets() const
     return out;
 }
 
-bool ItemSums::reached(double sum) const
-{
-    for (const double target : targets()) {
-        if (std::abs(sum - target) < 0.015)
-            return true;
-    }
-    return false;
-}
-
 ItemChoice chooseItemReading(const QList<RowReading> &rows, const ItemSums &sums)
 {
     ItemChoice out;

@@ -15,11 +15,8 @@ struct ItemSums {
     std::optional<double> tax;
     std::optional<double> serviceCharge;
 
-    bool any() const { return subtotal || total; }
     // The amounts the items may come to, each to the cent.
     QList<double> targets() const;
-    // `sum` is one of those figures, to the cent.
-    bool reached(double sum) const;
 };
 
 // One row of a receipt as the choice sees it: the amount read, whether the

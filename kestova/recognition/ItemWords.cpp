@@ -465,7 +465,7 @@ bool namesAFigure(const LabelWords &words)
 
 // Of the figures a label names, the one the line states: a count over the
 // total it counts ("TOTAL QTY"), change over what is due ("CHANGE DUE"), a
-// total over the tax it includes ("TOTAL INCL. GST").
+// total over the tax it includes ("GRAND TOTAL INCL. VAT").
 Figure headFigure(const LabelWords &words)
 {
     static const Figure order[] = {Figure::subtotal, Figure::tax,    Figure::rounding, Figure::discount,

@@ -43,7 +43,7 @@ enum class Figure {
 // tendered" are figures, "Oil change" and "Change purse" are items. Words
 // written short ("TTL", "AMT", "QTY", "SVC CHG", "S/TOTAL") and words
 // damaged by recognition by a letter ("TOTA1", "CHANQE") count as what they
-// stand for. A label naming a total that includes a tax ("TOTAL INCL. GST")
+// stand for. A label naming a total that includes a tax ("GRAND TOTAL INCL. VAT")
 // is a total.
 std::optional<Figure> figureOfLabel(QStringView label);
 
@@ -69,7 +69,7 @@ bool isSummaryLine(const QString &line);
 // a discount's label ("DISC 20% -1.20", "SAVINGS -0.50").
 bool isItemDiscount(QStringView label, double amount);
 
-// A charge added to the bill: "SERVICE CHARGE 10%", "SVC CHG", "S/C 10%".
+// A charge added to the bill: "SERVICE CHG 12%", "SVC CHG", "S/C 10%".
 bool isServiceCharge(QStringView label);
 
 // Text that is part of no item: thanks, greetings, return and exchange

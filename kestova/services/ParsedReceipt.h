@@ -35,7 +35,7 @@ struct ParsedReceipt {
     std::optional<double> federalTax;
     std::optional<double> discount;
     std::optional<double> tip;
-    // A service charge the bill adds before tax ("SERVICE CHARGE 10%").
+    // A service charge the bill adds before tax ("SERVICE CHG 12%").
     std::optional<double> serviceCharge;
     std::optional<double> tender;
     std::optional<double> change;
