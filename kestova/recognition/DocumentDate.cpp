@@ -138,6 +138,20 @@ std::optional<QDate> parseDate(Shape shape, const RegexPattern::Match &m, DateOr
     return std::nullopt;
 }
 
+// Whether a time of day follows `at` in the line after one or more blanks
+// ("18-03-17 14:05"): blanks, one or two digits, a colon with a blank on
+// either side or none, and two digits not followed by a third.
+bool timeOfDayAt(const QString &line, qsizetype at)
+{
+    static const RegexPattern time(uR"re(^\d{1,2} ?: ?\d{2}(?!\d))re"_s);
+    qsizetype digits = at;
+    while (digits < line.size() && line.at(digits) == u' ')
+        ++digits;
+    // Room for the longest time ("12 : 30") and the character after it, in
+    // two code units per character.
+    return digits > at && time.matches(line.mid(digits, 16));
+}
+
 // Recognition damages the separators of numeric dates printed small: a
 // stray space beside one ("17. 03-18", "28 04- 18"), a dot read for a dash,
 // or the separators lost to spaces altogether ("09 06 2018"). Such a reading
@@ -147,27 +161,24 @@ std::optional<QDate> parseDate(Shape shape, const RegexPattern::Match &m, DateOr
 // never become dates. Only asked when the receipt holds no clean date.
 std::optional<QDate> damagedNumericDate(const QString &line, DateOrder order, bool labelled)
 {
+    // Every place a reading may start, overlapping ones too, in one walk along
+    // the line: the reading sits in a look ahead and a match takes only its
+    // first digit, so the next is looked for from the character after it.
     static const RegexPattern damaged(
-        uR"re((?<![\d.,:/\-])(\d{1,2})( *[/.\-] *| +)(\d{1,2})( *[/.\-] *| +)(\d{4}|\d{2})(?![\d]|[.,]\d))re"_s);
-    static const RegexPattern timeAfter(uR"re(^ +\d{1,2} ?: ?\d{2}(?!\d))re"_s);
-    for (qsizetype from = 0; from < line.size();) {
-        const auto m = damaged.firstMatch(line, from);
-        if (!m) {
-            return std::nullopt;
-        }
+        uR"re((?=((?<![\d.,:/\-])(\d{1,2})( *[/.\-] *| +)(\d{1,2})( *[/.\-] *| +)(\d{4}|\d{2})(?![\d]|[.,]\d)))\d)re"_s);
+    std::optional<QDate> found;
+    damaged.forEachMatch(line, [&](const RegexPattern::Match &m) {
         // A bare dot beside another separator is a decimal point: "1 2.50".
-        const QString first = m->captured(2);
-        const QString second = m->captured(4);
+        const QString first = m.captured(3);
+        const QString second = m.captured(5);
         const bool amountShaped = first != second && (first == u"."_s || second == u"."_s);
-        if (!amountShaped && (labelled || timeAfter.matches(line.mid(m->end(0))))) {
-            const QString canonical = m->captured(1) + u'-' + m->captured(3) + u'-' + m->captured(5);
-            if (auto date = numericDate(canonical, order)) {
-                return date;
-            }
+        if (!amountShaped && (labelled || timeOfDayAt(line, m.end(1)))) {
+            const QString canonical = m.captured(2) + u'-' + m.captured(4) + u'-' + m.captured(6);
+            found = numericDate(canonical, order);
         }
-        from = m->start(0) + 1;
-    }
-    return std::nullopt;
+        return !found;
+    });
+    return found;
 }
 
 } // namespace

@@ -509,7 +509,12 @@ bool namesServiceCharge(const LabelWords &words, QStringView label)
 
 TextPieces piecesOf(QStringView text)
 {
+    // Room for every piece at once: a long line grows no list step by step.
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        count += text[i] != u' ' && (i == 0 || text[i - 1] == u' ');
     TextPieces out;
+    out.reserve(count);
     qsizetype start = -1;
     for (qsizetype i = 0; i <= text.size(); ++i) {
         const bool blank = i == text.size() || text[i] == u' ';
