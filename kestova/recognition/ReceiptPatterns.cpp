@@ -139,7 +139,9 @@ const RegexPattern &contactCityStateZipRegex()
 
 const RegexPattern &idShapeRegex()
 {
-    static const RegexPattern pattern(utf8(R"re(^[A-Z0-9][A-Z0-9\-/]{2,}$)re"), Case::Sensitive);
+    // Underscores too, and groups of digits one blank apart ("0012 3456").
+    static const RegexPattern pattern(utf8(R"re(^[A-Z0-9][A-Z0-9\-/_]{2,}(?: \d{3,}){0,3}$)re"),
+                                      Case::Sensitive);
     return pattern;
 }
 
