@@ -2,6 +2,7 @@
 
 #include "kestova/recognition/FieldSpecRegistry.h"
 #include "kestova/recognition/ReceiptPatterns.h"
+#include "kestova/recognition/TermSet.h"
 #include "kestova/recognition/TextNormalizers.h"
 
 #include <QDate>
@@ -232,12 +233,30 @@ TextResult mapDate(const QStringList &lines, const QString &region)
         RegexPattern(QString::fromUtf8(rows[2].pattern), RegexPattern::Case::Insensitive, rows[2].digitRun),
         RegexPattern(QString::fromUtf8(rows[3].pattern), RegexPattern::Case::Insensitive, rows[3].digitRun),
     };
-    // Every date shape holds digits: lines without one are not searched.
+    // Every date shape holds digits: lines without one are not searched. The
+    // numeric shapes hold a separator, the others a month's name (in plain
+    // ASCII lines looked for in the lower-cased text; beyond ASCII the
+    // patterns' caseless matching knows more spellings).
     std::vector<bool> hasDigit(static_cast<size_t>(lines.size()));
+    std::vector<bool> hasSeparator(static_cast<size_t>(lines.size()));
+    std::vector<bool> mayNameMonth(static_cast<size_t>(lines.size()));
+    static const TermSet monthNames({u"jan"_s, u"feb"_s, u"mar"_s, u"apr"_s, u"may"_s, u"jun"_s, u"jul"_s,
+                                     u"aug"_s, u"sep"_s, u"oct"_s, u"nov"_s, u"dec"_s});
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        hasDigit[static_cast<size_t>(i)] =
-            std::any_of(lines[i].cbegin(), lines[i].cend(), [](QChar c) { return c.isDigit(); });
+        const QString &line = lines[i];
+        const auto k = static_cast<size_t>(i);
+        hasDigit[k] = std::any_of(line.cbegin(), line.cend(), [](QChar c) { return c.isDigit(); });
+        hasSeparator[k] = std::any_of(line.cbegin(), line.cend(),
+                                      [](QChar c) { return c == u'/' || c == u'-' || c == u'.'; });
+        mayNameMonth[k] = !isPlainAscii(line) || monthNames.foundIn(lowered[i]);
     }
+    const auto mayHold = [&](size_t r, qsizetype i) {
+        const auto k = static_cast<size_t>(i);
+        if (!hasDigit[k])
+            return false;
+        return rows[r].shape == Shape::numeric || rows[r].shape == Shape::yearFirst ? bool(hasSeparator[k])
+                                                                                    : bool(mayNameMonth[k]);
+    };
     const auto vetoed = [&](const QString &lower) {
         return std::any_of(spec->vetoes.cbegin(), spec->vetoes.cend(),
                            [&](const QString &veto) { return lower.contains(veto); });
@@ -257,7 +276,7 @@ TextResult mapDate(const QStringList &lines, const QString &region)
             continue;
         }
         for (qsizetype i = 0; i < lines.size(); ++i) {
-            if (!hasDigit[static_cast<size_t>(i)]) {
+            if (!mayHold(r, i)) {
                 continue;
             }
             const auto m = patterns[r].firstMatch(lines[i]);

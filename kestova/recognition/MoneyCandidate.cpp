@@ -44,12 +44,12 @@ QList<MoneyMatchSpan> moneyMatchSpans(const QString &line)
         return out;
     qsizetype labelStart = 0;
     bool labelStartKnown = false;
-    for (const RegexPattern::Match &m : regex.allMatches(line)) {
+    regex.forEachMatch(line, [&](const RegexPattern::Match &m) {
         if (!m.hasGroup(1))
-            continue;
+            return true;
         const std::optional<double> value = parseAmountText(m.captured(1));
         if (!value)
-            continue;
+            return true;
         // Every label starts where the line's leading spaces end; only its end moves.
         if (!labelStartKnown) {
             while (labelStart < line.size() && isAmountBlank(line.at(labelStart)))
@@ -61,7 +61,8 @@ QList<MoneyMatchSpan> moneyMatchSpans(const QString &line)
             --labelEnd;
         const qsizetype start = std::min(labelStart, labelEnd);
         out.append({*value, start, labelEnd - start});
-    }
+        return true;
+    });
     return out;
 }
 

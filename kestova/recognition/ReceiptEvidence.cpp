@@ -6,6 +6,7 @@
 #include "kestova/recognition/TextNormalizers.h"
 
 #include <QTextBoundaryFinder>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <array>
@@ -111,7 +112,7 @@ public:
             ++m_next;
         if (m_next < m_earlier.size() && m_earlier[m_next].start < range.end)
             return false;
-        return m_pass.isEmpty() || m_pass.last().end <= range.start;
+        return m_pass.isEmpty() || m_pass.back().end <= range.start;
     }
     // Claims a free range found to the right of the pass's earlier claims.
     void claim(const ClaimedRange &range)
@@ -123,7 +124,7 @@ public:
     void endPass()
     {
         if (!m_pass.isEmpty()) {
-            QList<ClaimedRange> merged;
+            Ranges merged;
             merged.reserve(m_earlier.size() + m_pass.size());
             std::merge(m_earlier.cbegin(), m_earlier.cend(), m_pass.cbegin(), m_pass.cend(),
                        std::back_inserter(merged),
@@ -135,8 +136,10 @@ public:
     }
 
 private:
-    QList<ClaimedRange> m_earlier;
-    QList<ClaimedRange> m_pass;
+    // Most lines claim a few stretches: no allocation for them.
+    using Ranges = QVarLengthArray<ClaimedRange, 16>;
+    Ranges m_earlier;
+    Ranges m_pass;
     qsizetype m_next = 0;
 };
 
