@@ -46,6 +46,11 @@ struct LineInfo {
     bool discount = false;    // a figure row that takes money off an item
     bool statesTotal = false; // a total, subtotal, balance, tender or change with an amount
     std::optional<Figure> figure;
+    // Its figure words all name goods too ("CASH", "TIP", "PROMO"): a figure
+    // only where it stands among the figures.
+    bool goodsLabel = false;
+    // Such a line read as an item by its place: its words are its name.
+    bool goodsItem = false;
 };
 
 enum class ColumnKind { description, quantity, price, amount, code, other };
@@ -214,9 +219,17 @@ bool isFieldLine(const QString &lower)
         QStringView rest = QStringView(lower).mid(word.data() + word.size() - lower.data());
         while (!rest.isEmpty() && (rest.front() == u' ' || rest.front() == u'.'))
             rest = rest.mid(1);
-        if (!rest.isEmpty() && (rest.front() == u':' || rest.front() == u'#' || rest.front().isDigit() ||
+        if (!rest.isEmpty() && (rest.front() == u':' || rest.front() == u'#' ||
                                 (rest.startsWith(u"no") && (rest.size() == 2 || !rest[2].isLetter()))))
             return true;
+        // A figure after the field's name is its value only when nothing but
+        // other fields follows it: "TABLE 12", "TABLE 7 PAX 3" are fields,
+        // "TABLE 4 LEGS" is a thing sold.
+        if (!rest.isEmpty() && rest.front().isDigit()) {
+            const TextPieces after = letterRunsOf(rest);
+            if (std::all_of(after.cbegin(), after.cend(), [&](QStringView w) { return kindOf(w) != 0; }))
+                return true;
+        }
     }
     return allTitle || dateOrTime.matches(lower);
 }
@@ -382,10 +395,11 @@ private:
     {
         const bool coded = r.cols.priced && !r.cols.productOnly && r.cols.code;
         return !r.cols.unitOnlyName && namesSomething(r.name) &&
-               (coded || !isFigureRow(r.name) || m_info[r.line].discount);
+               (coded || !isFigureRow(r.name) || m_info[r.line].discount || m_info[r.line].goodsItem);
     }
 
     void classify();
+    void figuresByPlace();
     bool findBlock();
     void collectRows();
     QList<qsizetype> linesAboveFirstRow(int most) const;
@@ -455,6 +469,7 @@ void BlockReader::classify()
                 if (!li.figure)
                     li.figure = readLabel(lower).figure;
                 li.discount = reading.discount && cols->amount < 0;
+                li.goodsLabel = reading.goodsWords && !reading.serviceCharge;
                 li.kind = li.discount ? LineKind::figure : LineKind::total;
                 li.statesTotal = li.figure == Figure::total || li.figure == Figure::subtotal ||
                                  li.figure == Figure::balance || li.figure == Figure::tender ||
@@ -486,6 +501,84 @@ void BlockReader::classify()
         } else {
             li.kind = LineKind::other;
         }
+    }
+    figuresByPlace();
+}
+
+// A line is a figure by its place among the lines as much as by its words.
+// A label made only of words that also name goods ("CASH", "TIP", "BAR",
+// "NETT", "PROMO") with item rows above and below it, and whose amount is not
+// what the rows above come to, is an item; right above the figures, the
+// figures decide whether it is one. A row of a label the vocabulary
+// lacks that ends the rows right above the figures, whose amount is what two
+// or more rows above it come to and stands again on a figure's line below,
+// is a figure ("SPRZEDAZ OPODATKOWANA A 12,30" over its tax and total).
+void BlockReader::figuresByPlace()
+{
+    const qsizetype n = m_lines.size();
+    const auto priced = [&](qsizetype j) {
+        const LineKind k = m_info[j].kind;
+        return k == LineKind::row || k == LineKind::qp || k == LineKind::total || k == LineKind::figure;
+    };
+    const auto isItemRow = [&](qsizetype j) {
+        return m_info[j].kind == LineKind::row || m_info[j].kind == LineKind::qp;
+    };
+    // The nearest priced line below each line, and the nearest that is not
+    // itself such a line of goods words, in one pass from the bottom.
+    QList<qsizetype> nextPriced(n, -1);
+    QList<qsizetype> nextSolid(n, -1);
+    for (qsizetype j = n - 2; j >= 0; --j) {
+        nextPriced[j] = priced(j + 1) ? j + 1 : nextPriced[j + 1];
+        nextSolid[j] = priced(j + 1) && !m_info[j + 1].goodsLabel ? j + 1 : nextSolid[j + 1];
+    }
+    // The last figure line each amount stands on, in cents.
+    QHash<qint64, qsizetype> lastOnFigure;
+    for (qsizetype j = 0; j < n; ++j) {
+        const LineInfo &li = m_info[j];
+        if (li.kind == LineKind::total && li.cols.amount > 0 && !li.goodsLabel)
+            lastOnFigure.insert(std::llround(li.cols.amount * 100), j);
+    }
+    double running = 0;
+    int rowsAbove = 0;
+    std::optional<qsizetype> prevPriced;
+    for (qsizetype i = 0; i < n; ++i) {
+        LineInfo &li = m_info[i];
+        if (!priced(i))
+            continue;
+        const qsizetype next = nextPriced[i];
+        const qsizetype solid = nextSolid[i];
+        const bool rowBelow = solid >= 0 && isItemRow(solid);
+        const bool sumAbove = rowsAbove > 0 && std::abs(li.cols.amount - running) < 0.005;
+        // Cash over the change it gave is paid, whatever stands above it.
+        const bool settledBelow =
+            solid >= 0 && (m_info[solid].figure == Figure::change || m_info[solid].figure == Figure::tender);
+        if (li.goodsLabel && li.kind == LineKind::total && !sumAbove && !settledBelow && li.cols.amount > 0 &&
+            (!prevPriced || isItemRow(*prevPriced)) && solid >= 0) {
+            // Right above the figures it may be either: the figures decide.
+            if (!rowBelow)
+                li.cols.uncertain = true;
+            li.kind = LineKind::row;
+            li.figure.reset();
+            li.statesTotal = false;
+            li.goodsLabel = false;
+            li.goodsItem = true;
+        } else if (li.kind == LineKind::row && !li.cols.priced && !li.cols.code && rowsAbove >= 2 &&
+                   sumAbove && next >= 0 && m_info[next].kind == LineKind::total &&
+                   lastOnFigure.value(std::llround(li.cols.amount * 100), -1) >= next) {
+            li.kind = LineKind::total;
+            li.figure = Figure::subtotal;
+            li.statesTotal = true;
+        }
+        if (isItemRow(i)) {
+            running += li.cols.amount;
+            ++rowsAbove;
+        } else if (li.kind == LineKind::figure && li.discount) {
+            running += li.cols.amount; // money taken off the item above
+        } else {
+            running = 0;
+            rowsAbove = 0;
+        }
+        prevPriced = i;
     }
 }
 
@@ -864,26 +957,6 @@ void BlockReader::choose()
 ItemBlockReading readItemBlock(const QStringList &lines, const ItemSums &sums)
 {
     return BlockReader(lines, sums).read();
-}
-
-std::optional<double> serviceChargeOf(const QStringList &lines)
-{
-    // Only lines that hold a word of a charge are read further.
-    static const TermSet marks(
-        {u"serv"_s, u"svc"_s, u"srv"_s, u"s/c"_s, u"s.c"_s, u"sc"_s, u"charge"_s, u"chg"_s, u"gratuity"_s});
-    const QStringList lower = lowercasedLines(lines);
-    std::optional<NumberStyle> style;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString &line = lines[i];
-        if (line.size() > 200 || !marks.foundIn(lower[i]) || !isServiceCharge(line))
-            continue;
-        if (!style)
-            style = numberStyleOf(lines);
-        const std::optional<ItemColumns> cols = readItemColumns(line, ColumnOrder::unknown, *style);
-        if (cols && cols->amount > 0 && (cols->name.isEmpty() || isServiceCharge(cols->name)))
-            return cols->amount;
-    }
-    return std::nullopt;
 }
 
 } // namespace kestova::ReceiptFieldMapper

@@ -24,6 +24,13 @@ bool taxCodeOnly(const QString &description)
            });
 }
 
+// A row the reader kept whose name is a figure's label only: words that
+// name goods too ("BAR", "CARD", "PROMO") were read as items by their place.
+bool figureLabelOnly(const QString &description)
+{
+    return isFigureRow(description) && !readLabel(description).goodsWords;
+}
+
 bool usableAmount(const ParsedLineItem &row)
 {
     return std::isfinite(row.amount) && std::isfinite(row.quantity) && std::isfinite(row.unitPrice);
@@ -39,13 +46,14 @@ ParsedReceipt ledgerLineItems(const ParsedReceipt &receipt)
     for (const ParsedLineItem &row : std::as_const(out.lineItems)) {
         if (row.isNote) {
             // Notes go with the row above them.
-            if (underKeptItem && !isFigureRow(row.description) && !isNoItemText(lowercased(row.description)))
+            if (underKeptItem && !figureLabelOnly(row.description) &&
+                !isNoItemText(lowercased(row.description)))
                 kept.append(row);
             continue;
         }
         // A tax summary's code row is never negative: "PD  -3.80" is a price down.
         underKeptItem = usableAmount(row) &&
-                        (isItemDiscount(row.description, row.amount) || !isFigureRow(row.description)) &&
+                        (isItemDiscount(row.description, row.amount) || !figureLabelOnly(row.description)) &&
                         !(taxCodeOnly(row.description) && row.amount >= 0);
         if (underKeptItem)
             kept.append(row);
