@@ -140,8 +140,9 @@ bool isBlank(QChar c)
 }
 
 // A symbol prices something only beside an amount: "¥1,234", "€ 5,00",
-// "5,00 €", "CHF 12.50", "€-3.00". One inside a word ("D.I.¥." read from
-// "D.I.Y.", "STRICT.¥ 40"), or joined to letters ("CHFX"), is no currency.
+// "5,00 €", "CHF 12.50", "€-3.00". One inside a word ("A.B.¥." read from
+// the initials "A.B.Y.", "ROAD.¥ 12"), or joined to letters ("CHFX"), is no
+// currency.
 bool printedBesideAmount(const QString &text, const QString &symbol)
 {
     const bool letterLast = symbol.back().isLetter();

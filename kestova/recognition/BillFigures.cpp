@@ -25,7 +25,7 @@ constexpr qsizetype kLongestFigureLine = 200;
 // recognition lost ("8 00%").
 const RegexPattern &printedRateRegex()
 {
-    static const RegexPattern pattern(u"(?<![\\d.,])(\\d{1,2})(?:[.,](\\d{1,3})|\\s(\\d{2}))?\\s*%"_s,
+    static const RegexPattern pattern(u"(?<![\\w.,])(\\d{1,2})(?:[.,](\\d{1,3})|\\s(\\d{2}))?\\s*%"_s,
                                       RegexPattern::Case::Sensitive);
     return pattern;
 }
@@ -138,24 +138,29 @@ BillFigures billFigures(const QStringList &lines, const NumberStyle &style, std:
     static const TermSet chargeMarks(serviceChargeMarks());
     const qsizetype n = lines.size();
     // Each line's amounts, as the totals read them: the first one's label
-    // and how many.
+    // and how many, found by walking the candidates (in line order) beside
+    // the lines.
     struct LineSpans {
         qsizetype labelStart = 0;
         qsizetype labelLength = -1; // no amount of its own
         int count = 0;
     };
-    QList<LineSpans> spans(n);
-    for (const MoneyCandidateSpan &c : moneyCandidateSpans(lines, style)) {
-        if (!c.sameLine)
-            continue;
-        LineSpans &line = spans[c.lineIndex];
-        if (line.count++ == 0) {
-            line.labelStart = c.labelStart;
+    const QList<MoneyCandidateSpan> candidates = moneyCandidateSpans(lines, style);
+    qsizetype cursor = 0;
+    const auto spansOf = [&](qsizetype i) {
+        LineSpans out;
+        while (cursor < candidates.size() && candidates.at(cursor).lineIndex < i)
+            ++cursor;
+        for (qsizetype k = cursor; k < candidates.size() && candidates.at(k).lineIndex == i; ++k) {
+            const MoneyCandidateSpan &c = candidates.at(k);
+            if (!c.sameLine || out.count++ > 0)
+                continue;
+            out.labelStart = c.labelStart;
             // An amount with nothing before it is labelled by the whole line.
-            line.labelLength =
-                c.labelLength == lines.at(c.lineIndex).size() && c.labelStart == 0 ? 0 : c.labelLength;
+            out.labelLength = c.labelLength == lines.at(i).size() && c.labelStart == 0 ? 0 : c.labelLength;
         }
-    }
+        return out;
+    };
     const QStringList lower = lowercasedLines(lines);
     struct RateLine {
         QString key;
@@ -166,8 +171,7 @@ BillFigures billFigures(const QStringList &lines, const NumberStyle &style, std:
     std::optional<qsizetype> unsettledCharge; // a bare "CHG" line that may be a charge
     std::optional<double> unsettledAmount;
     // The label of a line, read word by word.
-    const auto labelAt = [&](qsizetype i) {
-        const LineSpans &own = spans.at(i);
+    const auto labelOfSpans = [&](qsizetype i, const LineSpans &own) {
         return own.count > 0 ? QStringView(lines.at(i)).mid(own.labelStart, own.labelLength)
                              : QStringView(lines.at(i));
     };
@@ -175,10 +179,10 @@ BillFigures billFigures(const QStringList &lines, const NumberStyle &style, std:
         const QString &line = lines.at(i);
         if (line.size() > kLongestFigureLine || !mayNameBillFigure(lower.at(i)))
             continue;
-        const LineSpans &own = spans.at(i);
+        const LineSpans own = spansOf(i);
         if (own.count > 0 && own.labelLength == 0)
             continue;
-        const QStringView label = labelAt(i);
+        const QStringView label = labelOfSpans(i, own);
         const LabelReading reading = readReceiptLabel(label);
         // The amount of the line, or of the bare amount line right below it.
         const auto amountOf = [&]() -> std::optional<LineAmount> {
@@ -205,11 +209,15 @@ BillFigures billFigures(const QStringList &lines, const NumberStyle &style, std:
         if (!reading.figure)
             continue;
         const Figure figure = *reading.figure;
+        if (figure == Figure::discount) {
+            if (const std::optional<LineAmount> a = amountOf(); a && a->value > 0)
+                out.discounts.append({i, a->value});
+        }
         if (figure == Figure::rounding && !out.rounding) {
             if (const std::optional<LineAmount> a = amountOf(); a && a->value < 1)
                 out.rounding = a->negative ? -a->value : a->value;
         }
-        // A total of the goods of one rate ("TOTAL 0% SUPPLIES"): goods of
+        // A total of the goods of one rate ("TOTAL 0% GOODS"): goods of
         // that rate stand on the bill.
         if ((figure == Figure::total || figure == Figure::subtotal) && reading.rate) {
             if (const std::optional<double> rate = rateOf(label.toString()))
@@ -232,7 +240,8 @@ BillFigures billFigures(const QStringList &lines, const NumberStyle &style, std:
         const auto figureAt = [&](qsizetype j) -> std::optional<Figure> {
             if (lines.at(j).size() > kLongestFigureLine || !mayNameFigure(lower.at(j)))
                 return std::nullopt;
-            const LabelReading reading = readReceiptLabel(labelAt(j));
+            const QList<MoneyMatchSpan> own = moneyMatchSpans(lines.at(j), style);
+            const LabelReading reading = readReceiptLabel(labelOf(lines.at(j), own));
             return reading.unsettled ? std::nullopt : reading.figure;
         };
         bool paidAbove = false;

@@ -30,10 +30,18 @@ struct BillFigures {
     // INCLUDED", "inkl. MwSt", "IVA inclusa", "di cui IVA", "termasuk
     // SST", "内消費税", or the fiscal "PTU" lines, whose amount (if it
     // prints one) is a tax's share of the total. A total that includes the
-    // tax ("TOTAL INCL. GST") says nothing of the prices, nor does a total
-    // of one class of goods whose first word recognition lost ("... 6%
-    // SUPPLIES (INC. GST) 32.10" on a bill of 59.54).
+    // tax ("TOTAL INCL. VAT") says nothing of the prices, nor does a total
+    // of one class of goods whose first word recognition lost ("... 8%
+    // GOODS (INCL. VAT) 21.60" on a bill of 40.00).
     bool taxIncluded = false;
+    // Money the bill takes off, line by line: "Rabatt 10%   -1,15",
+    // "MEMBER DISCOUNT   2.00" (which of them is the bill's, below its
+    // subtotal, the caller says).
+    struct Discount {
+        qsizetype line = 0;
+        double amount = 0;
+    };
+    QList<Discount> discounts;
 };
 // `total` is the receipt's total as read, if any.
 BillFigures billFigures(const QStringList &lines, const NumberStyle &style, std::optional<double> total);

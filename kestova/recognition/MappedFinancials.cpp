@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <unordered_map>
 #include <vector>
@@ -110,7 +111,8 @@ bool isSettlementLine(const QString &lower, const LabelReading &said, const Term
 // the run of bare amount lines below it, and the amount line inherits the
 // label's kind.
 std::vector<bool> settlementLines(const QStringList &lines, const QStringList &lower,
-                                  const std::vector<bool> &money, const std::vector<LabelReading> &said,
+                                  const std::vector<bool> &money,
+                                  const std::function<const LabelReading &(qint64)> &said,
                                   const TermWeights &totalTerms)
 {
     const TermSet &totalSet = termSetOf(totalTerms);
@@ -120,7 +122,8 @@ std::vector<bool> settlementLines(const QStringList &lines, const QStringList &l
     std::vector<bool> label(n, false);
     for (size_t i = 0; i < n; ++i) {
         const QString &line = lines.at(static_cast<qsizetype>(i));
-        settled[i] = isSettlementLine(lower.at(static_cast<qsizetype>(i)), said[i], totalTerms, totalSet);
+        settled[i] = isSettlementLine(lower.at(static_cast<qsizetype>(i)), said(static_cast<qint64>(i)),
+                                      totalTerms, totalSet);
         bare[i] = money[i] && bareAmountLineRegex().matches(line);
         label[i] = !money[i] && std::any_of(line.cbegin(), line.cend(), [](QChar c) { return c.isLetter(); });
     }
@@ -144,7 +147,7 @@ std::vector<bool> settlementLines(const QStringList &lines, const QStringList &l
     return settled;
 }
 
-// The lines of a tax summary table ("GST Summary", then a row per tax code and
+// The lines of a tax summary table ("VAT summary", then a row per tax code and
 // a row of column totals). Its rows repeat the net amounts and the tax of the
 // receipt by rate; its "Total" row is the sum of a column, never what was paid.
 // The table runs from its heading over the header and amount rows below it and
@@ -203,9 +206,9 @@ public:
         static const RegexPattern taxIncluded(
             uR"re(\btotal\b\D*\b(?:incl|inkl|inc|inclusive|including|ttc)\b)re"_s);
         // A total that names what it includes or what it still owes is the
-        // final total ("Total Sales (Inclusive of GST)", "Total Amt Payable").
+        // final total ("Total (incl. VAT)", "Total amount payable").
         // One that leaves the tax out ("Total (excl. VAT)") is the net amount
-        // before tax, and one of a single tax rate ("Total 6% supplies") or of
+        // before tax, and one of a single tax rate ("Total 8% goods") or of
         // one class of supply ("Total zero rated supplies") sums only that
         // part of the goods: neither is the total.
         static const TermSet qualifierWords({u"payable"_s, u"inc"_s, u"inkl"_s, u"ttc"_s, u"exc"_s, u"exkl"_s,
@@ -331,7 +334,7 @@ double vocabularyWeight(int field, const LabelReading &said)
     }
 }
 
-// A tax line that sums the tax ("SUMA PTU", "TAX TOTAL") over the tax lines
+// A tax line that sums the tax ("SUMA PTU", "VAT TOTAL") over the tax lines
 // of each rate above it.
 constexpr double kTaxSumBonus = 0.5;
 
@@ -434,27 +437,31 @@ MappedFinancials mapFinancials(const QStringList &lines, const QString &region, 
     // A figure's line states one amount: the rows of a table of several
     // (a tax table's rate, net, tax and gross) are read by the lexicons
     // alone.
-    std::vector<LabelReading> said(static_cast<size_t>(lines.size()));
-    {
-        std::vector<int> amounts(static_cast<size_t>(lines.size()), 0);
-        for (const MoneyCandidateSpan &c : candidates)
-            ++amounts[static_cast<size_t>(c.lineIndex)];
-        qint64 last = -1;
-        for (const MoneyCandidateSpan &c : candidates) {
-            if (c.lineIndex == last || amounts[static_cast<size_t>(c.lineIndex)] != 1)
-                continue;
-            last = c.lineIndex;
-            if (mayNameFigure(lower.at(c.lineIndex)))
-                said[static_cast<size_t>(c.lineIndex)] = readReceiptLabel(c.labelText(lines));
+    // Kept only for the lines that name something: most lines are items.
+    QHash<qint64, LabelReading> said;
+    for (qsizetype k = 0; k < candidates.size();) {
+        const MoneyCandidateSpan &c = candidates.at(k);
+        qsizetype next = k + 1;
+        while (next < candidates.size() && candidates.at(next).lineIndex == c.lineIndex)
+            ++next;
+        if (next - k == 1 && mayNameFigure(lower.at(c.lineIndex))) {
+            LabelReading reading = readReceiptLabel(c.labelText(lines));
+            if (reading != LabelReading{})
+                said.insert(c.lineIndex, reading);
         }
+        k = next;
     }
+    static const LabelReading nothingSaid;
     const auto saidOf = [&said](qint64 index) -> const LabelReading & {
-        return said[static_cast<size_t>(index)];
+        if (said.isEmpty())
+            return nothingSaid;
+        const auto it = said.constFind(index);
+        return it == said.cend() ? nothingSaid : *it;
     };
     // Cash handed over, change and rounding do not compete with a labelled
     // total: once some other line carries a total label, their amounts are
     // neither total candidates nor the largest amount of the receipt.
-    const std::vector<bool> settled = settlementLines(lines, lower, money, said, terms[Total]);
+    const std::vector<bool> settled = settlementLines(lines, lower, money, saidOf, terms[Total]);
     auto isSettled = [&settled](qint64 index) { return settled[static_cast<size_t>(index)]; };
     const std::vector<bool> taxSummary = taxSummaryLines(lower, money);
     auto inTaxSummary = [&taxSummary](qint64 index) { return taxSummary[static_cast<size_t>(index)]; };
@@ -504,7 +511,7 @@ MappedFinancials mapFinancials(const QStringList &lines, const QString &region, 
     std::optional<qint64> roundingLine;
     for (qsizetype i = 0; i < lines.size() && !roundingLine; ++i) {
         if (settled[static_cast<size_t>(i)] &&
-            (roundingWords().foundIn(lower.at(i)) || said[static_cast<size_t>(i)].figure == Figure::rounding))
+            (roundingWords().foundIn(lower.at(i)) || saidOf(i).figure == Figure::rounding))
             roundingLine = i;
     }
 

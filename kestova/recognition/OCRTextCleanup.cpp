@@ -31,7 +31,7 @@ const RegexPattern &spacedCentsRegex()
 // ("RM20. 40", "4. 80"): the point and the two cents are there, so the amount
 // is whole again once the space goes. A number followed by further digits or
 // by another point is left alone (a date, a phone number), and so is a comma
-// with a space, which separates numbers in addresses ("No 18, 20").
+// with a space, which separates numbers in addresses ("Lot 7, 12").
 const RegexPattern &spaceAfterPointRegex()
 {
     static const RegexPattern p(u"(?<![\\d.,])(\\d{1,6})\\. (\\d{2})(?=\\s|$)"_s);

@@ -221,6 +221,15 @@ ParsedReceipt quickParse(const QString &text, const ParseHints &hints, const QSt
     out.lineItems = readItemBlock(lines, sums).rows;
     out.serviceCharge = serviceCharge;
     out.taxRate = bill.printedRate;
+    // A discount the bill takes off below its subtotal and above its total.
+    if (fin.subtotal.lineIndex) {
+        for (const BillFigures::Discount &d : bill.discounts) {
+            if (d.line > *fin.subtotal.lineIndex && (!fin.total.lineIndex || d.line < *fin.total.lineIndex)) {
+                out.discount = d.amount;
+                break;
+            }
+        }
+    }
     out.taxIncluded = bill.taxIncluded;
     out.subtotalPrinted = subtotal && fin.subtotal.value && std::abs(*subtotal - *fin.subtotal.value) < 0.005;
     // Money given back: the total keeps its minus.

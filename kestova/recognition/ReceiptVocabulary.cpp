@@ -148,7 +148,7 @@ const QList<Group> &vocabularyGroups()
         {"it", weak, Figure::change, 0, "resto"},
         {"it", weak, Figure::balance, 0, "pagare saldo"},
         {"it", strong, Figure::discount, 0, "sconto sconti abbuono"},
-        {"it", weak, Figure::charge, flagService, "servizio coperto"},
+        {"it", weak, Figure::charge, flagService, "servizio"},
         {"it", strong, Figure::rounding, 0, "arrotondamento"},
         {"it", weak, Figure::count, 0, "pezzi"},
         {"it", modifier, std::nullopt, 0, "complessivo complessiva generale articoli"},
@@ -879,7 +879,8 @@ bool mayNameBillFigure(QStringView lower)
         QStringList out{u"chg"_s, u"s/c"_s, u"s.c"_s};
         const unsigned marks = flagIncludes | flagInclusiveTax | flagService;
         for (const Group &group : vocabularyGroups()) {
-            if (group.figure == Figure::rounding || (group.flags & marks))
+            if (group.figure == Figure::rounding || (group.flags & marks) ||
+                (group.figure == Figure::discount && group.weight == Weight::strong))
                 out += QString::fromUtf8(group.words).split(u' ', Qt::SkipEmptyParts);
         }
         for (const ShortForm &form : shortForms()) {
@@ -890,7 +891,7 @@ bool mayNameBillFigure(QStringView lower)
             if (w.figure == Figure::rounding || (w.flags & marks))
                 out.append(w.text);
         }
-        out += {u"%"_s, u"round"_s, u"rounding"_s};
+        out += {u"%"_s, u"round"_s, u"rounding"_s, u"disc"_s};
         out.removeDuplicates();
         return TermSet(out);
     }();

@@ -45,7 +45,7 @@ struct LabelReading {
     // The figure the label names: the label's own, or that of the text before
     // its colon ("CARD TYPE : VISA", "TOTAL QTY: 7"). None for an item's name.
     std::optional<Figure> figure;
-    // A charge added to the bill: "SERVICE CHARGE 10%", "SVC CHG", "S/C 10%",
+    // A charge added to the bill: "SERVICE CHARGE 12%", "SVC CHG", "S/C 10%",
     // "Caj perkhidmatan", "Servizio", "Bedienung 10%".
     bool serviceCharge = false;
     // Money taken off: "DISC 20%", "Member discount", "Rabatt".
@@ -57,7 +57,7 @@ struct LabelReading {
     // "CHG" with nothing beside it to tell a charge from change: the label
     // names a figure (read as change), which one only the lines around tell.
     bool unsettled = false;
-    // The tax is part of the amount: "incl. GST", "inkl. MwSt", "IVA
+    // The tax is part of the amount: "incl. VAT", "inkl. MwSt", "IVA
     // inclusa", "termasuk cukai", "内税", "PTU" of a fiscal receipt.
     bool includesTax = false;
     // A refund: "TOTAL REFUND", "REFUND DUE", "Erstattung".
@@ -99,7 +99,7 @@ const QStringList &serviceChargeMarks();
 // reading).
 bool mayNameFigure(QStringView lower);
 // The same for the figures a bill adds or settles besides its total: a rate
-// ("%"), a charge, a rounding, a tax said to be in the prices.
+// ("%"), a charge, a rounding, a discount, a tax said to be in the prices.
 bool mayNameBillFigure(QStringView lower);
 
 // ---------------------------------------------------------------------------

@@ -99,7 +99,7 @@ TEST(RegionReceipts, RestaurantBillsKeepTheirServiceCharge)
         {"one box per line: each figure's amount on the line below its label",
          u"MY"_s,
          u"WARUNG TEPI SAWAH\nQTY ITEM   AMOUNT\n2   NASI KERABU   14.00\n1   AIR KATIRA   2.50\nSUB TOTAL\n"
-         "16.50\nSERVICE CHARGE 10%\n1.65\nSST 6%\n1.09\nTOTAL\n19.24\nCASH\n20.00\nCHANGE\n0.76"_s,
+         "16.50\nSERVICE CHARGE @10%\n1.65\nSST 6%\n1.09\nTOTAL\n19.24\nCASH\n20.00\nCHANGE\n0.76"_s,
          {u"2 x 7.00 NASI KERABU"_s, u"1 x 2.50 AIR KATIRA"_s, u"1 x 1.65 Service charge"_s},
          -19.24,
          6},
@@ -116,6 +116,14 @@ TEST(RegionReceipts, RestaurantBillsKeepTheirServiceCharge)
          "TOTALE COMPLESSIVO   11,55\nDI CUI IVA   1,05\nCONTANTI   20,00\nRESTO   8,45"_s,
          {u"1 x 8.00 PIZZA MARGHERITA"_s, u"1 x 2.50 ACQUA NATURALE"_s, u"1 x 1.05 Service charge"_s},
          -11.55,
+         0},
+        {"a cover charged per guest is an item; the service line is the charge",
+         u"IT"_s,
+         u"OSTERIA AL PONTE\nCOPERTO   2 x 2,50   5,00\nTAGLIATELLE AL RAGU   12,00\nVINO DELLA CASA   6,00\n"
+         "SUBTOTALE   23,00\nSERVIZIO 10%   2,30\nTOTALE EURO   25,30\nIVA 10%   2,30\nCARTA DI CREDITO   25,30"_s,
+         {u"2 x 2.50 COPERTO"_s, u"1 x 12.00 TAGLIATELLE AL RAGU"_s, u"1 x 6.00 VINO DELLA CASA"_s,
+          u"1 x 2.30 Service charge"_s},
+         -25.30,
          0},
         {"a German bill: service in German, prices with the tax",
          u"DE"_s,
@@ -173,6 +181,21 @@ TEST(RegionReceipts, TaxesAreCountedOnce)
           u"1 x -0.50 Adjustment"_s},
          -19.30,
          0},
+        {"a discount below the subtotal is the bill's discount, not an adjustment",
+         u"DE"_s,
+         u"KAUFHAUS MITTE\nHandtuch   9,99\nSeife   1,49\nZwischensumme   11,48\nRabatt 10%   -1,15\n"
+         "Gesamt EUR   10,33\nEC-Karte   10,33\nenth. MwSt 19%   1,65"_s,
+         {u"1 x 9.99 Handtuch"_s, u"1 x 1.49 Seife"_s, u"1 x -1.15 Discount"_s},
+         -10.33,
+         0},
+        {"a restaurant tax named by its code, on top of whole rupiah",
+         u"ID"_s,
+         u"KEDAI KOPI PAGI\nKOPI SUSU   2   8.000   16.000\nROTI BAKAR   1   12.000   12.000\nSUBTOTAL   "
+         u"28.000\n"
+         "PB1 10%   2.800\nTOTAL   30.800\nTUNAI   50.000\nKEMBALI   19.200"_s,
+         {u"2 x 8000.00 KOPI SUSU"_s, u"1 x 12000.00 ROTI BAKAR"_s},
+         -30800,
+         10},
     };
     for (const RegionReceipt &r : receipts)
         expectBooked(r);
@@ -284,8 +307,8 @@ TEST(RegionReceipts, ItemWordsThatBeginLikeFigureWords)
 TEST(RegionReceipts, ChargeIsAChargeInEverySpelling)
 {
     for (const char *label :
-         {"SERVICE CHARGE 10%", "SVC CHG 10%", "SERVICE CHG", "SRV CHG", "S/C 10%", "SVC CHG",
-          "Caj perkhidmatan", "Servizio", "Coperto", "Bedienung 10%", "Opłata serwisowa", "Biaya layanan"})
+         {"SERVICE CHARGE 12%", "SVC CHG 10%", "SERVICE CHG", "SRV CHG", "S/C 10%", "SVC CHG",
+          "Caj perkhidmatan", "Servizio", "Bedienung 10%", "Opłata serwisowa", "Biaya layanan"})
         EXPECT_TRUE(ReceiptFieldMapper::isServiceCharge(QString::fromUtf8(label))) << label;
     // "CHG" before what is due is change, and alone neither is settled by its letters.
     const ReceiptFieldMapper::LabelReading due = ReceiptFieldMapper::readLabel(u"CHG DUE"_s);

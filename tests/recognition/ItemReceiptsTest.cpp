@@ -91,7 +91,7 @@ TEST(ItemReceipts, EachRegionsConventions)
           {u"ROTI TAWAR"_s, 1, 14900, 14900}}},
         {"a Malaysian hardware shop: names above their coded rows, stock codes between",
          u"MY"_s,
-         u"KEDAI PERKAKAS JAYA SDN BHD\n(CO.REG 123456-A)\n-TAX INVOICE-\nPAINT ROLLER 9IN   *S\nPR09 - "
+         u"KEDAI PERKAKAS JAYA SDN BHD\n(CO.REG 123456-A)\n* TAX INVOICE *\nPAINT ROLLER 9IN   *S\nPR09 - "
          u"12/48\n"
          "9557001234567   2 X 8.90   17.80\nMASKING TAPE 24MM   *S\nMT24 - 6/144\n9557007654321   3 X 2.50   "
          "7.50\n"

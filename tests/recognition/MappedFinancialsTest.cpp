@@ -239,7 +239,7 @@ TEST(MapFinancials, QualifiedTotals)
          {u"Kedai Runcit"_s, u"Kopi 2 3.10 6.20"_s, u"Total Sales (Excluding SST) : 6.20"_s,
           u"Total SST : 0.37"_s, u"Rounding : 0.03"_s, u"Total Sales (Inclusive of SST) 6.60"_s,
           u"CASH 10.00"_s, u"CHANGE 3.40"_s, u"SST Summary"_s, u"Code % Amt Tax"_s, u"S 6 6.20 0.37"_s,
-          u"Total : 6.20 0.37"_s, u"Goods sold are not returnable"_s},
+          u"Total : 6.20 0.37"_s, u"Goods once sold cannot be exchanged"_s},
          6.60},
         {"payable over the totals of each rate",
          {u"Roti Borong"_s, u"Bun 1.10 10 11.00"_s, u"Total 0% Goods: 11.00"_s, u"Cake 2.00 2 4.00"_s,
