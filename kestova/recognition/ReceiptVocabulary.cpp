@@ -846,12 +846,6 @@ std::optional<Figure> labelFigure(QStringView label)
     return figureOf(labelWords(label));
 }
 
-bool labelNames(QStringView label, Figure figure)
-{
-    const LabelWords words = labelWords(label);
-    return namesAFigure(words) && words.names(figure);
-}
-
 bool mayNameFigure(QStringView lower)
 {
     static const TermSet words = [] {

@@ -80,10 +80,6 @@ LabelReading readReceiptLabel(QStringView label);
 // The figure of the whole label, without looking before its colon.
 std::optional<Figure> labelFigure(QStringView label);
 
-// The figures a label names, every one of them ("SUMA PTU" names a total and
-// a tax; its figure is the tax).
-bool labelNames(QStringView label, Figure figure);
-
 // A letter of a script written without blanks between words (kana, CJK,
 // hangul): one such letter is a word already.
 bool isCjkLetter(QChar c);
