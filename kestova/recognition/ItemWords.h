@@ -69,9 +69,9 @@ const QStringList &noteBarringPhrases();
 bool namesNothing(QStringView text);
 
 // One word that is an article, menu or stock code rather than part of a
-// name: a run of four or more digits ("9551234567012", "4011"), digits with
-// at most two letters and dashes or slashes ("3301-0021", "A1-77",
-// "P00200000417-"), a bracketed menu code ("(T02)").
+// name: a run of four or more digits ("4006381333931", "4011"), digits with
+// at most two letters and dashes or slashes ("4410-0087", "A1-77",
+// "K00300000512-"), a bracketed menu code ("(M14)").
 bool isArticleNumber(QStringView word);
 // The code an article-number word stands for, without brackets and trailing
 // dashes, dots or colons.

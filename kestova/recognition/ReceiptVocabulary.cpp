@@ -721,7 +721,7 @@ bool namesAFigure(const LabelWords &words)
     if (words.nameAfterTax && !words.rate && !(words.flags & (flagIncludes | flagExcludes)))
         return false;
     if (words.strong + words.weak == 0)
-        // A rate with nothing but codes beside it: "SR @ 6%", "T1 8.25 %".
+        // A rate with nothing but codes beside it: "ZR @ 0%", "T1 8.25 %".
         return words.rate && words.other == 0 && words.modifier == 0;
     // A tax's name beside its rate names the tax whatever else the label
     // holds ("TAX AMT INCL. GST @ 6%" with words recognition garbled).
