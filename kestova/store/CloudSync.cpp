@@ -4,6 +4,7 @@
 
 #include "kestova/services/EncryptedFilePersistence.h"
 #include "kestova/services/PersistenceService.h"
+#include "kestova/services/Preferences.h"
 #include "kestova/store/LedgerFileAccess.h"
 
 #include <QFileInfo>
@@ -105,8 +106,11 @@ std::optional<QString> DataStore::setSyncFolder(const QString &path)
         return QStringLiteral("The sync folder must be an existing folder.");
     if (!info.isWritable())
         return QStringLiteral("Kestova cannot write to that folder.");
-    QSettings().setValue(EncryptedFilePersistence::syncFolderKey, info.absoluteFilePath());
+    const std::optional<QString> unsaved =
+        Preferences::set(EncryptedFilePersistence::syncFolderKey, info.absoluteFilePath());
     emit syncFolderChanged();
+    if (unsaved)
+        return QStringLiteral("The sync folder was chosen but may not be remembered: %1.").arg(*unsaved);
     return std::nullopt;
 }
 

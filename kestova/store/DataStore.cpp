@@ -6,6 +6,7 @@
 #include "kestova/recognition/OCRService.h"
 #include "kestova/services/AuthService.h"
 #include "kestova/services/PersistenceService.h"
+#include "kestova/services/Preferences.h"
 #include "kestova/store/GraduationLearning.h"
 #include "kestova/store/LedgerFileAccess.h"
 #include "kestova/store/LedgerValidation.h"
@@ -103,7 +104,7 @@ bool DataStore::syncEnabled()
 
 void DataStore::setSyncEnabled(bool on)
 {
-    QSettings().setValue(syncEnabledKey, on);
+    Preferences::set(syncEnabledKey, on);
 }
 
 void DataStore::setCorrectionLearning(std::shared_ptr<CorrectionLearning> learning)

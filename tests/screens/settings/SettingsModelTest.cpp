@@ -1,4 +1,5 @@
 #include "SettingsTestSupport.h"
+#include "common/FileContents.h"
 
 #include "kestova/language_model/LanguageModelBackend.h"
 #include "kestova/model/AutoLock.h"
@@ -7,6 +8,7 @@
 #include "kestova/screens/settings/LogoImage.h"
 #include "kestova/screens/settings/ProfilePhoto.h"
 #include "kestova/screens/signin/LoginModel.h"
+#include "kestova/services/DurableFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +19,8 @@
 #include <QThreadPool>
 #include <QTimeZone>
 #include <QUrl>
+
+#include <cerrno>
 
 #include <sys/stat.h>
 
@@ -516,6 +520,34 @@ TEST_F(SettingsModelTest, BackupFilesThatAreNotRegularOrWritesThatFailChangeNoth
     QFile file(older);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArrayLiteral("older backup"));
+
+    // A link at the chosen name is never written through: the file it points
+    // to keeps its bytes and its mode. A folder that cannot be flushed to the
+    // disk fails the export, in words.
+    const QString outside = writeBytes(testHome() + QStringLiteral("/notes.txt"), "the user's notes");
+    ASSERT_EQ(::chmod(QFile::encodeName(outside).constData(), 0644), 0);
+    const QString linked = testHome() + QStringLiteral("/linked.qlx");
+    ASSERT_TRUE(QFile::link(outside, linked));
+    const auto exportTo = [&](const QString &path, const QString &said) {
+        desktop.savePath = path;
+        m.requestExport();
+        m.setExportPassword(QStringLiteral("pw"));
+        m.setExportConfirm(QStringLiteral("pw"));
+        m.confirmExport();
+        return spinUntil(
+            [&] {
+                return store->toast() && store->toast()->startsWith(SettingsModel::exportWriteFailed) &&
+                       store->toast()->contains(said);
+            },
+            30000);
+    };
+    EXPECT_TRUE(exportTo(linked, QStringLiteral("is a link")));
+    EXPECT_EQ(readFile(outside), QByteArray("the user's notes"));
+    EXPECT_EQ(fileMode(outside), 0644);
+    const DurableFile::FolderFlush system =
+        DurableFile::setFolderFlushForTesting([](int) { return int(EIO); });
+    EXPECT_TRUE(exportTo(testHome() + QStringLiteral("/unflushed.qlx"), QStringLiteral("flushed")));
+    DurableFile::setFolderFlushForTesting(system);
 }
 
 TEST_F(SettingsModelTest, LastSyncTextCountsWholeMinutesThenHours)
