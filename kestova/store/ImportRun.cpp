@@ -146,7 +146,10 @@ void DataStore::startImport(const QList<ReceiptSource> &sources)
         m_ownedImports.insert(items.back().rid);
     }
     saveNow();
-    setSection(Section::receipts);
+    // Already there (the receipts were chosen on that screen), the screen
+    // stays as it is, and the keyboard where it was.
+    if (m_section != Section::receipts)
+        setSection(Section::receipts);
     updateRegionalContext();
     FoundationModelsParser::prewarm();
     runImport(std::move(items), m_data.settings.defaultTaxRegion);
