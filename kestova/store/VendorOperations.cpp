@@ -411,10 +411,12 @@ int DataStore::mergeVendors(const QString &keptId, const QSet<QString> &tickedId
     for (qsizetype at : std::as_const(group))
         groupForms.append(index.factsAt(at).lowerName);
     QHash<QString, QString> countedBy;
+    // Every name of the ledger is looked at: the cheap test of the beginnings
+    // first, which turns nearly all of them away.
     const QList<qsizetype> counted = byMerchant.positionsOfMerchantForms([&](const QString &form) {
-        if (aliasRank.contains(form) || form == newForm ||
-            std::none_of(groupForms.cbegin(), groupForms.cend(),
-                         [&](const QString &card) { return vendorNameAttributes(card, form); }))
+        if (std::none_of(groupForms.cbegin(), groupForms.cend(),
+                         [&](const QString &card) { return vendorNameAttributes(card, form); }) ||
+            form == newForm || aliasRank.contains(form))
             return false;
         const qsizetype owner = index.ownerOf(form);
         if (!group.contains(owner))
