@@ -183,14 +183,17 @@ QCoro::Task<OCRStageResult> readReceiptText(QString storedPath, QImage capture,
         }
         const QUrl url = QUrl::fromLocalFile(storedPath);
         if (vision) {
-            auto [text, tokens] = co_await vision->recognizeTextWithTokens(url, region, std::move(progress));
-            result.rawText = std::move(text);
-            result.tokens = std::move(tokens);
+            VisionOCRService::FileReading read =
+                co_await vision->readReceiptFile(url, region, std::move(progress));
+            result.rawText = std::move(read.text);
+            result.tokens = std::move(read.tokens);
+            // A file that could not be decoded, or is too large to, says so.
+            result.failure = std::move(read.failure);
         } else {
             result.rawText = co_await ocr->recognizeText(url, region);
         }
     }
-    if (result.rawText.isEmpty())
+    if (result.rawText.isEmpty() && result.failure.isEmpty())
         result.failure = noTextReason;
     co_return result;
 }

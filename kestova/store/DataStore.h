@@ -378,6 +378,14 @@ public:
     static std::optional<QString> receiptsFolder();
     // The path names an existing file inside the receipts folder.
     static bool isInsideReceiptsFolder(const QString &path);
+    // Why a receipt path from the ledger is not opened, in words for its
+    // queue row: it resolves (links followed) to another place, or the
+    // receipts folder cannot be found to tell. None when it may be read: it
+    // lies inside the folder, or names a copy there that is gone (which the
+    // reading reports).
+    static std::optional<QString> storedPathRefusal(const QString &path);
+    static inline const QString outsideReceiptsReason =
+        QStringLiteral("its file is outside Kestova's receipts folder and was not read");
 
     // ---- receipt intake ----
     using ReceiptSource = kestova::ReceiptSource;

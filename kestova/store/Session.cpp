@@ -1,6 +1,7 @@
 // Signing out, backups, resetting the data and deleting the workspace.
 #include "kestova/store/DataStore.h"
 
+#include "kestova/import/ReceiptReader.h"
 #include "kestova/learning/NelkaGraduation.h"
 #include "kestova/services/AuthService.h"
 #include "kestova/services/PersistenceService.h"
@@ -41,6 +42,26 @@ bool DataStore::isInsideReceiptsFolder(const QString &path)
     const QString root = QFileInfo(*folder).canonicalFilePath();
     const QString resolved = QFileInfo(path).canonicalFilePath();
     return !root.isEmpty() && !resolved.isEmpty() && resolved.startsWith(root + QLatin1Char('/'));
+}
+
+std::optional<QString> DataStore::storedPathRefusal(const QString &path)
+{
+    if (isInsideReceiptsFolder(path))
+        return std::nullopt;
+    const std::optional<QString> folder = receiptsFolder();
+    if (!folder)
+        return ReceiptReader::noCopyReason;
+    // Nothing there: a copy removed since is no other place, as long as its
+    // name, "." and ".." taken as written, lies in the folder.
+    const QFileInfo info(path);
+    if (path.isEmpty() || info.exists() || info.isSymLink())
+        return outsideReceiptsReason;
+    const QString name = QDir::cleanPath(info.absoluteFilePath());
+    for (const QString &root : {QDir::cleanPath(*folder), QFileInfo(*folder).canonicalFilePath()}) {
+        if (!root.isEmpty() && name.startsWith(root + QLatin1Char('/')))
+            return std::nullopt;
+    }
+    return outsideReceiptsReason;
 }
 
 void DataStore::removeStoredReceipt(const std::optional<QString> &path)
