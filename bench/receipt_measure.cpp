@@ -798,8 +798,8 @@ struct InvoiceFigures {
     }
 };
 
-// A description that names nothing: no word of three letters ("9557368063013",
-// "2 008", "A1-77").
+// A description that names nothing: no word of three letters ("9551234567012",
+// "3 017", "A1-77").
 bool onlyACode(const QString &description)
 {
     static const QRegularExpression word(u"\\p{L}{3}"_s, QRegularExpression::UseUnicodePropertiesOption);

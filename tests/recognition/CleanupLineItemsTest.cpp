@@ -185,7 +185,7 @@ TEST(MapLineItems, NotesDuplicatesAndSums)
               2);
     // Rows that miss the subtotal are still kept when the paired reader finds nothing.
     EXPECT_EQ(mapLineItems({u"Coffee beans  2 x 7.50"_s}, 99.0).size(), 1);
-    EXPECT_TRUE(mapLineItems({u"Thank you for visiting"_s}, std::nullopt).isEmpty());
+    EXPECT_TRUE(mapLineItems({u"Thank you, come again soon"_s}, std::nullopt).isEmpty());
 }
 
 TEST(MapLineItems, FigureRowsByTheirLabelNotAWordInAName)

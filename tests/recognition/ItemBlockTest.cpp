@@ -65,7 +65,7 @@ TEST(ItemBlock, PrintedRowsInEveryLayout)
          {u"- TAX INVOICE -"_s, u"GARDEN HOSE 10M   *S"_s, u"HK21 - 4/40"_s,
           u"9551234567012   1 X 24.90   24.90"_s, u"DOOR HINGE 3IN   *S"_s, u"HL02 - 12"_s,
           u"9557654321098   4 X 3.50   14.00"_s, u"ITEM(S) : 2   QTY(S) : 5"_s,
-          u"TOTAL INCL. GST@6%   RM 38.90"_s},
+          u"TOTAL INCL. 6% GST   RM 38.90"_s},
          blockTotal(38.90),
          {{u"GARDEN HOSE 10M"_s, 1, 24.90, 24.90, u"9551234567012"_s},
           {u"DOOR HINGE 3IN"_s, 4, 3.50, 14.00, u"9557654321098"_s}}},
@@ -132,12 +132,12 @@ TEST(ItemBlock, FiguresTendersAndHeadersAreNoItems)
                                u"UNIT   1   4.00   4.00 SR"_s,
                                u"TOTAL QTY: 7"_s,
                                u"SUB TOTAL   193.00"_s,
-                               u"SERVICE CHARGE 10%   19.30"_s,
+                               u"SVC CHARGE 10%   19.30"_s,
                                u"BILL DISCOUNT   -2.00"_s,
                                u"GST 6%   12.62"_s,
                                u"ROUNDING   -0.02"_s,
                                u"GRAND TOTA :   222.90"_s,
-                               u"CASH (MYR)   230.00"_s,
+                               u"CASH (RM)   230.00"_s,
                                u"RECEIVED   230.00"_s,
                                u"VISA ****1234   222.90"_s,
                                u"CHANGE   7.10"_s,
@@ -145,7 +145,7 @@ TEST(ItemBlock, FiguresTendersAndHeadersAreNoItems)
                                u"GST SUMMARY   AMOUNT   TAX"_s,
                                u"SR @ 6%   210.30   12.62"_s,
                                u"ZR @ 0%   0.00   0.00"_s,
-                               u"THANK YOU, PLEASE COME AGAIN"_s};
+                               u"THANK YOU, SEE YOU AGAIN"_s};
     ItemSums sums;
     sums.subtotal = 193.00;
     sums.total = 222.90;
@@ -166,8 +166,7 @@ TEST(ItemBlock, FiguresTendersAndHeadersAreNoItems)
     EXPECT_EQ(unchecked.size(), 6) << names.join(u'|').toStdString();
     for (const char *label : {"TV mount", "Valance", "Sale item", "Unit"})
         EXPECT_FALSE(isFigureRow(QString::fromUtf8(label))) << label;
-    for (const char *label :
-         {"Grand Tota :", "TOTA1", "Item count", "TOTAL QTY: 7", "CASH (MYR)", "RECEIVED"})
+    for (const char *label : {"Grand Tota :", "TOTA1", "Item count", "TOTAL QTY: 7", "CASH (RM)", "RECEIVED"})
         EXPECT_TRUE(isFigureRow(QString::fromUtf8(label))) << label;
 }
 
