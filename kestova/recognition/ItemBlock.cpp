@@ -48,6 +48,9 @@ struct LineInfo {
     bool discount = false;    // a figure row that takes money off an item
     bool statesTotal = false; // a total, subtotal, balance, tender or change with an amount
     std::optional<Figure> figure;
+    // An item's row with a figure glued after it on the same line: the items
+    // end with it.
+    std::optional<Figure> gluedFigure;
 };
 
 enum class ColumnKind { description, quantity, price, amount, code, tax, other };
@@ -358,6 +361,67 @@ bool isCountLine(const QString &lower)
            digitCount(text) <= 3 && !text.contains(u'.') && !text.contains(u',');
 }
 
+// The line with a label recognition glued to the amount that ends it set
+// apart: "TOTAL14.90" is "TOTAL 14.90". Any other line as it stands.
+QString withAmountApart(const QString &line)
+{
+    qsizetype end = line.size();
+    while (end > 0 && line[end - 1] == u' ')
+        --end;
+    qsizetype start = end;
+    while (start > 0 && line[start - 1] != u' ')
+        --start;
+    // Letters, then a figure with two decimals.
+    qsizetype k = start;
+    while (k < end && line[k].isLetter())
+        ++k;
+    if (k - start < 2 || end - k < 4 || !line[k].isDigit() || !line[end - 1].isDigit() ||
+        !line[end - 2].isDigit() || (line[end - 3] != u'.' && line[end - 3] != u','))
+        return line;
+    for (qsizetype j = k; j < end - 3; ++j) {
+        if (!line[j].isDigit() && line[j] != u',' && line[j] != u'.')
+            return line;
+    }
+    QString out = line;
+    out.insert(k, u' ');
+    return out;
+}
+
+// A piece that ends in a price of two decimals: "6.40", "RM6.40", "12,50".
+bool endsInPrice(QStringView piece)
+{
+    const qsizetype n = piece.size();
+    return n >= 4 && piece[n - 1].isDigit() && piece[n - 2].isDigit() &&
+           (piece[n - 3] == u'.' || piece[n - 3] == u',') && piece[n - 4].isDigit();
+}
+
+// Two printed lines the layout put on one: an item's row and, after its
+// price, a figure's label with its amount ("WOOD GLUE 250ML   6.40   TOTAL
+// 14.90"). The item's columns and the figure; none for any other line.
+std::optional<std::pair<ItemColumns, Figure>> gluedFigureOf(const QString &line, ColumnOrder order,
+                                                            const NumberStyle &style)
+{
+    const TextPieces pieces = piecesOf(line);
+    if (std::count_if(pieces.cbegin(), pieces.cend(), endsInPrice) < 2)
+        return std::nullopt;
+    // The last price with a word after it and an amount after that.
+    for (qsizetype k = pieces.size() - 3; k >= 1; --k) {
+        if (!endsInPrice(pieces[k]) || letterCount(pieces[k + 1]) < 2)
+            continue;
+        const qsizetype cut = pieces[k].data() + pieces[k].size() - line.data();
+        const std::optional<ItemColumns> item = readItemColumns(line.left(cut), order, style);
+        const std::optional<ItemColumns> rest = readItemColumns(line.mid(cut), order, style);
+        if (!item || !rest || !namesSomething(item->name) || isFigureRow(item->name))
+            return std::nullopt;
+        // A discount glued after an item is its own row's business: no end.
+        const std::optional<Figure> figure = readLabel(rest->name).figure;
+        if (!figure || figure == Figure::discount)
+            return std::nullopt;
+        return std::make_pair(*item, *figure);
+    }
+    return std::nullopt;
+}
+
 // Past the totals: tenders, the tax summary, the footer.
 bool endsEverything(const QString &lower, const std::optional<Figure> &figure)
 {
@@ -588,9 +652,10 @@ void BlockReader::classify()
             li.kind = LineKind::blank;
             continue;
         }
-        std::optional<ItemColumns> cols = readItemColumns(m_lines[i], m_order, m_style);
+        const QString line = withAmountApart(m_lines[i]);
+        std::optional<ItemColumns> cols = readItemColumns(line, m_order, m_style);
         if (!cols && !li.header)
-            cols = readItemPattern(m_lines[i]);
+            cols = readItemPattern(line);
         if (cols) {
             li.cols = *cols;
             const QString &label = cols->name;
@@ -599,9 +664,9 @@ void BlockReader::classify()
             // name says ("TAX-01  Service fee  1  5.00  5.00").
             const bool coded = cols->priced && !cols->productOnly && cols->code;
             const bool figureLabel =
-                !coded && (reading.figure || reading.serviceCharge || isSummaryLine(m_lines[i]));
+                !coded && (reading.figure || reading.serviceCharge || isSummaryLine(line));
             if (figureLabel) {
-                if (const std::optional<ItemColumns> pattern = readItemPattern(m_lines[i]);
+                if (const std::optional<ItemColumns> pattern = readItemPattern(line);
                     pattern && pattern->code && pattern->priced) {
                     li.cols = *pattern;
                     li.kind = LineKind::row;
@@ -623,6 +688,12 @@ void BlockReader::classify()
                 li.kind = LineKind::other;
                 if (m_trace)
                     mark(i, ItemTrace::Role::other, u"a field of the shop or the document, with an amount"_s);
+                continue;
+            }
+            if (const auto glued = gluedFigureOf(line, m_order, m_style)) {
+                li.cols = glued->first;
+                li.gluedFigure = glued->second;
+                li.kind = LineKind::row;
                 continue;
             }
             li.kind = cols->productOnly && !namesSomething(label) ? LineKind::qp : LineKind::row;
@@ -676,6 +747,10 @@ bool BlockReader::findBlock()
             firstTotal = i;
             break;
         }
+        if (firstRow >= 0 && m_info[i].gluedFigure) {
+            firstTotal = i + 1;
+            break;
+        }
     }
     // A column header starts the items below it. Under items it starts
     // nothing: a header repeated (a second page) lets them go on, a tax
@@ -709,6 +784,10 @@ bool BlockReader::findBlock()
             itemsEnd = i;
             break;
         }
+        if (m_info[i].gluedFigure) {
+            itemsEnd = i + 1;
+            break;
+        }
     }
     if (firstRow < 0)
         return false;
@@ -726,6 +805,10 @@ bool BlockReader::findBlock()
     for (qsizetype i = m_begin; i < n; ++i) {
         if (m_info[i].kind == LineKind::total || m_info[i].kind == LineKind::stop) {
             m_blockEnd = i;
+            break;
+        }
+        if (m_info[i].gluedFigure) {
+            m_blockEnd = i + 1;
             break;
         }
     }
@@ -1146,6 +1229,9 @@ void BlockReader::choose()
                 rule = rowName(k) + u": "_s +
                        (r.doubtful ? u"the figures leave it out (%1)"_s.arg(r.doubt) : r.doubt);
             }
+            if (m_info[r.line].gluedFigure)
+                rule +=
+                    u"; %1 glued after it ends the items"_s.arg(traceFigureWord(m_info[r.line].gluedFigure));
             mark(r.line, chosen.in[k] ? ItemTrace::Role::item : ItemTrace::Role::leftOut, rule);
             for (const qsizetype j : r.parts) {
                 if (m_trace->lines[j].rule.isEmpty())

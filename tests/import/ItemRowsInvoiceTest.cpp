@@ -78,6 +78,11 @@ TEST(ItemRowsInvoice, EveryPrintedRowReachesTheInvoice)
          "1 X 2.50   2.50\nTOTAL   20.30\nCASH   50.00"_s,
          {u"2 x 8.90 PAINT ROLLER"_s, u"1 x 2.50 MASKING TAPE"_s},
          0},
+        {"a total glued after the last row on its line, a tax summary below",
+         u"KEDAI HARDWARE JAYA\nPAINT BRUSH 2IN   8.50\nWOOD GLUE 250ML   6.40   TOTAL   14.90\n"
+         "Code   %   Net   GST   Total\nSR   6   14.06   0.84   14.90\nCASH   20.00"_s,
+         {u"1 x 8.50 PAINT BRUSH 2IN"_s, u"1 x 6.40 WOOD GLUE 250ML"_s},
+         0},
         {"two price columns, the quantity left out",
          u"KEDAI MAKAN CERIA\nITEM   PRICE   AMOUNT\nNASI AYAM   6.50   13.00\nTEH O AIS   1.80   1.80\n"
          "MEE SUP   7.20   21.60\nTOTAL   36.40\nCASH   40.00"_s,

@@ -236,6 +236,16 @@ TEST(ItemBlock, PrintedRowsStay)
          taxSummary + QStringList{u"Code   %   Net   GST   Total"_s, u"SR   6   14.06   0.84   14.90"_s},
          blockTotal(14.90),
          {{u"PAINT BRUSH 2IN"_s, 1, 8.50, 8.50}, {u"WOOD GLUE 250ML"_s, 1, 6.40, 6.40}}},
+        {"a total's label glued to its amount, a tax summary's header under it",
+         taxSummary + QStringList{u"TOTAL14.90"_s, u"Code   %   Net   GST   Total"_s,
+                                  u"SR   6   14.06   0.84   14.90"_s},
+         blockTotal(14.90),
+         {{u"PAINT BRUSH 2IN"_s, 1, 8.50, 8.50}, {u"WOOD GLUE 250ML"_s, 1, 6.40, 6.40}}},
+        {"a total glued after the last row on its line, a tax summary's header under it",
+         {u"KEDAI HARDWARE JAYA"_s, u"PAINT BRUSH 2IN   8.50"_s, u"WOOD GLUE 250ML   6.40   TOTAL   14.90"_s,
+          u"Code   %   Net   GST   Total"_s, u"SR   6   14.06   0.84   14.90"_s},
+         blockTotal(14.90),
+         {{u"PAINT BRUSH 2IN"_s, 1, 8.50, 8.50}, {u"WOOD GLUE 250ML"_s, 1, 6.40, 6.40}}},
         // A return's quantity under it, printed without the minus; the total
         // read as the last row's amount.
         {"a quantity line under its row, with another amount",
