@@ -38,7 +38,6 @@ double settledConfidence(const FieldResult &extracted, double settled)
 
 ParsedReceipt quickParse(const QString &text, const ParseHints &hints, const QString &region)
 {
-    Q_UNUSED(hints)
     const QStringList lines = normalizedLines(text);
     const MappedFinancials fin = mapFinancials(lines, region);
     const ExtractedMerchant named = extractMerchant(lines);
@@ -192,7 +191,7 @@ ParsedReceipt quickParse(const QString &text, const ParseHints &hints, const QSt
     sums.total = total;
     sums.tax = tax;
     sums.serviceCharge = serviceCharge;
-    out.lineItems = readItemBlock(lines, sums).rows;
+    out.lineItems = readItemBlock(lines, sums, hints.itemTrace).rows;
     out.serviceCharge = serviceCharge;
     return out;
 }
