@@ -338,7 +338,10 @@ private:
         }
         m_answered.wakeAll();
         lock.unlock();
-        end(worker, false);
+        // The application is closing: the worker holds nothing to finish,
+        // and its own teardown (the engine and the line reader let go) is no
+        // reason for the quit to wait.
+        end(worker, g_closing);
     }
 
     std::unique_ptr<QProcess> start(ReaderProcess::Outcome &failure)

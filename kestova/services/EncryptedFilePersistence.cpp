@@ -357,6 +357,14 @@ void EncryptedFilePersistence::saveToAllLocations(const AppData &data, WriteDone
     saveToAllLocationsPlaintext(ledgerEncoder(data), std::move(done));
 }
 
+void EncryptedFilePersistence::saveToActiveLocation(const AppData &data, WriteDone done)
+{
+    const QString target = activeLedgerURL();
+    if (target == cloudLedgerURL())
+        m_cloudReady = true;
+    submitWrite(ledgerEncoder(data), {target}, std::move(done));
+}
+
 // ---------------------------------------------------------------------------
 // Saving
 

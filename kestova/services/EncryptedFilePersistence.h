@@ -77,6 +77,10 @@ public:
     // also when this object went before the write ended.
     using WriteDone = std::function<void(const std::optional<QString> &failure)>;
     void saveToAllLocations(const AppData &data, WriteDone done = {});
+    // Queues the write of `data` to the active ledger file, the one load()
+    // reads, whatever the save rule would pick. When that is the sync copy,
+    // the copy is ours from then on (cloudReady), so later saves follow it.
+    void saveToActiveLocation(const AppData &data, WriteDone done = {});
     void setSaveReport(SaveReport report) override { m_saveReport = std::move(report); }
 
     // --- Set by the store; called on the owning thread. ---

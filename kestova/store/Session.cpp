@@ -173,8 +173,28 @@ bool DataStore::restoreOpenedBackup(std::optional<AppData> ledger, std::optional
     // The user chose this ledger: it replaces whatever could not be read at
     // start-up, so it is saved rather than held only in memory.
     resolveLoad();
-    saveNow();
+    if (m_fileAccess)
+        writeRestoredLedger();
+    else
+        saveNow();
     return true;
+}
+
+QCoro::Task<> DataStore::writeRestoredLedger()
+{
+    QPointer<DataStore> self(this);
+    const std::shared_ptr<LedgerFileAccess> files = m_fileAccess;
+    // Into the very file the ledger is read from: with sync on that is the
+    // synced copy, even before its watch declared it ready; with sync off it
+    // is the local file, never the sync folder. A failure is told by the
+    // save report.
+    const QString place = ledgerPlace();
+    const QString path = files->activeLedgerPath();
+    const std::optional<QString> failure = co_await files->writeToActiveLedger(m_data);
+    if (!self || failure)
+        co_return;
+    showToast(QStringLiteral("Backup restored \u2014 your ledger is now %1 (%2).")
+                  .arg(place, QDir::toNativeSeparators(path)));
 }
 
 std::optional<double> DataStore::recentParserAccuracy() const
