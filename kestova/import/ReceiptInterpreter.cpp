@@ -3,7 +3,6 @@
 #include "kestova/model/Ids.h"
 #include "kestova/model/InvoiceAmounts.h"
 #include "kestova/model/VendorNames.h"
-#include "kestova/recognition/LedgerLineItems.h"
 #include "kestova/recognition/QuickParse.h"
 #include "kestova/recognition/RegionalTables.h"
 
@@ -307,7 +306,7 @@ std::optional<QString> settleParse(ParsedReceipt &parse, const QString &rawText,
                 parse.taxLabel = profile->label;
         }
     }
-    parse = ReceiptFieldMapper::ledgerLineItems(parse);
+    parse = ReceiptFieldMapper::sanitized(parse);
     return printed;
 }
 

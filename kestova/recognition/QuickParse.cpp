@@ -57,7 +57,6 @@ bool refundTotal(const QStringList &lines, qint64 lineIndex)
 
 ParsedReceipt quickParse(const QString &text, const ParseHints &hints, const QString &region)
 {
-    Q_UNUSED(hints)
     const QStringList lines = normalizedLines(text);
     // How the receipt writes its money, read once for every figure reader.
     const NumberStyle style = numberStyleOf(lines);
@@ -218,7 +217,7 @@ ParsedReceipt quickParse(const QString &text, const ParseHints &hints, const QSt
     sums.total = total;
     sums.tax = tax;
     sums.serviceCharge = serviceCharge;
-    out.lineItems = readItemBlock(lines, sums).rows;
+    out.lineItems = readItemBlock(lines, sums, hints.itemTrace).rows;
     out.serviceCharge = serviceCharge;
     out.taxRate = bill.printedRate;
     // A discount the bill takes off below its subtotal and above its total.

@@ -61,7 +61,7 @@ double zonePrior(const QMap<QString, double> &zonePriors, const ZoneMap &zones, 
 
 namespace {
 
-// Short words that label a number ("INV No.: 1047523", "Rechnung Nr 88"):
+// Short words that label a number ("INV No.: 2086417", "Rechnung Nr 88"):
 // the identifier is what follows them, never the word itself. "Number" in
 // full is a stop word instead: a line it is captured from gives nothing.
 bool isNumberLabel(const QString &word)

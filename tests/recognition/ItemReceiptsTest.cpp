@@ -5,7 +5,6 @@
 #include "kestova/import/ReceiptInterpreter.h"
 #include "kestova/recognition/ItemBlock.h"
 #include "kestova/recognition/ItemColumns.h"
-#include "kestova/recognition/LedgerLineItems.h"
 #include "kestova/recognition/LineItems.h"
 #include "kestova/recognition/QuickParse.h"
 
@@ -20,7 +19,7 @@ namespace {
 // The items the ledger keeps of a receipt's text.
 QList<ParsedLineItem> receiptItems(const QString &text, const QString &region)
 {
-    return itemRowsOf(ledgerLineItems(quickParse(text, ParseHints::empty(), region)).lineItems);
+    return itemRowsOf(sanitized(quickParse(text, ParseHints::empty(), region)).lineItems);
 }
 
 struct RegionReceipt {
@@ -198,6 +197,19 @@ TEST(ItemReceipts, NamesAsPrinted)
          {{u"TEPUNG GANDUM"_s, 1, 2.60, 2.60},
           {u"RICE BAG 5KG"_s, 1, 13.50, 13.50},
           {u"STAINLESS BOLT M8"_s, 10, 0.50, 5.00}}},
+        {"names carrying a tax's mark, above their row, before and after the price",
+         u"MY"_s,
+         u"RESTORAN BUNGA RAYA\nMEE GORENG SST 6%\n1   12.00   12.00\nTEH O AIS   2.40   SST 6%\n"
+         "NASI AYAM GST @ 6%   9.00\nSUBTOTAL   23.40\nSST 6%   1.40\nTOTAL   24.80"_s,
+         {{u"MEE GORENG"_s, 1, 12.00, 12.00},
+          {u"TEH O AIS"_s, 1, 2.40, 2.40},
+          {u"NASI AYAM"_s, 1, 9.00, 9.00}}},
+        {"names led by a tax code with a colon and an article code",
+         u"MY"_s,
+         u"KEDAI PERKAKAS\nSR: 9556001234567 PAINT ROLLER\n2 X 8.90   17.80\nSR: 9556007654321 MASKING TAPE\n"
+         "1 X 2.50   2.50\nTOTAL   20.30"_s,
+         {{u"PAINT ROLLER"_s, 2, 8.90, 17.80, u"9556001234567"_s},
+          {u"MASKING TAPE"_s, 1, 2.50, 2.50, u"9556007654321"_s}}},
     };
     for (const RegionReceipt &r : receipts)
         expectItems(receiptItems(r.text, r.region), r.items, r.what);
