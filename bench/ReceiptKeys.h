@@ -53,7 +53,7 @@ inline int fullYear(int year)
 }
 
 // A key's date as a calendar day. Numbers read day first unless the year
-// leads ("2018-03-23"), month first only where day first is no real day;
+// leads ("2019-04-17"), month first only where day first is no real day;
 // eight digits read as year, month, day ("20180304"); a written month may
 // stand before or after the day ("24-MAR-2018", "02/JAN/2017", "OCT 3, 2016").
 inline std::optional<QDate> keyDate(const QString &text)

@@ -129,7 +129,7 @@ void BM_LineReaderRead(benchmark::State &state)
         font.setPixelSize(20);
         painter.setFont(font);
         painter.setPen(Qt::black);
-        const QString text = QStringLiteral("47100 PUCHONG, SELANGOR   TOTAL 62.00   ").repeated(4);
+        const QString text = QStringLiteral("28700 BENTONG, PAHANG   TOTAL 48.30   ").repeated(4);
         painter.drawText(line.rect().adjusted(4, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
     }
     for (auto _ : state)

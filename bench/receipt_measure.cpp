@@ -11,7 +11,7 @@
 //
 //   bench_receipt_measure [FOLDER] [--region XX] [--images] [--json] [--learning-curve]
 //                         [--teach all|corrections] [--folds N] [--misses] [--dump DIR]
-//                         [--texts DIR] [--half a|b] [--invoices] [--ids]
+//                         [--texts DIR] [--half a|b] [--invoices] [--ids] [--why ID]
 //
 // FOLDER defaults to $KESTOVA_SHARED_DIR/data/receipts-public (else the
 // compiled-in shared folder); the region to "MY". --images reads each scan
@@ -44,7 +44,12 @@
 // it lists the invoices that do not total their receipt and every itemised
 // receipt's rows read and invoice made. --ids lists, per receipt, the invoice
 // number, receipt number and phone number the rule parse read (the labels
-// hold none of them: compare two runs' listings). Runs in a scratch data folder and
+// hold none of them: compare two runs' listings). --why ID reads the one
+// receipt ID (its transcript, its photo with --images, its text with --texts)
+// and prints each of its clean lines with what the item reader made of it
+// (item, name, note, figure, header, left out, or none of these) and the rule
+// that decided, then the rows and the invoice the import made of it. Runs in
+// a scratch data folder and
 // leaves the user's alone. Exits 77 (skipped) when the folder holds no
 // receipts.
 #include "bench/ReceiptKeys.h"
@@ -53,6 +58,7 @@
 #include "kestova/import/ReceiptInterpreter.h"
 #include "kestova/learning/NelkaLearning.h"
 #include "kestova/model/LedgerDate.h"
+#include "kestova/recognition/ItemBlock.h"
 #include "kestova/recognition/QuickParse.h"
 #include "kestova/recognition/VisionOCRService.h"
 #include "kestova/store/DataStore.h"
@@ -518,7 +524,7 @@ void readReceipt(Receipt &receipt, const QDir &folder, bool images, const QStrin
 }
 
 QList<Receipt> loadReceipts(const QDir &folder, bool images, const QString &region, const QString &half,
-                            PhotoCosts &costs)
+                            PhotoCosts &costs, const QString &only = QString())
 {
     QList<Receipt> out;
     const QStringList keys =
@@ -529,6 +535,8 @@ QList<Receipt> loadReceipts(const QDir &folder, bool images, const QString &regi
             continue;
         }
         const QString &keyName = keys[i];
+        if (!only.isEmpty() && QFileInfo(keyName).completeBaseName() != only)
+            continue;
         QFile keyFile(folder.filePath(u"key/"_s + keyName));
         if (!keyFile.open(QIODevice::ReadOnly)) {
             continue;
@@ -687,6 +695,7 @@ struct Options {
     bool misses = false;
     bool invoices = false;
     bool ids = false;
+    QString why; // the receipt whose lines to explain
 };
 
 std::optional<Options> parseOptions(const QStringList &args)
@@ -708,6 +717,8 @@ std::optional<Options> parseOptions(const QStringList &args)
             o.ids = true;
         } else if (a == u"--dump"_s && i + 1 < args.size()) {
             o.dump = args[++i];
+        } else if (a == u"--why"_s && i + 1 < args.size()) {
+            o.why = args[++i];
         } else if (a == u"--texts"_s && i + 1 < args.size()) {
             o.texts = args[++i];
         } else if (a == u"--region"_s && i + 1 < args.size()) {
@@ -787,8 +798,8 @@ struct InvoiceFigures {
     }
 };
 
-// A description that names nothing: no word of three letters ("9557368063013",
-// "2 008", "A1-77").
+// A description that names nothing: no word of three letters ("9551234567012",
+// "3 017", "A1-77").
 bool onlyACode(const QString &description)
 {
     static const QRegularExpression word(u"\\p{L}{3}"_s, QRegularExpression::UseUnicodePropertiesOption);
@@ -897,6 +908,30 @@ InvoiceFigures measureInvoices(const QList<Receipt> &receipts, const QString &re
     return out;
 }
 
+// Why each line of one receipt became what it did: the item reader's record
+// of the quick parse, then what the import's apply step kept of its rows.
+void explain(const Receipt &receipt, const QString &region)
+{
+    present(receipt);
+    ReceiptFieldMapper::ItemTrace trace;
+    ReceiptFieldMapper::ParseHints hints;
+    hints.itemTrace = &trace;
+    const ParsedReceipt parse = ReceiptFieldMapper::quickParse(receipt.text, hints, region);
+    const auto figure = [](std::optional<double> v) { return v ? QString::number(*v, 'f', 2) : u"-"_s; };
+    std::printf("receipt %s, %lld lines read; figures total %s subtotal %s tax %s service charge %s; "
+                "the items %s\n",
+                qPrintable(receipt.name), static_cast<long long>(trace.lines.size()),
+                qPrintable(figure(parse.amount)), qPrintable(figure(parse.subtotal)),
+                qPrintable(figure(parse.taxAmount)), qPrintable(figure(parse.serviceCharge)),
+                trace.addsUp ? "come to one of them" : "come to none of them");
+    for (const QString &line : trace.describe())
+        std::printf("%s\n", qPrintable(line));
+    const InvoiceFigures figures = measureInvoices({receipt}, region);
+    std::printf("what the import made of it:\n");
+    for (const QString &line : figures.listing)
+        std::printf("%s\n", qPrintable(line));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -912,7 +947,7 @@ int main(int argc, char **argv)
             stderr,
             "usage: bench_receipt_measure [FOLDER] [--region XX] [--images] [--json] [--learning-curve]\n"
             "                             [--teach all|corrections] [--folds N] [--misses] [--dump DIR]\n"
-            "                             [--texts DIR] [--half a|b] [--invoices] [--ids]\n");
+            "                             [--texts DIR] [--half a|b] [--invoices] [--ids] [--why ID]\n");
         return 2;
     }
     const QDir folder(options->folder);
@@ -923,7 +958,8 @@ int main(int argc, char **argv)
     }
     const bool recognise = options->images && options->texts.isEmpty();
     PhotoCosts costs;
-    QList<Receipt> receipts = loadReceipts(folder, recognise, options->region, options->half, costs);
+    QList<Receipt> receipts =
+        loadReceipts(folder, recognise, options->region, options->half, costs, options->why);
     if (!options->texts.isEmpty()) {
         // Texts read back have no positions.
         for (Receipt &r : receipts) {
@@ -940,6 +976,15 @@ int main(int argc, char **argv)
                 f.write(r.text.toUtf8());
             }
         }
+    }
+    if (!options->why.isEmpty()) {
+        if (receipts.isEmpty()) {
+            std::fprintf(stderr, "no receipt %s under %s\n", qPrintable(options->why),
+                         qPrintable(folder.path()));
+            return 2;
+        }
+        explain(receipts.first(), options->region);
+        return 0;
     }
     if (options->ids) {
         // The rules' reading, and the learned parser's where the import takes

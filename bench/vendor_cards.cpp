@@ -91,7 +91,7 @@ void BM_VendorCardSummaries(benchmark::State &state)
 {
     const Ledger l = ledger(10'000, 100'000, 10'000);
     for (auto _ : state) {
-        const VendorAttribution attribution(l.txns, l.invoices);
+        VendorAttribution attribution(l.txns, l.invoices);
         QList<VendorSummary> cards = attribution.summarize(l.vendors);
         std::stable_sort(cards.begin(), cards.end(), [](const VendorSummary &a, const VendorSummary &b) {
             return a.figureSum() > b.figureSum();
@@ -141,7 +141,7 @@ void BM_VendorDetailSummary(benchmark::State &state)
 {
     const Ledger l = ledger(10'000, 100'000, 10'000);
     for (auto _ : state) {
-        VendorSummary s = VendorSummary::of(l.vendors.at(42), l.txns, l.invoices);
+        VendorSummary s = VendorSummary::of(l.vendors.at(42), l.vendors, l.txns, l.invoices);
         benchmark::DoNotOptimize(s);
     }
 }

@@ -8,7 +8,9 @@
 #include "kestova/app/NavigationBar.h"
 #include "kestova/app/SearchField.h"
 #include "kestova/app/ShellRegistry.h"
+#include "kestova/app/UnreadableLedgerView.h"
 #include "kestova/components/Divider.h"
+#include "kestova/components/EditorSheet.h"
 #include "kestova/components/SheetFit.h"
 #include "kestova/components/ToastView.h"
 #include "kestova/store/DataStore.h"
@@ -166,6 +168,16 @@ AppShell::AppShell(DataStore &store, QWidget *parent, int avatarSize)
     setKeyboardPath();
 
     connect(&m_store, &DataStore::sectionChanged, this, &AppShell::showSection);
+    connect(&m_store, &DataStore::loadFailedChanged, this, [this] {
+        if (showsUnreadableLedger() != m_unreadableShown)
+            showSection();
+    });
+    // A refused save keeps its editor open: the editor says why, where the
+    // user is looking.
+    connect(&m_store, &DataStore::editRefused, this, [this](const QString &message) {
+        if (auto *editor = qobject_cast<EditorSheet *>(m_sheet.data()))
+            editor->chrome()->setNotice(message);
+    });
     connect(&m_store, &DataStore::sheetChanged, this, &AppShell::followSheet);
     connect(&m_store, &DataStore::toastChanged, this, &AppShell::followToast);
     showSection();
@@ -252,11 +264,20 @@ void AppShell::showSection()
         m_column->layout()->removeWidget(old);
         old->deleteLater();
     }
-    m_screen = ShellRegistry::makeScreen(m_store.section(), m_store);
+    // A ledger that cannot be opened is said as such, never shown as an
+    // empty workspace; Settings stays reachable for restoring a backup.
+    m_unreadableShown = showsUnreadableLedger();
+    m_screen = m_unreadableShown ? new UnreadableLedgerView(m_store)
+                                 : ShellRegistry::makeScreen(m_store.section(), m_store);
     m_screen->setParent(m_column);
     m_column->layout()->addWidget(m_screen);
     m_screen->show();
     m_detailArea->verticalScrollBar()->setValue(0);
+}
+
+bool AppShell::showsUnreadableLedger() const
+{
+    return m_store.loadFailed() && m_store.section() != Section::settings;
 }
 
 void AppShell::closeSheet()

@@ -67,6 +67,8 @@ protected:
 private:
     void setKeyboardPath();
     void showSection();
+    // The ledger could not be opened and the section is not Settings.
+    bool showsUnreadableLedger() const;
     void followSheet();
     void closeSheet();
     void followToast();
@@ -83,6 +85,7 @@ private:
     QScrollArea *m_detailArea = nullptr;
     QWidget *m_column = nullptr;
     QPointer<QWidget> m_screen;
+    bool m_unreadableShown = false;
     QPointer<QDialog> m_sheet;
     QString m_sheetId;
     QPointer<ToastView> m_toast;

@@ -2,6 +2,7 @@
 
 #include "nelka/PrivateFiles.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -11,7 +12,6 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
-#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QThread>
@@ -19,14 +19,11 @@
 #include <QUrl>
 
 #include <cerrno>
-#include <csignal>
-#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 namespace kestova {
@@ -57,6 +54,20 @@ QStringList decode(const QByteArray &line)
     return files;
 }
 
+// What stands where a file was expected, for a message.
+QString kindOfFile(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return QStringLiteral("a folder");
+    if (S_ISLNK(mode))
+        return QStringLiteral("a link");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a named pipe");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    return QStringLiteral("a device");
+}
+
 } // namespace
 
 SingleInstance::Paths SingleInstance::defaultPaths()
@@ -75,6 +86,7 @@ SingleInstance::~SingleInstance()
 {
     if (m_server)
         m_server->close();
+    releaseLock();
 }
 
 QStringList SingleInstance::filesFromArguments(const QStringList &arguments, const QString &workingDir)
@@ -98,95 +110,114 @@ SingleInstance::Role SingleInstance::start(const QStringList &files, std::chrono
         fail(folder, reason);
         return Role::Unavailable;
     }
-    m_lock = std::make_unique<QLockFile>(m_paths.lockFile);
-    // Held for the whole run: never taken as stale by age, only when its
-    // process has gone.
-    m_lock->setStaleLockTime(0);
-    const QDeadlineTimer deadline(patience);
-    // Only a lock that a running copy holds means another copy: a lock that
-    // could not be made or written, or one left by a copy that has gone and
-    // cannot be cleared, means the folder cannot be written.
-    bool another = false;
-    while (!m_lock->tryLock(0) && m_lock->error() == QLockFile::LockFailedError) {
-        qint64 pid = 0;
-        QString host;
-        QString application;
-        if (m_lock->getLockInfo(&pid, &host, &application)) {
-            another = heldByRunningCopy(pid, host);
-            break;
-        }
-        const LeftLock left = clearUnreadableLock();
-        if (left == LeftLock::cleared)
-            continue;
-        if (left == LeftLock::held || left == LeftLock::failed) {
-            another = left == LeftLock::held;
-            break;
-        }
-        // Just made by a launch that may not hold it yet.
-        if (deadline.hasExpired()) {
-            m_lock.reset();
-            return Role::Unreachable;
-        }
-        QThread::msleep(50);
+    switch (takeLock(folder)) {
+    case Taken::mine:
+        break;
+    case Taken::held:
+        return handOver(files, patience) ? Role::HandedOver : Role::Unreachable;
+    case Taken::failed:
+        return Role::Unavailable;
     }
-    if (m_lock->isLocked()) {
-        nelka::PrivateFiles::tighten(m_paths.lockFile);
-        if (listen())
-            return Role::Primary;
+    if (!listen()) {
         // Without a socket a later launch cannot hand over, but this one
         // still owns the ledger.
         qWarning("Kestova: cannot listen on %s", qPrintable(m_paths.socket));
-        return Role::Primary;
     }
-    m_lock.reset();
-    if (!another) {
-        fail(folder, writeProblem(folder));
-        return Role::Unavailable;
-    }
-    return handOver(files, patience) ? Role::HandedOver : Role::Unreachable;
+    return Role::Primary;
 }
 
-bool SingleInstance::heldByRunningCopy(qint64 pid, const QString &host)
+SingleInstance::Taken SingleInstance::takeLock(const QString &folder)
 {
-    if (!host.isEmpty() && host != QSysInfo::machineHostName())
-        return true;
-    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
-}
-
-SingleInstance::LeftLock SingleInstance::clearUnreadableLock() const
-{
-    // A running copy holds its lock file locked from the moment it made it
-    // until it ends, and the system lets go of that when the process goes,
-    // however it goes. An empty or garbled file nobody holds was left by a
-    // start that was killed before it had written it (a full disk's file
-    // size limit does that), or by a power cut that kept the name and lost
-    // the bytes.
     const QByteArray path = QFile::encodeName(m_paths.lockFile);
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return errno == ENOENT ? LeftLock::cleared : LeftLock::held;
-    const auto closing = qScopeGuard([fd] { ::close(fd); });
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-        return errno == EWOULDBLOCK ? LeftLock::held : LeftLock::failed;
-    struct stat opened {};
-    struct stat named {};
-    if (::fstat(fd, &opened) != 0)
-        return LeftLock::failed;
-    // A launch makes the file and locks it a moment later: one this new may
-    // be on its way to being held.
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    const qint64 ageMs = (qint64(now.tv_sec) - qint64(opened.st_mtim.tv_sec)) * 1000 +
-                         (qint64(now.tv_nsec) - qint64(opened.st_mtim.tv_nsec)) / 1000000;
-    if (std::abs(ageMs) < leftLockAgeMs)
-        return LeftLock::young;
-    // Removed only while it is the file we looked at and we hold it, so a
-    // launch that cleared it first and made its own keeps its own.
-    if (::stat(path.constData(), &named) != 0)
-        return errno == ENOENT ? LeftLock::cleared : LeftLock::failed;
-    if (named.st_dev != opened.st_dev || named.st_ino != opened.st_ino)
-        return LeftLock::young;
-    return ::unlink(path.constData()) == 0 ? LeftLock::cleared : LeftLock::failed;
+    const auto notAFile = [this](mode_t mode) {
+        m_problem = QStringLiteral("Kestova cannot start because its lock file %1 is %2, not a file. Remove "
+                                   "it and start Kestova again.")
+                        .arg(QDir::toNativeSeparators(m_paths.lockFile), kindOfFile(mode));
+        return Taken::failed;
+    };
+    // A launch that gives up its lock on a full disk removes the file; one
+    // that opened it meanwhile finds another name there and tries again.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        // Never through a link, never waiting on a pipe, never read.
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            const int error = errno;
+            struct stat there {};
+            if (::lstat(path.constData(), &there) == 0 && !S_ISREG(there.st_mode))
+                return notAFile(there.st_mode);
+            fail(folder, QString::fromLocal8Bit(std::strerror(error)));
+            return Taken::failed;
+        }
+        struct stat opened {};
+        if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            const int error = errno;
+            ::close(fd);
+            if (opened.st_mode != 0)
+                return notAFile(opened.st_mode);
+            fail(folder, QString::fromLocal8Bit(std::strerror(error)));
+            return Taken::failed;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(fd);
+            if (error == EWOULDBLOCK)
+                return Taken::held;
+            fail(folder, QString::fromLocal8Bit(std::strerror(error)));
+            return Taken::failed;
+        }
+        struct stat named {};
+        if (::lstat(path.constData(), &named) != 0 || named.st_dev != opened.st_dev ||
+            named.st_ino != opened.st_ino) {
+            ::close(fd);
+            continue;
+        }
+        m_lockFd = fd;
+        // Left readable by others by an earlier version.
+        if ((opened.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+            ::fchmod(fd, S_IRUSR | S_IWUSR);
+        return recordHolder(folder) ? Taken::mine : Taken::failed;
+    }
+    fail(folder, QStringLiteral("its lock file kept being replaced"));
+    return Taken::failed;
+}
+
+bool SingleInstance::recordHolder(const QString &folder)
+{
+    // The ledger is written beside the lock: a folder that takes no new file
+    // (read-only, or full) would fail every save, so the run stops here.
+    int error = ::access(QFile::encodeName(folder).constData(), W_OK) == 0 ? 0 : errno;
+    if (error == 0) {
+        // Who holds it, for a person who looks; no launch reads it.
+        const QByteArray holder = QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+                                  QCoreApplication::applicationName().toUtf8() + '\n' +
+                                  QSysInfo::machineHostName().toUtf8() + '\n';
+        if (::ftruncate(m_lockFd, 0) != 0) {
+            error = errno;
+        } else {
+            const ssize_t written = ::pwrite(m_lockFd, holder.constData(), size_t(holder.size()), 0);
+            if (written != ssize_t(holder.size()))
+                error = written < 0 ? errno : ENOSPC;
+        }
+        if (error != 0) {
+            // Removed while held, so no launch takes a file this one could
+            // not write.
+            ::unlink(QFile::encodeName(m_paths.lockFile).constData());
+        }
+    }
+    if (error == 0)
+        return true;
+    releaseLock();
+    fail(folder, QString::fromLocal8Bit(std::strerror(error)));
+    return false;
+}
+
+void SingleInstance::releaseLock()
+{
+    // Closing lets go of the lock. The file stays: removing it could remove
+    // the one a launch starting now has just made and locked.
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
+    m_lockFd = -1;
 }
 
 void SingleInstance::fail(const QString &folder, const QString &reason)
@@ -195,32 +226,9 @@ void SingleInstance::fail(const QString &folder, const QString &reason)
                     .arg(QDir::toNativeSeparators(folder), reason);
 }
 
-QString SingleInstance::writeProblem(const QString &folder)
-{
-    // The lock says only that it failed. Making and writing a file of our
-    // own in the same folder gives the system's reason.
-    const QByteArray probe = QFile::encodeName(folder + QStringLiteral("/.instance.probe"));
-    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
-    // As much as a lock holds, then to the disk: a full disk may take the
-    // bytes and refuse them only there.
-    const char bytes[256] = {};
-    int error = 0;
-    const ssize_t written = ::write(fd, bytes, sizeof bytes);
-    if (written != ssize_t(sizeof bytes))
-        error = written < 0 ? errno : ENOSPC;
-    else if (::fsync(fd) != 0)
-        error = errno;
-    ::close(fd);
-    ::unlink(probe.constData());
-    return error != 0 ? QString::fromLocal8Bit(std::strerror(error))
-                      : QStringLiteral("the lock file could not be made");
-}
-
 bool SingleInstance::listen()
 {
-    QDir().mkpath(QFileInfo(m_paths.socket).absolutePath());
+    nelka::PrivateFiles::makeFolder(QFileInfo(m_paths.socket).absolutePath());
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     // The lock is ours: a socket file still there was left by a copy that

@@ -1,12 +1,10 @@
 #pragma once
 
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <chrono>
-#include <memory>
 
 class QLocalServer;
 
@@ -16,6 +14,12 @@ namespace kestova {
 // ledger and listens on a local socket in the user's private runtime folder;
 // a later launch sends its files there and ends, and the first one comes to
 // the front. Two processes never write one ledger.
+//
+// The lock is the system's lock on the file, held from the start to the end
+// of the run and let go by the system however the process ends. Only that
+// lock means another copy: what the file says (a process id, a host) never
+// does, so a copy that was killed, or one that ran as pid 1 in a sandbox of
+// its own, never keeps the next one from starting. The file is never read.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -63,33 +67,29 @@ signals:
     void activated(const QStringList &files);
 
 private:
-    // What became of a lock file that says nothing of its holder.
-    enum class LeftLock {
+    enum class Taken {
+        // This process holds the lock.
+        mine,
         // A running copy holds it.
         held,
-        // Nobody held it, and it is gone: the next try makes ours.
-        cleared,
-        // Just made: a launch at this moment may be about to hold it.
-        young,
-        // Nobody holds it, but it cannot be removed.
+        // Neither: problem() says why.
         failed,
     };
-    // How long a file nobody holds may be one a launch has just made.
-    static constexpr qint64 leftLockAgeMs = 2000;
 
     bool listen();
-    // Whether the lock's holder (as its file names it) is a copy that still
-    // runs, or one on another computer.
-    static bool heldByRunningCopy(qint64 pid, const QString &host);
-    LeftLock clearUnreadableLock() const;
+    Taken takeLock(const QString &folder);
+    // Records this process in the lock it holds; false (with problem())
+    // when the folder or the file cannot be written.
+    bool recordHolder(const QString &folder);
+    void releaseLock();
     void fail(const QString &folder, const QString &reason);
-    static QString writeProblem(const QString &folder);
     bool handOver(const QStringList &files, std::chrono::milliseconds patience);
     void serve();
 
     Paths m_paths;
     QString m_problem;
-    std::unique_ptr<QLockFile> m_lock;
+    // The open lock file while this process holds its lock, else -1.
+    int m_lockFd = -1;
     QLocalServer *m_server = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "kestova/app/Updater.h"
 
 #include "kestova/services/HttpExchange.h"
+#include "kestova/services/Preferences.h"
 #include "kestova/services/ProxySettings.h"
 
 #include "nelka/PrivateFiles.h"
@@ -162,7 +163,7 @@ bool Updater::automaticallyChecksForUpdates() const
 
 void Updater::setAutomaticallyChecksForUpdates(bool on)
 {
-    QSettings().setValue(automaticChecksKey, on);
+    Preferences::set(automaticChecksKey, on);
     if (m_started)
         scheduleNextCheck();
 }
@@ -185,7 +186,7 @@ QUrl Updater::feedUrl() const
 
 void Updater::setFeedUrl(const QUrl &url)
 {
-    QSettings().setValue(feedUrlKey, url.toString());
+    Preferences::set(feedUrlKey, url.toString());
     refresh();
 }
 
@@ -196,7 +197,7 @@ QString Updater::publicKeySetting() const
 
 void Updater::setPublicKeySetting(const QString &base64Key)
 {
-    QSettings().setValue(publicKeyKey, base64Key);
+    Preferences::set(publicKeyKey, base64Key);
     refresh();
 }
 
@@ -430,7 +431,7 @@ QCoro::Task<Updater::CheckResult> Updater::fetchAndVerify()
         co_return result;
     }
     // The server answered with a genuine feed: that counts as a check.
-    QSettings().setValue(lastCheckKey, m_clock.now().toUTC().toString(Qt::ISODateWithMs));
+    Preferences::set(lastCheckKey, m_clock.now().toUTC().toString(Qt::ISODateWithMs));
 
     const UpdateItem item = *verified.item;
     const QVersionNumber current = QVersionNumber::fromString(currentVersion());

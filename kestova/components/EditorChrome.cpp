@@ -93,6 +93,17 @@ private:
 
 } // namespace
 
+void EditorChrome::setNotice(const QString &text)
+{
+    m_noticeText->setText(text);
+    m_noticeRow->setVisible(!text.isEmpty());
+}
+
+QString EditorChrome::notice() const
+{
+    return m_noticeText->text();
+}
+
 QString EditorChrome::deleteMessage()
 {
     return QStringLiteral("This cannot be undone.");
@@ -159,6 +170,27 @@ EditorChrome::EditorChrome(Options options, QWidget *content, QWidget *parent)
         column->addWidget(m_scroll, 1);
     }
     column->addWidget(new Rule(Qt::Horizontal, this));
+
+    // Why the last save did not happen, over the buttons that retry it.
+    m_noticeRow = new QWidget(this);
+    m_noticeRow->setObjectName(QStringLiteral("editorNotice"));
+    m_noticeRow->setAutoFillBackground(true);
+    QPalette tint = m_noticeRow->palette();
+    tint.setColor(QPalette::Window, Palette::warningTint());
+    m_noticeRow->setPalette(tint);
+    auto *noticeLine = new QHBoxLayout(m_noticeRow);
+    noticeLine->setContentsMargins(24, 10, 24, 10);
+    noticeLine->setSpacing(8);
+    auto *mark = new QLabel(m_noticeRow);
+    mark->setPixmap(IconRegistry::pixmap(QStringLiteral("exclamationmark.triangle.fill"),
+                                         Palette::warningInk(), 14, devicePixelRatioF()));
+    noticeLine->addWidget(mark, 0, Qt::AlignTop);
+    m_noticeText =
+        plainLabel(QString(), Fonts::text(12.5, QFont::Medium), Palette::warningInk(), m_noticeRow);
+    m_noticeText->setWordWrap(true);
+    noticeLine->addWidget(m_noticeText, 1);
+    m_noticeRow->hide();
+    column->addWidget(m_noticeRow);
 
     // Footer.
     auto *footer = new QHBoxLayout;

@@ -8,6 +8,7 @@
 #include <optional>
 
 class QAbstractButton;
+class QLabel;
 class QMessageBox;
 class QScrollArea;
 
@@ -66,6 +67,12 @@ public:
 
     static QString deleteMessage();
 
+    // A line over the footer saying why the last save or deletion did not
+    // happen (the form stays as it was typed); empty hides it.
+    void setNotice(const QString &text);
+    QString notice() const;
+    QWidget *noticeRow() const { return m_noticeRow; }
+
     QSize sizeHint() const override;
 
 private:
@@ -79,6 +86,8 @@ private:
     StyledButton *m_save;
     QScrollArea *m_scroll;
     QPointer<QMessageBox> m_confirm;
+    QWidget *m_noticeRow = nullptr;
+    QLabel *m_noticeText = nullptr;
     bool m_showDeleteConfirm = false;
 };
 

@@ -2,6 +2,8 @@
 
 #include "kestova/documents/DocumentLayout.h"
 
+#include "nelka/PrivateFiles.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QPageLayout>
@@ -53,7 +55,8 @@ std::optional<QString> OnePagePdf::exportFolder()
 {
     const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
                          QStringLiteral("/Kestova/Exports");
-    if (!QDir().mkpath(path))
+    // Every folder made on the way is the user's alone, whatever the umask.
+    if (!nelka::PrivateFiles::makeFolder(path).isEmpty())
         return std::nullopt;
     const QFileInfo info(path);
     if (info.isSymLink() || !info.isDir())

@@ -4,6 +4,7 @@
 #include "kestova/recognition/OCRService.h"
 #include "kestova/recognition/VisionOCRService.h"
 #include "kestova/services/BoundedFile.h"
+#include "kestova/services/DurableFile.h"
 #include "kestova/store/DataStore.h"
 #include "nelka/PrivateFiles.h"
 
@@ -16,9 +17,6 @@
 #include <QScopeGuard>
 #include <QSet>
 
-#include <cerrno>
-
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace kestova::ReceiptReader {
@@ -51,19 +49,6 @@ std::optional<QString> workingFolder()
     return working;
 }
 
-// Flushes the folder holding `path` (its names) to the disk. A file system
-// that cannot flush a folder has nothing more to give, and counts as done.
-bool syncFolderOf(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
-    ::close(fd);
-    return synced;
-}
-
 // Writes `bytes` as a file under `target`, which holds nothing or all of them.
 bool placeStoredFile(const QString &target, const QByteArray &bytes)
 {
@@ -94,7 +79,7 @@ bool placeStoredFile(const QString &target, const QByteArray &bytes)
     }
     // The name is on disk only with its folder: without this, a power cut
     // could keep the row that names the copy and lose the copy's name.
-    if (!syncFolderOf(target)) {
+    if (DurableFile::flushFolderOf(target)) {
         QFile::remove(target);
         return false;
     }
@@ -198,14 +183,17 @@ QCoro::Task<OCRStageResult> readReceiptText(QString storedPath, QImage capture,
         }
         const QUrl url = QUrl::fromLocalFile(storedPath);
         if (vision) {
-            auto [text, tokens] = co_await vision->recognizeTextWithTokens(url, region, std::move(progress));
-            result.rawText = std::move(text);
-            result.tokens = std::move(tokens);
+            VisionOCRService::FileReading read =
+                co_await vision->readReceiptFile(url, region, std::move(progress));
+            result.rawText = std::move(read.text);
+            result.tokens = std::move(read.tokens);
+            // A file that could not be decoded, or is too large to, says so.
+            result.failure = std::move(read.failure);
         } else {
             result.rawText = co_await ocr->recognizeText(url, region);
         }
     }
-    if (result.rawText.isEmpty())
+    if (result.rawText.isEmpty() && result.failure.isEmpty())
         result.failure = noTextReason;
     co_return result;
 }

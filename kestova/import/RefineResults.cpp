@@ -3,7 +3,7 @@
 #include "kestova/import/ModelAnswer.h"
 #include "kestova/import/ReceiptInterpreter.h"
 #include "kestova/metrics/MoneyFormat.h"
-#include "kestova/recognition/LedgerLineItems.h"
+#include "kestova/recognition/QuickParse.h"
 
 #include <cmath>
 
@@ -106,9 +106,8 @@ Applied apply(const Transaction &before, const ParsedReceipt &reading, const QSt
     if (unpinned("federalTax"))
         t.federalTax = ModelAnswer::usableMoney(reading.federalTax);
     if (unpinned("lineItems")) {
-        // One item per item read, as an import keeps them: rows that restate
-        // the receipt's figures are no items.
-        const ParsedReceipt checked = ReceiptFieldMapper::ledgerLineItems(reading);
+        // One item per item read, as an import keeps them.
+        const ParsedReceipt checked = ReceiptFieldMapper::sanitized(reading);
         t.lineItems.clear();
         for (const ParsedLineItem &item : checked.lineItems) {
             t.lineItems.append(TransactionLineItem{newId(), item.sku.value_or(QString()), item.description,

@@ -2,6 +2,7 @@
 
 #include "kestova/language_model/JsonText.h"
 #include "kestova/services/HttpExchange.h"
+#include "kestova/services/Preferences.h"
 
 #include <QFileInfo>
 #include <QHostAddress>
@@ -102,20 +103,20 @@ QString LanguageModelBackend::setEndpoint(const QString &url)
     const QString problem = endpointProblem(url);
     if (!problem.isEmpty())
         return problem;
-    QSettings().setValue(endpointKey(), url.trimmed());
+    Preferences::set(endpointKey(), url.trimmed());
     settingsChanged();
     return {};
 }
 
 void LanguageModelBackend::setModel(const QString &model)
 {
-    QSettings().setValue(modelKey(), model.trimmed());
+    Preferences::set(modelKey(), model.trimmed());
     settingsChanged();
 }
 
 void LanguageModelBackend::setEnabled(bool enabled)
 {
-    QSettings().setValue(enabledKey(), enabled);
+    Preferences::set(enabledKey(), enabled);
     settingsChanged();
 }
 

@@ -7,15 +7,13 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <bit>
 
 namespace kestova {
 
 namespace {
 
 constexpr qsizetype minPrefixCharacters = 4;
-// Ranges up to this many names are added name by name (exact sums in name
-// order); longer ones through the running totals.
-constexpr qsizetype directRangeLimit = 64;
 
 // Every code unit is a character of its own (no combining marks, surrogate
 // pairs, CR LF or other multi-unit characters).
@@ -91,10 +89,68 @@ bool vendorNameAttributes(const QString &key, const QString &candidate)
     return characterCount(shorter) >= minPrefixCharacters;
 }
 
-VendorSummary VendorSummary::of(const Vendor &vendor, const QList<Transaction> &transactions,
-                                const QList<Invoice> &invoices)
+std::pair<int, qsizetype> vendorClaimRank(const QString &key, const QString &candidate)
 {
-    return VendorAttribution(transactions, invoices).summarize(vendor);
+    if (key == candidate)
+        return {0, 0};
+    if (key.size() < candidate.size())
+        return {1, -key.size()};
+    return {2, key.size()};
+}
+
+qsizetype vendorNameOwner(const QStringList &keys, const QString &candidate)
+{
+    qsizetype owner = -1;
+    std::pair<int, qsizetype> best;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        if (!vendorNameAttributes(keys.at(i), candidate))
+            continue;
+        const std::pair<int, qsizetype> rank = vendorClaimRank(keys.at(i), candidate);
+        if (owner < 0 || rank < best) {
+            owner = i;
+            best = rank;
+        }
+    }
+    return owner;
+}
+
+VendorSummary VendorSummary::of(const Vendor &vendor, const QList<Vendor> &vendors,
+                                const QList<Transaction> &transactions, const QList<Invoice> &invoices)
+{
+    QList<Vendor> cards = vendors;
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < cards.size() && at < 0; ++i)
+        at = cards.at(i).id == vendor.id ? i : -1;
+    if (at < 0) {
+        cards.append(vendor);
+        at = cards.size() - 1;
+    }
+    VendorAttribution attribution(transactions, invoices);
+    attribution.setVendors(cards);
+    VendorSummary summary = attribution.summarize(at);
+    summary.vendor = vendor;
+    return summary;
+}
+
+void VendorAttribution::take(Figures &from, const Transaction &t)
+{
+    --from.txns;
+    if (t.amount < 0) {
+        --from.expenses;
+        from.paid -= -t.amount;
+    }
+    // Figures left without expenses pay nothing, exactly.
+    if (from.txns <= 0 || from.expenses <= 0)
+        from.paid = 0;
+}
+
+void VendorAttribution::add(Figures &to, const Figures &f)
+{
+    to.paid += f.paid;
+    to.received += f.received;
+    to.owed += f.owed;
+    to.txns += f.txns;
+    to.expenses += f.expenses;
 }
 
 VendorAttribution::VendorAttribution(const QList<Transaction> &transactions, const QList<Invoice> &invoices)
@@ -104,8 +160,10 @@ VendorAttribution::VendorAttribution(const QList<Transaction> &transactions, con
     for (const Transaction &t : transactions) {
         Figures &f = byRaw[t.merchant];
         ++f.txns;
-        if (t.amount < 0)
+        if (t.amount < 0) {
+            ++f.expenses;
             f.paid += -t.amount;
+        }
     }
     for (const Invoice &inv : invoices) {
         switch (inv.status) {
@@ -120,202 +178,169 @@ VendorAttribution::VendorAttribution(const QList<Transaction> &transactions, con
             break;
         }
     }
-    QHash<QString, Figures> byForm;
-    byForm.reserve(byRaw.size());
-    for (auto it = byRaw.cbegin(); it != byRaw.cend(); ++it) {
-        Figures &f = byForm[vendorMatchForm(it.key())];
-        f.paid += it->paid;
-        f.received += it->received;
-        f.owed += it->owed;
-        f.txns += it->txns;
-    }
-    m_names.reserve(size_t(byForm.size()));
-    for (auto it = byForm.cbegin(); it != byForm.cend(); ++it)
-        m_names.push_back(Name{it.key(), *it, {}});
-    std::sort(m_names.begin(), m_names.end(), [](const Name &a, const Name &b) { return a.form < b.form; });
-    m_byHash.reserve(m_names.size());
-    for (size_t i = 0; i < m_names.size(); ++i) {
-        Name &name = m_names[i];
-        name.innerPositions = innerPositionsOf(name.form);
-        if (!name.innerPositions.isEmpty())
-            m_split.push_back(qsizetype(i));
-        m_byHash.emplace_back(formHash(name.form), qsizetype(i));
-    }
-    std::sort(m_byHash.begin(), m_byHash.end());
-    runningFrom(0);
+    m_names.reserve(byRaw.size());
+    for (auto it = byRaw.cbegin(); it != byRaw.cend(); ++it)
+        add(m_names[vendorMatchForm(it.key())].figures, *it);
 }
 
-size_t VendorAttribution::formHash(QStringView form)
+VendorClaims::VendorClaims(const QList<Vendor> &vendors)
 {
-    // A fixed seed: the table is only compared with itself.
-    return qHash(form, size_t(0));
-}
-
-void VendorAttribution::runningFrom(qsizetype from)
-{
-    m_running.resize(m_names.size() + 1);
-    for (size_t i = size_t(from); i < m_names.size(); ++i) {
-        const Figures &f = m_names[i].figures;
-        const Running &r = m_running[i];
-        m_running[i + 1] =
-            Running{r.paid + f.paid, r.received + f.received, r.owed + f.owed, r.txns + f.txns};
+    m_keys.reserve(vendors.size());
+    for (qsizetype i = 0; i < vendors.size(); ++i) {
+        m_keys.append(vendorMatchForm(vendors.at(i).name));
+        const QString &form = m_keys.constLast();
+        if (!m_firstCardOf.try_emplace(form, i).second)
+            continue;
+        if (size_t(form.size()) >= m_keyLengths.size())
+            m_keyLengths.resize(size_t(form.size()) + 1);
+        m_keyLengths[size_t(form.size())] = true;
+        m_sortedKeys.emplace_back(form, i);
+    }
+    std::sort(m_sortedKeys.begin(), m_sortedKeys.end());
+    // A sparse table: the shortest name of any range in two lookups.
+    const auto shorter = [this](qsizetype a, qsizetype b) {
+        const auto &[keyA, cardA] = m_sortedKeys[size_t(a)];
+        const auto &[keyB, cardB] = m_sortedKeys[size_t(b)];
+        return std::pair(keyA.size(), cardA) < std::pair(keyB.size(), cardB) ? a : b;
+    };
+    const size_t n = m_sortedKeys.size();
+    if (n == 0)
+        return;
+    m_shortest.emplace_back(n);
+    for (size_t i = 0; i < n; ++i)
+        m_shortest[0][i] = qsizetype(i);
+    for (size_t span = 2; span <= n; span *= 2) {
+        std::vector<qsizetype> level(n - span + 1);
+        const std::vector<qsizetype> &half = m_shortest.back();
+        for (size_t i = 0; i + span <= n; ++i)
+            level[i] = shorter(half[i], half[i + span / 2]);
+        m_shortest.push_back(std::move(level));
     }
 }
 
-qsizetype VendorAttribution::find(QStringView form) const
+void VendorAttribution::setVendors(const QList<Vendor> &vendors)
 {
-    const size_t hash = formHash(form);
-    auto it = std::lower_bound(m_byHash.begin(), m_byHash.end(), std::pair<size_t, qsizetype>(hash, -1));
-    for (; it != m_byHash.end() && it->first == hash; ++it) {
-        if (QStringView(m_names[size_t(it->second)].form) == form)
-            return it->second;
+    m_vendors = vendors;
+    m_claims = VendorClaims(vendors);
+    m_cardFigures.assign(size_t(vendors.size()), Figures());
+    for (auto it = m_names.begin(); it != m_names.end(); ++it) {
+        it->owner = m_claims.ownerOf(it.key());
+        if (it->owner >= 0)
+            add(m_cardFigures[size_t(it->owner)], it->figures);
     }
-    return -1;
 }
 
-qsizetype VendorAttribution::nameOf(const QString &form)
+QList<VendorSummary> VendorAttribution::summarize(const QList<Vendor> &vendors)
 {
-    const qsizetype known = find(form);
-    if (known >= 0)
-        return known;
-    const auto at = std::lower_bound(m_names.begin(), m_names.end(), form,
-                                     [](const Name &n, const QString &f) { return n.form < f; });
-    const qsizetype i = qsizetype(at - m_names.begin());
-    m_names.insert(at, Name{form, {}, innerPositionsOf(form)});
-    // The names after it move up one place.
-    for (auto &[hash, name] : m_byHash)
-        name += name >= i ? 1 : 0;
-    const std::pair<size_t, qsizetype> entry(formHash(form), i);
-    m_byHash.insert(std::lower_bound(m_byHash.begin(), m_byHash.end(), entry), entry);
-    for (qsizetype &split : m_split)
-        split += split >= i ? 1 : 0;
-    if (!m_names[size_t(i)].innerPositions.isEmpty())
-        m_split.insert(std::lower_bound(m_split.begin(), m_split.end(), i), i);
-    m_running.insert(m_running.begin() + i + 1, m_running[size_t(i)]);
-    return i;
+    setVendors(vendors);
+    QList<VendorSummary> summaries;
+    summaries.reserve(vendors.size());
+    for (qsizetype i = 0; i < vendors.size(); ++i)
+        summaries.append(summarize(i));
+    return summaries;
+}
+
+VendorSummary VendorAttribution::summarize(qsizetype position) const
+{
+    VendorSummary summary;
+    summary.vendor = m_vendors.at(position);
+    const Figures &f = m_cardFigures[size_t(position)];
+    summary.totalPaid = f.paid;
+    summary.totalReceived = f.received;
+    summary.totalOwed = f.owed;
+    summary.transactionCount = f.txns;
+    return summary;
+}
+
+qsizetype VendorAttribution::ownerOf(const QString &name) const
+{
+    const QString form = vendorMatchForm(name);
+    const auto known = m_names.constFind(form);
+    return known != m_names.cend() ? known->owner : m_claims.ownerOf(form);
+}
+
+qsizetype VendorClaims::shortestIn(qsizetype from, qsizetype to) const
+{
+    const int level = std::bit_width(size_t(to - from)) - 1;
+    const qsizetype a = m_shortest[size_t(level)][size_t(from)];
+    const qsizetype b = m_shortest[size_t(level)][size_t(to - (qsizetype(1) << level))];
+    const auto &[keyA, cardA] = m_sortedKeys[size_t(a)];
+    const auto &[keyB, cardB] = m_sortedKeys[size_t(b)];
+    return std::pair(keyA.size(), cardA) < std::pair(keyB.size(), cardB) ? a : b;
+}
+
+qsizetype VendorClaims::ownerOf(const QString &form) const
+{
+    if (m_sortedKeys.empty())
+        return -1;
+    const auto equal = m_firstCardOf.find(QStringView(form));
+    if (equal != m_firstCardOf.end())
+        return equal->second;
+    const bool plain = plainCharacters(form);
+    const QList<qsizetype> starts = plain ? QList<qsizetype>() : characterStarts(form);
+    const qsizetype characters = plain ? form.size() : starts.size() - 1;
+    // The longest card name the candidate begins with, at a character's start.
+    for (qsizetype c = characters - 1; c >= 1; --c) {
+        const qsizetype at = plain ? c : starts.at(c);
+        if (size_t(at) >= m_keyLengths.size() || !m_keyLengths[size_t(at)])
+            continue;
+        const auto prefix = m_firstCardOf.find(QStringView(form).first(at));
+        if (prefix != m_firstCardOf.end() && vendorNameAttributes(prefix->first, form))
+            return prefix->second;
+    }
+    // Else the shortest card name that begins with the candidate.
+    if (characters < minPrefixCharacters)
+        return -1;
+    const auto byKey = [](const std::pair<QString, qsizetype> &k, const QString &f) { return k.first < f; };
+    const auto lower = std::lower_bound(m_sortedKeys.begin(), m_sortedKeys.end(), form, byKey);
+    const auto upper = std::partition_point(lower, m_sortedKeys.end(),
+                                            [&](const auto &k) { return k.first.startsWith(form); });
+    if (lower == upper)
+        return -1;
+    const qsizetype from = lower - m_sortedKeys.begin();
+    const qsizetype to = upper - m_sortedKeys.begin();
+    const qsizetype shortest = shortestIn(from, to);
+    if (vendorNameAttributes(m_sortedKeys[size_t(shortest)].first, form))
+        return m_sortedKeys[size_t(shortest)].second;
+    // That name cuts through the candidate's last character: the others, one by one.
+    qsizetype best = -1;
+    for (qsizetype i = from; i < to; ++i) {
+        const auto &[key, card] = m_sortedKeys[size_t(i)];
+        if (!vendorNameAttributes(key, form))
+            continue;
+        if (best < 0 || std::pair(key.size(), card) < std::pair(m_sortedKeys[size_t(best)].first.size(),
+                                                                m_sortedKeys[size_t(best)].second))
+            best = i;
+    }
+    return best < 0 ? -1 : m_sortedKeys[size_t(best)].second;
 }
 
 bool VendorAttribution::apply(const Transaction *before, const Transaction *after)
 {
-    qsizetype from = qsizetype(m_names.size());
     if (before) {
-        const qsizetype i = find(vendorMatchForm(before->merchant));
-        if (i < 0 || m_names[size_t(i)].figures.txns <= 0)
+        const auto it = m_names.find(vendorMatchForm(before->merchant));
+        if (it == m_names.end() || it->figures.txns <= 0)
             return false;
-        Figures &f = m_names[size_t(i)].figures;
-        --f.txns;
-        // A name left without transactions pays nothing, exactly.
-        if (f.txns == 0)
-            f.paid = 0;
-        else if (before->amount < 0)
-            f.paid -= -before->amount;
-        from = std::min(from, i);
+        take(it->figures, *before);
+        if (it->owner >= 0)
+            take(m_cardFigures[size_t(it->owner)], *before);
     }
     if (after) {
-        const qsizetype i = nameOf(vendorMatchForm(after->merchant));
-        Figures &f = m_names[size_t(i)].figures;
-        ++f.txns;
-        if (after->amount < 0)
-            f.paid += -after->amount;
-        from = std::min(from, i);
+        const QString form = vendorMatchForm(after->merchant);
+        auto it = m_names.find(form);
+        if (it == m_names.end())
+            it = m_names.insert(form, Name{Figures(), m_claims.ownerOf(form)});
+        Figures added;
+        added.txns = 1;
+        if (after->amount < 0) {
+            added.expenses = 1;
+            added.paid = -after->amount;
+        }
+        add(it->figures, added);
+        if (it->owner >= 0)
+            add(m_cardFigures[size_t(it->owner)], added);
     }
-    runningFrom(from);
     return true;
-}
-
-void VendorAttribution::addRange(qsizetype from, qsizetype to, qsizetype keyLength, Figures &into) const
-{
-    if (from >= to)
-        return;
-    const auto splitsAtKey = [&](qsizetype i) {
-        return m_names[size_t(i)].innerPositions.contains(keyLength);
-    };
-    if (to - from <= directRangeLimit) {
-        for (qsizetype i = from; i < to; ++i) {
-            if (splitsAtKey(i))
-                continue;
-            const Figures &f = m_names[size_t(i)].figures;
-            into.paid += f.paid;
-            into.received += f.received;
-            into.owed += f.owed;
-            into.txns += f.txns;
-        }
-        return;
-    }
-    const Running &a = m_running[size_t(from)];
-    const Running &b = m_running[size_t(to)];
-    long double paid = b.paid - a.paid;
-    long double received = b.received - a.received;
-    long double owed = b.owed - a.owed;
-    long long txns = b.txns - a.txns;
-    // Names whose characters the key would cut through do not begin with it.
-    const auto first = std::lower_bound(m_split.begin(), m_split.end(), from);
-    for (auto it = first; it != m_split.end() && *it < to; ++it) {
-        if (!splitsAtKey(*it))
-            continue;
-        const Figures &f = m_names[size_t(*it)].figures;
-        paid -= f.paid;
-        received -= f.received;
-        owed -= f.owed;
-        txns -= f.txns;
-    }
-    into.paid += double(paid);
-    into.received += double(received);
-    into.owed += double(owed);
-    into.txns += int(txns);
-}
-
-VendorSummary VendorAttribution::summarize(const Vendor &vendor) const
-{
-    VendorSummary summary;
-    summary.vendor = vendor;
-    if (m_names.empty())
-        return summary;
-    const QString key = vendorMatchForm(vendor.name);
-    Figures figures;
-    // The equal name and the longer names that begin with the key: one
-    // contiguous run of the sorted names, the equal one first.
-    const auto lower = std::lower_bound(m_names.begin(), m_names.end(), key,
-                                        [](const Name &n, const QString &k) { return n.form < k; });
-    qsizetype from = qsizetype(lower - m_names.begin());
-    if (lower != m_names.end() && lower->form == key) {
-        const Figures &f = lower->figures;
-        figures = f;
-        ++from;
-    }
-    const QList<qsizetype> starts = characterStarts(key);
-    const qsizetype keyCharacters = starts.size() - 1;
-    if (keyCharacters >= minPrefixCharacters) {
-        const auto end = std::partition_point(m_names.begin() + from, m_names.end(),
-                                              [&](const Name &n) { return n.form.startsWith(key); });
-        addRange(from, qsizetype(end - m_names.begin()), key.size(), figures);
-        // Shorter names the key begins with: its proper prefixes of at
-        // least 4 characters.
-        for (qsizetype c = minPrefixCharacters; c < keyCharacters; ++c) {
-            const qsizetype i = find(QStringView(key).first(starts.at(c)));
-            if (i < 0)
-                continue;
-            const Figures &f = m_names[size_t(i)].figures;
-            figures.paid += f.paid;
-            figures.received += f.received;
-            figures.owed += f.owed;
-            figures.txns += f.txns;
-        }
-    }
-    summary.totalPaid = figures.paid;
-    summary.totalReceived = figures.received;
-    summary.totalOwed = figures.owed;
-    summary.transactionCount = figures.txns;
-    return summary;
-}
-
-QList<VendorSummary> VendorAttribution::summarize(const QList<Vendor> &vendors) const
-{
-    QList<VendorSummary> summaries;
-    summaries.reserve(vendors.size());
-    for (const Vendor &vendor : vendors)
-        summaries.append(summarize(vendor));
-    return summaries;
 }
 
 } // namespace kestova

@@ -260,7 +260,7 @@ bool looksLikeAddressLine(const QString &line)
     static const RegexPattern premises(
         uR"re(^(no|lot|unit|blk|block|level|lvl|floor|flr|suite|ste)\s*\.?\s*\d+[a-z]?(-\d+[a-z]?)?\s*,)re"_s,
         RegexPattern::Case::Insensitive);
-    // Where the street word comes first ("Jalan Jejaka, Taman Maluri",
+    // Where the street word comes first ("Jalan Kenanga, Taman Seri Muda",
     // "Calle Mayor 5"), a line opening with it and holding a number or a
     // comma is a street line without a house number before it.
     static const RegexPattern streetFirst(

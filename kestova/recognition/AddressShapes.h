@@ -8,7 +8,7 @@
 namespace kestova::ReceiptFieldMapper {
 
 // A line holding a postcode in one of the shapes the supported regions print,
-// next to the place name: "81100 JOHOR BAHRU", "10115 Berlin", "Springfield,
+// next to the place name: "86000 KLUANG", "10115 Berlin", "Springfield,
 // IL 62704", "London SW1A 1AA", "1012 AB Amsterdam", "00-950 Warszawa",
 // "Singapore 018956", "〒100-0005".
 bool isPostcodeLine(const QString &line);

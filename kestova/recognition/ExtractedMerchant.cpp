@@ -69,7 +69,7 @@ QString withLegalFormRepaired(const QString &name)
 }
 
 // The company registration number printed in brackets after the name
-// ("(519537-X)", "(139386 X)") is not part of the name.
+// ("(734218-X)", "(204517 X)") is not part of the name.
 QString withoutRegistrationNumber(const QString &name)
 {
     static const RegexPattern registration(
@@ -80,8 +80,8 @@ QString withoutRegistrationNumber(const QString &name)
 }
 
 // A registration, tax or company number on a line of its own, labelled
-// ("GST REG NO : 0000 6771 0976", "Company No: 1174703-K", "USt-IdNr.: DE
-// 123456789") or bare ("(65351-M)", "822737-X"). Registered businesses print
+// ("GST REG NO : 0001 2345 6789", "Company No: 1203456-P", "USt-IdNr.: DE
+// 123456789") or bare ("(48213-M)", "615204-X"). Registered businesses print
 // such lines between their name and their address. Recognition often reads
 // the label's colon as a semicolon, and the first digit of a bracketed
 // number as a letter ("(B5351-M)"); neither makes the line a name.
@@ -119,7 +119,7 @@ bool isRegistrationLine(const QString &line)
            !std::any_of(label.begin(), label.end(), [](QChar c) { return c.isLetter(); });
 }
 
-// A labelled phone or fax number in any national shape ("TEL: 03-6258 0869",
+// A labelled phone or fax number in any national shape ("TEL: 03-4021 7735",
 // "Tel. 030 1234567", "HP 012-345 6789").
 bool isLabelledPhoneLine(const QString &line)
 {
@@ -131,7 +131,7 @@ bool isLabelledPhoneLine(const QString &line)
 }
 
 // A line that only says when: a date in any of the usual shapes, with a time
-// or a weekday beside it ("05 MAR 2018 18:24", "Sat, 12.10.2024", "2024-03-05
+// or a weekday beside it ("14 APR 2019 09:52", "Sat, 12.10.2024", "2024-03-05
 // 09:15:00", "10:02 AM 03/15/2024").
 bool isDateTimeLine(const QString &line)
 {
@@ -148,7 +148,7 @@ bool isDateTimeLine(const QString &line)
     return dateTime.matches(line);
 }
 
-// A line that closes a bracket it did not open ("ALAM) SDN BHD") continues
+// A line that closes a bracket it did not open ("JAYA) SDN BHD") continues
 // the line above.
 bool closesUnopenedBracket(const QString &line)
 {
@@ -504,7 +504,7 @@ ExtractedMerchant extractMerchant(const QStringList &lines)
         }
     }
 
-    // A name broken inside brackets ("ENTERPRISE (SETIA" / "ALAM) SDN BHD").
+    // A name broken inside brackets ("HARDWARE MAJU (TAMAN" / "JAYA) SDN BHD").
     if (name && bestIndex >= 1 && closesUnopenedBracket(*name) &&
         leavesBracketOpen(lines.at(bestIndex - 1)) && looksLikeNameLine(lines.at(bestIndex - 1)))
         name = lines.at(bestIndex - 1) + u' ' + *name;

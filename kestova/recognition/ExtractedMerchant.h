@@ -20,7 +20,7 @@ struct ExtractedMerchant {
 ExtractedMerchant extractMerchant(const QStringList &lines);
 
 // The name a merchant's line prints: without the company registration number
-// in brackets after it ("(519537-X)"), and with a misread legal form repaired.
+// in brackets after it ("(734218-X)"), and with a misread legal form repaired.
 QString merchantNameOfLine(const QString &line);
 
 // 3 to 30 characters, no skip word, and at least 80 % letters, spaces and apostrophes.

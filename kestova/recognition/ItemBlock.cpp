@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -30,7 +31,7 @@ enum class LineKind {
     total,  // a figure that ends the items: a total, tax, tender, count
     stop,   // text of no item: thanks, a return policy
     code,   // an article or stock code on a line of its own
-    sub,    // a component or choice under an item: "1 L COKE", "-EXTRA CHEESE"
+    sub,    // a component or choice under an item: "2 SCOOPS VANILLA", "-EXTRA CHEESE"
     name,   // text that can name an item
     other,
 };
@@ -38,7 +39,8 @@ enum class LineKind {
 struct LineInfo {
     LineKind kind = LineKind::other;
     ItemColumns cols;
-    bool header = false; // a column header
+    bool header = false;   // a column header
+    bool taxTable = false; // the header of a table of taxes, not of items
     // A field of the shop or the document (cashier, date, invoice number),
     // worked out when first asked.
     mutable std::optional<bool> field;
@@ -46,27 +48,42 @@ struct LineInfo {
     bool discount = false;    // a figure row that takes money off an item
     bool statesTotal = false; // a total, subtotal, balance, tender or change with an amount
     std::optional<Figure> figure;
+    // Its figure words all name goods too ("CASH", "TIP", "PROMO"): a figure
+    // only where it stands among the figures.
+    bool goodsLabel = false;
+    // Such a line read as an item by its place: its words are its name.
+    bool goodsItem = false;
+    // An item's row with a figure glued after it on the same line: the items
+    // end with it.
+    std::optional<Figure> gluedFigure;
 };
 
-enum class ColumnKind { description, quantity, price, amount, code, other };
+enum class ColumnKind { description, quantity, price, amount, code, tax, other };
+
+// What a column header says: which of two price columns comes first, and
+// whether it heads the items or a table of taxes.
+struct ColumnHeader {
+    ColumnOrder order = ColumnOrder::unknown;
+    bool itemColumns = false; // a name, quantity or price column
+    bool taxColumns = false;  // a tax's column: a tax summary's header when no item column stands in it
+};
 
 // "DESCRIPTION   QTY   PRICE   AMOUNT", "QTY RM RM", "ITEM U/P ISS EXC SOLD
-// AMT": a line without figures that names the item columns, at least one of
-// them a quantity, price or amount. Its order tells which of two price
-// columns is which. None for any other line.
-std::optional<ColumnOrder> columnHeaderOrder(const QString &lower)
+// AMT", "CODE  %  NET  TAX  TOTAL": a line without figures that names
+// columns, at least one of them a quantity, price or amount. None for any
+// other line.
+std::optional<ColumnHeader> columnHeaderOf(const QString &lower)
 {
     if (digitCount(lower) > 0)
         return std::nullopt;
     static const QHash<QString, ColumnKind> columns = [] {
         QHash<QString, ColumnKind> out;
         for (const char *w :
-             {"item", "items", "description", "descriptions", "desc", "particulars", "product", "products",
-              "article", "articles", "name", "goods", "details", "artikel", "bezeichnung", "designation",
-              "descripcion", "descrizione", "omschrijving"})
+             {"item", "description", "desc", "particulars", "product", "article", "name", "goods", "details",
+              "artikel", "bezeichnung", "designation", "descripcion", "descrizione", "omschrijving"})
             out.insert(QLatin1String(w), ColumnKind::description);
-        for (const char *w : {"qty", "qnty", "qtys", "quantity", "pcs", "nos", "units", "menge", "anzahl",
-                              "qte", "cant", "cantidad", "quantita", "aantal", "kuantiti", "jml"})
+        for (const char *w : {"qty", "quantity", "pcs", "nos", "units", "menge", "anzahl", "qte", "cant",
+                              "cantidad", "quantita", "aantal", "kuantiti", "jml"})
             out.insert(QLatin1String(w), ColumnKind::quantity);
         for (const char *w :
              {"price", "rate", "unit", "each", "preis", "prix", "precio", "prezzo", "prijs", "harga", "up"})
@@ -76,9 +93,12 @@ std::optional<ColumnOrder> columnHeaderOrder(const QString &lower)
             out.insert(QLatin1String(w), ColumnKind::amount);
         for (const char *w : {"code", "sku", "plu", "barcode", "ref", "no", "nr"})
             out.insert(QLatin1String(w), ColumnKind::code);
-        for (const char *w : {"disc", "discount", "tax", "gst", "sst", "vat", "uom", "sale", "sales", "sold",
-                              "supply", "type", "mwst", "tva", "iva", "btw"})
+        for (const char *w : {"disc", "discount", "uom", "sale", "sold", "supply", "type"})
             out.insert(QLatin1String(w), ColumnKind::other);
+        // A tax's column: a tax summary prints one beside its net amounts.
+        for (const char *w :
+             {"tax", "gst", "sst", "vat", "mwst", "tva", "iva", "btw", "cgst", "sgst", "igst", "ppn"})
+            out.insert(QLatin1String(w), ColumnKind::tax);
         for (const QString &mark : moneyMarks()) {
             const QString lower = mark.toLower();
             if (lower.size() >= 2 &&
@@ -87,76 +107,119 @@ std::optional<ColumnOrder> columnHeaderOrder(const QString &lower)
         }
         return out;
     }();
-    QSet<ColumnKind> kinds;
-    int known = 0;
-    int unknown = 0;
-    const auto damaged = [](const QString &word) -> std::optional<ColumnKind> {
-        // "Deseription", "Quantlty": a long column word with one letter misread.
-        static const QList<std::pair<QString, ColumnKind>> longWords{
-            {u"description"_s, ColumnKind::description},
-            {u"particulars"_s, ColumnKind::description},
-            {u"quantity"_s, ColumnKind::quantity},
-            {u"amount"_s, ColumnKind::amount},
-            {u"product"_s, ColumnKind::description}};
+    // The long column words tills shorten or recognition damages.
+    static const QList<std::pair<QString, ColumnKind>> longWords{{u"description"_s, ColumnKind::description},
+                                                                 {u"particulars"_s, ColumnKind::description},
+                                                                 {u"quantity"_s, ColumnKind::quantity},
+                                                                 {u"amount"_s, ColumnKind::amount},
+                                                                 {u"product"_s, ColumnKind::description}};
+    const auto longForm = [](QStringView word) -> std::optional<ColumnKind> {
         for (const auto &[form, kind] : longWords) {
-            if (word.size() != form.size() || word.front() != form.front())
+            if (word.front() != form.front())
                 continue;
-            qsizetype differ = 0;
-            for (qsizetype i = 0; i < word.size(); ++i)
-                differ += word[i] != form[i] ? 1 : 0;
-            if (differ == 1)
-                return kind;
+            // Written short by dropping letters ("QNTY", "PDT"): its first
+            // and last letter and the rest in order.
+            if (word.size() >= 3 && word.size() < form.size() && word.back() == form.back()) {
+                qsizetype at = 0;
+                for (const QChar c : word) {
+                    at = form.indexOf(c, at);
+                    if (at < 0)
+                        break;
+                    ++at;
+                }
+                if (at > 0)
+                    return kind;
+            }
+            // "Deseription", "Quantlty": one letter misread.
+            if (word.size() == form.size()) {
+                qsizetype differ = 0;
+                for (qsizetype i = 0; i < word.size(); ++i)
+                    differ += word[i] != form[i] ? 1 : 0;
+                if (differ == 1)
+                    return kind;
+            }
         }
         return std::nullopt;
     };
+    const auto kindOf = [&](QStringView word) -> std::optional<ColumnKind> {
+        if (const auto it = columns.constFind(QString::fromRawData(word.data(), word.size()));
+            it != columns.cend())
+            return *it;
+        // A column word in the plural: "ITEMS", "QTYS".
+        if (word.size() > 3 && word.back() == u's') {
+            if (const auto it = columns.constFind(QString::fromRawData(word.data(), word.size() - 1));
+                it != columns.cend())
+                return *it;
+        }
+        return longForm(word);
+    };
+    // The kinds of column named, one bit each.
+    unsigned kinds = 0;
+    const auto bit = [](ColumnKind kind) { return 1u << unsigned(kind); };
+    const auto has = [&](ColumnKind kind) { return (kinds & bit(kind)) != 0; };
+    int known = 0;
+    int unknown = 0;
+    bool taxes = false;
+    qsizetype quantityAt = -1;
+    qsizetype priceAt = -1;
     const TextPieces words = letterRunsOf(lower);
-    for (const QStringView view : words) {
-        const QString word = QString::fromRawData(view.data(), view.size());
-        auto it = columns.constFind(word);
-        if (it == columns.cend()) {
-            if (const std::optional<ColumnKind> kind = damaged(word)) {
-                ++known;
-                kinds.insert(*kind);
-            } else {
-                ++unknown;
-            }
+    for (const QStringView word : words) {
+        const std::optional<ColumnKind> kind = kindOf(word);
+        if (!kind) {
+            ++unknown;
             continue;
         }
         ++known;
-        kinds.insert(*it);
+        kinds |= bit(*kind);
+        taxes = taxes || *kind == ColumnKind::tax;
+        const qsizetype at = word.data() - lower.data();
+        // A unit of measure may head a column before the quantity: "UNIT"
+        // alone does not tell the price column.
+        if (*kind == ColumnKind::quantity && quantityAt < 0)
+            quantityAt = at;
+        if (*kind == ColumnKind::price && word != u"unit"_s && priceAt < 0)
+            priceAt = at;
     }
     // "U/P", "U.P": the unit price column.
-    if (lower.contains(u"u/p"_s) || lower.contains(u"u.p"_s)) {
-        ++known;
-        kinds.insert(ColumnKind::price);
-    }
-    kinds.remove(ColumnKind::other);
-    // "(RM)   (RM)": the currency line of a header printed over two lines.
-    if (known >= 2 && unknown == 0 && kinds.size() == 1 && kinds.contains(ColumnKind::amount) &&
-        words.size() == known && std::all_of(lower.begin(), lower.end(), [](QChar c) {
-            return c.isLetter() || c == u' ' || c == u'(' || c == u')';
-        }))
-        return ColumnOrder::unknown;
-    const bool priced = kinds.contains(ColumnKind::quantity) || kinds.contains(ColumnKind::price) ||
-                        kinds.contains(ColumnKind::amount);
-    if (kinds.size() < 2 || !priced || unknown >= known || (unknown > 1 && known < 3))
-        return std::nullopt;
-    static const QStringList quantityWords{u"qty"_s, u"qnty"_s, u"quantity"_s, u"menge"_s, u"qte"_s};
-    static const QStringList priceWords{u"price"_s, u"u/p"_s, u"u.p"_s, u"rate"_s, u"preis"_s, u"prix"_s};
-    const auto firstOf = [&](const QStringList &words) {
-        qsizetype at = -1;
-        for (const QString &w : words) {
-            const qsizetype i = lower.indexOf(w);
-            if (i >= 0 && (at < 0 || i < at))
-                at = i;
+    for (const QString &up : {u"u/p"_s, u"u.p"_s}) {
+        if (const qsizetype at = lower.indexOf(up); at >= 0) {
+            ++known;
+            kinds |= bit(ColumnKind::price);
+            priceAt = priceAt < 0 ? at : std::min(priceAt, at);
         }
-        return at;
-    };
-    const qsizetype q = firstOf(quantityWords);
-    const qsizetype p = firstOf(priceWords);
-    if (q < 0 || p < 0)
-        return ColumnOrder::unknown;
-    return q < p ? ColumnOrder::quantityFirst : ColumnOrder::priceFirst;
+    }
+    taxes = taxes || lower.contains(u'%');
+    kinds &= ~(bit(ColumnKind::other) | bit(ColumnKind::tax));
+    const int kindCount = std::popcount(kinds);
+    ColumnHeader out;
+    out.taxColumns = taxes;
+    out.itemColumns = has(ColumnKind::description) || has(ColumnKind::quantity) || has(ColumnKind::price);
+    // "(RM)   (RM)": the currency line of a header printed over two lines.
+    if (known >= 2 && unknown == 0 && kinds == bit(ColumnKind::amount) && words.size() == known &&
+        std::all_of(lower.begin(), lower.end(),
+                    [](QChar c) { return c.isLetter() || c == u' ' || c == u'(' || c == u')'; }))
+        return out;
+    const bool priced = has(ColumnKind::quantity) || has(ColumnKind::price) || has(ColumnKind::amount);
+    if (kindCount < 2 || !priced || unknown >= known || (unknown > 1 && known < 3))
+        return std::nullopt;
+    if (quantityAt >= 0 && priceAt >= 0)
+        out.order = quantityAt < priceAt ? ColumnOrder::quantityFirst : ColumnOrder::priceFirst;
+    return out;
+}
+
+// A rate at the start of the text: "6%", "@ 6%", "8.00 %".
+bool startsWithRate(QStringView text)
+{
+    if (text.startsWith(u'@'))
+        text = text.mid(1);
+    while (!text.isEmpty() && text.front() == u' ')
+        text = text.mid(1);
+    qsizetype k = 0;
+    while (k < text.size() && (text[k].isDigit() || text[k] == u'.' || text[k] == u','))
+        ++k;
+    while (k > 0 && k < text.size() && text[k] == u' ')
+        ++k;
+    return k > 0 && k < text.size() && text[k] == u'%';
 }
 
 // A field of the shop's or the document's header, never an item's name: a
@@ -214,9 +277,21 @@ bool isFieldLine(const QString &lower)
         QStringView rest = QStringView(lower).mid(word.data() + word.size() - lower.data());
         while (!rest.isEmpty() && (rest.front() == u' ' || rest.front() == u'.'))
             rest = rest.mid(1);
-        if (!rest.isEmpty() && (rest.front() == u':' || rest.front() == u'#' || rest.front().isDigit() ||
+        // A tax's word and its rate mark the tax on an item's name ("NASI
+        // AYAM SST 6%"): no field's value.
+        if (startsWithRate(rest))
+            continue;
+        if (!rest.isEmpty() && (rest.front() == u':' || rest.front() == u'#' ||
                                 (rest.startsWith(u"no") && (rest.size() == 2 || !rest[2].isLetter()))))
             return true;
+        // A figure after the field's name is its value only when nothing but
+        // other fields follows it: "TABLE 12", "TABLE 7 PAX 3" are fields,
+        // "TABLE 4 LEGS" is a thing sold.
+        if (!rest.isEmpty() && rest.front().isDigit()) {
+            const TextPieces after = letterRunsOf(rest);
+            if (std::all_of(after.cbegin(), after.cend(), [&](QStringView w) { return kindOf(w) != 0; }))
+                return true;
+        }
     }
     return allTitle || dateOrTime.matches(lower);
 }
@@ -243,8 +318,8 @@ bool isCodeLine(const QString &line, const QString &lower)
     return startsWithAny(label, labels) && digitCount(value) >= 4 && letterCount(value) <= 2;
 }
 
-// A component or choice under an item, printed without a price: "1 L COKE",
-// "-EXTRA CHEESE", "* NO ICE".
+// A component or choice under an item, printed without a price: "2 SCOOPS
+// VANILLA", "-EXTRA CHEESE", "* NO ICE".
 bool isSubLine(const QString &trimmed)
 {
     if (trimmed.isEmpty())
@@ -260,7 +335,7 @@ bool isSubLine(const QString &trimmed)
 }
 
 // A count of the items, without an amount: "3 ITEMS", "ITEM(S) : 2 QTY(S) : 5",
-// "NO. OF ITEMS 4", "TOTAL QTY 7", "3 NOS". A pack size ("(50PCS)") and an
+// "NO. OF ITEMS 4", "TOTAL QTY 7", "3 NOS". A pack size ("(24PCS)") and an
 // article's number ("ITEM NO. : 40012345") are none.
 bool isCountLine(const QString &lower)
 {
@@ -278,15 +353,18 @@ bool isCountLine(const QString &lower)
         return false;
     if (figureOfLabel(text) == Figure::count)
         return true;
-    static const QSet<QString> counts{u"items"_s, u"qty"_s,      u"qtys"_s,
-                                      u"count"_s, u"articles"_s, u"quantity"_s};
+    static const QSet<QString> counts{u"items"_s, u"qty"_s, u"count"_s, u"articles"_s, u"quantity"_s};
     static const QSet<QString> fillers{u"item"_s, u"no"_s,  u"of"_s,     u"total"_s,
                                        u"ttl"_s,  u"tot"_s, u"article"_s};
     static const QSet<QString> units{u"pcs"_s, u"pc"_s, u"units"_s, u"no"_s, u"nos"_s};
+    // A count's word, also in the plural ("QTY(S)").
+    const auto countWord = [](QStringView w) {
+        return setHolds(counts, w) || (w.size() > 3 && w.back() == u's' && setHolds(counts, w.chopped(1)));
+    };
     const TextPieces found = letterRunsOf(text);
-    if (std::any_of(found.cbegin(), found.cend(), [](QStringView w) { return setHolds(counts, w); }) &&
+    if (std::any_of(found.cbegin(), found.cend(), countWord) &&
         std::all_of(found.cbegin(), found.cend(),
-                    [](QStringView w) { return setHolds(counts, w) || setHolds(fillers, w); }))
+                    [&](QStringView w) { return countWord(w) || setHolds(fillers, w); }))
         return true;
     // A number and the unit it counts, alone: "3 NO", "5 PCS".
     if (pieces.size() == 2 && found.size() == 1 && setHolds(units, found.first()))
@@ -294,6 +372,67 @@ bool isCountLine(const QString &lower)
     // A total's word, a word recognition damaged and a whole number: "Total aTY: 4".
     return found.size() == 2 && (found.first() == u"total"_s || found.first() == u"ttl"_s) &&
            digitCount(text) <= 3 && !text.contains(u'.') && !text.contains(u',');
+}
+
+// The line with a label recognition glued to the amount that ends it set
+// apart: "TOTAL14.90" is "TOTAL 14.90". Any other line as it stands.
+QString withAmountApart(const QString &line)
+{
+    qsizetype end = line.size();
+    while (end > 0 && line[end - 1] == u' ')
+        --end;
+    qsizetype start = end;
+    while (start > 0 && line[start - 1] != u' ')
+        --start;
+    // Letters, then a figure with two decimals.
+    qsizetype k = start;
+    while (k < end && line[k].isLetter())
+        ++k;
+    if (k - start < 2 || end - k < 4 || !line[k].isDigit() || !line[end - 1].isDigit() ||
+        !line[end - 2].isDigit() || (line[end - 3] != u'.' && line[end - 3] != u','))
+        return line;
+    for (qsizetype j = k; j < end - 3; ++j) {
+        if (!line[j].isDigit() && line[j] != u',' && line[j] != u'.')
+            return line;
+    }
+    QString out = line;
+    out.insert(k, u' ');
+    return out;
+}
+
+// A piece that ends in a price of two decimals: "6.40", "RM6.40", "12,50".
+bool endsInPrice(QStringView piece)
+{
+    const qsizetype n = piece.size();
+    return n >= 4 && piece[n - 1].isDigit() && piece[n - 2].isDigit() &&
+           (piece[n - 3] == u'.' || piece[n - 3] == u',') && piece[n - 4].isDigit();
+}
+
+// Two printed lines the layout put on one: an item's row and, after its
+// price, a figure's label with its amount ("WOOD GLUE 250ML   6.40   TOTAL
+// 14.90"). The item's columns and the figure; none for any other line.
+std::optional<std::pair<ItemColumns, Figure>> gluedFigureOf(const QString &line, ColumnOrder order,
+                                                            const NumberStyle &style)
+{
+    const TextPieces pieces = piecesOf(line);
+    if (std::count_if(pieces.cbegin(), pieces.cend(), endsInPrice) < 2)
+        return std::nullopt;
+    // The last price with a word after it and an amount after that.
+    for (qsizetype k = pieces.size() - 3; k >= 1; --k) {
+        if (!endsInPrice(pieces[k]) || letterCount(pieces[k + 1]) < 2)
+            continue;
+        const qsizetype cut = pieces[k].data() + pieces[k].size() - line.data();
+        const std::optional<ItemColumns> item = readItemColumns(line.left(cut), order, style);
+        const std::optional<ItemColumns> rest = readItemColumns(line.mid(cut), order, style);
+        if (!item || !rest || !namesSomething(item->name) || isFigureRow(item->name))
+            return std::nullopt;
+        // A discount glued after an item is its own row's business: no end.
+        const std::optional<Figure> figure = readLabel(rest->name).figure;
+        if (!figure || figure == Figure::discount)
+            return std::nullopt;
+        return std::make_pair(*item, *figure);
+    }
+    return std::nullopt;
 }
 
 // Past the totals: tenders, the tax summary, the footer.
@@ -313,6 +452,12 @@ struct Row {
     bool in = true;
     bool doubtful = false;
     QList<qsizetype> notes; // lines kept as notes under the row
+    // For a trace only: the other lines of the row (its name, code,
+    // quantity) and why the figures decide whether it counts.
+    QList<qsizetype> parts;
+    QString doubt;
+
+    void addDoubt(const QString &why) { doubt = doubt.isEmpty() ? why : doubt + u"; "_s + why; }
 };
 
 QString joinedName(const QStringList &parts)
@@ -325,28 +470,106 @@ QString joinedName(const QStringList &parts)
     return kept.join(u' ');
 }
 
+// "LABEL : value", not a code with a colon before a name ("SR: 9551234
+// RICE", "ZR:"), nor a time.
+bool isLabelledLine(const QString &trimmed)
+{
+    const qsizetype colon = trimmed.indexOf(u':');
+    if (colon < 0)
+        return false;
+    const QStringView before = QStringView(trimmed).left(colon).trimmed();
+    if (std::none_of(before.begin(), before.end(), [](QChar c) { return c.isLetter(); }))
+        return false;
+    // A code is one word.
+    return before.contains(u' ') || (!isTaxCode(before) && !isArticleNumber(before));
+}
+
+// A short code with numbers and nothing else, neither a name nor an article
+// number: the code and rate of a tax summary row ("SR 6 6.00", "SR @ A",
+// "S 6"), which the row patterns read as an item.
+bool isTaxCodeAndRate(const QString &description)
+{
+    const auto letters = [](QStringView w) {
+        return std::count_if(w.begin(), w.end(), [](QChar c) { return c.isLetter(); });
+    };
+    // Short, and its first word a code: few rows get past this.
+    if (description.size() > 24 || letters(description) == 0)
+        return false;
+    const TextPieces words = piecesOf(description);
+    return std::all_of(words.cbegin(), words.cend(), [&](QStringView w) {
+        const qsizetype n = letters(w);
+        return n == 0 ? !isArticleNumber(w) : isTaxCode(w) || n == 1;
+    });
+}
+
+QString traceFigureWord(const std::optional<Figure> &figure)
+{
+    if (!figure)
+        return u"a figure"_s;
+    switch (*figure) {
+    case Figure::total:
+        return u"a total"_s;
+    case Figure::subtotal:
+        return u"a subtotal"_s;
+    case Figure::tax:
+        return u"a tax"_s;
+    case Figure::rounding:
+        return u"a rounding"_s;
+    case Figure::tender:
+        return u"a tender"_s;
+    case Figure::change:
+        return u"the change"_s;
+    case Figure::balance:
+        return u"a balance"_s;
+    case Figure::count:
+        return u"a count of items"_s;
+    case Figure::discount:
+        return u"a discount"_s;
+    case Figure::charge:
+        return u"a charge"_s;
+    case Figure::deposit:
+        return u"a deposit"_s;
+    }
+    return u"a figure"_s;
+}
+
+QString traceMoney(double value)
+{
+    return QString::number(value, 'f', 2);
+}
+
 // One receipt's item block, read in passes over its lines, each linear in
-// them.
+// them. With a trace, each pass writes down what it made of the lines it
+// decided.
 class BlockReader {
 public:
-    BlockReader(const QStringList &lines, const ItemSums &sums)
-        : m_lines(lines), m_lower(lowercasedLines(lines)), m_sums(sums), m_info(lines.size())
+    BlockReader(const QStringList &lines, const ItemSums &sums, ItemTrace *trace)
+        : m_lines(lines), m_lower(lowercasedLines(lines)), m_sums(sums), m_info(lines.size()), m_trace(trace)
     {
     }
 
     ItemBlockReading read()
     {
+        if (m_trace) {
+            m_trace->lines.clear();
+            for (const QString &line : m_lines)
+                m_trace->lines.append(ItemTrace::Line{line, ItemTrace::Role::other, QString()});
+        }
         if (m_lines.isEmpty())
             return m_out;
         classify();
-        if (!findBlock())
-            return m_out;
-        collectRows();
-        if (m_rows.isEmpty())
-            return m_out;
-        nameRows();
-        continueNamesAndNotes();
-        choose();
+        const bool found = findBlock();
+        if (found) {
+            collectRows();
+            if (!m_rows.isEmpty()) {
+                nameRows();
+                continueNamesAndNotes();
+                leaveOutFigures();
+                choose();
+            }
+        }
+        if (m_trace)
+            finishTrace(found);
         return m_out;
     }
 
@@ -382,25 +605,37 @@ private:
     {
         const bool coded = r.cols.priced && !r.cols.productOnly && r.cols.code;
         return !r.cols.unitOnlyName && namesSomething(r.name) &&
-               (coded || !isFigureRow(r.name) || m_info[r.line].discount);
+               (coded || !isFigureRow(r.name) || m_info[r.line].discount || m_info[r.line].goodsItem);
     }
 
+    // Writes down what a line is; only with a trace.
+    void mark(qsizetype j, ItemTrace::Role role, const QString &rule)
+    {
+        m_trace->lines[j].role = role;
+        m_trace->lines[j].rule = rule;
+    }
+    static QString rowName(qsizetype k) { return u"row %1"_s.arg(k + 1); }
+
     void classify();
+    void figuresByPlace();
     bool findBlock();
     void collectRows();
     QList<qsizetype> linesAboveFirstRow(int most) const;
     QList<qsizetype> between(qsizetype k) const;
     void nameRows();
     void continueNamesAndNotes();
+    void leaveOutFigures();
     void choose();
+    void finishTrace(bool found);
 
     const QStringList &m_lines;
     const QStringList m_lower;
     ItemSums m_sums;
     QList<LineInfo> m_info;
+    ItemTrace *m_trace = nullptr;
     NumberStyle m_style;
     ColumnOrder m_order = ColumnOrder::unknown;
-    qsizetype m_blockStart = 0; // after the last column header above the totals
+    qsizetype m_blockStart = 0; // after the last column header above the items
     qsizetype m_begin = 0;      // the first row
     qsizetype m_blockEnd = 0;   // the first total or stop below the first row
     QList<Row> m_rows;
@@ -417,24 +652,26 @@ void BlockReader::classify()
     const qsizetype n = m_lines.size();
     m_style = numberStyleOf(m_lines);
     for (qsizetype i = 0; i < n; ++i) {
-        if (const std::optional<ColumnOrder> order = columnHeaderOrder(m_lower[i])) {
+        if (const std::optional<ColumnHeader> header = columnHeaderOf(m_lower[i])) {
             m_info[i].header = true;
-            if (m_order == ColumnOrder::unknown)
-                m_order = *order;
+            m_info[i].taxTable = header->taxColumns && !header->itemColumns;
+            if (m_order == ColumnOrder::unknown && !m_info[i].taxTable)
+                m_order = header->order;
         }
     }
     for (qsizetype i = 0; i < n; ++i) {
         LineInfo &li = m_info[i];
         const QString &lower = m_lower[i];
         const QString trimmed = trimmedSpaces(m_lines[i]);
-        li.labelled = lower.contains(u':');
+        li.labelled = isLabelledLine(trimmed);
         if (trimmed.isEmpty()) {
             li.kind = LineKind::blank;
             continue;
         }
-        std::optional<ItemColumns> cols = readItemColumns(m_lines[i], m_order, m_style);
+        const QString line = withAmountApart(m_lines[i]);
+        std::optional<ItemColumns> cols = readItemColumns(line, m_order, m_style);
         if (!cols && !li.header)
-            cols = readItemPattern(m_lines[i]);
+            cols = readItemPattern(line);
         if (cols) {
             li.cols = *cols;
             const QString &label = cols->name;
@@ -443,9 +680,9 @@ void BlockReader::classify()
             // name says ("TAX-01  Service fee  1  5.00  5.00").
             const bool coded = cols->priced && !cols->productOnly && cols->code;
             const bool figureLabel =
-                !coded && (reading.figure || reading.serviceCharge || isSummaryLine(m_lines[i]));
+                !coded && (reading.figure || reading.serviceCharge || isSummaryLine(line));
             if (figureLabel) {
-                if (const std::optional<ItemColumns> pattern = readItemPattern(m_lines[i]);
+                if (const std::optional<ItemColumns> pattern = readItemPattern(line);
                     pattern && pattern->code && pattern->priced) {
                     li.cols = *pattern;
                     li.kind = LineKind::row;
@@ -455,6 +692,7 @@ void BlockReader::classify()
                 if (!li.figure)
                     li.figure = readLabel(lower).figure;
                 li.discount = reading.discount && cols->amount < 0;
+                li.goodsLabel = reading.goodsWords && !reading.serviceCharge;
                 li.kind = li.discount ? LineKind::figure : LineKind::total;
                 li.statesTotal = li.figure == Figure::total || li.figure == Figure::subtotal ||
                                  li.figure == Figure::balance || li.figure == Figure::tender ||
@@ -465,18 +703,35 @@ void BlockReader::classify()
             // 12.00") is no item.
             if (!cols->priced && !cols->code && digitCount(label) > 0 && isFieldLineAt(i)) {
                 li.kind = LineKind::other;
+                if (m_trace)
+                    mark(i, ItemTrace::Role::other, u"a field of the shop or the document, with an amount"_s);
+                continue;
+            }
+            if (const auto glued = gluedFigureOf(line, m_order, m_style)) {
+                li.cols = glued->first;
+                li.gluedFigure = glued->second;
+                li.kind = LineKind::row;
                 continue;
             }
             li.kind = cols->productOnly && !namesSomething(label) ? LineKind::qp : LineKind::row;
             continue;
         }
+        // A column header names columns, not a figure, whatever its words
+        // ("QTY", "TOTAL", "GST"): where it stands decides what it does.
+        if (li.header) {
+            li.kind = LineKind::other;
+            continue;
+        }
+        // A tax's mark after a name ("NASI AYAM SST 6%") leaves it a name:
+        // its label is read without the mark.
         if (isNoItemText(lower)) {
             li.kind = LineKind::stop;
         } else if (isCountLine(lower)) {
             li.kind = LineKind::total;
+            li.figure = Figure::count;
         } else if (isCodeLine(trimmed, lower)) {
             li.kind = LineKind::code;
-        } else if (const LabelReading reading = readLabel(trimmed); reading.figure) {
+        } else if (const LabelReading reading = readLabel(withoutTaxMark(trimmed)); reading.figure) {
             li.figure = reading.figure;
             li.kind = li.figure == Figure::discount ? LineKind::figure : LineKind::total;
         } else if (isSubLine(trimmed)) {
@@ -486,6 +741,84 @@ void BlockReader::classify()
         } else {
             li.kind = LineKind::other;
         }
+    }
+    figuresByPlace();
+}
+
+// A line is a figure by its place among the lines as much as by its words.
+// A label made only of words that also name goods ("CASH", "TIP", "BAR",
+// "NETT", "PROMO") with item rows above and below it, and whose amount is not
+// what the rows above come to, is an item; right above the figures, the
+// figures decide whether it is one. A row of a label the vocabulary
+// lacks that ends the rows right above the figures, whose amount is what two
+// or more rows above it come to and stands again on a figure's line below,
+// is a figure ("SPRZEDAZ OPODATKOWANA A 12,30" over its tax and total).
+void BlockReader::figuresByPlace()
+{
+    const qsizetype n = m_lines.size();
+    const auto priced = [&](qsizetype j) {
+        const LineKind k = m_info[j].kind;
+        return k == LineKind::row || k == LineKind::qp || k == LineKind::total || k == LineKind::figure;
+    };
+    const auto isItemRow = [&](qsizetype j) {
+        return m_info[j].kind == LineKind::row || m_info[j].kind == LineKind::qp;
+    };
+    // The nearest priced line below each line, and the nearest that is not
+    // itself such a line of goods words, in one pass from the bottom.
+    QList<qsizetype> nextPriced(n, -1);
+    QList<qsizetype> nextSolid(n, -1);
+    for (qsizetype j = n - 2; j >= 0; --j) {
+        nextPriced[j] = priced(j + 1) ? j + 1 : nextPriced[j + 1];
+        nextSolid[j] = priced(j + 1) && !m_info[j + 1].goodsLabel ? j + 1 : nextSolid[j + 1];
+    }
+    // The last figure line each amount stands on, in cents.
+    QHash<qint64, qsizetype> lastOnFigure;
+    for (qsizetype j = 0; j < n; ++j) {
+        const LineInfo &li = m_info[j];
+        if (li.kind == LineKind::total && li.cols.amount > 0 && !li.goodsLabel)
+            lastOnFigure.insert(std::llround(li.cols.amount * 100), j);
+    }
+    double running = 0;
+    int rowsAbove = 0;
+    std::optional<qsizetype> prevPriced;
+    for (qsizetype i = 0; i < n; ++i) {
+        LineInfo &li = m_info[i];
+        if (!priced(i))
+            continue;
+        const qsizetype next = nextPriced[i];
+        const qsizetype solid = nextSolid[i];
+        const bool rowBelow = solid >= 0 && isItemRow(solid);
+        const bool sumAbove = rowsAbove > 0 && std::abs(li.cols.amount - running) < 0.005;
+        // Cash over the change it gave is paid, whatever stands above it.
+        const bool settledBelow =
+            solid >= 0 && (m_info[solid].figure == Figure::change || m_info[solid].figure == Figure::tender);
+        if (li.goodsLabel && li.kind == LineKind::total && !sumAbove && !settledBelow && li.cols.amount > 0 &&
+            (!prevPriced || isItemRow(*prevPriced)) && solid >= 0) {
+            // Right above the figures it may be either: the figures decide.
+            if (!rowBelow)
+                li.cols.uncertain = true;
+            li.kind = LineKind::row;
+            li.figure.reset();
+            li.statesTotal = false;
+            li.goodsLabel = false;
+            li.goodsItem = true;
+        } else if (li.kind == LineKind::row && !li.cols.priced && !li.cols.code && rowsAbove >= 2 &&
+                   sumAbove && next >= 0 && m_info[next].kind == LineKind::total &&
+                   lastOnFigure.value(std::llround(li.cols.amount * 100), -1) >= next) {
+            li.kind = LineKind::total;
+            li.figure = Figure::subtotal;
+            li.statesTotal = true;
+        }
+        if (isItemRow(i)) {
+            running += li.cols.amount;
+            ++rowsAbove;
+        } else if (li.kind == LineKind::figure && li.discount) {
+            running += li.cols.amount; // money taken off the item above
+        } else {
+            running = 0;
+            rowsAbove = 0;
+        }
+        prevPriced = i;
     }
 }
 
@@ -509,16 +842,45 @@ bool BlockReader::findBlock()
             firstTotal = i;
             break;
         }
+        if (firstRow >= 0 && m_info[i].gluedFigure) {
+            firstTotal = i + 1;
+            break;
+        }
     }
+    // A column header starts the items below it. Under items it starts
+    // nothing: a header repeated (a second page) lets them go on, a tax
+    // table's header ends them.
+    bool itemsAbove = false;
     for (qsizetype i = 0; i < firstTotal; ++i) {
-        if (m_info[i].header && m_info[i].kind != LineKind::row)
-            m_blockStart = i + 1;
+        LineInfo &li = m_info[i];
+        if (li.header && li.kind != LineKind::row) {
+            if (!itemsAbove) {
+                m_blockStart = i + 1;
+                if (m_trace)
+                    mark(i, ItemTrace::Role::header, u"column header: the items begin below it"_s);
+            } else if (li.taxTable) {
+                li.kind = LineKind::total;
+                li.figure = Figure::tax;
+                firstTotal = i;
+                if (m_trace)
+                    mark(i, ItemTrace::Role::header, u"a tax table's header under the items: it ends them"_s);
+                break;
+            } else if (m_trace) {
+                mark(i, ItemTrace::Role::header, u"column header under the items: they go on below it"_s);
+            }
+            continue;
+        }
+        itemsAbove = itemsAbove || (i >= m_blockStart && isRow(i) && std::abs(li.cols.amount) >= 0.005);
     }
     // Past the first total that states an amount, nothing is an item.
     qsizetype itemsEnd = n;
     for (qsizetype i = m_blockStart; i < n; ++i) {
         if (m_info[i].statesTotal) {
             itemsEnd = i;
+            break;
+        }
+        if (m_info[i].gluedFigure) {
+            itemsEnd = i + 1;
             break;
         }
     }
@@ -540,6 +902,10 @@ bool BlockReader::findBlock()
             m_blockEnd = i;
             break;
         }
+        if (m_info[i].gluedFigure) {
+            m_blockEnd = i + 1;
+            break;
+        }
     }
     return true;
 }
@@ -550,16 +916,26 @@ void BlockReader::collectRows()
     // The rows, with the quantity-at-price lines that follow a row, or stand
     // between a name and its amount line ("BANANAS", "2 @ 0.65", "1.30").
     double running = 0;
-    std::optional<qsizetype> pending; // a quantity-at-price line waiting for its amount
+    qsizetype pending = -1; // a quantity-at-price line waiting for its amount
     for (qsizetype i = m_begin; i < m_blockEnd; ++i) {
         LineInfo &li = m_info[i];
+        Row *above = m_rows.isEmpty() ? nullptr : &m_rows.last();
+        const bool rightBelow =
+            above && above->line == i - 1 && namesSomething(above->cols.name) && !above->cols.priced;
         if (li.kind == LineKind::qp) {
-            if (!m_rows.isEmpty() && !m_rows.last().cols.priced && m_rows.last().line >= i - 2 &&
-                std::abs(m_rows.last().cols.amount - li.cols.amount) < 0.011) {
-                m_rows.last().cols.quantity = li.cols.quantity;
-                m_rows.last().cols.unitPrice = li.cols.unitPrice;
-                m_rows.last().cols.priced = true;
+            if (above && !above->cols.priced && above->line >= i - 2 &&
+                std::abs(std::abs(above->cols.amount) - li.cols.amount) < 0.011) {
+                // A return prints its amount with the minus: the price takes it.
+                above->cols.quantity = li.cols.quantity;
+                above->cols.unitPrice =
+                    above->cols.amount < 0 && li.cols.amount > 0 ? -li.cols.unitPrice : li.cols.unitPrice;
+                above->cols.priced = true;
+                if (m_trace)
+                    above->parts.append(i);
                 m_consumed.insert(i);
+                if (m_trace)
+                    mark(i, ItemTrace::Role::item,
+                         u"quantity and price of %1"_s.arg(rowName(m_rows.size() - 1)));
                 continue;
             }
             // An amount line of its own right below takes it.
@@ -571,12 +947,63 @@ void BlockReader::collectRows()
                 m_attached.insert(i);
                 continue;
             }
+            // Right under a named row it is that row's, whatever it comes to:
+            // the amount printed stands, and the figures decide whether the
+            // quantity times the price is the item's instead.
+            if (rightBelow) {
+                const double q = li.cols.quantity;
+                const double p = li.cols.unitPrice;
+                above->cols.otherReading = ItemColumns::Product{q, p};
+                if (q > 0 && std::abs(above->cols.amount / q * 100 -
+                                      std::round(above->cols.amount / q * 100)) < 1e-6) {
+                    above->cols.quantity = q;
+                    above->cols.unitPrice = above->cols.amount / q;
+                }
+                if (m_trace)
+                    above->parts.append(i);
+                m_consumed.insert(i);
+                if (m_trace)
+                    mark(i, ItemTrace::Role::item,
+                         u"quantity and price of %1 (they come to %2, the row says %3)"_s.arg(
+                             rowName(m_rows.size() - 1), traceMoney(q * p), traceMoney(above->cols.amount)));
+                continue;
+            }
             li.kind = LineKind::row;
         }
         if (li.kind != LineKind::row && !(li.kind == LineKind::figure && li.discount))
             continue;
-        if (li.cols.productOnly && li.cols.unitPrice <= 0)
-            continue; // "2 x 0.00": nothing charged
+        if (li.cols.productOnly && li.cols.unitPrice <= 0) {
+            if (m_trace)
+                mark(i, ItemTrace::Role::leftOut, u"a quantity at a price of 0: nothing charged"_s);
+            continue;
+        }
+        // A quantity line with its amount and no name of its own, right under
+        // a named row, is that row's: the row's price was its unit price
+        // ("COFFEE  4.50" over "2 X 4.50  9.00"), or its amount printed again.
+        if (rightBelow && li.kind == LineKind::row && li.cols.priced && !li.cols.productOnly &&
+            !li.cols.code && !namesSomething(li.cols.name)) {
+            const bool unitOnName =
+                std::abs(std::abs(above->cols.amount) - std::abs(li.cols.unitPrice)) < 0.005;
+            const bool sameAmount = std::abs(std::abs(above->cols.amount) - std::abs(li.cols.amount)) < 0.005;
+            if (unitOnName || sameAmount) {
+                running += (unitOnName ? li.cols.amount : 0) - (unitOnName ? above->cols.amount : 0);
+                const double sign = above->cols.amount < 0 && li.cols.amount > 0 ? -1 : 1;
+                above->cols.quantity = li.cols.quantity;
+                above->cols.unitPrice = sign * li.cols.unitPrice;
+                if (unitOnName)
+                    above->cols.amount = sign * li.cols.amount;
+                above->cols.priced = true;
+                if (m_trace)
+                    above->parts.append(i);
+                m_consumed.insert(i);
+                if (m_trace)
+                    mark(i, ItemTrace::Role::item,
+                         (unitOnName ? u"quantity and amount of %1, whose line printed the unit price"_s
+                                     : u"quantity and price of %1, its amount printed again"_s)
+                             .arg(rowName(m_rows.size() - 1)));
+                continue;
+            }
+        }
         Row row;
         row.line = i;
         row.cols = li.cols;
@@ -584,21 +1011,39 @@ void BlockReader::collectRows()
         row.code = li.cols.code;
         row.doubtful = li.kind == LineKind::figure || li.cols.uncertain;
         row.in = !li.cols.centsGuess;
-        if (pending && *pending == i - 1) {
-            row.cols.quantity = m_info[*pending].cols.quantity;
-            row.cols.unitPrice = m_info[*pending].cols.unitPrice;
-            row.cols.priced = true;
+        if (m_trace) {
+            if (li.kind == LineKind::figure)
+                row.addDoubt(u"a discount among the items"_s);
+            else if (li.cols.centsGuess)
+                row.addDoubt(u"a whole number read as cents"_s);
+            else if (li.cols.uncertain)
+                row.addDoubt(u"an amount read across a blank"_s);
         }
-        pending.reset();
-        // A row whose amount is what the rows above it come to, without
-        // columns of its own, is a subtotal whose label recognition damaged
-        // beyond reading: the figures decide whether it counts. One row
-        // above proves nothing when the row has a name: two items may cost
-        // the same.
+        if (pending >= 0 && pending == i - 1) {
+            row.cols.quantity = m_info[pending].cols.quantity;
+            row.cols.unitPrice = m_info[pending].cols.unitPrice;
+            row.cols.priced = true;
+            if (m_trace)
+                row.parts.append(pending);
+            if (m_trace)
+                mark(pending, ItemTrace::Role::item,
+                     u"quantity and price of %1"_s.arg(rowName(m_rows.size())));
+        }
+        pending = -1;
+        // A row that names nothing, or a label with its colon ("TOTAL
+        // EXEMPT SUPPLIES:"), whose amount is what the rows above it come
+        // to, is a subtotal whose label the vocabulary does not know or
+        // recognition damaged: the figures decide whether it counts. A row
+        // with a name of its own stays: two items may cost the same, and a
+        // total misread must show as a difference.
         const bool sumAbove =
             !li.cols.priced && running > 0.005 && std::abs(li.cols.amount - running) < 0.005;
-        if (sumAbove && (m_rows.size() >= 2 || (!m_rows.isEmpty() && namesNothing(row.name))))
+        if (sumAbove && !m_rows.isEmpty() && (namesNothing(row.name) || li.labelled)) {
             row.doubtful = true;
+            if (m_trace)
+                row.addDoubt(li.labelled ? u"a label with its colon, stating the sum of the rows above"_s
+                                         : u"no name, and its amount is the sum of the rows above"_s);
+        }
         running += li.cols.amount;
         m_rows.append(row);
         m_consumed.insert(i);
@@ -619,6 +1064,8 @@ void BlockReader::collectRows()
             row.name = li.cols.name;
             row.code = li.cols.code;
             row.doubtful = true;
+            if (m_trace)
+                row.addDoubt(u"a priced row below the totals"_s);
             m_rows.append(row);
             m_consumed.insert(i);
         }
@@ -710,7 +1157,7 @@ void BlockReader::nameRows()
     }
     m_namesBefore = before > after || (before == after && before > 0);
 
-    const auto nameFrom = [&](const QList<qsizetype> &group, bool nearestLast, int most) {
+    const auto nameFrom = [&](Row &row, const QList<qsizetype> &group, bool nearestLast, int most) {
         // The name lines of a group nearest the row, and the codes among them.
         QStringList parts;
         std::optional<QString> code;
@@ -729,10 +1176,15 @@ void BlockReader::nameRows()
                 code = nm.code;
             parts.append(nm.text);
             m_taken.insert(j);
+            if (m_trace)
+                row.parts.append(j);
         }
         for (const qsizetype j : group) {
-            if (m_info[j].kind == LineKind::code && !m_taken.contains(j))
+            if (m_info[j].kind == LineKind::code && !m_taken.contains(j)) {
                 m_taken.insert(j);
+                if (m_trace)
+                    row.parts.append(j);
+            }
         }
         return std::make_pair(joinedName(parts), code);
     };
@@ -743,7 +1195,7 @@ void BlockReader::nameRows()
         if (rowNamed(row))
             continue;
         const QList<qsizetype> group = m_namesBefore ? (k == 0 ? above : between(k - 1)) : between(k);
-        const auto [name, code] = nameFrom(group, m_namesBefore, 3);
+        const auto [name, code] = nameFrom(row, group, m_namesBefore, 3);
         if (!name.isEmpty()) {
             row.name = name;
             if (!row.code)
@@ -768,12 +1220,14 @@ void BlockReader::nameRows()
             continue;
         }
         // A unit is all the name the row has: it stands, unless an article
-        // code names the row ("0020324 PKT   1X1.80").
+        // code names the row ("0041178 BOX   2X3.40").
         if (row.cols.unitOnlyName && !row.name.isEmpty() && !row.code)
             continue;
         // Nothing names it: kept only when the receipt's figures need it.
         row.doubtful = true;
         row.in = false;
+        if (m_trace)
+            row.addDoubt(u"nothing names it"_s);
         row.name = row.code.value_or(trimmedSpaces(row.cols.name));
     }
 }
@@ -800,6 +1254,8 @@ void BlockReader::continueNamesAndNotes()
             if (mayContinue && continuing && continued < 2 && isNameLine(j)) {
                 row.name += u' ' + itemNameOf(trimmed).text;
                 m_taken.insert(j);
+                if (m_trace)
+                    row.parts.append(j);
                 ++continued;
                 continue;
             }
@@ -814,6 +1270,30 @@ void BlockReader::continueNamesAndNotes()
             }
         }
         row.name = trimmedSpaces(row.name);
+    }
+}
+
+// Rows whose name, once read, is a figure's label or a tax summary's code
+// and rate are no items, whatever the figures need: the one place where a
+// row the columns read is left out for its words.
+void BlockReader::leaveOutFigures()
+{
+    for (Row &row : m_rows) {
+        const bool coded = row.cols.priced && !row.cols.productOnly && row.cols.code;
+        // A row's own words were read as a label when the line was: only a
+        // name from other lines needs reading again.
+        // Words that name goods too ("BAR", "CARD", "PROMO") stay a name.
+        const bool figure = !coded && row.name != row.cols.name && isFigureRow(row.name) &&
+                            !readLabel(row.name).goodsWords && !isItemDiscount(row.name, row.cols.amount);
+        const bool taxCode = isTaxCodeAndRate(row.name) && row.cols.amount >= 0;
+        if (!figure && !taxCode)
+            continue;
+        row.in = false;
+        row.doubtful = false;
+        row.cols.otherReading.reset();
+        if (m_trace)
+            row.addDoubt(figure ? u"its name is %1's label"_s.arg(traceFigureWord(readLabel(row.name).figure))
+                                : u"a tax summary's code and rate"_s);
     }
 }
 
@@ -834,6 +1314,32 @@ void BlockReader::choose()
     const ItemChoice chosen = chooseItemReading(readings, m_sums);
     for (qsizetype k = 0; k < m_rows.size(); ++k) {
         const Row &r = m_rows[k];
+        if (m_trace) {
+            QString rule;
+            if (chosen.in[k]) {
+                rule =
+                    rowName(k) + (r.doubtful ? u": the figures take it in (%1)"_s.arg(r.doubt) : QString());
+                if (chosen.other[k])
+                    rule += u", read as its quantity times its price"_s;
+            } else {
+                rule = rowName(k) + u": "_s +
+                       (r.doubtful ? u"the figures leave it out (%1)"_s.arg(r.doubt) : r.doubt);
+            }
+            if (m_info[r.line].gluedFigure)
+                rule +=
+                    u"; %1 glued after it ends the items"_s.arg(traceFigureWord(m_info[r.line].gluedFigure));
+            mark(r.line, chosen.in[k] ? ItemTrace::Role::item : ItemTrace::Role::leftOut, rule);
+            for (const qsizetype j : r.parts) {
+                if (m_trace->lines[j].rule.isEmpty())
+                    mark(j, ItemTrace::Role::name, u"name of %1"_s.arg(rowName(k)));
+                if (!chosen.in[k])
+                    mark(j, ItemTrace::Role::leftOut, m_trace->lines[j].rule + u", which is left out"_s);
+            }
+            for (const qsizetype j : r.notes)
+                mark(j, chosen.in[k] ? ItemTrace::Role::note : ItemTrace::Role::leftOut,
+                     u"note under %1"_s.arg(rowName(k)) +
+                         (chosen.in[k] ? QString() : u", which is left out"_s));
+        }
         if (!chosen.in[k])
             continue;
         ParsedLineItem item;
@@ -859,31 +1365,105 @@ void BlockReader::choose()
     m_out.addsUp = chosen.addsUp;
 }
 
-} // namespace
-
-ItemBlockReading readItemBlock(const QStringList &lines, const ItemSums &sums)
+// Every line the passes left alone, by what it is and where it stands.
+void BlockReader::finishTrace(bool found)
 {
-    return BlockReader(lines, sums).read();
+    m_trace->addsUp = m_out.addsUp;
+    for (qsizetype j = 0; j < m_lines.size(); ++j) {
+        ItemTrace::Line &line = m_trace->lines[j];
+        if (!line.rule.isEmpty())
+            continue;
+        const LineInfo &li = m_info[j];
+        const bool inBlock = found && j >= m_begin && j < m_blockEnd;
+        const QString where = !found            ? u"no items found"_s
+                              : j < m_begin     ? u"above the items"_s
+                              : j == m_blockEnd ? u"ends the items"_s
+                              : j > m_blockEnd  ? u"below the items"_s
+                                                : u"among the items"_s;
+        ItemTrace::Role role = inBlock ? ItemTrace::Role::leftOut : ItemTrace::Role::other;
+        QString what;
+        switch (li.kind) {
+        case LineKind::blank:
+            role = ItemTrace::Role::other;
+            what = u"blank"_s;
+            break;
+        case LineKind::row:
+        case LineKind::qp:
+            what = li.header ? u"column header"_s : u"a row"_s;
+            if (li.header)
+                role = ItemTrace::Role::header;
+            break;
+        case LineKind::figure:
+        case LineKind::total:
+            role = ItemTrace::Role::figure;
+            what = traceFigureWord(li.figure);
+            break;
+        case LineKind::stop:
+            role = ItemTrace::Role::other;
+            what = u"text of no item (thanks, a policy)"_s;
+            break;
+        case LineKind::code:
+            what = u"an article code no row took"_s;
+            break;
+        case LineKind::sub:
+        case LineKind::name:
+            if (li.header) {
+                role = ItemTrace::Role::header;
+                what = u"column header"_s;
+            } else if (li.labelled || isFieldLineAt(j)) {
+                role = ItemTrace::Role::other;
+                what = u"a field of the shop or the document"_s;
+            } else {
+                what = u"text no row took as its name or note"_s;
+            }
+            break;
+        case LineKind::other:
+            role = li.header ? ItemTrace::Role::header : ItemTrace::Role::other;
+            what = li.header ? u"column header"_s : u"no name, no amount"_s;
+            break;
+        }
+        line.role = role;
+        line.rule = where + u": "_s + what;
+    }
 }
 
-std::optional<double> serviceChargeOf(const QStringList &lines)
+} // namespace
+
+QString ItemTrace::roleName(Role role)
 {
-    // Only lines that hold a word of a charge are read further.
-    static const TermSet marks(
-        {u"serv"_s, u"svc"_s, u"srv"_s, u"s/c"_s, u"s.c"_s, u"sc"_s, u"charge"_s, u"chg"_s, u"gratuity"_s});
-    const QStringList lower = lowercasedLines(lines);
-    std::optional<NumberStyle> style;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString &line = lines[i];
-        if (line.size() > 200 || !marks.foundIn(lower[i]) || !isServiceCharge(line))
-            continue;
-        if (!style)
-            style = numberStyleOf(lines);
-        const std::optional<ItemColumns> cols = readItemColumns(line, ColumnOrder::unknown, *style);
-        if (cols && cols->amount > 0 && (cols->name.isEmpty() || isServiceCharge(cols->name)))
-            return cols->amount;
+    switch (role) {
+    case Role::item:
+        return u"item"_s;
+    case Role::name:
+        return u"name"_s;
+    case Role::note:
+        return u"note"_s;
+    case Role::figure:
+        return u"figure"_s;
+    case Role::header:
+        return u"header"_s;
+    case Role::leftOut:
+        return u"left out"_s;
+    case Role::other:
+        return u"-"_s;
     }
-    return std::nullopt;
+    return u"-"_s;
+}
+
+QStringList ItemTrace::describe() const
+{
+    QStringList out;
+    for (qsizetype j = 0; j < lines.size(); ++j) {
+        const Line &line = lines[j];
+        out.append(
+            u"%1 %2 %3 | %4"_s.arg(j + 1, 3).arg(roleName(line.role), -8).arg(line.text, -40).arg(line.rule));
+    }
+    return out;
+}
+
+ItemBlockReading readItemBlock(const QStringList &lines, const ItemSums &sums, ItemTrace *trace)
+{
+    return BlockReader(lines, sums, trace).read();
 }
 
 } // namespace kestova::ReceiptFieldMapper

@@ -23,10 +23,33 @@ struct ItemBlockReading {
     // The items come to one of the figures.
     bool addsUp = false;
 };
-ItemBlockReading readItemBlock(const QStringList &lines, const ItemSums &sums);
 
-// The service charge a receipt adds to its bill ("SERVICE CHG 12%
-// 31.20", "SVC CHG 5.00"): the first such line with an amount.
-std::optional<double> serviceChargeOf(const QStringList &lines);
+// What the reader made of each line of one receipt, and by which rule: what
+// tells why a row went. Filled only when a caller passes one; reading without
+// it costs nothing more.
+struct ItemTrace {
+    enum class Role {
+        item,    // a row kept as an item
+        name,    // (part of) an item's name, or its article code
+        note,    // a note under an item
+        figure,  // a figure of the receipt: a total, tax, tender, charge, count
+        header,  // a column header
+        leftOut, // a row or a line of the items the reading leaves out
+        other,   // the shop's lines, the footer, blank lines
+    };
+    struct Line {
+        QString text;
+        Role role = Role::other;
+        QString rule; // what decided, in words
+    };
+    QList<Line> lines; // one per line read, in order
+    bool addsUp = false;
+
+    static QString roleName(Role role);
+    // One printed line per line read: its number, role, rule and text.
+    QStringList describe() const;
+};
+
+ItemBlockReading readItemBlock(const QStringList &lines, const ItemSums &sums, ItemTrace *trace = nullptr);
 
 } // namespace kestova::ReceiptFieldMapper

@@ -47,7 +47,7 @@ bool asciiDigit(QChar c)
 }
 
 // A figure in the receipt's own style: "12.50", "1,234.50", ".00", "2.0",
-// "9.000", "-3.80", "3.80-", "7"; with a decimal comma "12,50", "1.234,50",
+// "4.500", "-2.60", "2.60-", "7"; with a decimal comma "12,50", "1.234,50",
 // "0,535". Either style reads a lone other mark before two final digits as
 // the decimal mark ("12,50" on a receipt of points). A run of four or more
 // digits without a separator is an article number, not a figure: none.
@@ -151,6 +151,29 @@ bool isOpText(QStringView s)
     return c == u'x' || c == u'X' || c == u'*' || c == u'@' || c == u'\u00d7';
 }
 
+// The text is `mark` in any letter case; compared a character at a time,
+// the case folded only where it is not plain ASCII.
+bool sameFolded(QStringView text, QStringView mark)
+{
+    if (text.size() != mark.size())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t a = text[i].unicode();
+        const char16_t b = mark[i].unicode();
+        if (a == b)
+            continue;
+        if (a < 128 && b < 128) {
+            const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+            if (lower(a) != lower(b))
+                return false;
+            continue;
+        }
+        if (text[i].toCaseFolded() != mark[i].toCaseFolded())
+            return false;
+    }
+    return true;
+}
+
 // The currency mark a piece starts or ends with, if any.
 struct MarkSplit {
     QStringView mark;
@@ -179,14 +202,14 @@ std::optional<MarkSplit> splitMoneyMark(QStringView r)
         return std::nullopt;
     if (const auto it = byFirst.constFind(key(r.front())); it != byFirst.cend()) {
         for (const QString &mark : *it) {
-            if (r.startsWith(mark, Qt::CaseInsensitive))
+            if (r.size() >= mark.size() && sameFolded(r.left(mark.size()), mark))
                 return MarkSplit{r.left(mark.size()), r.mid(mark.size()), true};
         }
     }
     if (const auto it = byLast.constFind(key(r.back())); it != byLast.cend()) {
         for (const QString &mark : *it) {
-            if (r.size() > mark.size() && r.endsWith(mark, Qt::CaseInsensitive) &&
-                asciiDigit(r[r.size() - mark.size() - 1]))
+            if (r.size() > mark.size() && asciiDigit(r[r.size() - mark.size() - 1]) &&
+                sameFolded(r.right(mark.size()), mark))
                 return MarkSplit{r.right(mark.size()), r.chopped(mark.size()), false};
         }
     }
@@ -272,7 +295,7 @@ void splitRaw(QStringView r, qsizetype raw, bool lastPiece, const NumberStyle &s
         pushNumber(*number);
         return;
     }
-    // "(0.02)": a negative amount.
+    // "(0.03)": a negative amount.
     if (r.size() > 2 && r.front() == u'(' && r.back() == u')') {
         if (std::optional<Tok> number = numberToken(r.mid(1, r.size() - 2), style);
             number && number->value >= 0) {
@@ -281,7 +304,7 @@ void splitRaw(QStringView r, qsizetype raw, bool lastPiece, const NumberStyle &s
             return;
         }
     }
-    // A currency before or after the figure: "RM3.20", "$5.50", "-RM0.02",
+    // A currency before or after the figure: "RM3.20", "$6.25", "-RM0.03",
     // "₹280.00", "300円".
     {
         const bool negative = r.size() > 1 && r.startsWith(u'-');
@@ -316,7 +339,7 @@ void splitRaw(QStringView r, qsizetype raw, bool lastPiece, const NumberStyle &s
             return;
         }
     }
-    // "3X8.00", "7.90*3", "1X".
+    // "4X2.50", "3.40*2", "1X".
     for (qsizetype k = 1; k < r.size(); ++k) {
         if (!isOpText(r.mid(k, 1)))
             continue;
@@ -332,7 +355,7 @@ void splitRaw(QStringView r, qsizetype raw, bool lastPiece, const NumberStyle &s
         }
         break;
     }
-    // A price with its tax mark: "53.00S", "2.50SR", "103.77*". A letter alone
+    // A price with its tax mark: "41.00S", "3.20SR", "86.40*". A letter alone
     // only after the line's last price: "2.27L" in a name is a volume.
     for (qsizetype k = r.size() - 1; k > 0 && r.size() - k <= 3; --k) {
         if (asciiDigit(r[k - 1]) && (r[k].isLetter() || r[k] == u'*' || r[k] == u'#')) {
@@ -422,7 +445,7 @@ bool joinSplitAmount(TokenizedLine &tl, const NumberStyle &style)
     const bool priced = std::any_of(toks.cbegin(), toks.cbegin() + last - 1,
                                     [](const Tok &t) { return t.kind == Kind::money; });
     // Without other prices only a named line: "7 45" after a name, not "2 10"
-    // after a quantity, nor a field's value ("TOTAL GST : 5 18").
+    // after a quantity, nor a field's value ("TAX DUE : 4 12").
     const bool named = !priced && last - 2 >= 0 && toks[last - 2].kind == Kind::word &&
                        std::none_of(toks.cbegin(), toks.cbegin() + last - 1, [](const Tok &t) {
                            return t.kind == Kind::number || t.kind == Kind::op || t.text.contains(u':');
@@ -503,6 +526,33 @@ bool isTrailingArticleNumber(QStringView word, bool flagged)
     return isArticleNumber(word) && letterCount(word) == 0 && (digitCount(word) >= 8 || flagged);
 }
 
+// A tax's rate: "6%", "@6%", "8.00%".
+bool isRateWord(QStringView w)
+{
+    if (w.startsWith(u'@'))
+        w = w.mid(1);
+    if (w.size() < 2 || w.back() != u'%')
+        return false;
+    w.chop(1);
+    return digitCount(w) > 0 &&
+           std::all_of(w.begin(), w.end(), [](QChar c) { return asciiDigit(c) || c == u'.' || c == u','; });
+}
+
+// How many of the last words are a tax's mark after a name: "SST 6%",
+// "GST @ 6%", "SR 6%".
+template <typename Words> qsizetype taxMarkWords(const Words &words)
+{
+    const qsizetype n = words.size();
+    if (n < 2 || !isRateWord(words[n - 1]))
+        return 0;
+    const auto taxWord = [](QStringView w) { return isTaxCode(w) || figureOfLabel(w) == Figure::tax; };
+    if (taxWord(words[n - 2]))
+        return 2;
+    if (n >= 3 && QStringView(words[n - 2]) == u"@" && taxWord(words[n - 3]))
+        return 3;
+    return 0;
+}
+
 ItemName nameOfWords(QStringList words)
 {
     ItemName out;
@@ -516,6 +566,17 @@ ItemName nameOfWords(QStringList words)
         const QString &first = words.first();
         if (words.size() > 1 && isTaxCode(first)) {
             words.removeFirst();
+            continue;
+        }
+        // A tax code with a colon: "SR: 9551234567012", "ZR:RICE".
+        if (const qsizetype colon = first.indexOf(u':');
+            colon > 0 && isTaxCode(QStringView(first).left(colon))) {
+            if (colon + 1 < first.size())
+                words.first() = first.mid(colon + 1);
+            else if (words.size() > 1)
+                words.removeFirst();
+            else
+                break;
             continue;
         }
         if (words.size() > 1 && isArticleNumber(first)) {
@@ -547,6 +608,11 @@ ItemName nameOfWords(QStringList words)
     };
     bool flagged = false;
     while (words.size() > 1) {
+        if (const qsizetype mark = taxMarkWords(words); mark > 0 && mark < words.size()) {
+            words.remove(words.size() - mark, mark);
+            flagged = true;
+            continue;
+        }
         const QString &last = words.last();
         if (isMark(last)) {
             flagged = true;
@@ -696,6 +762,17 @@ ItemName itemNameOf(const QString &line)
     return nameOfWords(splitOnSpaces(line));
 }
 
+QStringView withoutTaxMark(QStringView text)
+{
+    if (!text.contains(u'%'))
+        return text;
+    const TextPieces words = piecesOf(text);
+    const qsizetype mark = taxMarkWords(words);
+    if (mark == 0 || mark >= words.size())
+        return text;
+    return text.left(words[words.size() - mark].data() - text.data()).trimmed();
+}
+
 std::optional<ItemColumns> readItemColumns(const QString &line, ColumnOrder order, const NumberStyle &style)
 {
     TokenizedLine tl = tokenize(line, style);
@@ -728,11 +805,19 @@ std::optional<ItemColumns> readItemColumns(const QString &line, ColumnOrder orde
         case Kind::word:
             // A flag after the last price, also as recognition misreads it
             // ("5:" for "S", "$"): one short piece with at most one letter.
+            // A tax's word before the rate that ends the line ("12.00 SST 6%").
             take =
-                !number && (isPriceFlag(t.text) || (i == n - 1 && t.text.size() <= 2 &&
-                                                    letterCount(t.text) <= 1 && !t.text.front().isLetter()));
+                !number &&
+                (isPriceFlag(t.text) ||
+                 (i == n - 1 && t.text.size() <= 2 && letterCount(t.text) <= 1 &&
+                  !t.text.front().isLetter()) ||
+                 (i == n - 2 && toks[n - 1].kind == Kind::percent && figureOfLabel(t.text) == Figure::tax));
             break;
         case Kind::percent:
+            // The rate of a tax mark after the price: "12.00 SST 6%".
+            take = !number && i == n - 1 && i > 0 &&
+                   (toks[i - 1].kind == Kind::mark ||
+                    (toks[i - 1].kind == Kind::word && figureOfLabel(toks[i - 1].text) == Figure::tax));
             break;
         }
         if (!take)
@@ -753,7 +838,7 @@ std::optional<ItemColumns> readItemColumns(const QString &line, ColumnOrder orde
             break;
         }
     }
-    // A price whose decimal point recognition lost ("COCO -L   1   750 SR"):
+    // A price whose decimal point recognition lost ("GINGER TEA   1   650 SR"):
     // the last whole number of three to five digits, after a name and a
     // quantity column, as cents. Only the receipt's figures can say it is one.
     bool centsGuess = false;
@@ -821,8 +906,8 @@ std::optional<ItemColumns> readItemColumns(const QString &line, ColumnOrder orde
         }
     }
 
-    // The leading quantity: "1  JUG OF LEMONADE  18.00", "0.9 3/4" ROD",
-    // "1X 000000512307", "8.00 PKTS X 13.00". A number before a tax code is
+    // The leading quantity: "1  JUG OF LEMONADE  18.00", "1.5 1/2" PIPE",
+    // "1X 000000712208", "6.00 BOX X 4.20". A number before a tax code is
     // the row's number: "2 ZR* RICE BAG".
     std::optional<double> leading;
     qsizetype leadingRawEnd = 0; // raw pieces the leading quantity takes
@@ -849,7 +934,7 @@ std::optional<ItemColumns> readItemColumns(const QString &line, ColumnOrder orde
                 figures.prepend(k);
         }
         const auto linked = [&](qsizetype a, qsizetype b) {
-            // An operator between the two figures: "3 X 2.00", "7.90*3", "@ 18.90".
+            // An operator between the two figures: "3 X 2.00", "3.40*2", "@ 3.75".
             const qsizetype lo = std::min(a, b);
             const qsizetype hi = std::max(a, b);
             for (qsizetype k = lo + 1; k < hi; ++k) {
@@ -897,6 +982,18 @@ std::optional<ItemColumns> readItemColumns(const QString &line, ColumnOrder orde
             }
             return best;
         };
+        // A last column of 0.00 after a quantity and a price is a discount
+        // column with nothing taken off ("1   28.00   0.00"): the quantity
+        // times the price is the amount, and the figures may still say the
+        // item was free.
+        bool emptyLastColumn = false;
+        if (toks[amountAt].value == 0 && figures.size() >= 2) {
+            if (const std::optional<Pair> product = bestPair(std::nullopt);
+                product && product->quantity * product->unit > 0.005) {
+                out.amount = std::round(product->quantity * product->unit * 100.0) / 100.0;
+                emptyLastColumn = true;
+            }
+        }
         std::optional<Pair> best = bestPair(out.amount);
         // A return: the quantity printed with its minus, the amount without.
         if (!best && out.amount > 0) {
@@ -906,7 +1003,7 @@ std::optional<ItemColumns> readItemColumns(const QString &line, ColumnOrder orde
                 out.amount = -out.amount;
             }
         }
-        // An amount whose decimal point recognition lost ("2.12   636"):
+        // An amount whose decimal point recognition lost ("2.65   795"):
         // the whole number after the last price is the amount in cents when
         // quantity and unit price come to it.
         if (!best) {
@@ -955,6 +1052,22 @@ std::optional<ItemColumns> readItemColumns(const QString &line, ColumnOrder orde
             } else {
                 out.unitPrice = out.amount;
             }
+        } else if (figures.size() == 1 && figures.last() == amountAt - 1 && !leading &&
+                   toks[figures.last()].decimals == 2 && !isWhole(toks[figures.last()].value) &&
+                   toks[figures.last()].value > 0 && out.amount > 0 &&
+                   isWhole(std::round(out.amount / toks[figures.last()].value * 1e6) / 1e6) &&
+                   out.amount / toks[figures.last()].value >= 1.5 &&
+                   out.amount / toks[figures.last()].value <= 99) {
+            // A unit price column and an amount column, the quantity left
+            // out: the amount is a whole number of times the price
+            // ("NASI AYAM   6.50   13.00").
+            out.unitPrice = toks[figures.last()].value;
+            out.quantity = std::round(out.amount / out.unitPrice);
+            out.priced = std::abs(out.quantity * out.unitPrice - out.amount) < 0.005;
+            if (!out.priced) {
+                out.quantity = 1;
+                out.unitPrice = out.amount;
+            }
         } else {
             out.unitPrice = out.amount;
         }
@@ -962,6 +1075,8 @@ std::optional<ItemColumns> readItemColumns(const QString &line, ColumnOrder orde
             if (const std::optional<Pair> other = bestPair(std::nullopt);
                 other && std::abs(other->quantity * other->unit - out.amount) >= 0.005)
                 out.otherReading = ItemColumns::Product{other->quantity, other->unit};
+        } else if (emptyLastColumn) {
+            out.otherReading = ItemColumns::Product{best->quantity, 0.0};
         }
         const bool leadingUsed =
             leading && (!best || best->q < 0) && std::abs(out.quantity - *leading) < 1e-9;

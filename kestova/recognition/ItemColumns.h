@@ -72,13 +72,17 @@ struct ItemName {
 };
 ItemName itemNameOf(const QString &line);
 
+// The text without a tax's mark at its end ("NASI AYAM SST 6%" is "NASI
+// AYAM"), as a part of it; the whole text when the mark is all it holds.
+QStringView withoutTaxMark(QStringView text);
+
 // The line begins with a row number or an article code: where an item's
 // name printed over lines of its own begins ("1. 3301-0021 BINDER CLIP",
 // "412-Laksa Soup", "9551234567012 WATER COLOUR SET").
 bool startsWithCode(const QString &line);
 
 // A name has two letters side by side or a few letters among its figures
-// ("PD", "H/W 3/4 10'S", "(50PCS)"); a lone code, a unit or a letter does not.
+// ("XL", "H/W 3/4 10'S", "(24PCS)"); a lone code, a unit or a letter does not.
 bool namesSomething(QStringView text);
 
 } // namespace kestova::ReceiptFieldMapper

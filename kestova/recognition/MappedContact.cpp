@@ -22,7 +22,7 @@ bool isPlaceOnly(const QString &line)
 // above it back to where the street address starts (at most four: unit,
 // building, street and district each take one on many receipts), the
 // postcode line, and the next line when the postcode line ends with a comma
-// ("81100 JOHOR BAHRU," then "JOHOR."). Lines keep their order and are joined
+// ("86000 KLUANG," then "JOHOR."). Lines keep their order and are joined
 // with commas.
 std::optional<QString> addressBlock(const QStringList &lines)
 {
@@ -113,7 +113,7 @@ std::optional<QString> address(const QStringList &lines)
         }
         // The next lines belong when the line runs on into them (a trailing
         // comma), when they name a district without a number ("BANDAR BARU
-        // RAWANG", "Taman Maluri"), or the state or country.
+        // MAJU", "Taman Seri Muda"), or the state or country.
         QString out = line;
         for (qsizetype k = i + 1; k < lines.size() && k <= i + 2; ++k) {
             const QString next = trimmedSpaces(lines[k]);
@@ -147,7 +147,7 @@ bool continuesNumber(const QString &text, qsizetype at, qsizetype step)
 
 // The number a phone pattern found stands as a phone number: it is not part
 // of a longer number (an item code, a card number) other than behind a
-// country code ("+6012-918 7937"), and the words before it since the line's
+// country code ("+6012-345 6789"), and the words before it since the line's
 // previous number name neither a tax or registration number nor the number
 // of a document ("BILL NO", "Order #").
 bool standsAsPhone(const QString &line, qsizetype start, qsizetype end)

@@ -156,7 +156,7 @@ bool looksLikePhoneNumber(const QString &text)
     const QString number = parts->captured(2);
     if (isGroupedPhoneNumber(number))
         return true;
-    // Two numbers of the shop side by side ("03-2163 2766 / 03-2181 6766").
+    // Two numbers of the shop side by side ("03-2233 4455 / 03-2233 4466").
     const QStringList both = number.split(u'/');
     return both.size() == 2 && isGroupedPhoneNumber(trimmedSpaces(both[0])) &&
            isGroupedPhoneNumber(trimmedSpaces(both[1]));

@@ -6,9 +6,14 @@
 
 namespace kestova::ReceiptFieldMapper {
 
-// Hints a caller may one day give the quick parse; every caller passes the
-// shared empty value and no rule reads it.
+struct ItemTrace;
+
+// Hints a caller may give the quick parse. The application passes the shared
+// empty value; no rule reads them. A diagnostic run may ask for the item
+// reader's record of why each line became what it did.
 struct ParseHints {
+    ItemTrace *itemTrace = nullptr;
+
     static const ParseHints &empty()
     {
         static const ParseHints hints;

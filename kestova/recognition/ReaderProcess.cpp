@@ -338,7 +338,10 @@ private:
         }
         m_answered.wakeAll();
         lock.unlock();
-        end(worker, false);
+        // The application is closing: the worker holds nothing to finish,
+        // and its own teardown (the engine and the line reader let go) is no
+        // reason for the quit to wait.
+        end(worker, g_closing);
     }
 
     std::unique_ptr<QProcess> start(ReaderProcess::Outcome &failure)
@@ -648,17 +651,23 @@ ReaderProcess::Message ReaderProcess::handle(const Message &job)
                             {QStringLiteral("pageCount"), layer.pageCount},
                             {QStringLiteral("text"), layer.text}};
         } else if (kind == QLatin1String("page") || kind == QLatin1String("image")) {
-            const std::optional<QImage> image =
-                kind == QLatin1String("page")
-                    ? VisionOCRService::renderPage(path, job.header.value(QStringLiteral("page")).toInt(-1))
-                    : VisionOCRService::decodeImage(path);
+            VisionOCRService::Decoding decoded;
+            if (kind == QLatin1String("page"))
+                decoded.image =
+                    VisionOCRService::renderPage(path, job.header.value(QStringLiteral("page")).toInt(-1));
+            else
+                decoded = VisionOCRService::decodeImageOrSayWhy(path);
             // Pictures are decoded here only for recognition: they cross the
             // pipes as the engine reads them, a quarter of the bytes of a
             // colour one.
-            if (image)
-                putImage(reply, nelka::VisionTextSource::toGrey(*image));
-            else
+            if (decoded.image) {
+                putImage(reply, nelka::VisionTextSource::toGrey(*decoded.image));
+            } else {
                 reply.header = failure(QStringLiteral("nothing to show"));
+                // The words for the user, when the decoder has them.
+                if (!decoded.failure.isEmpty())
+                    reply.header.insert(QStringLiteral("reason"), decoded.failure);
+            }
         } else if (kind == QLatin1String("recognize")) {
             reply = recognizeJob(job);
         } else {

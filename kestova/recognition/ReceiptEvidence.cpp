@@ -1,6 +1,7 @@
 #include "kestova/recognition/ReceiptEvidence.h"
 
 #include "kestova/model/RawValueTable.h"
+#include "kestova/recognition/ReceiptVocabulary.h"
 #include "kestova/recognition/RegexPattern.h"
 #include "kestova/recognition/TermSet.h"
 #include "kestova/recognition/TextNormalizers.h"
@@ -250,28 +251,8 @@ std::optional<Zone> zoneFromRaw(const QString &raw)
 
 const QStringList &totalsAnchorTerms()
 {
-    static const QStringList terms{u"subtotal"_s,
-                                   u"sub total"_s,
-                                   u"sub-total"_s,
-                                   u"total"_s,
-                                   u"tax"_s,
-                                   u"change"_s,
-                                   u"tender"_s,
-                                   u"balance"_s,
-                                   u"amount due"_s,
-                                   u"discount"_s,
-                                   u"cash"_s,
-                                   u"debit"_s,
-                                   u"credit"_s,
-                                   u"visa"_s,
-                                   u"mastercard"_s,
-                                   u"amex"_s,
-                                   u"american express"_s,
-                                   u"discover"_s,
-                                   u"payment"_s,
-                                   u"tip"_s,
-                                   u"gratuity"_s};
-    return terms;
+    // The anchor words stand with the other words of receipts' figures.
+    return ReceiptFieldMapper::totalsAnchorTerms();
 }
 
 QList<Token> tokenize(const QString &line, qint64 lineIndex)

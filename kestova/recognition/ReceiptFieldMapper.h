@@ -8,7 +8,6 @@
 #include "kestova/recognition/ExtractedMerchant.h"
 #include "kestova/recognition/FieldResult.h"
 #include "kestova/recognition/FieldSpecRegistry.h"
-#include "kestova/recognition/LedgerLineItems.h"
 #include "kestova/recognition/LineItems.h"
 #include "kestova/recognition/MappedContact.h"
 #include "kestova/recognition/MappedFinancials.h"

@@ -61,7 +61,7 @@ double zonePrior(const QMap<QString, double> &zonePriors, const ZoneMap &zones, 
 
 namespace {
 
-// Short words that label a number ("INV No.: 1047523", "Rechnung Nr 88"):
+// Short words that label a number ("INV No.: 2086417", "Rechnung Nr 88"):
 // the identifier is what follows them, never the word itself. "Number" in
 // full is a stop word instead: a line it is captured from gives nothing.
 bool isNumberLabel(const QString &word)
@@ -78,7 +78,7 @@ struct FoundIdentifier {
     QString value;
     qsizetype start = 0;
     qsizetype end = 0;
-    // Found after a label word ("INV No.: 1047523"): its shape is its own.
+    // Found after a label word ("INV No.: 2093381"): its shape is its own.
     bool afterLabel = false;
 };
 

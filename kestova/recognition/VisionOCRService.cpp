@@ -198,20 +198,24 @@ QString pageText(QPdfDocument &document, int page)
     return text;
 }
 
-std::optional<QImage> decodeHeif(const QString &path)
+VisionOCRService::Decoding decodeHeif(const QString &path)
 {
+    const QString undecodable = VisionOCRService::undecodableReason(QStringLiteral("HEIC image"));
     std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(),
                                                                         &heif_context_free);
     if (!context)
-        return std::nullopt;
+        return {std::nullopt, undecodable};
     // Also bounds the grid tiles and thumbnails the file may declare.
     heif_context_set_maximum_image_size_limit(context.get(), 20'000);
-    if (heif_context_read_from_file(context.get(), QFile::encodeName(path).constData(), nullptr).code !=
-        heif_error_Ok)
-        return std::nullopt;
+    const heif_error read =
+        heif_context_read_from_file(context.get(), QFile::encodeName(path).constData(), nullptr);
+    if (read.code != heif_error_Ok)
+        return {std::nullopt, read.subcode == heif_suberror_Security_limit_exceeded
+                                  ? VisionOCRService::tooLargeReason(0, 0)
+                                  : undecodable};
     heif_image_handle *rawHandle = nullptr;
     if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok)
-        return std::nullopt;
+        return {std::nullopt, undecodable};
     std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(
         rawHandle, &heif_image_handle_release);
     // The same ceilings as for every other image, so a huge picture is
@@ -219,34 +223,36 @@ std::optional<QImage> decodeHeif(const QString &path)
     const qint64 width = heif_image_handle_get_width(handle.get());
     const qint64 height = heif_image_handle_get_height(handle.get());
     const qint64 limitBytes = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
-    if (width < 1 || height < 1 || width * height > VisionOCRService::maxImagePixels ||
+    if (width < 1 || height < 1)
+        return {std::nullopt, undecodable};
+    if (width * height > VisionOCRService::maxImagePixels ||
         (limitBytes > 0 && width * height * 4 > limitBytes)) {
         qWarning().noquote() << "Image refused:" << width << "x" << height << "pixels is more than we read";
-        return std::nullopt;
+        return {std::nullopt, VisionOCRService::tooLargeReason(width, height)};
     }
 
     std::unique_ptr<heif_decoding_options, decltype(&heif_decoding_options_free)> options(
         heif_decoding_options_alloc(), &heif_decoding_options_free);
     if (!options)
-        return std::nullopt;
+        return {std::nullopt, undecodable};
     // Recognised as stored: the file's rotation and mirroring are not applied.
     options->ignore_transformations = 1;
     heif_image *rawImage = nullptr;
     if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA,
                           options.get())
             .code != heif_error_Ok)
-        return std::nullopt;
+        return {std::nullopt, undecodable};
     std::unique_ptr<heif_image, decltype(&heif_image_release)> image(rawImage, &heif_image_release);
     int stride = 0;
     const uint8_t *data = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
     const int w = heif_image_get_width(image.get(), heif_channel_interleaved);
     const int h = heif_image_get_height(image.get(), heif_channel_interleaved);
     if (!data || w < 1 || h < 1 || stride < w * 4)
-        return std::nullopt;
+        return {std::nullopt, undecodable};
     QImage out = QImage(data, w, h, stride, QImage::Format_RGBA8888).copy();
     if (out.isNull())
-        return std::nullopt;
-    return out;
+        return {std::nullopt, undecodable};
+    return {out, {}};
 }
 
 // ---------------------------------------------------------------------------
@@ -317,6 +323,31 @@ std::optional<QImage> imageStep(const QJsonObject &job)
     return reply ? ReaderProcess::image(*reply) : std::nullopt;
 }
 
+// Decodes an image file in the reader process, or says why it cannot be:
+// the reader's own words for a file it could not decode or refused as too
+// large, and what stopped the reader otherwise.
+VisionOCRService::Decoding decodingStep(const QJsonObject &job, const QString &typeName)
+{
+    const QString undecodable = VisionOCRService::undecodableReason(typeName);
+    const ReaderProcess::Outcome outcome = ReaderProcess::run({job, {}}, VisionOCRService::fileStepTimeout);
+    if (outcome.status != ReaderProcess::Status::Done) {
+        qWarning().noquote() << "Receipt not read:"
+                             << QFileInfo(job.value(QStringLiteral("path")).toString()).fileName() << "\u2014"
+                             << outcome.problem;
+        return {std::nullopt,
+                outcome.status == ReaderProcess::Status::TimedOut
+                    ? QStringLiteral("the ") + typeName + QStringLiteral(" took too long to decode")
+                    : undecodable};
+    }
+    const QString reason = outcome.reply.header.value(QStringLiteral("reason")).toString();
+    if (outcome.reply.header.contains(QStringLiteral("error")))
+        return {std::nullopt, reason.isEmpty() ? undecodable : reason};
+    std::optional<QImage> image = ReaderProcess::image(outcome.reply);
+    if (!image)
+        return {std::nullopt, undecodable};
+    return {std::move(image), {}};
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -352,10 +383,12 @@ void VisionOCRService::setRecognizer(std::shared_ptr<TextRecognizer> recognizer)
 
 QCoro::Task<QString> VisionOCRService::recognizeText(QUrl fileUrl, QString region)
 {
-    co_return co_await readFile(std::move(fileUrl), std::move(region), {});
+    const FileReading reading = co_await readFile(std::move(fileUrl), std::move(region), {});
+    co_return reading.text;
 }
 
-QCoro::Task<QString> VisionOCRService::readFile(QUrl fileUrl, QString region, PageProgress progress)
+QCoro::Task<VisionOCRService::FileReading> VisionOCRService::readFile(QUrl fileUrl, QString region,
+                                                                      PageProgress progress)
 {
     const QString path = localPath(fileUrl);
     QFuture<BoundedFile::Result> checking =
@@ -363,27 +396,39 @@ QCoro::Task<QString> VisionOCRService::readFile(QUrl fileUrl, QString region, Pa
     const BoundedFile::Result file = co_await checking;
     if (!file.ok()) {
         qWarning().noquote() << "Receipt not read:" << file.message;
-        co_return QString();
+        co_return FileReading{{}, std::nullopt, file.message};
     }
     if (file.type == BoundedFile::Type::Pdf)
-        co_return co_await recognizePDF(fileUrl, region, std::move(progress));
-    QString text;
+        co_return co_await readPdf(fileUrl, region, std::move(progress));
+    FileReading reading;
     try {
-        text = co_await recognizeImage(fileUrl, region, std::move(progress));
+        reading = co_await readImage(fileUrl, region, std::move(progress), BoundedFile::typeName(file.type));
     } catch (...) {
-        text.clear();
+        reading = FileReading();
     }
-    co_return text;
+    co_return reading;
+}
+
+QCoro::Task<VisionOCRService::FileReading> VisionOCRService::readReceiptFile(QUrl fileUrl, QString region,
+                                                                             PageProgress progress)
+{
+    FileReading first = co_await readFile(fileUrl, region, std::move(progress));
+    // Nothing to recognise: a second try would fail the same way.
+    if (!first.failure.isEmpty())
+        co_return first;
+    if (const auto tokens = cachedTokens(first.text); tokens && !tokens->isEmpty())
+        co_return FileReading{layoutText(*tokens), ocrTokens(*tokens), {}};
+    FileReading second = co_await readFile(fileUrl, region, {});
+    second.tokens.reset();
+    co_return second;
 }
 
 QCoro::Task<VisionOCRService::TextWithTokens>
 VisionOCRService::recognizeTextWithTokens(QUrl fileUrl, QString region, PageProgress progress)
 {
-    const QString first = co_await readFile(fileUrl, region, std::move(progress));
-    if (const auto tokens = cachedTokens(first); tokens && !tokens->isEmpty())
-        co_return TextWithTokens{layoutText(*tokens), ocrTokens(*tokens)};
-    QString second = co_await recognizeText(fileUrl, region);
-    co_return TextWithTokens{std::move(second), std::nullopt};
+    FileReading reading =
+        co_await readReceiptFile(std::move(fileUrl), std::move(region), std::move(progress));
+    co_return TextWithTokens{std::move(reading.text), std::move(reading.tokens)};
 }
 
 QCoro::Task<VisionOCRService::TextWithTokens> VisionOCRService::recognizeTextWithTokens(QImage image,
@@ -410,6 +455,13 @@ QCoro::Task<VisionOCRService::TextWithTokens> VisionOCRService::recognizeTextWit
 
 QCoro::Task<QString> VisionOCRService::recognizePDF(QUrl fileUrl, QString region, PageProgress progress)
 {
+    const FileReading reading = co_await readPdf(std::move(fileUrl), std::move(region), std::move(progress));
+    co_return reading.text;
+}
+
+QCoro::Task<VisionOCRService::FileReading> VisionOCRService::readPdf(QUrl fileUrl, QString region,
+                                                                     PageProgress progress)
+{
     const QString path = localPath(fileUrl);
     const QJsonObject probeJob{{QStringLiteral("job"), QStringLiteral("pdf")},
                                {QStringLiteral("path"), path}};
@@ -419,10 +471,10 @@ QCoro::Task<QString> VisionOCRService::recognizePDF(QUrl fileUrl, QString region
         QtConcurrent::run([probeJob] { return runFileStep(probeJob); });
     const std::optional<ReaderProcess::Message> probe = co_await probing;
     if (!probe || !probe->header.value(QStringLiteral("opened")).toBool())
-        co_return QString();
+        co_return FileReading{{}, std::nullopt, unopenedPdfReason};
     const QString textLayer = probe->header.value(QStringLiteral("text")).toString();
     if (!textLayer.isEmpty())
-        co_return textLayer;
+        co_return FileReading{textLayer, std::nullopt, {}};
 
     QStringList pageTexts;
     const int pages = std::min(probe->header.value(QStringLiteral("pageCount")).toInt(), maxRecognizedPages);
@@ -447,22 +499,30 @@ QCoro::Task<QString> VisionOCRService::recognizePDF(QUrl fileUrl, QString region
         if (progress)
             progress(page + 1, pages);
     }
-    co_return pageTexts.join(u'\n');
+    co_return FileReading{pageTexts.join(u'\n'), std::nullopt, {}};
 }
 
 QCoro::Task<QString> VisionOCRService::recognizeImage(QUrl fileUrl, QString region, PageProgress progress)
 {
+    const FileReading reading = co_await readImage(std::move(fileUrl), std::move(region), std::move(progress),
+                                                   QStringLiteral("image"));
+    co_return reading.text;
+}
+
+QCoro::Task<VisionOCRService::FileReading>
+VisionOCRService::readImage(QUrl fileUrl, QString region, PageProgress progress, QString typeName)
+{
     const QString path = localPath(fileUrl);
     const QJsonObject job{{QStringLiteral("job"), QStringLiteral("image")}, {QStringLiteral("path"), path}};
-    QFuture<std::optional<QImage>> decoding = QtConcurrent::run([job] { return imageStep(job); });
-    std::optional<QImage> image = co_await decoding;
+    QFuture<Decoding> decoding = QtConcurrent::run([job, typeName] { return decodingStep(job, typeName); });
+    Decoding decoded = co_await decoding;
     decoding = {};
-    if (!image)
-        co_return QString();
-    QString text = co_await recognizeText(std::move(*image), region);
+    if (!decoded.image)
+        co_return FileReading{{}, std::nullopt, decoded.failure};
+    QString text = co_await recognizeText(std::move(*decoded.image), region);
     if (progress)
         progress(1, 1);
-    co_return text;
+    co_return FileReading{std::move(text), std::nullopt, {}};
 }
 
 std::optional<QImage> VisionOCRService::renderPage(QPdfDocument &document, int page)
@@ -543,11 +603,30 @@ VisionOCRService::PdfTextLayer VisionOCRService::readTextLayer(const QString &pa
 
 std::optional<QImage> VisionOCRService::decodeImage(const QString &path)
 {
+    return decodeImageOrSayWhy(path).image;
+}
+
+QString VisionOCRService::tooLargeReason(qint64 width, qint64 height)
+{
+    if (width < 1 || height < 1)
+        return QStringLiteral("the image is too large to decode");
+    return QStringLiteral("the image is too large to decode (%1 \u00d7 %2 pixels)").arg(width).arg(height);
+}
+
+QString VisionOCRService::undecodableReason(const QString &typeName)
+{
+    return QStringLiteral("the ") + typeName +
+           QStringLiteral(" could not be decoded; the file may be damaged");
+}
+
+VisionOCRService::Decoding VisionOCRService::decodeImageOrSayWhy(const QString &path)
+{
     const BoundedFile::Result file = BoundedFile::check(path, BoundedFile::Kind::Image);
     if (!file.ok())
-        return std::nullopt;
+        return {std::nullopt, file.message};
     if (file.type == BoundedFile::Type::Heic)
         return decodeHeif(path);
+    const QString undecodable = undecodableReason(BoundedFile::typeName(file.type));
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     // The picture as stored: a rotation recorded in its metadata is not applied.
@@ -559,7 +638,7 @@ std::optional<QImage> VisionOCRService::decodeImage(const QString &path)
     if (stored.isValid() && qint64(stored.width()) * stored.height() > maxImagePixels) {
         qWarning().noquote() << "Image refused:" << stored.width() << "x" << stored.height()
                              << "pixels is more than we read";
-        return std::nullopt;
+        return {std::nullopt, tooLargeReason(stored.width(), stored.height())};
     }
     // A page scanned at 600 dpi has more pixels than recognition needs and
     // more than the decoder may allocate: such a scan is decoded at a reduced
@@ -574,8 +653,8 @@ std::optional<QImage> VisionOCRService::decodeImage(const QString &path)
     }
     QImage image = reader.read();
     if (image.isNull())
-        return std::nullopt;
-    return image;
+        return {std::nullopt, undecodable};
+    return {std::move(image), {}};
 }
 
 // ---------------------------------------------------------------------------

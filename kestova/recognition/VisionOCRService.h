@@ -83,6 +83,21 @@ public:
 
     VisionOCRService() = default;
 
+    // What reading a receipt file yields: its text, the tokens when they came
+    // from the cache, and why there is no text when the file could not be
+    // decoded or is too large to decode ("the JPEG image could not be
+    // decoded"); the failure is empty when recognition ran, whatever it found.
+    struct FileReading {
+        QString text;
+        std::optional<QList<OCRToken>> tokens;
+        QString failure;
+    };
+    // A decoded image, or why there is none.
+    struct Decoding {
+        std::optional<QImage> image;
+        QString failure;
+    };
+
     // --- files and captures --------------------------------------------------
     // Dispatches on the file's content, never its extension: a PDF takes the
     // PDF path, an image the image path; anything else, or a file the
@@ -90,6 +105,8 @@ public:
     QCoro::Task<QString> recognizeText(QUrl fileUrl, QString region) override;
     QCoro::Task<TextWithTokens> recognizeTextWithTokens(QUrl fileUrl, QString region,
                                                         PageProgress progress = {});
+    // recognizeTextWithTokens, saying why a file gave nothing to recognise.
+    QCoro::Task<FileReading> readReceiptFile(QUrl fileUrl, QString region, PageProgress progress = {});
     // For camera captures.
     QCoro::Task<TextWithTokens> recognizeTextWithTokens(QImage image, QString region);
     // The text layer when there is one, otherwise the first four pages
@@ -106,6 +123,13 @@ public:
     // none when the file cannot be decoded or claims more than
     // maxImagePixels. PNG, JPG and anything Qt reads, plus HEIC/HEIF.
     static std::optional<QImage> decodeImage(const QString &path);
+    // The same, with the words for a file that cannot be decoded or claims
+    // too many pixels.
+    static Decoding decodeImageOrSayWhy(const QString &path);
+    static QString tooLargeReason(qint64 width, qint64 height);
+    static QString undecodableReason(const QString &typeName);
+    static inline const QString unopenedPdfReason =
+        QStringLiteral("the PDF could not be opened; the file may be damaged or locked");
 
     // The steps the reader process runs for the PDF path (see ReaderProcess).
     struct PdfTextLayer {
@@ -159,7 +183,9 @@ public:
 
 private:
     // A file's text by its content, telling `progress` page by page.
-    QCoro::Task<QString> readFile(QUrl fileUrl, QString region, PageProgress progress);
+    QCoro::Task<FileReading> readFile(QUrl fileUrl, QString region, PageProgress progress);
+    QCoro::Task<FileReading> readPdf(QUrl fileUrl, QString region, PageProgress progress);
+    QCoro::Task<FileReading> readImage(QUrl fileUrl, QString region, PageProgress progress, QString typeName);
 };
 
 } // namespace kestova

@@ -2,7 +2,9 @@
 
 #include "kestova/services/BackupBundle.h"
 #include "kestova/services/BoundedFile.h"
+#include "kestova/services/DurableFile.h"
 #include "kestova/services/NetworkMonitor.h"
+#include "kestova/services/Preferences.h"
 #include "kestova/services/SaveQueue.h"
 #include "kestova/services/SecretStore.h"
 
@@ -13,15 +15,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <coroutine>
-#include <cstring>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -91,7 +90,7 @@ std::optional<QString> EncryptedFilePersistence::cloudDocumentsURL() const
     if (!info.isDir() || !info.isWritable())
         return std::nullopt;
     const QString documents = QDir(info.absoluteFilePath()).filePath(QStringLiteral("Documents"));
-    QDir().mkpath(documents);
+    nelka::PrivateFiles::makeFolder(documents);
     return documents;
 }
 
@@ -191,38 +190,20 @@ std::optional<QByteArray> EncryptedFilePersistence::readWhole(const QString &pat
     return BoundedFile::readOrLog(path, BoundedFile::Kind::Ledger);
 }
 
-std::optional<QString> EncryptedFilePersistence::writeAtomically(const QString &path, const QByteArray &bytes)
+std::optional<QString> EncryptedFilePersistence::writeAtomically(const QString &path, const QByteArray &bytes,
+                                                                 bool inSyncFolder)
 {
-    return writeAtomically(path, {QByteArrayView(bytes)});
+    return writeAtomically(path, {QByteArrayView(bytes)}, inSyncFolder);
 }
 
 std::optional<QString> EncryptedFilePersistence::writeAtomically(const QString &path,
-                                                                 std::initializer_list<QByteArrayView> pieces)
+                                                                 std::initializer_list<QByteArrayView> pieces,
+                                                                 bool inSyncFolder)
 {
-    QSaveFile file(path);
-    auto failed = [&](const QString &why) {
-        return QStringLiteral("could not write %1 (%2)").arg(QDir::toNativeSeparators(path), why);
-    };
-    // Unbuffered: a buffered write that the disk cuts short (full, or over a
-    // size limit) is flushed by commit() without an error, which would put a
-    // truncated ledger in place of the good one.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return failed(file.errorString());
-    // The user's alone, wherever it is written (the replaced file's mode
-    // would be kept otherwise).
-    nelka::PrivateFiles::restrict(file);
-    for (const QByteArrayView piece : pieces) {
-        errno = 0;
-        const qint64 written = file.write(piece.data(), piece.size());
-        if (written != piece.size()) {
-            const int error = errno;
-            file.cancelWriting();
-            return failed(error ? QString::fromLocal8Bit(std::strerror(error)) : file.errorString());
-        }
-    }
-    if (!file.commit())
-        return failed(file.errorString());
-    return std::nullopt;
+    // Anyone who can write into a shared sync folder could plant a link
+    // there to send the ledger (and its 0600 mode) to a file elsewhere.
+    return DurableFile::replace(path, pieces,
+                                inSyncFolder ? DurableFile::Folder::NoLink : DurableFile::Folder::AsNamed);
 }
 
 std::optional<EncryptedFilePersistence::FileSignature>
@@ -376,6 +357,14 @@ void EncryptedFilePersistence::saveToAllLocations(const AppData &data, WriteDone
     saveToAllLocationsPlaintext(ledgerEncoder(data), std::move(done));
 }
 
+void EncryptedFilePersistence::saveToActiveLocation(const AppData &data, WriteDone done)
+{
+    const QString target = activeLedgerURL();
+    if (target == cloudLedgerURL())
+        m_cloudReady = true;
+    submitWrite(ledgerEncoder(data), {target}, std::move(done));
+}
+
 // ---------------------------------------------------------------------------
 // Saving
 
@@ -473,7 +462,8 @@ std::optional<QString> EncryptedFilePersistence::writeSealedLedger(const std::sh
     const QByteArray &ciphertext = *plaintext;
     std::optional<QString> failure;
     for (const QString &target : targets) {
-        if (std::optional<QString> why = writeAtomically(target, {sealed->nonce, ciphertext, sealed->tag})) {
+        if (std::optional<QString> why =
+                writeAtomically(target, {sealed->nonce, ciphertext, sealed->tag}, target == cloudPath)) {
             if (!failure)
                 failure = std::move(why);
             continue;
@@ -532,7 +522,7 @@ std::optional<QString> EncryptedFilePersistence::deleteLedgerFiles()
 bool EncryptedFilePersistence::deleteLedgerKey()
 {
     const bool removed = m_shared->secrets->remove(ledgerKeyAccount);
-    QSettings().setValue(syncEnabledKey, false);
+    Preferences::set(syncEnabledKey, false);
     return removed;
 }
 
@@ -546,15 +536,8 @@ bool EncryptedFilePersistence::keepLedgerCopy()
         return true;
     if (!source.ok())
         return false;
-    const QByteArray &bytes = source.bytes;
     // Written whole or not at all, so an earlier copy survives a failed write.
-    QSaveFile copy(path + replacedLedgerSuffix);
-    if (!copy.open(QIODevice::WriteOnly))
-        return false;
-    nelka::PrivateFiles::restrict(copy);
-    if (copy.write(bytes) != bytes.size())
-        return false;
-    return copy.commit();
+    return !writeAtomically(path + replacedLedgerSuffix, source.bytes, path == cloudLedgerURL());
 }
 
 // ---------------------------------------------------------------------------
@@ -867,7 +850,7 @@ bool EncryptedFilePersistence::seedCloudCopyFromLocal()
     const auto bytes = readWhole(localLedgerURL());
     if (!bytes)
         return false;
-    if (writeAtomically(cloud, *bytes))
+    if (writeAtomically(cloud, *bytes, true))
         return false;
     rememberOwnCloudWrite(cloud);
     return true;

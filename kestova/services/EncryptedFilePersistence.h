@@ -77,6 +77,10 @@ public:
     // also when this object went before the write ended.
     using WriteDone = std::function<void(const std::optional<QString> &failure)>;
     void saveToAllLocations(const AppData &data, WriteDone done = {});
+    // Queues the write of `data` to the active ledger file, the one load()
+    // reads, whatever the save rule would pick. When that is the sync copy,
+    // the copy is ours from then on (cloudReady), so later saves follow it.
+    void saveToActiveLocation(const AppData &data, WriteDone done = {});
     void setSaveReport(SaveReport report) override { m_saveReport = std::move(report); }
 
     // --- Set by the store; called on the owning thread. ---
@@ -193,9 +197,13 @@ private:
     bool saveLedger(const LedgerSnapshot &ledger, WriteDone done = {});
     static std::optional<FileSignature> signatureOf(const QString &path);
     // None when written, else why not. The pieces make one file, in order.
-    static std::optional<QString> writeAtomically(const QString &path, const QByteArray &bytes);
+    // Never through a link; a file of the sync folder also not when the
+    // folder of ours there (Documents) is a link to another place.
+    static std::optional<QString> writeAtomically(const QString &path, const QByteArray &bytes,
+                                                  bool inSyncFolder = false);
     static std::optional<QString> writeAtomically(const QString &path,
-                                                  std::initializer_list<QByteArrayView> pieces);
+                                                  std::initializer_list<QByteArrayView> pieces,
+                                                  bool inSyncFolder = false);
     static std::optional<QByteArray> readWhole(const QString &path);
     static std::optional<QByteArray> ledgerKey(SecretStore &secrets, bool create);
     // None when every target was written, else why not.

@@ -5,6 +5,10 @@
 
 #include <QPointer>
 
+#include <coroutine>
+#include <memory>
+#include <utility>
+
 namespace kestova {
 
 namespace {
@@ -13,6 +17,40 @@ constexpr Clock::Duration idlePeriod = std::chrono::seconds(30);
 constexpr Clock::Duration watchdogPeriod = std::chrono::seconds(20);
 constexpr qint64 idleAfterMs = 120'000;
 constexpr qint64 stallAfterMs = 60'000;
+
+// Resumes a loop that slept, or, when its wake-up is dropped unrun (the
+// store went first, or the application ended with the wake-up pending),
+// ends the loop's frame: nobody awaits a loop, so nothing else would, and
+// the frame would stay allocated, unreachable, to the end of the process.
+class LoopWakeUp {
+public:
+    explicit LoopWakeUp(std::coroutine_handle<> loop) : m_loop(loop) {}
+    LoopWakeUp(const LoopWakeUp &) = delete;
+    LoopWakeUp &operator=(const LoopWakeUp &) = delete;
+    ~LoopWakeUp()
+    {
+        if (m_loop)
+            m_loop.destroy();
+    }
+    void resume() { std::exchange(m_loop, {}).resume(); }
+
+private:
+    std::coroutine_handle<> m_loop;
+};
+
+// A loop's sleep on the store's clock, for as long as the store lives.
+struct LoopSleep {
+    Clock &clock;
+    Clock::Duration delay;
+    QObject *store;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> loop)
+    {
+        auto wakeUp = std::make_shared<LoopWakeUp>(loop);
+        clock.after(delay, store, [wakeUp] { wakeUp->resume(); });
+    }
+    void await_resume() const noexcept {}
+};
 
 } // namespace
 
@@ -47,7 +85,7 @@ QCoro::Task<> DataStore::idleAnalysisLoop(std::shared_ptr<bool> cancelled)
     // after a check the store is known to exist.
     Clock &clock = m_clock;
     while (!*cancelled) {
-        co_await clock.sleep(idlePeriod);
+        co_await LoopSleep{clock, idlePeriod, this};
         if (*cancelled)
             co_return;
         co_await runIdleAnalysisIfDue();
@@ -58,7 +96,7 @@ QCoro::Task<> DataStore::importWatchdogLoop(std::shared_ptr<bool> cancelled)
 {
     Clock &clock = m_clock;
     while (!*cancelled) {
-        co_await clock.sleep(watchdogPeriod);
+        co_await LoopSleep{clock, watchdogPeriod, this};
         if (*cancelled)
             co_return;
         markStalledImports();
@@ -95,7 +133,8 @@ void DataStore::markStalledImports()
     for (qsizetype i = 0; i < m_data.imports.size(); ++i) {
         // A row a live run or re-scan holds is still being read, however long
         // that takes; failing it would let the retry sweep read it twice.
-        if (m_data.imports[i].status == ImportRecord::parsingStatus && !m_ownedImports.contains(m_data.imports[i].id))
+        if (m_data.imports[i].status == ImportRecord::parsingStatus &&
+            !m_ownedImports.contains(m_data.imports[i].id))
             stalled.append(i);
     }
     if (stalled.isEmpty())

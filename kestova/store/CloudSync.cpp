@@ -4,9 +4,11 @@
 
 #include "kestova/services/EncryptedFilePersistence.h"
 #include "kestova/services/PersistenceService.h"
+#include "kestova/services/Preferences.h"
 #include "kestova/store/LedgerFileAccess.h"
 
 #include <QFileInfo>
+#include <QPointer>
 #include <QSettings>
 
 namespace kestova {
@@ -67,27 +69,55 @@ void DataStore::setCloudSync(bool enabled)
                   ToastKind::failure);
         return;
     }
-    setSyncEnabled(true);
-    if (m_fileAccess->cloudLedgerExists()) {
-        std::optional<AppData> loaded = m_persistence->load();
-        if (!loaded) {
-            // Another computer's key sealed it, or it is damaged: turning
-            // sync on would write nowhere and announce that it syncs.
-            setSyncEnabled(false);
-            showToast(foreignCloudCopyToast, ToastKind::failure);
+    if (!m_fileAccess->cloudLedgerExists()) {
+        // No copy yet: this ledger becomes it at once, rather than with a
+        // first upload half a minute later, which a quit in between would
+        // leave with sync on and nothing to read in the folder.
+        if (!acceptsEdits())
             return;
-        }
-        loaded->settings.iCloudSync = true;
-        setData(std::move(*loaded));
-        saveNow();
-    } else {
-        // Reaches the synced copy with the first upload.
-        if (!mutateData([](AppData &data) { data.settings.iCloudSync = true; }))
-            return;
+        setSyncEnabled(true);
+        mutateData([](AppData &data) { data.settings.iCloudSync = true; });
+        startCloudMonitoring();
+        writeFirstSyncedCopy();
+        return;
     }
+    setSyncEnabled(true);
+    std::optional<AppData> loaded = m_persistence->load();
+    if (!loaded) {
+        // Another computer's key sealed it, or it is damaged: turning sync
+        // on would write nowhere and announce that it syncs.
+        setSyncEnabled(false);
+        showToast(foreignCloudCopyToast, ToastKind::failure);
+        return;
+    }
+    setData(std::move(*loaded));
+    saveNow();
     startCloudMonitoring();
     m_fileAccess->startCloudDownloadIfNeeded();
-    showToast(QStringLiteral("Folder sync enabled \u2014 ledger is encrypted before upload"));
+    showToast(syncEnabledToast);
+}
+
+QCoro::Task<> DataStore::writeFirstSyncedCopy()
+{
+    QPointer<DataStore> self(this);
+    const std::shared_ptr<LedgerFileAccess> files = m_fileAccess;
+    const std::optional<QString> failure = co_await files->writeToActiveLedger(m_data);
+    if (!self)
+        co_return;
+    if (!failure) {
+        setLastSyncDate(m_clock.now());
+        showToast(syncEnabledToast);
+        co_return;
+    }
+    // Sync stays off rather than on with nothing in the folder to read.
+    files->stopCloudMonitoring();
+    setSyncEnabled(false);
+    mutateData([](AppData &data) { data.settings.iCloudSync = false; });
+    saveNow();
+    showToast(QStringLiteral("Folder sync not turned on \u2014 the ledger could not be written to the sync "
+                             "folder (") +
+                  *failure + QStringLiteral("). It stays on this computer."),
+              ToastKind::failure);
 }
 
 QString DataStore::syncFolder()
@@ -97,16 +127,31 @@ QString DataStore::syncFolder()
 
 std::optional<QString> DataStore::setSyncFolder(const QString &path)
 {
-    // The synced copy lives in the folder: it cannot move under a running sync.
-    if (syncEnabled())
+    // The synced copy lives in the folder: it cannot move under a running
+    // sync. A folder that is gone syncs nothing (the ledger is read and
+    // written on this computer meanwhile), so another may take its place.
+    const bool folderGone = !m_fileAccess || !m_fileAccess->cloudAccountPresent();
+    if (syncEnabled() && !folderGone)
         return QStringLiteral("Turn folder sync off before choosing another folder.");
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isDir())
         return QStringLiteral("The sync folder must be an existing folder.");
     if (!info.isWritable())
         return QStringLiteral("Kestova cannot write to that folder.");
-    QSettings().setValue(EncryptedFilePersistence::syncFolderKey, info.absoluteFilePath());
+    if (syncEnabled()) {
+        // Sync starts again from the switch, which writes the ledger into the
+        // new folder; until then nothing reads a copy that is not there.
+        if (m_fileAccess)
+            m_fileAccess->stopCloudMonitoring();
+        setSyncEnabled(false);
+        if (m_loadResolved && mutateData([](AppData &data) { data.settings.iCloudSync = false; }))
+            saveNow();
+    }
+    const std::optional<QString> unsaved =
+        Preferences::set(EncryptedFilePersistence::syncFolderKey, info.absoluteFilePath());
     emit syncFolderChanged();
+    if (unsaved)
+        return QStringLiteral("The sync folder was chosen but may not be remembered: %1.").arg(*unsaved);
     return std::nullopt;
 }
 

@@ -6,6 +6,7 @@
 #include "kestova/recognition/OCRService.h"
 #include "kestova/services/AuthService.h"
 #include "kestova/services/PersistenceService.h"
+#include "kestova/services/Preferences.h"
 #include "kestova/store/GraduationLearning.h"
 #include "kestova/store/LedgerFileAccess.h"
 #include "kestova/store/LedgerValidation.h"
@@ -103,7 +104,17 @@ bool DataStore::syncEnabled()
 
 void DataStore::setSyncEnabled(bool on)
 {
-    QSettings().setValue(syncEnabledKey, on);
+    const bool was = syncEnabled();
+    Preferences::set(syncEnabledKey, on);
+    if (was != on)
+        emit syncEnabledChanged();
+}
+
+QString DataStore::ledgerPlace() const
+{
+    return syncEnabled() && m_fileAccess && m_fileAccess->cloudAccountPresent()
+               ? QStringLiteral("in the sync folder")
+               : QStringLiteral("on this computer");
 }
 
 void DataStore::setCorrectionLearning(std::shared_ptr<CorrectionLearning> learning)
@@ -151,11 +162,9 @@ bool DataStore::acceptsEdits()
     if (m_loadResolved)
         return true;
     // A change to a ledger that can never be saved would be lost in silence.
-    showToast(m_loadFailed ? QStringLiteral("Not saved \u2014 your ledger could not be opened. Try again, or "
-                                            "restore a backup in Settings.")
-                           : QStringLiteral("Not saved \u2014 your ledger is still opening. Try again in a "
-                                            "moment."),
-              ToastKind::failure);
+    const QString why = m_loadFailed ? unreadableRefusal : stillOpeningRefusal;
+    showToast(why, ToastKind::failure);
+    emit editRefused(why);
     return false;
 }
 
@@ -414,10 +423,24 @@ void DataStore::setLoadFailed(bool value)
     emit loadFailedChanged();
 }
 
+void DataStore::setLoadRetrying(bool value)
+{
+    if (m_loadRetrying == value)
+        return;
+    m_loadRetrying = value;
+    emit loadFailedChanged();
+}
+
 void DataStore::resolveLoad()
 {
     m_loadResolved = true;
+    m_loadRetrying = false;
     setLoadFailed(false);
+}
+
+QString DataStore::ledgerLocation() const
+{
+    return m_fileAccess ? m_fileAccess->activeLedgerPath() : QString();
 }
 
 void DataStore::saveFinished(const std::optional<QString> &failure)
@@ -452,6 +475,8 @@ bool DataStore::isImporting() const
 
 void DataStore::setData(AppData data)
 {
+    // Whatever the ledger recorded, sync is on when the switch says so.
+    data.settings.iCloudSync = syncEnabled();
     m_data = std::move(data);
     m_txnIndex.drop();
     m_monthColumn.drop();

@@ -170,9 +170,21 @@ public:
     // Why the last save did not reach the disk; none once a save succeeds.
     // Shown to the user once when it appears; the ledger in memory is kept.
     const std::optional<QString> &saveError() const { return m_saveError; }
-    // A ledger file exists but could not be opened, and the retries gave up:
-    // edits are refused until a retry reads it or a backup is restored.
+    // A ledger file exists but could not be opened: said from the first
+    // failed read on, while the retries go on and after they gave up. The
+    // file is left as it is; edits are refused until a read opens it or a
+    // backup is restored.
     bool loadFailed() const { return m_loadFailed; }
+    // The retries after a failed read are still to come (loadFailedChanged
+    // tells of a change).
+    bool loadRetrying() const { return m_loadRetrying; }
+    // The file the ledger is read from and saved to; empty without a file.
+    QString ledgerLocation() const;
+    // Reads the ledger once more now while it could not be opened (the
+    // user's "Try Again"); true once it is open. A failed read says so.
+    QCoro::Task<bool> tryLoadAgain();
+    static inline const QString stillUnreadableToast =
+        QStringLiteral("Your ledger still could not be opened. The file is kept as it is.");
 
     // ---- plain state ----
     // The start-up load reached a result that may be saved over. While false
@@ -195,9 +207,14 @@ public:
     bool hasPendingCommit() const { return m_pendingCommit.isActive(); }
     bool hasPendingInsightRefresh() const { return m_pendingInsightRefresh.isActive(); }
 
-    // The sync switch (preference "icloud_sync_enabled", false when absent).
+    // The sync switch (preference "icloud_sync_enabled", false when absent):
+    // the one answer to whether sync is on. The persistence picks its file by
+    // it, the settings screen shows it, and the ledger's own `iCloudSync`
+    // follows it (never the other way).
     static bool syncEnabled();
-    static void setSyncEnabled(bool on);
+    // Where the ledger is kept, in words: "in the sync folder" or "on this
+    // computer".
+    QString ledgerPlace() const;
 
     // ---- start-up load ----
     // Takes a loaded ledger: repairs imports that were being read when the
@@ -223,6 +240,16 @@ public:
     void navigate(Section to);
 
     // ---- saving, debouncing and toasts ----
+    // Whether the ledger takes edits now. When it does not (the start-up load
+    // is unresolved), the reason is shown and editRefused() tells of it, so
+    // a form can stay open with what was typed rather than close on a
+    // change that is thrown away.
+    bool acceptsEdits();
+    static inline const QString stillOpeningRefusal =
+        QStringLiteral("Not saved \u2014 your ledger is still opening. Try again in a moment.");
+    static inline const QString unreadableRefusal =
+        QStringLiteral("Not saved \u2014 your ledger could not be opened. The file is kept as it is; try "
+                       "again, or restore a backup in Settings.");
     // Hands the whole ledger to the persistence when the load is resolved.
     void saveNow();
     // saveNow(), finished: resumes once that write has reached the disk (or
@@ -324,6 +351,8 @@ public:
     // copy this computer cannot open is refused (with a toast) and changes
     // nothing.
     void setCloudSync(bool enabled);
+    static inline const QString syncEnabledToast =
+        QStringLiteral("Folder sync enabled \u2014 ledger is encrypted before upload");
     static inline const QString foreignCloudCopyToast =
         QStringLiteral("This sync folder holds a ledger this computer cannot open.");
     // The folder chosen for sync (preference "sync_folder_path"), or empty.
@@ -378,6 +407,14 @@ public:
     static std::optional<QString> receiptsFolder();
     // The path names an existing file inside the receipts folder.
     static bool isInsideReceiptsFolder(const QString &path);
+    // Why a receipt path from the ledger is not opened, in words for its
+    // queue row: it resolves (links followed) to another place, or the
+    // receipts folder cannot be found to tell. None when it may be read: it
+    // lies inside the folder, or names a copy there that is gone (which the
+    // reading reports).
+    static std::optional<QString> storedPathRefusal(const QString &path);
+    static inline const QString outsideReceiptsReason =
+        QStringLiteral("its file is outside Kestova's receipts folder and was not read");
 
     // ---- receipt intake ----
     using ReceiptSource = kestova::ReceiptSource;
@@ -640,6 +677,10 @@ signals:
     void isAutoRetryingChanged();
     void saveErrorChanged();
     void loadFailedChanged();
+    // An edit was refused because the ledger is not open; `message` says why.
+    void editRefused(const QString &message);
+    // The sync switch was turned on or off.
+    void syncEnabledChanged();
     // The cached figures and cards were dropped (ledger, month or day changed).
     void metricsChanged();
 
@@ -724,7 +765,6 @@ private:
         writes.txns.append(std::move(write));
         return writeInPlace(std::move(writes), std::forward<Fn>(fn));
     }
-    bool acceptsEdits();
     bool commitLedger(AppData next);
     bool commitInPlace(InPlaceWrites writes, AppData next);
     // The transactions at the map's places, each with its new merchant (and
@@ -765,6 +805,15 @@ private:
     // newer load or a sign-out came first.
     QCoro::Task<> markRememberedAnswers();
     void setLoadFailed(bool value);
+    void setLoadRetrying(bool value);
+    // Stores the sync switch and tells of the change.
+    void setSyncEnabled(bool on);
+    // Turning sync on without a synced copy: the ledger goes to the folder at
+    // once; when it cannot, sync goes off again and the user hears why.
+    QCoro::Task<> writeFirstSyncedCopy();
+    // A restored backup goes to the file the ledger is read from, and the
+    // user hears where that is.
+    QCoro::Task<> writeRestoredLedger();
     // The load reached a result that may be saved over; never undone.
     void resolveLoad();
     enum class LoadOutcome { applied, nothingRead, superseded };
@@ -833,6 +882,7 @@ private:
     bool m_pendingCloudRestore = false;
     bool m_loadResolved = false;
     bool m_loadFailed = false;
+    bool m_loadRetrying = false;
     // Counts writes of m_data; a load result is applied only when no write
     // came after the load started.
     quint64 m_ledgerRevision = 0;

@@ -54,6 +54,11 @@ bool FileLedgerPersistence::ledgerFileExists()
     return m_files->ledgerFileExists();
 }
 
+QString FileLedgerPersistence::activeLedgerPath()
+{
+    return m_files->activeLedgerURL();
+}
+
 bool FileLedgerPersistence::cloudAccountPresent()
 {
     // The sync folder is chosen and writable.
@@ -124,6 +129,18 @@ QCoro::Task<std::optional<QString>> FileLedgerPersistence::writeToAllLocations(A
     QFuture<std::optional<QString>> written = promise->future();
     promise->start();
     m_files->saveToAllLocations(data, [promise](const std::optional<QString> &failure) {
+        promise->addResult(failure);
+        promise->finish();
+    });
+    co_return co_await written;
+}
+
+QCoro::Task<std::optional<QString>> FileLedgerPersistence::writeToActiveLedger(AppData data)
+{
+    auto promise = std::make_shared<QPromise<std::optional<QString>>>();
+    QFuture<std::optional<QString>> written = promise->future();
+    promise->start();
+    m_files->saveToActiveLocation(data, [promise](const std::optional<QString> &failure) {
         promise->addResult(failure);
         promise->finish();
     });

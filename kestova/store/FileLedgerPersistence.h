@@ -26,6 +26,7 @@ public:
     void setSaveReport(SaveReport report) override;
 
     bool ledgerFileExists() override;
+    QString activeLedgerPath() override;
     bool cloudAccountPresent() override;
     bool cloudCopyExists() override;
     void startCloudMonitoring(CloudCallbacks callbacks) override;
@@ -39,6 +40,7 @@ public:
     void stopCloudMonitoring() override;
     void saveToAllLocations(const AppData &data) override;
     QCoro::Task<std::optional<QString>> writeToAllLocations(AppData data) override;
+    QCoro::Task<std::optional<QString>> writeToActiveLedger(AppData data) override;
     void deleteAllData() override;
     std::optional<QString> deleteLedgerFiles() override;
     bool deleteLedgerKey() override;

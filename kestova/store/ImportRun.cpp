@@ -146,7 +146,10 @@ void DataStore::startImport(const QList<ReceiptSource> &sources)
         m_ownedImports.insert(items.back().rid);
     }
     saveNow();
-    setSection(Section::receipts);
+    // Already there (the receipts were chosen on that screen), the screen
+    // stays as it is, and the keyboard where it was.
+    if (m_section != Section::receipts)
+        setSection(Section::receipts);
     updateRegionalContext();
     FoundationModelsParser::prewarm();
     runImport(std::move(items), m_data.settings.defaultTaxRegion);
@@ -292,8 +295,12 @@ QCoro::Task<> DataStore::runImport(QList<ImportItem> items, QString region)
         }
         const auto missing = uncopied.constFind(item.rid);
         OCRStageResult result;
+        const std::optional<QString> refusal = storedPath ? storedPathRefusal(*storedPath) : std::nullopt;
         if (!storedPath && missing != uncopied.cend() && missing->refused) {
             result.failure = missing->failure;
+        } else if (refusal) {
+            // Only our own copies are read, whatever the row came to name.
+            result.failure = *refusal;
         } else {
             const QImage capture =
                 item.source.kind == ReceiptSource::Kind::camera ? item.source.image : QImage();
@@ -365,6 +372,25 @@ QCoro::Task<> DataStore::rerunImport(QString rid)
     std::optional<QString> storedPath = found->storedPath;
     if (!storedPath && !m_pendingSources.contains(rid))
         co_return;
+    // The ledger may come from a backup or the sync copy: a path naming
+    // another place is never opened. The row lets go of it (nothing is left
+    // to try) and says why.
+    if (storedPath) {
+        if (const std::optional<QString> refusal = storedPathRefusal(*storedPath);
+            refusal == outsideReceiptsReason) {
+            mutateData([&](AppData &data) {
+                if (ImportRecord *row = importRow(data, rid)) {
+                    row->storedPath.reset();
+                    row->failure = *refusal;
+                }
+            });
+            scheduleCommit();
+            showToast(QStringLiteral("Not read \u2014 ") + *refusal +
+                          QStringLiteral(". Import the receipt again."),
+                      ToastKind::failure);
+            co_return;
+        }
+    }
 
     m_ownedImports.insert(rid);
     QString txId = Ids::transactionId();
@@ -438,6 +464,14 @@ QCoro::Task<> DataStore::rerunImport(QString rid)
             capture = pending.source.image;
         } else {
             readPath = pending.source.url.toLocalFile();
+        }
+    }
+    if (storedPath) {
+        // Checked again now that the row's attempt is saved: the folder may
+        // have gone meanwhile.
+        if (const std::optional<QString> refusal = storedPathRefusal(*storedPath)) {
+            refused = true;
+            result.failure = *refusal;
         }
     }
     if (!refused) {

@@ -29,6 +29,9 @@ public:
     // A ledger exists locally or, with sync on, as the synced copy; tells a
     // failed read of an existing ledger from a first start.
     virtual bool ledgerFileExists() = 0;
+    // The file load() reads: the synced copy while sync is on and its folder
+    // is there, else the local file.
+    virtual QString activeLedgerPath() = 0;
 
     // The sync folder is set up and usable (the account is present).
     virtual bool cloudAccountPresent() = 0;
@@ -65,6 +68,10 @@ public:
         saveToAllLocations(data);
         co_return std::nullopt;
     }
+    // Writes the ledger to the file load() reads, whatever the save rule
+    // would pick (a restored backup, the first write of a sync turned on);
+    // from then on saves go there too. None once it is on disk, else why not.
+    virtual QCoro::Task<std::optional<QString>> writeToActiveLedger(AppData data) = 0;
     // Removes both ledger files and the ledger key and turns sync off.
     virtual void deleteAllData() = 0;
     // The two halves of deleteAllData(), for a deletion that must stop at

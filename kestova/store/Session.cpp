@@ -1,6 +1,7 @@
 // Signing out, backups, resetting the data and deleting the workspace.
 #include "kestova/store/DataStore.h"
 
+#include "kestova/import/ReceiptReader.h"
 #include "kestova/learning/NelkaGraduation.h"
 #include "kestova/services/AuthService.h"
 #include "kestova/services/PersistenceService.h"
@@ -41,6 +42,26 @@ bool DataStore::isInsideReceiptsFolder(const QString &path)
     const QString root = QFileInfo(*folder).canonicalFilePath();
     const QString resolved = QFileInfo(path).canonicalFilePath();
     return !root.isEmpty() && !resolved.isEmpty() && resolved.startsWith(root + QLatin1Char('/'));
+}
+
+std::optional<QString> DataStore::storedPathRefusal(const QString &path)
+{
+    if (isInsideReceiptsFolder(path))
+        return std::nullopt;
+    const std::optional<QString> folder = receiptsFolder();
+    if (!folder)
+        return ReceiptReader::noCopyReason;
+    // Nothing there: a copy removed since is no other place, as long as its
+    // name, "." and ".." taken as written, lies in the folder.
+    const QFileInfo info(path);
+    if (path.isEmpty() || info.exists() || info.isSymLink())
+        return outsideReceiptsReason;
+    const QString name = QDir::cleanPath(info.absoluteFilePath());
+    for (const QString &root : {QDir::cleanPath(*folder), QFileInfo(*folder).canonicalFilePath()}) {
+        if (!root.isEmpty() && name.startsWith(root + QLatin1Char('/')))
+            return std::nullopt;
+    }
+    return outsideReceiptsReason;
 }
 
 void DataStore::removeStoredReceipt(const std::optional<QString> &path)
@@ -152,8 +173,28 @@ bool DataStore::restoreOpenedBackup(std::optional<AppData> ledger, std::optional
     // The user chose this ledger: it replaces whatever could not be read at
     // start-up, so it is saved rather than held only in memory.
     resolveLoad();
-    saveNow();
+    if (m_fileAccess)
+        writeRestoredLedger();
+    else
+        saveNow();
     return true;
+}
+
+QCoro::Task<> DataStore::writeRestoredLedger()
+{
+    QPointer<DataStore> self(this);
+    const std::shared_ptr<LedgerFileAccess> files = m_fileAccess;
+    // Into the very file the ledger is read from: with sync on that is the
+    // synced copy, even before its watch declared it ready; with sync off it
+    // is the local file, never the sync folder. A failure is told by the
+    // save report.
+    const QString place = ledgerPlace();
+    const QString path = files->activeLedgerPath();
+    const std::optional<QString> failure = co_await files->writeToActiveLedger(m_data);
+    if (!self || failure)
+        co_return;
+    showToast(QStringLiteral("Backup restored \u2014 your ledger is now %1 (%2).")
+                  .arg(place, QDir::toNativeSeparators(path)));
 }
 
 std::optional<double> DataStore::recentParserAccuracy() const

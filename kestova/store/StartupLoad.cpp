@@ -130,12 +130,14 @@ QCoro::Task<> DataStore::startupLoad()
         const bool copyExists = co_await cloudCopyCheck();
         if (!self)
             co_return;
-        if (copyExists)
+        if (copyExists) {
             setPendingCloudRestore(true);
-        else
-            resolveLoad();
-        finishStartup();
-        co_return;
+            finishStartup();
+            co_return;
+        }
+        // No copy to offer. A ledger file that is here but did not open is
+        // still here: it is retried like any other, never taken for a fresh
+        // workspace whose first save would replace it.
     }
 
     co_await resolveFailedLoad();
@@ -161,7 +163,10 @@ void DataStore::applyLoadedLedger(AppData loaded)
 void DataStore::applyPreparedLedger(PreparedLedger ledger)
 {
     const std::optional<TimeStamp> analysed = ledger.data.lastAnalysisDate;
-    const bool ledgerSyncs = ledger.data.settings.iCloudSync;
+    // The ledger's own sync setting follows the switch, never the other way:
+    // a ledger written elsewhere, or before the switch last changed, must not
+    // move this computer's ledger into or out of the sync folder.
+    ledger.data.settings.iCloudSync = syncEnabled();
     // The lookups come in with the ledger, before anyone is told of it.
     m_data = std::move(ledger.data);
     m_txnIndex = std::move(ledger.txnIndex);
@@ -198,9 +203,6 @@ void DataStore::applyPreparedLedger(PreparedLedger ledger)
         saveNow();
     ReceiptReader::removeUnfinishedCopies();
 
-    // The preference follows the ledger's setting, never the other way.
-    if (ledgerSyncs && !syncEnabled())
-        setSyncEnabled(true);
     if (syncEnabled())
         setLastSyncDate(m_clock.now());
 }
@@ -233,6 +235,13 @@ QCoro::Task<> DataStore::resolveFailedLoad()
         resolveLoad();
         co_return;
     }
+    // Said at once, not after the retries: the shell shows the ledger as
+    // unreadable rather than as an empty workspace, and an edit is refused
+    // with the reason before its form closes. The file stays as it is.
+    if (!m_loadResolved) {
+        setLoadFailed(true);
+        setLoadRetrying(true);
+    }
     static constexpr std::array<int, 5> waitsSeconds = {3, 5, 10, 20, 30};
     Clock &clock = m_clock;
     for (int wait : waitsSeconds) {
@@ -247,9 +256,22 @@ QCoro::Task<> DataStore::resolveFailedLoad()
             co_return;
     }
     // Given up: the load stays unresolved until the application becomes
-    // active again and retries; meanwhile edits are refused with the reason.
-    if (!m_loadResolved)
-        setLoadFailed(true);
+    // active again, or the user, retries.
+    setLoadRetrying(false);
+}
+
+QCoro::Task<bool> DataStore::tryLoadAgain()
+{
+    QPointer<DataStore> self(this);
+    // A read under way (a retry of the start-up load's) answers for this one.
+    if (!m_loadResolved && !m_loadInFlight) {
+        co_await readAndApply();
+        if (!self)
+            co_return false;
+        if (!m_loadResolved)
+            showToast(stillUnreadableToast, ToastKind::failure);
+    }
+    co_return m_loadResolved;
 }
 
 void DataStore::retryLoadIfUnresolved()

@@ -171,17 +171,29 @@ bool VendorIndex::keyFilesUnder(const Facts &card, const Facts &other)
 
 qsizetype VendorIndex::findMatch(const QString &merchant, const QString &corrected) const
 {
-    int best = firstIn(m_byLowerName, lowerForm(corrected));
+    const QString lowerCorrected = lowerForm(corrected);
+    const QString read = lowerForm(merchant);
+    Vendor asCorrected;
+    asCorrected.name = corrected;
+    const Facts wanted = factsOf(asCorrected);
+    // With no correction in play, the card whose figures count the name
+    // takes the receipt when it passes the test: the receipt's details go
+    // to the card that shows it.
+    if (lowerCorrected == read) {
+        if (const qsizetype owner = ownerOf(read); owner >= 0) {
+            const Facts &card = factsAt(owner);
+            if (card.lowerName == read || (card.lowerOriginal && *card.lowerOriginal == read) ||
+                keyFilesUnder(card, wanted))
+                return owner;
+        }
+    }
+    int best = firstIn(m_byLowerName, lowerCorrected);
     // Through its first receipt's name or its key, a card holds the receipt
     // only when its figures count the name as read (a card whose name
     // neither equals it nor begins or extends it would leave the receipt's
     // amount off every card), so only those cards are looked at: the one of
     // the name itself, those of the names it begins with and those of the
     // names that begin with it.
-    const QString read = lowerForm(merchant);
-    Vendor asCorrected;
-    asCorrected.name = corrected;
-    const Facts wanted = factsOf(asCorrected);
     const auto consider = [&](const Bucket &bucket) {
         for (int slot : bucket) {
             if (slot >= best)
@@ -209,6 +221,34 @@ qsizetype VendorIndex::findMatch(const QString &merchant, const QString &correct
         }
     }
     return best == std::numeric_limits<int>::max() ? -1 : positionOf(best);
+}
+
+qsizetype VendorIndex::ownerOf(const QString &lower) const
+{
+    const int equal = firstIn(m_byLowerName, lower);
+    if (equal != std::numeric_limits<int>::max())
+        return positionOf(equal);
+    // The longest card name the name begins with.
+    for (qsizetype length = lower.size() - 1; length > 0; --length) {
+        const auto bucket = m_byLowerName.constFind(lower.first(length));
+        if (bucket != m_byLowerName.cend() &&
+            vendorNameAttributes(m_slots[size_t(bucket->constFirst())].lowerName, lower))
+            return positionOf(bucket->constFirst());
+    }
+    // Else the shortest that begins with it, the first among equals.
+    std::pair<qsizetype, int> best{std::numeric_limits<qsizetype>::max(), std::numeric_limits<int>::max()};
+    for (auto it = m_lowerNamesInOrder.lowerBound(lower);
+         it != m_lowerNamesInOrder.cend() && it.key().startsWith(lower); ++it) {
+        if (it.key().size() > lower.size() && vendorNameAttributes(it.key(), lower))
+            best = std::min(best, std::pair(it.key().size(), it->constFirst()));
+    }
+    return best.second == std::numeric_limits<int>::max() ? -1 : positionOf(best.second);
+}
+
+QList<qsizetype> VendorIndex::withLowerName(const QString &lower) const
+{
+    const auto bucket = m_byLowerName.constFind(lower);
+    return positionsOf(bucket == m_byLowerName.cend() ? nullptr : &*bucket);
 }
 
 qsizetype VendorIndex::findByNormalName(const QString &normal) const

@@ -62,6 +62,11 @@ public:
     // text once both are lower-cased and trimmed; -1 when none.
     qsizetype findByNormalName(const QString &normal) const;
     qsizetype findByNormalOriginal(const QString &normal) const;
+    // The card whose figures count a name (lowerForm), by the cards' rule
+    // (VendorClaims); -1 when none.
+    qsizetype ownerOf(const QString &lower) const;
+    // Positions of the cards whose name has this lowerForm, ascending.
+    QList<qsizetype> withLowerName(const QString &lower) const;
     // Positions of the cards sharing the normalised address or the phone
     // digits, ascending.
     QList<qsizetype> withAddress(const QString &normalAddress) const;

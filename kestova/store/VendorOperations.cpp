@@ -4,6 +4,7 @@
 #include "kestova/store/DataStore.h"
 
 #include "kestova/import/ReceiptInterpreter.h"
+#include "kestova/metrics/VendorSummary.h"
 #include "kestova/model/Ids.h"
 #include "kestova/model/VendorNames.h"
 #include "kestova/recognition/TextNormalizers.h"
@@ -345,6 +346,24 @@ int DataStore::mergeVendors(const QString &keptId, const QSet<QString> &tickedId
     const Vendor before = *keptIt;
     const QString typed = trimVendorBlanks(finalName);
     const QString newName = typed.isEmpty() ? before.name : typed;
+    const QString newForm = lowerForm(newName);
+
+    VendorIndex index = takeVendorIndex();
+    // A name another card carries would make two cards of one name, the
+    // later one counting nothing: folding that card in is what was meant.
+    if (newForm != lowerForm(before.name)) {
+        for (qsizetype at : index.withLowerName(newForm)) {
+            const QString &id = cards.at(at).id;
+            if (id == keptId || tickedIds.contains(id))
+                continue;
+            m_vendorIndex = std::move(index);
+            showToast(QStringLiteral("Not ") +
+                      (tickedIds.isEmpty() ? QStringLiteral("renamed") : QStringLiteral("merged")) +
+                      QStringLiteral(" \u2014 another card is named ") + newName +
+                      QStringLiteral(". Tick it to merge the two."));
+            return 0;
+        }
+    }
 
     // Ticked cards in list order: the first with a value fills an empty field.
     Vendor kept = before;
@@ -358,7 +377,7 @@ int DataStore::mergeVendors(const QString &keptId, const QSet<QString> &tickedId
         foldVendorInto(kept, cards.at(i), true);
     }
     kept.name = newName;
-    if (lowerForm(before.name) != lowerForm(newName))
+    if (lowerForm(before.name) != newForm)
         aliases.append(before.name);
 
     // Each alias's first place (equal aliases share it).
@@ -382,20 +401,82 @@ int DataStore::mergeVendors(const QString &keptId, const QSet<QString> &tickedId
             firstRank = *alias;
         }
     }
-    std::sort(movedTxns.begin(), movedTxns.end());
-    if (mergedAt.isEmpty() && movedTxns.isEmpty() && kept == before)
-        return 0;
 
+    // The other names the cards counted (the shop's name with a branch
+    // number after it, the name printed short), each the name of the card
+    // that counted it: they must not be left on no card, nor go to another.
+    QSet<qsizetype> group(mergedAt.cbegin(), mergedAt.cend());
+    group.insert(keptAt);
+    QStringList groupForms;
+    for (qsizetype at : std::as_const(group))
+        groupForms.append(index.factsAt(at).lowerName);
+    QHash<QString, QString> countedBy;
+    // Every name of the ledger is looked at: the cheap test of the beginnings
+    // first, which turns nearly all of them away.
+    const QList<qsizetype> counted = byMerchant.positionsOfMerchantForms([&](const QString &form) {
+        if (std::none_of(groupForms.cbegin(), groupForms.cend(),
+                         [&](const QString &card) { return vendorNameAttributes(card, form); }) ||
+            form == newForm || aliasRank.contains(form))
+            return false;
+        const qsizetype owner = index.ownerOf(form);
+        if (!group.contains(owner))
+            return false;
+        countedBy.insert(form, index.factsAt(owner).lowerName);
+        return true;
+    });
+
+    // The card index takes the cards' changes now, to tell which card counts
+    // a name afterwards; it is kept only when the write is.
+    index.replaced(keptAt, kept);
+    for (auto at = mergedAt.crbegin(); at != mergedAt.crend(); ++at)
+        index.removed(*at);
+    const qsizetype keptAfter =
+        keptAt - std::count_if(mergedAt.cbegin(), mergedAt.cend(), [&](qsizetype at) { return at < keptAt; });
+    // A name that would leave the kept card takes the new name, with what
+    // followed the old card name when the kept card counts that.
+    QHash<QString, QString> movedNames;
+    const auto movedName = [&](const QString &merchant) -> std::optional<QString> {
+        const QString form = lowerForm(merchant);
+        const auto card = countedBy.constFind(form);
+        if (card == countedBy.cend() || index.ownerOf(form) == keptAfter)
+            return std::nullopt;
+        auto known = movedNames.constFind(merchant);
+        if (known != movedNames.cend())
+            return *known;
+        QString name = newName;
+        if (card->size() < form.size() && form.startsWith(*card)) {
+            const QString tail =
+                merchant.size() == form.size() ? merchant.mid(card->size()) : form.mid(card->size());
+            if (index.ownerOf(lowerForm(newName + tail)) == keptAfter)
+                name = newName + tail;
+        }
+        return *movedNames.insert(merchant, name);
+    };
+    QList<std::pair<qsizetype, QString>> branchMoves;
+    for (qsizetype i : counted) {
+        if (const std::optional<QString> name = movedName(m_data.txns.at(i).merchant))
+            branchMoves.append({i, *name});
+    }
+    for (const auto &[i, name] : std::as_const(branchMoves))
+        movedTxns.append(i);
+    std::sort(movedTxns.begin(), movedTxns.end());
+    if (mergedAt.isEmpty() && movedTxns.isEmpty() && kept == before) {
+        m_vendorIndex = std::move(index);
+        return 0;
+    }
+
+    QHash<qsizetype, QString> branchOf;
+    for (const auto &[i, name] : std::as_const(branchMoves))
+        branchOf.insert(i, name);
     InPlaceWrites writes;
     writes.txns.reserve(movedTxns.size());
     for (qsizetype i : std::as_const(movedTxns)) {
         Transaction t = m_data.txns.at(i);
-        t.merchant = newName;
+        t.merchant = branchOf.value(i, newName);
         t.pinnedFields.insert(merchantField);
         t.fmNeedsAttention = false;
         writes.txns.append({TxnWrite::Kind::replace, i, std::move(t)});
     }
-    // The card index follows the cards' writes and is kept with them.
     // A plain ASCII name's form is the name lower-cased, so it is compared
     // with the plain ASCII forms ignoring case rather than made: a queue of
     // thousands of rows would otherwise make thousands of forms.
@@ -411,18 +492,17 @@ int DataStore::mergeVendors(const QString &keptId, const QSet<QString> &tickedId
             return alias.size() == merchant.size() && alias.compare(merchant, Qt::CaseInsensitive) == 0;
         });
     };
-    VendorIndex index = takeVendorIndex();
     const bool written = writeInPlace(std::move(writes), [&](AppData &data) {
         for (qsizetype i = 0; i < data.imports.size(); ++i) {
-            if (isAlias(data.imports.at(i).merchant))
+            const QString &merchant = data.imports.at(i).merchant;
+            if (isAlias(merchant))
                 data.imports[i].merchant = newName;
+            else if (!countedBy.isEmpty())
+                data.imports[i].merchant = movedName(merchant).value_or(merchant);
         }
         data.vendors[keptAt] = kept;
-        index.replaced(keptAt, kept);
-        for (auto at = mergedAt.crbegin(); at != mergedAt.crend(); ++at) {
+        for (auto at = mergedAt.crbegin(); at != mergedAt.crend(); ++at)
             data.vendors.removeAt(*at);
-            index.removed(*at);
-        }
     });
     if (!written)
         return 0;

@@ -5,6 +5,7 @@
 #include "nelka/NelkaJson.h"
 #include "nelka/NelkaTrainer.h"
 #include "nelka/PairFeatureBuilder.h"
+#include "nelka/PrivateFiles.h"
 #include "nelka/Tokenizer.h"
 
 #include <QDir>
@@ -316,8 +317,8 @@ QList<NelkaExample> NelkaRetraining::seedExamples(const QString &resourceFolder)
 void NelkaRetraining::exportSeedModels(const QList<NelkaDoc> &docs, const QString &folder,
                                        const RowBuilder &rowsFrom)
 {
-    if (!QDir().mkpath(folder))
-        throw NelkaForest::FileError(QStringLiteral("cannot create the folder %1").arg(folder));
+    if (const QString why = PrivateFiles::makeFolder(folder); !why.isEmpty())
+        throw NelkaForest::FileError(QStringLiteral("cannot create the folder %1 (%2)").arg(folder, why));
     const QList<NelkaExample> rows = rowsFrom(docs, std::nullopt);
     requireRows(rows, minimumDocumentRows);
     NelkaTrainer::writeModel(rows, PairFeatureBuilder::featureNames(),

@@ -8,6 +8,7 @@
 #include "nelka/NelkaTrainer.h"
 #include "nelka/NelkaTrainingRows.h"
 #include "nelka/PairFeatureBuilder.h"
+#include "nelka/PrivateFiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -113,8 +114,8 @@ void NelkaSeed::write(const QString &sourceDirectory, const QString &directory, 
     const std::optional<NelkaSchema> schema = Nelka::schemaFromBundle(sourceDirectory);
     if (!schema)
         throw std::runtime_error(("no readable schema in " + sourceDirectory).toStdString());
-    if (!QDir().mkpath(directory))
-        throw std::runtime_error(("cannot create " + directory).toStdString());
+    if (const QString why = PrivateFiles::makeFolder(directory); !why.isEmpty())
+        throw std::runtime_error(("cannot create " + directory + " (" + why + ")").toStdString());
     const QDir dir(directory);
     for (const QString &name : {NelkaResources::schemaFile, NelkaResources::negativeFile})
         writeFile(dir.filePath(name), readFile(QDir(sourceDirectory).filePath(name)));

@@ -1,5 +1,7 @@
 #include "nelka/NelkaTrainer.h"
+
 #include "SplitMix64.h"
+#include "nelka/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -192,11 +194,10 @@ QString NelkaTrainer::temporaryDirectory()
     if (base.isEmpty())
         base = QDir::homePath() + QStringLiteral("/.cache");
     const QString dir = QDir(base).filePath(QStringLiteral("nelka-training"));
-    if (!QDir().mkpath(dir))
-        throw NelkaForest::FileError(QStringLiteral("cannot create %1").arg(dir));
-    // Training rows come from the user's documents: keep the files private.
-    if (!QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
-        throw NelkaForest::FileError(QStringLiteral("cannot make %1 private").arg(dir));
+    // Training rows come from the user's documents: keep the files private,
+    // and every folder made on the way.
+    if (const QString why = PrivateFiles::makeFolder(dir); !why.isEmpty())
+        throw NelkaForest::FileError(QStringLiteral("cannot create %1 (%2)").arg(dir, why));
     return dir;
 }
 

@@ -8,7 +8,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace nelka {
 
@@ -43,8 +45,19 @@ QString PrivateFiles::makeFolder(const QString &folder)
             break;
     }
     for (const QString &level : std::as_const(missing)) {
-        if (::mkdir(QFile::encodeName(level).constData(), S_IRWXU) != 0 && errno != EEXIST)
-            return systemReason(errno);
+        const QByteArray native = QFile::encodeName(level);
+        if (::mkdir(native.constData(), S_IRWXU) != 0) {
+            if (errno != EEXIST)
+                return systemReason(errno);
+            continue;
+        }
+        // Exactly 0700, whatever the umask took from it (the levels below
+        // are made inside it); never through a link put in its place.
+        const int made = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (made >= 0) {
+            ::fchmod(made, S_IRWXU);
+            ::close(made);
+        }
     }
     tighten(clean);
     return {};

@@ -18,6 +18,7 @@
 #include <QLocalServer>
 #include <QLockFile>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -33,6 +34,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -93,6 +95,25 @@ QString screensConfig(const QTemporaryDir &dir, const QList<std::tuple<QString, 
     EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(QStringLiteral("{\"screens\":[%1]}").arg(entries.join(u',')).toUtf8());
     return QStringLiteral("offscreen:configfile=") + path;
+}
+
+// A lock and a socket in a folder of the test's own.
+SingleInstance::Paths instancePaths(const QTemporaryDir &dir)
+{
+    return {dir.filePath(QStringLiteral("instance.lock")), dir.filePath(QStringLiteral("kestova.socket"))};
+}
+
+// While another process holds the lock, whatever its file says, a launch
+// finds a running copy and leaves the file where it is.
+void expectALaunchWhileHeldFindsARunningCopy(const SingleInstance::Paths &paths)
+{
+    const int held = ::open(QFile::encodeName(paths.lockFile).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    const auto closing = qScopeGuard([held] { ::close(held); });
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    SingleInstance blocked(paths);
+    EXPECT_EQ(blocked.start({}, std::chrono::milliseconds(0)), SingleInstance::Role::Unreachable);
+    EXPECT_TRUE(QFileInfo::exists(paths.lockFile));
 }
 
 } // namespace
@@ -286,8 +307,7 @@ TEST(DesktopProcess, ASecondLaunchHandsItsFilesOverAndLeavesOneWindow)
     QSettings().clear();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const SingleInstance::Paths paths{dir.filePath(QStringLiteral("instance.lock")),
-                                      dir.filePath(QStringLiteral("kestova.socket"))};
+    const SingleInstance::Paths paths = instancePaths(dir);
     ManualClock clock;
     KestovaApp app(ledgerStore(std::make_shared<InMemorySecretStore>(), clock));
     app.mainWindow().showMinimized();
@@ -324,8 +344,7 @@ TEST(DesktopProcess, TheNextLaunchAfterTheFirstEndedRunsTheApplication)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const SingleInstance::Paths paths{dir.filePath(QStringLiteral("instance.lock")),
-                                      dir.filePath(QStringLiteral("kestova.socket"))};
+    const SingleInstance::Paths paths = instancePaths(dir);
     {
         SingleInstance first(paths);
         ASSERT_EQ(first.start({}), SingleInstance::Role::Primary);
@@ -422,8 +441,7 @@ TEST(DesktopProcess, ALockNobodyHoldsThatNamesNoHolderIsTakenOver)
     using namespace std::chrono_literals;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const SingleInstance::Paths paths{dir.filePath(QStringLiteral("instance.lock")),
-                                      dir.filePath(QStringLiteral("kestova.socket"))};
+    const SingleInstance::Paths paths = instancePaths(dir);
     const QByteArray lock = QFile::encodeName(paths.lockFile);
     const auto leave = [&](const QByteArray &bytes) {
         QFile file(paths.lockFile);
@@ -455,16 +473,7 @@ TEST(DesktopProcess, ALockNobodyHoldsThatNamesNoHolderIsTakenOver)
         SCOPED_TRACE(bytes.isEmpty() ? "empty, after a power cut" : "garbled");
         leave(bytes);
         age();
-        {
-            // Held: a running copy's, whatever it says.
-            const int held = ::open(lock.constData(), O_RDONLY | O_CLOEXEC);
-            ASSERT_GE(held, 0);
-            ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
-            SingleInstance blocked(paths);
-            EXPECT_EQ(blocked.start({}, 0ms), SingleInstance::Role::Unreachable);
-            EXPECT_TRUE(QFileInfo::exists(paths.lockFile));
-            ::close(held);
-        }
+        expectALaunchWhileHeldFindsARunningCopy(paths);
         SingleInstance next(paths);
         EXPECT_EQ(next.start({}, 0ms), SingleInstance::Role::Primary) << next.problem().toStdString();
         qint64 pid = 0;
@@ -475,12 +484,110 @@ TEST(DesktopProcess, ALockNobodyHoldsThatNamesNoHolderIsTakenOver)
         EXPECT_EQ(pid, QCoreApplication::applicationPid());
     }
     {
+        // Whoever made it and does not hold it yet loses it to this launch,
+        // and hands over to it once it finds the lock held.
         SCOPED_TRACE("made a moment ago");
         leave({});
         SingleInstance early(paths);
-        EXPECT_EQ(early.start({}, 0ms), SingleInstance::Role::Unreachable);
-        EXPECT_TRUE(QFileInfo::exists(paths.lockFile));
-        EXPECT_EQ(QFileInfo(paths.lockFile).size(), 0);
+        EXPECT_EQ(early.start({}, 0ms), SingleInstance::Role::Primary) << early.problem().toStdString();
+    }
+}
+
+namespace {
+
+// Bytes this process has read through the system so far.
+qint64 bytesReadSoFar()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
+} // namespace
+
+// Whatever a lock nobody holds says of its holder (a live process of the
+// same name, pid 1 as in a sandbox of its own, another computer), and
+// however large it is, it is taken over, without reading it.
+TEST(DesktopProcess, ALockIsAnotherCopyOnlyWhileAProcessHoldsIt)
+{
+    using namespace std::chrono_literals;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const SingleInstance::Paths paths = instancePaths(dir);
+    const QByteArray host = QSysInfo::machineHostName().toUtf8();
+    // A holder named as the system names running processes: by their program.
+    const auto named = [&](qint64 pid) {
+        const QString program = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+        return QByteArray::number(pid) + '\n' + QFileInfo(program).fileName().toUtf8() + '\n' + host + '\n';
+    };
+    const struct {
+        const char *label;
+        QByteArray bytes;
+        qint64 size;
+    } cases[] = {
+        {"a live process of the same name", named(QCoreApplication::applicationPid()), 0},
+        {"pid 1, as a copy in a sandbox of its own always is", "1\nkestova\n" + host + '\n', 0},
+        {"another computer", "4242\nkestova\nelsewhere.example\n", 0},
+        {"64 MB, nearly all a hole", QByteArray(), 64 << 20},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        {
+            QFile file(paths.lockFile);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(c.bytes);
+            if (c.size > 0) {
+                ASSERT_TRUE(file.resize(c.size));
+            }
+        }
+        expectALaunchWhileHeldFindsARunningCopy(paths);
+        const qint64 before = bytesReadSoFar();
+        SingleInstance next(paths);
+        EXPECT_EQ(next.start({}, 0ms), SingleInstance::Role::Primary) << next.problem().toStdString();
+        EXPECT_LT(bytesReadSoFar() - before, 1 << 20);
+        // Its own until it ends.
+        SingleInstance second(paths);
+        EXPECT_EQ(second.start({}, 0ms), SingleInstance::Role::Unreachable);
+    }
+}
+
+// A folder, a named pipe, a socket or a link (dangling or not) where the
+// lock belongs is refused at once in words: never waited on, never followed.
+TEST(DesktopProcess, WhatIsNoFileInTheLocksPlaceIsRefusedInWords)
+{
+    using namespace std::chrono_literals;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const SingleInstance::Paths paths = instancePaths(dir);
+    const QByteArray lock = QFile::encodeName(paths.lockFile);
+    const QString outside = dir.filePath(QStringLiteral("outside"));
+    QLocalServer listening;
+    const struct {
+        const char *what;
+        std::function<bool()> plant;
+    } cases[] = {
+        {"a folder", [&] { return ::mkdir(lock.constData(), 0700) == 0; }},
+        {"a named pipe", [&] { return ::mkfifo(lock.constData(), 0600) == 0; }},
+        {"a socket", [&] { return listening.listen(paths.lockFile); }},
+        {"a link", [&] { return QFile::link(outside, paths.lockFile); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.plant());
+        SingleInstance launch(paths);
+        EXPECT_EQ(launch.start({}, 0ms), SingleInstance::Role::Unavailable);
+        EXPECT_TRUE(launch.problem().contains(paths.lockFile)) << launch.problem().toStdString();
+        EXPECT_TRUE(launch.problem().contains(QLatin1String(c.what))) << launch.problem().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(outside));
+        EXPECT_FALSE(QFileInfo::exists(paths.socket)) << "listening without the lock";
+        listening.close();
+        QDir().rmdir(paths.lockFile);
+        QFile::remove(paths.lockFile);
     }
 }
 

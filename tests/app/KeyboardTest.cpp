@@ -11,11 +11,21 @@
 #include "kestova/app/NavigationBar.h"
 #include "kestova/app/SearchField.h"
 #include "kestova/app/ShellRegistry.h"
+#include "kestova/app/ViewRegistration.h"
+#include "kestova/components/FilterPill.h"
+#include "kestova/components/StyledButton.h"
+#include "kestova/screens/common/ScreenContext.h"
+#include "kestova/screens/receipts/ReceiptsView.h"
+#include "kestova/screens/transactions/TransactionsView.h"
+#include "kestova/screens/transactions/TxHeaderBand.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -89,6 +99,14 @@ protected:
     void key(int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         QTest::keyClick(focus() ? focus() : shell.get(), Qt::Key(k), modifiers);
+    }
+    // A closed panel's window goes; the desktop makes the shell active again.
+    void backToTheShell()
+    {
+        QCoreApplication::processEvents();
+        shell->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(shell.get()));
+        QCoreApplication::processEvents();
     }
     // The control as painted, the shell's focus ring included.
     static QImage look(QWidget *w) { return w->grab().toImage(); }
@@ -251,6 +269,96 @@ TEST_F(KeyboardPath, TheYearMenuOpensFromTheKeyboardAndEscapeClosesIt)
     EXPECT_TRUE(menu->isVisible());
     QTest::keyClick(menu, Qt::Key_Escape);
     EXPECT_FALSE(menu->isVisible());
+}
+
+// The Transactions screen in the shell: from its buttons Tab goes on to the
+// filter pills, the column headers and the rows before it starts over at the
+// bars, and Shift+Tab walks the same way back.
+TEST_F(KeyboardPath, TabOnTransactionsReachesThePillsTheHeadersAndTheRows)
+{
+    registerViews();
+    DataStoreTestAccess::mutate(*store, [](AppData &data) {
+        Transaction &t = data.txns.first();
+        t.merchant = QStringLiteral("Harbor Stationers");
+        t.category = QStringLiteral("Office");
+        t.method = QStringLiteral("Visa");
+        t.amount = -42.5;
+    });
+    store->navigate(Section::transactions);
+    auto *screen = qobject_cast<TransactionsView *>(shell->currentScreen());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(screen->listView()->isVisible());
+    QList<QWidget *> expected{screen->refineButton(), screen->addButton()};
+    for (TxFilter filter : allTxFilters)
+        expected << screen->filterPill(filter);
+    for (TxColumn column : allTxColumns)
+        expected << screen->headerBand()->button(column);
+    expected << screen->listView() << shell->barFocusOrder().first();
+    const auto described = [](const QList<QWidget *> &widgets) {
+        QStringList out;
+        for (QWidget *w : widgets)
+            out << (w ? QString::fromLatin1(w->metaObject()->className()) + u':' +
+                            (w->accessibleName().isEmpty() ? w->objectName() : w->accessibleName())
+                      : QStringLiteral("none"));
+        return out.join(QStringLiteral(", ")).toStdString();
+    };
+
+    nav().yearButton()->setFocus(Qt::TabFocusReason);
+    QList<QWidget *> visited;
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        key(Qt::Key_Tab);
+        visited.append(focus());
+    }
+    EXPECT_EQ(visited, expected) << described(visited);
+    EXPECT_EQ(screen->listView()->currentIndex().row(), 0) << "the keyboard arrives on the first row";
+    for (qsizetype i = expected.size() - 1; i > 0; --i) {
+        key(Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(focus(), expected[i - 1]) << i;
+    }
+    screen->filterPill(TxFilter::review)->setFocus(Qt::TabFocusReason);
+    writeReviewScreenshot(shell.get(), QStringLiteral("transactions-focus"));
+}
+
+// A file panel gives the keyboard back to the control it was opened from
+// once it closes: the receipts chosen on the Receipts screen are imported
+// there without making the screen anew, and any panel of the seam, answered
+// or cancelled, leaves the keyboard where it was.
+TEST_F(KeyboardPath, AClosedFilePanelGivesTheKeyboardBackWhereItWas)
+{
+    registerViews();
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("statement.pdf"));
+    QFile(file).open(QIODevice::WriteOnly);
+
+    store->navigate(Section::receipts);
+    auto *screen = qobject_cast<ReceiptsView *>(shell->currentScreen());
+    ASSERT_NE(screen, nullptr);
+    QPushButton *browse = screen->dropZone()->browseButton();
+    browse->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(focus(), browse);
+    key(Qt::Key_Space);
+    QPointer<QFileDialog> panel = screen->findChild<QFileDialog *>();
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+    panel->selectFile(file);
+    // Answered as the panel's own button would.
+    static_cast<QDialog *>(panel.data())->QDialog::done(QDialog::Accepted);
+    backToTheShell();
+    ASSERT_EQ(store->data().imports.size(), 1);
+    EXPECT_EQ(shell->currentScreen(), screen);
+    EXPECT_EQ(focus(), browse);
+
+    nav().yearButton()->setFocus(Qt::TabFocusReason);
+    std::optional<QString> chosen = file;
+    ScreenContext::system().chooseFile(shell.get(), {QStringLiteral("Open"), {}, {}},
+                                       [&](std::optional<QString> path) { chosen = path; });
+    panel = shell->findChild<QFileDialog *>();
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+    panel->reject();
+    backToTheShell();
+    EXPECT_FALSE(chosen);
+    EXPECT_EQ(focus(), nav().yearButton());
 }
 
 #include "KeyboardTest.moc"

@@ -1,4 +1,5 @@
 #include "common/ReviewScreenshot.h"
+#include "common/TestSupport.h"
 #include "documents/DocumentTestSupport.h"
 
 #include "kestova/documents/OnePagePdf.h"
@@ -9,7 +10,10 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QStandardPaths>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -323,13 +327,23 @@ TEST(ReportDocumentTest, FailedWriteLeavesTheOldFile)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("report.pdf")});
 }
 
+// The export folder and every folder made on the way to it are the user's
+// alone, whatever the umask.
 TEST(ReportDocumentTest, ExportFolderIsPrivate)
 {
-    const std::optional<QString> folder = OnePagePdf::exportFolder();
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    ASSERT_TRUE(QDir(cache).removeRecursively());
+    std::optional<QString> folder;
+    {
+        const mode_t umask = ::umask(0);
+        const auto restoreUmask = qScopeGuard([umask] { ::umask(umask); });
+        folder = OnePagePdf::exportFolder();
+    }
     ASSERT_TRUE(folder.has_value());
     // Ours, in the user's cache, not the shared temporary folder.
-    EXPECT_TRUE(folder->startsWith(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
-                                   QStringLiteral("/Kestova/")));
+    EXPECT_TRUE(folder->startsWith(cache + QStringLiteral("/Kestova/")));
+    for (QString made = *folder; made.startsWith(cache); made = QFileInfo(made).path())
+        EXPECT_EQ(fileMode(made), 0700) << made.toStdString();
     QFile::setPermissions(*folder, QFileDevice::Permissions(0x7777));
     ASSERT_EQ(OnePagePdf::exportFolder(), folder);
     const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |

@@ -415,7 +415,7 @@ TEST(ModelAnswerTest, LearnedNumbersAndPhonesKeepTheirShape)
              Phone{"ABN 51 824 753 556", false},    // a region's tax identifier
              Phone{"123-45-67890", false},          // another region's
              Phone{"Tel :", false},
-             Phone{"40170", false},
+             Phone{"47301", false},
              Phone{"1001000001 70-", false},
              Phone{"1 8.90 8.90", false}, // a row of figures
              Phone{"+60 (0)3-1234 5678", true},

@@ -252,16 +252,18 @@ TEST_F(ReceiptLedgerTest, ReceiptItemsBecomeInvoiceLinesAsPrinted)
     EXPECT_EQ(std::llround(invoice.total() * 100), 7396);
     EXPECT_EQ(store->data().txns[0].lineItems.size(), 3);
 
-    // Items and no total: the invoice waits for its payment.
+    // Items and no total: the invoice waits for its payment. The rows are the
+    // reader's: the import takes none out.
     ParsedReceipt untotalled;
     untotalled.merchant = u"Corner Cafe"_s;
     untotalled.lineItems = {ParsedLineItem{std::nullopt, u"Paid parking"_s, 1, 5, 5, false},
-                            ParsedLineItem{std::nullopt, u"Grand Tota :"_s, 1, 5, 5, false}};
+                            ParsedLineItem{std::nullopt, u"Car wash"_s, 1, 5, 5, false}};
     ASSERT_TRUE(store->applyParsedReceipt(untotalled, u"r-2"_s, u"t-2"_s, u"CORNER CAFE"_s, {}));
     const Invoice &sent = store->data().invoices[0];
     EXPECT_EQ(sent.status, Invoice::Status::Sent);
-    ASSERT_EQ(sent.items.size(), 1);
+    ASSERT_EQ(sent.items.size(), 2);
     EXPECT_EQ(sent.items[0].desc, u"Paid parking"_s);
+    EXPECT_EQ(sent.items[1].desc, u"Car wash"_s);
 }
 
 } // namespace

@@ -92,13 +92,13 @@ TEST(RefineResultsTest, UnpinnedFieldsTakeTheReading)
     EXPECT_FALSE(a.contradicted);
 }
 
-TEST(RefineResultsTest, OneItemPerItemReadFigureRowsExcluded)
+TEST(RefineResultsTest, OneItemPerItemRead)
 {
+    // The reading decides what is an item: every row it gives is kept, as read.
     ParsedReceipt p = reading();
     p.amount = 10.0;
     p.taxAmount.reset();
     p.lineItems = {ParsedLineItem{std::nullopt, u"Tea"_s, 2, 1.5, 3, false},
-                   ParsedLineItem{std::nullopt, u"GST payable (6%)"_s, 1, 0.53, 0.53, false},
                    ParsedLineItem{std::nullopt, u"Chicken tender"_s, 1, 7, 7, false}};
     const RR::Applied adds = applied(reviewed(), p);
     ASSERT_EQ(adds.txn.lineItems.size(), 2);

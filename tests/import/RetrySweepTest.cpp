@@ -4,6 +4,7 @@
 #include "kestova/services/SecretStore.h"
 #include "kestova/store/FileLedgerPersistence.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 using namespace kestova;
@@ -127,6 +128,58 @@ TEST_F(RetrySweepTest, AReceiptThatKillsEveryRetryIsLeftAfterFiveLaunches)
     }
 }
 
+// A restored ledger may name any file: only our own copies in the receipts
+// folder are opened, by a re-scan and by the sweep alike. A row that names
+// another place (an absolute path, a way out through "..", a link out of the
+// folder) lets go of it and says why.
+TEST_F(RetrySweepTest, RowsNamingFilesOutsideTheReceiptsFolderAreNeverRead)
+{
+    const QString folder = *DataStore::receiptsFolder();
+    const QString outside = writeFile(u"outside.png"_s, receiptBytes("png"));
+    const QString inside = folder + u"/inside.png"_s;
+    ASSERT_TRUE(QFile::copy(outside, inside));
+    const QString link = folder + u"/link.png"_s;
+    ASSERT_TRUE(QFile::link(outside, link));
+    const QString climb = folder + u"/"_s + QDir(folder).relativeFilePath(outside);
+    ASSERT_TRUE(climb.contains(u"/../"_s));
+
+    AppData restored = AppData::empty();
+    const QStringList paths = {outside, climb, link, inside};
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        ImportRecord failed;
+        failed.id = u"r-0000000"_s + QString::number(i);
+        failed.name = QFileInfo(paths.at(i)).fileName();
+        failed.merchant = u"Scan Failed"_s;
+        failed.status = u"Scan Failed"_s;
+        failed.storedPath = paths.at(i);
+        restored.imports.append(failed);
+    }
+    persistence->fileExists = true;
+    persistence->answerLedger(restored);
+    ocr->texts = {{u"outside.png"_s, receipt}, {u"link.png"_s, receipt}, {u"inside.png"_s, receipt}};
+    openStore(ocr);
+
+    store->rescanReceipt(u"r-00000000"_s);
+    ASSERT_TRUE(spinUntil([&] { return !store->data().imports[0].storedPath.has_value(); }));
+    EXPECT_EQ(store->toast(), u"Not read \u2014 its file is outside Kestova's receipts folder and was not "
+                              u"read. Import the receipt again."_s);
+
+    manualClock.advance(20s); // the watchdog's tick runs the sweep
+    ASSERT_TRUE(spinUntil([&] { return noneParsing() && !store->isAutoRetrying(); }));
+    EXPECT_EQ(ocr->readOrder, QStringList({u"inside.png"_s}));
+    for (qsizetype i = 0; i < 3; ++i) {
+        const ImportRecord &r = store->data().imports.at(i);
+        EXPECT_FALSE(r.storedPath) << r.id.toStdString();
+        EXPECT_EQ(r.failure, DataStore::outsideReceiptsReason) << r.id.toStdString();
+        EXPECT_EQ(r.retryCount, 0) << r.id.toStdString();
+    }
+    EXPECT_EQ(store->data().imports.at(3).status, u"Parsed"_s);
+
+    // A copy gone from the folder is no other place: its row keeps its name.
+    EXPECT_FALSE(DataStore::storedPathRefusal(folder + u"/gone.png"_s));
+    EXPECT_EQ(DataStore::storedPathRefusal(folder + u"/../gone.png"_s), DataStore::outsideReceiptsReason);
+}
+
 TEST_F(RetrySweepTest, ARoundThatStartsNoReRunEndsTheSweep)
 {
     openStore(ocr);
@@ -155,7 +208,8 @@ TEST_F(RetrySweepTest, ASecondSweepReturnsAtOnceAndRowsWithoutACopyOrAtTheLimitS
     openStore(ocr);
     ocr->texts = {{u"a.png"_s, u""_s}};
     ocr->gated = {u"a.png"_s};
-    const QString copy = writeFile(u"a.png"_s, receiptBytes("png"));
+    const QString copy = *DataStore::receiptsFolder() + u"/a.png"_s;
+    ASSERT_TRUE(QFile::copy(writeFile(u"a.png"_s, receiptBytes("png")), copy));
     ImportRecord eligible;
     eligible.id = u"r-0000000A"_s;
     eligible.name = u"a.png"_s;

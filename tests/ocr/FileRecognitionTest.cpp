@@ -1,5 +1,6 @@
 // Receipt files of every format through the real engine, and files that must
 // come back empty without harm.
+#include "kestova/import/ReceiptReader.h"
 #include "kestova/recognition/QuickParse.h"
 #include "kestova/recognition/TesseractRecognizer.h"
 #include "kestova/recognition/VisionOCRService.h"
@@ -10,6 +11,7 @@
 #include "common/TestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPdfDocument>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -207,6 +209,62 @@ TEST_F(FileRecognition, BadFilesGiveTheEmptyTextQuicklyWithoutRecognition)
     EXPECT_EQ(run(service.recognizeText(QUrl::fromLocalFile(path("missing.png")), "US")), QString());
     EXPECT_EQ(run(service.recognizeText(QUrl("https://example.com/r.pdf"), "US")), QString());
     EXPECT_EQ(counter->calls, 0);
+}
+
+// A file that cannot be decoded, or claims more pixels than are decoded,
+// says so on its queue row, in words of its own rather than "no text found";
+// nothing is recognised.
+TEST_F(FileRecognition, FilesThatCannotBeDecodedSayWhyOnTheirRow)
+{
+    ASSERT_TRUE(receipt->save(path("whole.png")));
+    ASSERT_TRUE(receipt->save(path("whole.jpg"), "JPG", 90));
+    QFile png(path("whole.png"));
+    QFile jpg(path("whole.jpg"));
+    ASSERT_TRUE(png.open(QIODevice::ReadOnly) && jpg.open(QIODevice::ReadOnly));
+    const QByteArray pngBytes = png.readAll();
+    const QByteArray jpegBytes = jpg.readAll();
+    // Kilobytes of zeros that inflate to 64 megapixels.
+    QImage zeros(8000, 8000, QImage::Format_Grayscale8);
+    zeros.fill(0);
+    ASSERT_TRUE(zeros.save(path("bomb.png")));
+    zeros = QImage();
+    ASSERT_LT(QFileInfo(path("bomb.png")).size(), 1 << 20);
+
+    const QString jpegUndecodable =
+        QStringLiteral("the JPEG image could not be decoded; the file may be damaged");
+    const struct {
+        QString file;
+        QString failure;
+    } cases[] = {
+        {writeBytes("claims.png", withClaimedSize(pngBytes, 20000, 20000)),
+         QStringLiteral("the image is too large to decode (20000 \u00d7 20000 pixels)")},
+        {path("bomb.png"), QStringLiteral("the image is too large to decode (8000 \u00d7 8000 pixels)")},
+        {writeBytes("garbage.heic", QByteArray("\0\0\0\x18"
+                                               "ftypheic\0\0\0\0mif1heic",
+                                               24) +
+                                        QByteArray(500, '\x07')),
+         QStringLiteral("the HEIC image could not be decoded; the file may be damaged")},
+        {writeBytes("broken-header.jpg", jpegBytes.left(4) + QByteArray(400, '\0') + jpegBytes.mid(404)),
+         jpegUndecodable},
+        {writeBytes("cut-header.jpg", jpegBytes.left(150)), jpegUndecodable},
+        {writeBytes("damaged.pdf", "%PDF-1.7\n" + QByteArray(2048, '\x01')),
+         QStringLiteral("the PDF could not be opened; the file may be damaged or locked")},
+    };
+    const auto ocr = std::make_shared<VisionOCRService>();
+    for (const auto &c : cases) {
+        const ReceiptReader::OCRStageResult read =
+            run(ReceiptReader::readReceiptText(c.file, QImage(), ocr, "US", nullptr));
+        EXPECT_EQ(read.failure, c.failure) << c.file.toStdString();
+        EXPECT_TRUE(read.rawText.isEmpty());
+    }
+    EXPECT_EQ(counter->calls, 0);
+
+    // A picture that decodes and holds no text still says so.
+    QImage blank(300, 200, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    ASSERT_TRUE(blank.save(path("blank.png")));
+    EXPECT_EQ(run(ReceiptReader::readReceiptText(path("blank.png"), QImage(), ocr, "US", nullptr)).failure,
+              ReceiptReader::noTextReason);
 }
 
 // The bytes decide, not the name; a page too big to draw at full size is

@@ -1,6 +1,5 @@
 #include "kestova/recognition/ItemColumns.h"
 #include "kestova/recognition/ItemWords.h"
-#include "kestova/recognition/LedgerLineItems.h"
 #include "kestova/recognition/LineItems.h"
 #include "kestova/recognition/OCRTextCleanup.h"
 #include "kestova/recognition/QuickParse.h"
@@ -186,7 +185,7 @@ TEST(MapLineItems, NotesDuplicatesAndSums)
               2);
     // Rows that miss the subtotal are still kept when the paired reader finds nothing.
     EXPECT_EQ(mapLineItems({u"Coffee beans  2 x 7.50"_s}, 99.0).size(), 1);
-    EXPECT_TRUE(mapLineItems({u"Thank you for shopping"_s}, std::nullopt).isEmpty());
+    EXPECT_TRUE(mapLineItems({u"Thank you, come again soon"_s}, std::nullopt).isEmpty());
 }
 
 TEST(MapLineItems, FigureRowsByTheirLabelNotAWordInAName)
@@ -217,21 +216,21 @@ TEST(MapLineItems, ItemsPrintedOverTwoLines)
     };
     const QList<Case> cases = {
         {"the name before, a stock code between, an item count below the last",
-         {u"-TAX INVOICE-"_s, u"Garden tap brass"_s, u"HK21 - 4/40"_s, u"9072351   2 X 23.90   47.80"_s,
+         {u"-TAX INVOICE-"_s, u"Garden tap brass"_s, u"HK21 - 4/40"_s, u"4712068   3 X 12.40   37.20"_s,
           u"Insect spray 400ml"_s, u"WB07 - 24"_s, u"9551234000026   1 X 8.90   8.90"_s,
-          u"ITEM(S) : 2   QTY(S) : 3"_s, u"TOTAL   56.70"_s},
-         {row(u"9072351"_s, u"Garden tap brass"_s, 2, 23.9, 47.8),
+          u"ITEM(S) : 2   QTY(S) : 4"_s, u"TOTAL   46.10"_s},
+         {row(u"4712068"_s, u"Garden tap brass"_s, 3, 12.4, 37.2),
           row(u"9551234000026"_s, u"Insect spray 400ml"_s, 1, 8.9, 8.9)}},
         {"code, quantity and prices in columns, the name after",
-         {u"CODE   QTY   PRICE   AMOUNT"_s, u"17007   65.00   15.50   15.50   1,007.50"_s,
-          u"Dried anchovies"_s, u"2200056   1   2.80   2.80   2.80"_s, u"Red lentils 500g"_s,
-          u"TOTAL   1,010.30"_s},
-         {row(u"17007"_s, u"Dried anchovies"_s, 65, 15.5, 1007.5),
-          row(u"2200056"_s, u"Red lentils 500g"_s, 1, 2.8, 2.8)}},
+         {u"CODE   QTY   PRICE   AMOUNT"_s, u"30418   84.00   14.75   14.75   1,239.00"_s,
+          u"Dried anchovies"_s, u"6100273   1   3.60   3.60   3.60"_s, u"Red lentils 500g"_s,
+          u"TOTAL   1,242.60"_s},
+         {row(u"30418"_s, u"Dried anchovies"_s, 84, 14.75, 1239),
+          row(u"6100273"_s, u"Red lentils 500g"_s, 1, 3.6, 3.6)}},
         {"the code printed with the name, quantity and price below",
-         {u"CODE/DESC   PRICE   DISC   AMOUNT"_s, u"9551234567012   WATER COLOUR SET"_s,
-          u"1 PC *   6.500   0.00   6.50"_s, u"TOTAL:   6.50"_s},
-         {row(u"9551234567012"_s, u"WATER COLOUR SET"_s, 1, 6.5, 6.5)}},
+         {u"CODE/ITEM   PRICE   DISC   AMOUNT"_s, u"9551234567012   WATER COLOUR SET"_s,
+          u"2 PC *   3.250   0.00   6.50"_s, u"TOTAL:   6.50"_s},
+         {row(u"9551234567012"_s, u"WATER COLOUR SET"_s, 2, 3.25, 6.5)}},
     };
     for (const Case &c : cases)
         expectRows(mapLineItems(c.lines, std::nullopt), c.rows, c.what);
@@ -317,9 +316,9 @@ QStringList rowDescriptions(const QList<ParsedLineItem> &rows)
 
 } // namespace
 
-TEST(LedgerLineItems, FigureRowsByTheirLabel)
+TEST(ItemLabels, FigureRowsByTheirLabel)
 {
-    for (const char *figure : {"GST payable (6%):",
+    for (const char *figure : {"VAT payable (7%):",
                                "SR (@ 6%) 9,07",
                                "Sub Total",
                                "TOTAL",
@@ -335,14 +334,14 @@ TEST(LedgerLineItems, FigureRowsByTheirLabel)
                                "VAT 19%",
                                "T1 8.25 %",
                                "TAX AMT (T) 8%",
-                               "Takeout total (incl GST)",
+                               "Dine-in total (incl VAT)",
                                "Final total",
                                "VISA ****1234",
                                "Card type : Visa",
-                               "Payment mode: cash",
+                               "Payment type: card",
                                "ITEM(S) : 4   QTY(S) : 11",
                                "Member discount",
-                               "Service charge 10%",
+                               "Service charge 12%",
                                "SVC CHG 10%",
                                "TTL QTY",
                                "GROSS AMT",
@@ -356,34 +355,28 @@ TEST(LedgerLineItems, FigureRowsByTheirLabel)
         EXPECT_FALSE(isFigureRow(QString::fromUtf8(item))) << item;
 }
 
-TEST(LedgerLineItems, EveryItemIsKeptAsRead)
+TEST(MapLineItems, TaxSummaryRowsAndFooterAreNoItems)
 {
-    // A restaurant bill: three dishes, then the tax summary rows the row
-    // patterns also read (one with a note under it), and a footer sentence.
-    ParsedReceipt bill;
-    bill.merchant = u"Kedai Makan"_s;
-    bill.amount = 9.60;
-    bill.subtotal = 9.07;
-    bill.taxAmount = 0.53;
-    bill.lineItems = {row(std::nullopt, u"Nasi Lemak"_s, 1, 4.50, 4.50),
-                      noteRow(u"extra sambal"_s),
-                      row(std::nullopt, u"Teh Tarik"_s, 2, 1.10, 2.20),
-                      noteRow(u"Goods sold are not returnable"_s),
-                      row(std::nullopt, u"Roti Canai"_s, 1, 2.37, 2.37),
-                      row(std::nullopt, u"GST payable (6%):"_s, 1, 0.53, 0.53),
-                      row(std::nullopt, u"SR (@ 6%) 9,07"_s, 1, 0.53, 0.53),
-                      noteRow(u"standard rated"_s),
-                      row(std::nullopt, u"SR   6   9.07"_s, 1, 0.53, 0.53),
-                      row(std::nullopt, u"Grand Tota :"_s, 1, 9.60, 9.60)};
-    const QStringList dishes{u"Nasi Lemak"_s, u"extra sambal"_s, u"Teh Tarik"_s, u"Roti Canai"_s};
-    const ParsedReceipt kept = ledgerLineItems(bill);
-    ASSERT_EQ(rowDescriptions(kept.lineItems), dishes);
-    // Quantities and prices as read.
-    EXPECT_EQ(kept.lineItems[2].quantity, 2);
-    EXPECT_EQ(kept.lineItems[2].unitPrice, 1.10);
+    // A restaurant bill: three dishes (one with a note under it), then the
+    // figures and a tax summary whose rows the row patterns could read as
+    // items, and a footer sentence. The reader keeps the dishes and the note.
+    const QStringList bill = {u"KEDAI MAKAN SEDAP"_s,    u"Nasi Lemak   4.50"_s,
+                              u"- extra sambal"_s,       u"Teh Tarik   2 x 1.10"_s,
+                              u"Roti Canai   2.37"_s,    u"VAT payable (7%):   0.53"_s,
+                              u"Grand Tota :   9.60"_s,  u"SR (@ 6%) 9,07   0.53"_s,
+                              u"SR   6   9.07   0.53"_s, u"No refunds without this receipt"_s};
+    expectRows(mapLineItems(bill, 9.07),
+               {row(std::nullopt, u"Nasi Lemak"_s, 1, 4.50, 4.50), noteRow(u"- extra sambal"_s),
+                row(std::nullopt, u"Teh Tarik"_s, 2, 1.10, 2.20),
+                row(std::nullopt, u"Roti Canai"_s, 1, 2.37, 2.37)},
+               "bill");
+}
 
-    // Items stay whether or not they add up to the receipt's figures, and
-    // without any total at all.
+TEST(Sanitized, KeepsEveryRowTheReaderKept)
+{
+    // The import keeps the reader's rows: whatever their names, whether or
+    // not they add up to the receipt's figures, and without any total at
+    // all. Only the reader decides what is an item.
     using O = std::optional<double>;
     struct Case {
         const char *what;
@@ -403,11 +396,17 @@ TEST(LedgerLineItems, EveryItemIsKeptAsRead)
         r.subtotal = c.subtotal;
         for (const double a : c.items)
             r.lineItems.append(row(std::nullopt, u"Dish %1"_s.arg(a), 1, a, a));
-        EXPECT_EQ(ledgerLineItems(r).lineItems.size(), c.items.size()) << c.what;
+        EXPECT_EQ(sanitized(r).lineItems.size(), c.items.size()) << c.what;
     }
+    // A coded row with its quantity and price named like a charge, and a
+    // note, stay as they are.
+    ParsedReceipt fee;
+    fee.merchant = u"Kedai Makan"_s;
+    fee.lineItems = {row(u"TAX-01"_s, u"Service fee"_s, 1, 5, 5), noteRow(u"booked online"_s)};
+    EXPECT_EQ(rowDescriptions(sanitized(fee).lineItems), (QStringList{u"Service fee"_s, u"booked online"_s}));
 
     // The rest of the clean-up still runs: a merchant named like an item goes.
-    ParsedReceipt coffee = bill;
-    coffee.merchant = u"TEH TARIK"_s;
-    EXPECT_EQ(ledgerLineItems(coffee).merchant, QString());
+    ParsedReceipt coffee = fee;
+    coffee.merchant = u"SERVICE FEE"_s;
+    EXPECT_EQ(sanitized(coffee).merchant, QString());
 }

@@ -2,8 +2,8 @@
 #include "ExpectedItems.h"
 #include "kestova/recognition/ItemColumns.h"
 #include "kestova/recognition/ItemWords.h"
-#include "kestova/recognition/LedgerLineItems.h"
 #include "kestova/recognition/LineItems.h"
+#include "kestova/recognition/QuickParse.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ QList<ParsedLineItem> blockItems(const QStringList &lines, const ItemSums &sums)
 {
     ParsedReceipt receipt;
     receipt.lineItems = mapLineItems(lines, sums);
-    return itemRowsOf(ledgerLineItems(receipt).lineItems);
+    return itemRowsOf(sanitized(receipt).lineItems);
 }
 
 // A receipt's lines, the figures it prints, and the items it lists.
@@ -65,7 +65,7 @@ TEST(ItemBlock, PrintedRowsInEveryLayout)
          {u"- TAX INVOICE -"_s, u"GARDEN HOSE 10M   *S"_s, u"HK21 - 4/40"_s,
           u"9551234567012   1 X 24.90   24.90"_s, u"DOOR HINGE 3IN   *S"_s, u"HL02 - 12"_s,
           u"9557654321098   4 X 3.50   14.00"_s, u"ITEM(S) : 2   QTY(S) : 5"_s,
-          u"TOTAL INCL. GST@6%   RM 38.90"_s},
+          u"TOTAL INCL. 6% GST   RM 38.90"_s},
          blockTotal(38.90),
          {{u"GARDEN HOSE 10M"_s, 1, 24.90, 24.90, u"9551234567012"_s},
           {u"DOOR HINGE 3IN"_s, 4, 3.50, 14.00, u"9557654321098"_s}}},
@@ -132,12 +132,12 @@ TEST(ItemBlock, FiguresTendersAndHeadersAreNoItems)
                                u"UNIT   1   4.00   4.00 SR"_s,
                                u"TOTAL QTY: 7"_s,
                                u"SUB TOTAL   193.00"_s,
-                               u"SERVICE CHARGE 10%   19.30"_s,
+                               u"SVC CHARGE 10%   19.30"_s,
                                u"BILL DISCOUNT   -2.00"_s,
                                u"GST 6%   12.62"_s,
                                u"ROUNDING   -0.02"_s,
                                u"GRAND TOTA :   222.90"_s,
-                               u"CASH (MYR)   230.00"_s,
+                               u"CASH (RM)   230.00"_s,
                                u"RECEIVED   230.00"_s,
                                u"VISA ****1234   222.90"_s,
                                u"CHANGE   7.10"_s,
@@ -145,7 +145,7 @@ TEST(ItemBlock, FiguresTendersAndHeadersAreNoItems)
                                u"GST SUMMARY   AMOUNT   TAX"_s,
                                u"SR @ 6%   210.30   12.62"_s,
                                u"ZR @ 0%   0.00   0.00"_s,
-                               u"THANK YOU, PLEASE COME AGAIN"_s};
+                               u"THANK YOU, SEE YOU AGAIN"_s};
     ItemSums sums;
     sums.subtotal = 193.00;
     sums.total = 222.90;
@@ -166,8 +166,7 @@ TEST(ItemBlock, FiguresTendersAndHeadersAreNoItems)
     EXPECT_EQ(unchecked.size(), 6) << names.join(u'|').toStdString();
     for (const char *label : {"TV mount", "Valance", "Sale item", "Unit"})
         EXPECT_FALSE(isFigureRow(QString::fromUtf8(label))) << label;
-    for (const char *label :
-         {"Grand Tota :", "TOTA1", "Item count", "TOTAL QTY: 7", "CASH (MYR)", "RECEIVED"})
+    for (const char *label : {"Grand Tota :", "TOTA1", "Item count", "TOTAL QTY: 7", "CASH (RM)", "RECEIVED"})
         EXPECT_TRUE(isFigureRow(QString::fromUtf8(label))) << label;
 }
 
@@ -189,10 +188,10 @@ TEST(ItemBlock, RowsThatReadTwoWaysTakeTheReadingThatAddsUp)
          blockTotal(8.90),
          {{u"PANADOL 10S"_s, 1, 8.90, 8.90}}},
         {"an amount misread, which its unit price and the total put right",
-         {u"ITEM   QTY   TOTAL"_s, u"SR 100200000011- 2 VEGE"_s, u"$4.50   1   $4.50"_s,
+         {u"ITEM   QTY   TOTAL"_s, u"SR 100200000011- 3 TOFU"_s, u"$4.50   1   $4.50"_s,
           u"SR 100200000012- FISH"_s, u"$5.50   1   $6.50"_s, u"TOTAL AMOUNT: $10.00"_s},
          blockTotal(10.00),
-         {{u"2 VEGE"_s, 1, 4.50, 4.50}, {u"FISH"_s, 1, 5.50, 5.50}}},
+         {{u"3 TOFU"_s, 1, 4.50, 4.50}, {u"FISH"_s, 1, 5.50, 5.50}}},
         // Two columns multiply to the amount either way round: the header
         // says which is the price.
         {"the price column before the quantity",
@@ -207,6 +206,120 @@ TEST(ItemBlock, RowsThatReadTwoWaysTakeTheReadingThatAddsUp)
     expectBlockCases(cases);
 }
 
+TEST(ItemBlock, PrintedRowsStay)
+{
+    const QStringList taxSummary = {u"KEDAI HARDWARE JAYA"_s, u"PAINT BRUSH 2IN   8.50"_s,
+                                    u"WOOD GLUE 250ML   6.40"_s};
+    const QList<BlockCase> cases = {
+        // The total misread as what the first three rows come to: the fourth
+        // row stays and the difference is left to show.
+        {"four named rows under a misread total",
+         {u"KEDAI RUNCIT MAJU"_s, u"DESCRIPTION   QTY   AMOUNT"_s, u"BERAS WANGI 5KG   1   21.90"_s,
+          u"MINYAK SAWIT 2KG   1   12.40"_s, u"GULA PASIR 1KG   1   5.80"_s,
+          u"TEPUNG GANDUM 1KG   1   40.10"_s, u"TOTAL   40.10"_s},
+         blockTotal(40.10),
+         {{u"BERAS WANGI 5KG"_s, 1, 21.90, 21.90},
+          {u"MINYAK SAWIT 2KG"_s, 1, 12.40, 12.40},
+          {u"GULA PASIR 1KG"_s, 1, 5.80, 5.80},
+          {u"TEPUNG GANDUM 1KG"_s, 1, 40.10, 40.10}}},
+        {"a column header repeated under the items, as on a second page",
+         {u"KEDAI BUKU"_s, u"DESCRIPTION   QTY   PRICE   AMOUNT"_s, u"EXERCISE BOOK   2   3.00   6.00"_s,
+          u"COLOUR PENCIL   1   4.00   4.00"_s, u"DESCRIPTION   QTY   PRICE   AMOUNT"_s,
+          u"ERASER SOFT   1   5.00   5.00"_s, u"TOTAL   15.00"_s},
+         blockTotal(15.00),
+         {{u"EXERCISE BOOK"_s, 2, 3, 6}, {u"COLOUR PENCIL"_s, 1, 4, 4}, {u"ERASER SOFT"_s, 1, 5, 5}}},
+        {"a price header under the items, a tax summary below it",
+         taxSummary + QStringList{u"ITEM   U/P   RM"_s, u"SR   6   14.06   0.84   14.90"_s},
+         blockTotal(14.90),
+         {{u"PAINT BRUSH 2IN"_s, 1, 8.50, 8.50}, {u"WOOD GLUE 250ML"_s, 1, 6.40, 6.40}}},
+        {"a tax summary's header under the items",
+         taxSummary + QStringList{u"Code   %   Net   GST   Total"_s, u"SR   6   14.06   0.84   14.90"_s},
+         blockTotal(14.90),
+         {{u"PAINT BRUSH 2IN"_s, 1, 8.50, 8.50}, {u"WOOD GLUE 250ML"_s, 1, 6.40, 6.40}}},
+        {"a total's label glued to its amount, a tax summary's header under it",
+         taxSummary + QStringList{u"TOTAL14.90"_s, u"Code   %   Net   GST   Total"_s,
+                                  u"SR   6   14.06   0.84   14.90"_s},
+         blockTotal(14.90),
+         {{u"PAINT BRUSH 2IN"_s, 1, 8.50, 8.50}, {u"WOOD GLUE 250ML"_s, 1, 6.40, 6.40}}},
+        {"a total glued after the last row on its line, a tax summary's header under it",
+         {u"KEDAI HARDWARE JAYA"_s, u"PAINT BRUSH 2IN   8.50"_s, u"WOOD GLUE 250ML   6.40   TOTAL   14.90"_s,
+          u"Code   %   Net   GST   Total"_s, u"SR   6   14.06   0.84   14.90"_s},
+         blockTotal(14.90),
+         {{u"PAINT BRUSH 2IN"_s, 1, 8.50, 8.50}, {u"WOOD GLUE 250ML"_s, 1, 6.40, 6.40}}},
+        // A return's quantity under it, printed without the minus; the total
+        // read as the last row's amount.
+        {"a quantity line under its row, with another amount",
+         {u"KOPITIAM ANGGERIK"_s, u"KUEH LAPIS   -9.00"_s, u"3 @ 3.00"_s, u"ROTI BAKAR   12.20"_s},
+         blockTotal(12.20),
+         {{u"KUEH LAPIS"_s, 3, -3.00, -9.00}, {u"ROTI BAKAR"_s, 1, 12.20, 12.20}}},
+        {"a price on the name line, the quantity and amount below it",
+         {u"KOPITIAM ANGGERIK"_s, u"KOPI O   4.50"_s, u"2 X 4.50   9.00"_s, u"ROTI BAKAR   3.20"_s,
+          u"1 X 3.20   3.20"_s, u"TOTAL   12.20"_s},
+         blockTotal(12.20),
+         {{u"KOPI O"_s, 2, 4.50, 9.00}, {u"ROTI BAKAR"_s, 1, 3.20, 3.20}}},
+        {"a discount column of 0.00 after the price",
+         {u"RESTORAN BUNGA RAYA"_s, u"ITEM   QTY   PRICE   DISC"_s, u"NASI GORENG   1   28.00   0.00"_s,
+          u"IKAN BAKAR   2   15.00   0.00"_s, u"SAYUR CAMPUR   1   9.00   0.00"_s,
+          u"TEH O AIS   4   2.50   0.00"_s, u"TOTAL   77.00"_s},
+         blockTotal(77.00),
+         {{u"NASI GORENG"_s, 1, 28, 28},
+          {u"IKAN BAKAR"_s, 2, 15, 30},
+          {u"SAYUR CAMPUR"_s, 1, 9, 9},
+          {u"TEH O AIS"_s, 4, 2.50, 10}}},
+        {"two price columns, the unit price and the amount",
+         {u"KEDAI MAKAN CERIA"_s, u"ITEM   PRICE   AMOUNT"_s, u"NASI AYAM   6.50   13.00"_s,
+          u"TEH O AIS   1.80   1.80"_s, u"MEE SUP   7.20   21.60"_s, u"TOTAL   36.40"_s},
+         blockTotal(36.40),
+         {{u"NASI AYAM"_s, 2, 6.50, 13.00}, {u"TEH O AIS"_s, 1, 1.80, 1.80}, {u"MEE SUP"_s, 3, 7.20, 21.60}}},
+    };
+    expectBlockCases(cases);
+    // A free item stays free when the figures say so.
+    expectBlockCases(
+        {{"a free item under its 0.00 column",
+          {u"RESTORAN BUNGA RAYA"_s, u"ITEM   QTY   PRICE   DISC"_s, u"NASI GORENG   1   28.00   0.00"_s,
+           u"KEROPOK   1   3.00   0.00"_s, u"TOTAL   28.00"_s},
+          blockTotal(28.00),
+          {{u"NASI GORENG"_s, 1, 28, 28}, {u"KEROPOK"_s, 1, 0, 0}}}});
+}
+
+TEST(ItemBlock, TraceSaysWhyEachLineWent)
+{
+    const QStringList lines = {u"KEDAI RUNCIT MAJU"_s,
+                               u"DESCRIPTION   QTY   PRICE   AMOUNT"_s,
+                               u"BERAS WANGI 5KG   1   21.90   21.90"_s,
+                               u"- free delivery"_s,
+                               u"GULA PASIR 1KG   2   2.90   5.80"_s,
+                               u"27.70"_s,
+                               u"SERVICE TAX PAYABLE   1.66"_s,
+                               u"TOTAL   27.70"_s,
+                               u"THANK YOU"_s};
+    ItemTrace trace;
+    const ItemBlockReading read = readItemBlock(lines, blockTotal(27.70), &trace);
+    // The record changes nothing.
+    const ItemBlockReading plain = readItemBlock(lines, blockTotal(27.70));
+    ASSERT_EQ(read.rows.size(), plain.rows.size());
+    for (qsizetype i = 0; i < read.rows.size(); ++i)
+        EXPECT_EQ(read.rows[i].description, plain.rows[i].description);
+    ASSERT_EQ(trace.lines.size(), lines.size());
+    EXPECT_TRUE(trace.addsUp);
+    using Role = ItemTrace::Role;
+    const QList<Role> roles = {Role::other,   Role::header, Role::item,   Role::note, Role::item,
+                               Role::leftOut, Role::figure, Role::figure, Role::other};
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(trace.lines[i].role, roles[i])
+            << lines[i].toStdString() << ": " << trace.lines[i].rule.toStdString();
+    // The row that went says why: nothing named it and the figures did not need it.
+    EXPECT_TRUE(trace.lines[5].rule.contains(u"nothing names it"_s)) << trace.lines[5].rule.toStdString();
+    EXPECT_TRUE(trace.lines[5].rule.contains(u"the figures leave it out"_s))
+        << trace.lines[5].rule.toStdString();
+    EXPECT_TRUE(trace.lines[3].rule.contains(u"row 1"_s)) << trace.lines[3].rule.toStdString();
+    // One printed line per line read, each with its text.
+    const QStringList described = trace.describe();
+    ASSERT_EQ(described.size(), lines.size());
+    EXPECT_TRUE(described[5].contains(u"left out"_s) && described[5].contains(u"27.70"_s))
+        << described[5].toStdString();
+}
+
 TEST(ItemBlock, ColumnsOfOneRow)
 {
     struct Case {
@@ -217,8 +330,8 @@ TEST(ItemBlock, ColumnsOfOneRow)
     };
     const QList<Case> cases = {
         {"WHITE LOAF 2.40   3   0 0   3   7.20", 3, 2.40, 7.20, true, u"WHITE LOAF"_s},
-        {"6.00 PKTS X   12.50   75.00   SR", 6, 12.5, 75, true, QString()},
-        {"1 PC *   7.000   0.00   7.00", 1, 7, 7, true, QString()},
+        {"6.00 BOX X   12.50   75.00   SR", 6, 12.5, 75, true, QString()},
+        {"2 PC *   3.500   0.00   7.00", 2, 3.5, 7, true, QString()},
         {"0031207 U   3X6.00   18.00 S", 3, 6, 18, true, QString()},
         {"RM 4.10   1   0.00   RM4.10 SR", 1, 4.1, 4.1, true, QString()},
         {"204517386 100 CHEWS 50G   2.36 S", 1, 2.36, 2.36, false, u"100 CHEWS 50G"_s},

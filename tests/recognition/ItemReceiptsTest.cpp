@@ -2,9 +2,9 @@
 // parse to the items the ledger keeps; and receipts that once crashed,
 // stalled or lost rows.
 #include "ExpectedItems.h"
+#include "kestova/import/ReceiptInterpreter.h"
 #include "kestova/recognition/ItemBlock.h"
 #include "kestova/recognition/ItemColumns.h"
-#include "kestova/recognition/LedgerLineItems.h"
 #include "kestova/recognition/LineItems.h"
 #include "kestova/recognition/QuickParse.h"
 
@@ -19,7 +19,7 @@ namespace {
 // The items the ledger keeps of a receipt's text.
 QList<ParsedLineItem> receiptItems(const QString &text, const QString &region)
 {
-    return itemRowsOf(ledgerLineItems(quickParse(text, ParseHints::empty(), region)).lineItems);
+    return itemRowsOf(sanitized(quickParse(text, ParseHints::empty(), region)).lineItems);
 }
 
 struct RegionReceipt {
@@ -90,7 +90,7 @@ TEST(ItemReceipts, EachRegionsConventions)
           {u"ROTI TAWAR"_s, 1, 14900, 14900}}},
         {"a Malaysian hardware shop: names above their coded rows, stock codes between",
          u"MY"_s,
-         u"KEDAI PERKAKAS JAYA SDN BHD\n(CO.REG 123456-A)\n-TAX INVOICE-\nPAINT ROLLER 9IN   *S\nPR09 - "
+         u"KEDAI PERKAKAS JAYA SDN BHD\n(CO.REG 123456-A)\n* TAX INVOICE *\nPAINT ROLLER 9IN   *S\nPR09 - "
          u"12/48\n"
          "9557001234567   2 X 8.90   17.80\nMASKING TAPE 24MM   *S\nMT24 - 6/144\n9557007654321   3 X 2.50   "
          "7.50\n"
@@ -123,6 +123,33 @@ TEST(ItemReceipts, EachRegionsConventions)
     };
     for (const RegionReceipt &r : receipts)
         expectItems(receiptItems(r.text, r.region), r.items, r.what);
+}
+
+TEST(ItemReceipts, TheRestaurantBillKeepsItsChargeAndItsRate)
+{
+    // The Malaysian restaurant above: its charge is a line of the invoice of
+    // its own, the tax is the 6 % printed on the charged subtotal, and the
+    // rounding is no tax.
+    const QString text =
+        u"RESTORAN SELERA KAMPUNG\nTABLE 7   PAX 3\nQTY DESCRIPTION   AMOUNT\n2   NASI GORENG KAMPUNG   "
+        u"19.00\n1   TEH TARIK   3.20\n1   MILO AIS   3.80\n4 SUB TOTAL   26.00\nSVC CHG 10%   2.60\n"
+        u"GST 6%   1.72\nROUNDING ADJ   -0.02\nGRAND TOTAL   30.30\nCASH   50.00\nCHANGE   19.70"_s;
+    std::optional<ParsedReceipt> parse = ReceiptInterpreter::quickRuleParse(text, u"MY"_s);
+    ASSERT_TRUE(parse);
+    ReceiptInterpreter::settleParse(*parse, text, u"MY"_s);
+    EXPECT_EQ(parse->serviceCharge, 2.60);
+    EXPECT_EQ(parse->subtotal, 26.00);
+    EXPECT_EQ(parse->taxAmount, 1.72);
+    EXPECT_EQ(parse->amount, 30.30);
+    const ReceiptInterpreter::InvoiceLines invoice = ReceiptInterpreter::invoiceLines(*parse, 30.30);
+    QStringList lines;
+    for (const Invoice::LineItem &line : invoice.items)
+        lines.append(u"%1 x %2 %3"_s.arg(line.qty).arg(line.rate, 0, 'f', 2).arg(line.desc));
+    EXPECT_EQ(
+        lines.join(u" | "_s).toStdString(),
+        "2 x 9.50 NASI GORENG KAMPUNG | 1 x 3.20 TEH TARIK | 1 x 3.80 MILO AIS | 1 x 2.60 Service charge | "
+        "1 x -0.02 Rounding");
+    EXPECT_DOUBLE_EQ(invoice.taxRate, 6);
 }
 
 TEST(ItemReceipts, FigureLabelsByWhatTheyAreInTheirShortForms)
@@ -170,6 +197,19 @@ TEST(ItemReceipts, NamesAsPrinted)
          {{u"TEPUNG GANDUM"_s, 1, 2.60, 2.60},
           {u"RICE BAG 5KG"_s, 1, 13.50, 13.50},
           {u"STAINLESS BOLT M8"_s, 10, 0.50, 5.00}}},
+        {"names carrying a tax's mark, above their row, before and after the price",
+         u"MY"_s,
+         u"RESTORAN BUNGA RAYA\nMEE GORENG SST 6%\n1   12.00   12.00\nTEH O AIS   2.40   SST 6%\n"
+         "NASI AYAM GST @ 6%   9.00\nSUBTOTAL   23.40\nSST 6%   1.40\nTOTAL   24.80"_s,
+         {{u"MEE GORENG"_s, 1, 12.00, 12.00},
+          {u"TEH O AIS"_s, 1, 2.40, 2.40},
+          {u"NASI AYAM"_s, 1, 9.00, 9.00}}},
+        {"names led by a tax code with a colon and an article code",
+         u"MY"_s,
+         u"KEDAI PERKAKAS\nSR: 9556001234567 PAINT ROLLER\n2 X 8.90   17.80\nSR: 9556007654321 MASKING TAPE\n"
+         "1 X 2.50   2.50\nTOTAL   20.30"_s,
+         {{u"PAINT ROLLER"_s, 2, 8.90, 17.80, u"9556001234567"_s},
+          {u"MASKING TAPE"_s, 1, 2.50, 2.50, u"9556007654321"_s}}},
     };
     for (const RegionReceipt &r : receipts)
         expectItems(receiptItems(r.text, r.region), r.items, r.what);

@@ -32,8 +32,8 @@ TEST(NumberShapes, RegistrationNumbersInTheirPrintedForms)
              Shaped{"88-1024", false},
              Shaped{"INV-2024-001", false},
              Shaped{"AB2207/15530", false},
-             Shaped{"CS00011955", false},
-             Shaped{"TD01167104", false},
+             Shaped{"CS00042817", false},
+             Shaped{"TD02293318", false},
              Shaped{"K-654321", false},
          }) {
         EXPECT_EQ(isCompanyRegistrationNumber(QString::fromUtf8(s.text)), s.expected) << s.text;
@@ -68,7 +68,7 @@ TEST(NumberShapes, GroupedPhonesAndWhatIsNoPhone)
              Shaped{"Tel No: 03-1234 5678", true},
              Shaped{"No. Tel: 03-1234 5678", true},
              Shaped{"Contact No. 012-345 6789", true},
-             Shaped{"03-2163 2766 / 03-2181 6766", true},
+             Shaped{"03-2233 4455 / 03-2233 4466", true},
              // Numbers of the document, the sale or the card under their labels.
              Shaped{"BILL NO: 0123 4567", false},
              Shaped{"INVOICE NO 2207 15530", false},

@@ -1,4 +1,5 @@
 #include "kestova/services/EncryptedFilePersistence.h"
+#include "kestova/services/DurableFile.h"
 #include "kestova/services/LibsecretSecretStore.h"
 #include "kestova/services/SaveQueue.h"
 #include "kestova/services/SecretStore.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -527,4 +529,140 @@ TEST_F(PersistenceFixture, AWaitedSaveEndsOnceTheFileHoldsItEvenWhenThePersisten
         ASSERT_TRUE(stored);
         EXPECT_EQ(stored->settings.name, name);
     }
+}
+
+// A link planted where the ledger or the sync folder's Documents belongs
+// (anyone who can write into a shared folder can plant one) is never
+// followed: the write fails in words, and the file or folder it points to
+// keeps its bytes and its mode.
+TEST_F(PersistenceFixture, ALinkWhereTheLedgerOrItsSyncFolderBelongsIsRefusedAndNothingOutsideIsTouched)
+{
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString outsideFile = elsewhere.filePath(QStringLiteral("notes.txt"));
+    const QString outsideFolder = elsewhere.filePath(QStringLiteral("folder"));
+    writeFile(outsideFile, "the user's own notes");
+    ASSERT_EQ(::chmod(QFile::encodeName(outsideFile).constData(), 0644), 0);
+    ASSERT_TRUE(QDir().mkpath(outsideFolder));
+    ASSERT_EQ(::chmod(QFile::encodeName(outsideFolder).constData(), 0755), 0);
+    QStringList reports;
+    persistence->setSaveReport(
+        [&](const std::optional<QString> &failure) { reports.append(failure.value_or(QString())); });
+    const QString documents = syncRoot.path() + QStringLiteral("/Documents");
+    struct Case {
+        const char *label;
+        bool sync;
+        QString link;
+        QString target;
+    };
+    const Case cases[] = {
+        {"the synced ledger", true, cloudFile(), outsideFile},
+        {"the sync folder's Documents", true, documents, outsideFolder},
+        {"the local ledger", false, localFile(), outsideFile},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        QFile::remove(localFile());
+        // The link itself, never what it points to.
+        ASSERT_TRUE(QFileInfo(documents).isSymLink() ? QFile::remove(documents)
+                                                     : QDir(documents).removeRecursively());
+        if (c.link == cloudFile()) {
+            ASSERT_TRUE(QDir().mkpath(documents));
+        }
+        ASSERT_TRUE(QFile::link(c.target, c.link));
+        useSyncFolder(c.sync);
+        persistence->setCloudReady(c.sync);
+        reports.clear();
+        saveAndWait("{\"txns\":[]}");
+        if (c.sync) {
+            persistence->saveToAllLocationsPlaintext(text("{\"txns\":[]}"));
+            persistence->waitForQueuedSaves();
+        }
+        ASSERT_TRUE(test::spinUntil([&] { return reports.size() == (c.sync ? 2 : 1); }));
+        for (const QString &report : std::as_const(reports)) {
+            EXPECT_TRUE(report.contains(QStringLiteral("is a link"))) << report.toStdString();
+        }
+        if (c.sync)
+            persistence->seedCloudCopyFromLocal();
+        EXPECT_EQ(test::readFile(outsideFile), QByteArray("the user's own notes"));
+        EXPECT_EQ(test::fileMode(outsideFile), 0644);
+        EXPECT_TRUE(QDir(outsideFolder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        EXPECT_EQ(test::fileMode(outsideFolder), 0755);
+        QFile::remove(c.link);
+    }
+}
+
+namespace {
+
+// The folders flushed, each with what `flushWatched` held at that moment.
+struct FlushLog {
+    std::mutex mutex;
+    QString watched;
+    QList<std::pair<QString, QByteArray>> flushes;
+    int failWith = 0;
+};
+
+FlushLog &flushLog()
+{
+    static FlushLog log;
+    return log;
+}
+
+int recordFolderFlush(int folder)
+{
+    FlushLog &log = flushLog();
+    std::lock_guard lock(log.mutex);
+    const QString path = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(folder)).symLinkTarget();
+    log.flushes.append({path, test::readFile(log.watched)});
+    return log.failWith;
+}
+
+} // namespace
+
+// A name made by a rename lasts a power cut only with its folder on the disk:
+// the ledger (local and synced), the kept copy and the settings file each
+// have their folder flushed once the new file holds the name, and a flush
+// that fails is a write that failed.
+TEST_F(PersistenceFixture, EveryFileReplacedByARenameHasItsFolderFlushedAndAFailedFlushFailsIt)
+{
+    const DurableFile::FolderFlush system = DurableFile::setFolderFlushForTesting(recordFolderFlush);
+    const auto restore = qScopeGuard([system] { DurableFile::setFolderFlushForTesting(system); });
+    FlushLog &log = flushLog();
+    // Whether the folder of `path` was flushed while `path` held what it holds now.
+    const auto flushedAfter = [&](const QString &path, const std::function<void()> &write) {
+        {
+            std::lock_guard lock(log.mutex);
+            log.watched = path;
+            log.flushes.clear();
+        }
+        write();
+        const QByteArray now = test::readFile(path);
+        std::lock_guard lock(log.mutex);
+        return !now.isEmpty() && log.flushes.contains({QFileInfo(path).canonicalPath(), now});
+    };
+    useSyncFolder(false);
+    EXPECT_TRUE(flushedAfter(localFile(), [&] { saveAndWait("{\"v\":1}"); }));
+    EXPECT_TRUE(flushedAfter(cloudFile(), [&] {
+        persistence->saveToAllLocationsPlaintext(text("{\"v\":2}"));
+        persistence->waitForQueuedSaves();
+    }));
+    EXPECT_TRUE(flushedAfter(localFile() + EncryptedFilePersistence::replacedLedgerSuffix,
+                             [&] { EXPECT_TRUE(persistence->keepLedgerCopy()); }));
+    const QString settings = QSettings().fileName();
+    QSettings().setValue(EncryptedFilePersistence::syncEnabledKey, true);
+    EXPECT_TRUE(flushedAfter(settings, [&] { persistence->deleteLedgerKey(); }));
+
+    {
+        std::lock_guard lock(log.mutex);
+        log.failWith = EIO;
+    }
+    std::optional<QString> reported;
+    persistence->setSaveReport(
+        [&](const std::optional<QString> &failure) { reported = failure.value_or(QString()); });
+    saveAndWait("{\"v\":3}");
+    ASSERT_TRUE(test::spinUntil([&] { return reported.has_value(); }));
+    EXPECT_TRUE(reported->contains(QStringLiteral("flushed"))) << reported->toStdString();
+    EXPECT_FALSE(persistence->keepLedgerCopy());
+    std::lock_guard lock(log.mutex);
+    log.failWith = 0;
 }

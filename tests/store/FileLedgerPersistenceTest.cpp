@@ -10,8 +10,10 @@
 #include "store/StoreFakes.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <QTemporaryDir>
 
 #include <future>
 
@@ -269,6 +271,54 @@ TEST_F(FileLedgerStoreTest, KeyringBackupExportedThroughTheStoreImportsBackThrou
     target.deleteAccount();
     EXPECT_EQ(keyring->read(EncryptedFilePersistence::ledgerKeyAccount).status,
               SecretStore::Status::NotFound);
+}
+
+// Sync on in one place only: the switch. Turned on, it puts the ledger into
+// the folder at once; after a restart a restored backup lands in the file
+// the application reads there, and the next start reads it.
+TEST_F(FileLedgerStoreTest, SyncTurnedOnFillsTheFolderAtOnceAndARestoreLandsInTheFileThatIsRead)
+{
+    auto secrets = std::make_shared<InMemorySecretStore>();
+    removeLedgerFile();
+    QTemporaryDir syncRoot(testHome() + QStringLiteral("/sync-XXXXXX"));
+    ASSERT_TRUE(syncRoot.isValid());
+    const QString syncedLedger = syncRoot.path() + QStringLiteral("/Documents/ledger.enc");
+
+    DataStore &first = openStore(secrets);
+    DataStoreTestAccess::mutate(first, [](AppData &data) {
+        data.txns.append(txnNamed(QStringLiteral("t-1"), QStringLiteral("Restored")));
+    });
+    const std::optional<QByteArray> backup = first.exportBackup(QStringLiteral("pw"));
+    ASSERT_TRUE(backup);
+    DataStoreTestAccess::mutate(first,
+                                [](AppData &data) { data.txns[0].merchant = QStringLiteral("Before"); });
+    first.saveNow();
+    ASSERT_FALSE(first.setSyncFolder(syncRoot.path()));
+    first.setCloudSync(true);
+    persistence->waitForQueuedSaves();
+    // The copy is there before any first-upload wait has passed.
+    ASSERT_TRUE(QFile::exists(syncedLedger));
+    ASSERT_TRUE(spinUntil([&] { return first.toast() == DataStore::syncEnabledToast; }));
+    std::optional<AppData> read = EncryptedFilePersistence(secrets, &manualClock).load();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->txns[0].merchant, QStringLiteral("Before"));
+
+    // A restart: the switch is still on, and the settings' view of it is the
+    // switch (the ledger's own mark follows it).
+    DataStore &second = openStore(secrets);
+    EXPECT_TRUE(DataStore::syncEnabled());
+    EXPECT_TRUE(second.data().settings.iCloudSync);
+    ASSERT_EQ(second.data().txns[0].merchant, QStringLiteral("Before"));
+    ASSERT_TRUE(second.importBackup(*backup, QStringLiteral("pw")));
+    persistence->waitForQueuedSaves();
+    ASSERT_TRUE(
+        spinUntil([&] { return second.toast() && second.toast()->contains(QStringLiteral("sync folder")); }));
+    EXPECT_TRUE(second.toast()->contains(QDir::toNativeSeparators(syncedLedger)))
+        << second.toast()->toStdString();
+
+    DataStore &third = openStore(secrets);
+    ASSERT_EQ(third.data().txns.size(), 1);
+    EXPECT_EQ(third.data().txns[0].merchant, QStringLiteral("Restored"));
 }
 
 TEST_F(FileLedgerStoreTest, WritesIntoAFullDiskShowOneErrorAndLoseNothing)

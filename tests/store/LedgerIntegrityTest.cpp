@@ -82,14 +82,17 @@ protected:
     {
         persistence->fileExists = true;
         DataStore &s = makeStore();
-        for (int wait : {0, 3, 5, 10, 20, 30}) {
+        EXPECT_TRUE(
+            spinUntil([&] { return s.loadRetrying() && manualClock.pendingCount() == loopSleeps + 1; }));
+        for (int wait : {3, 5, 10, 20, 30}) {
             const int reads = persistence->loads();
             manualClock.advance(std::chrono::seconds(wait));
-            EXPECT_TRUE(spinUntil([&] { return wait == 0 || persistence->loads() > reads; }));
+            EXPECT_TRUE(spinUntil([&] { return persistence->loads() > reads; }));
             EXPECT_TRUE(
-                spinUntil([&] { return manualClock.pendingCount() == loopSleeps + 1 || s.loadFailed(); }));
+                spinUntil([&] { return manualClock.pendingCount() == loopSleeps + 1 || !s.loadRetrying(); }));
         }
-        EXPECT_TRUE(spinUntil([&] { return s.loadFailed(); }));
+        EXPECT_TRUE(spinUntil([&] { return !s.loadRetrying(); }));
+        EXPECT_TRUE(s.loadFailed());
         return s;
     }
 };
@@ -413,7 +416,7 @@ TEST_F(LedgerIntegrity, SyncOffOverACopyThatDoesNotOpenKeepsTheLocalLedgerAndSay
     persistence->accountPresent = true;
     DataStore &s = startStore();
     DataStoreTestAccess::setData(s, ledgerNamed(QStringLiteral("Local")));
-    DataStore::setSyncEnabled(true);
+    QSettings().setValue(DataStore::syncEnabledKey, true);
     settle();
 
     persistence->copyOpens = false;

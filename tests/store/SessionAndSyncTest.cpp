@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 using namespace kestova;
@@ -87,8 +88,8 @@ TEST_F(StoreTest, BackupImportRestoresLedgerAndAccountEvenBeforeTheLoadResolved)
     EXPECT_EQ(auth->credentials, QByteArrayLiteral("account"));
     // The restore is the user's answer to the unreadable file: it is kept.
     EXPECT_TRUE(s.loadResolved());
-    ASSERT_EQ(persistence->saved.size(), 1);
-    EXPECT_EQ(persistence->saved[0].txns[0].merchant, QStringLiteral("Restored"));
+    ASSERT_EQ(persistence->savedToActive.size(), 1);
+    EXPECT_EQ(persistence->savedToActive[0].txns[0].merchant, QStringLiteral("Restored"));
 
     // A retry that now finds nothing newer does not undo it.
     manualClock.advance(3s);
@@ -130,6 +131,75 @@ TEST_F(StoreTest, BackupImportReplacesNothingUnlessTheLedgerWasKeptAside)
     EXPECT_EQ(persistence->ledgerCopies, copiesBefore + 1);
     EXPECT_EQ(s.data().txns[0].merchant, QStringLiteral("Restored"));
     EXPECT_EQ(valueOf(s.exportBackupInBackground(QStringLiteral("pw2"))), QByteArrayLiteral("pw2|backup"));
+}
+
+TEST_F(StoreTest, ARestoredBackupGoesToTheFileTheLedgerIsReadFromAndSaysWhere)
+{
+    const struct {
+        bool syncOn;
+        QString place;
+        QString path;
+    } cases[] = {
+        {false, QStringLiteral("on this computer"), QStringLiteral("/data/Kestova/ledger.enc")},
+        {true, QStringLiteral("in the sync folder"), QStringLiteral("/sync/Documents/ledger.enc")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.place.toStdString());
+        QSettings().setValue(DataStore::syncEnabledKey, c.syncOn);
+        persistence = std::make_shared<FakePersistence>();
+        persistence->accountPresent = true;
+        persistence->ledgerPath = c.path;
+        DataStore &s = startStore();
+        settle();
+        AppData restored = ledgerWithMerchant(QStringLiteral("Restored"));
+        // Written on a computer whose switch stood the other way.
+        restored.settings.iCloudSync = !c.syncOn;
+        persistence->backupContent = restored;
+        ASSERT_TRUE(s.importBackup(QByteArrayLiteral("pw|backup"), QStringLiteral("pw")));
+        // Into the file that is read, whatever a plain save would pick.
+        ASSERT_EQ(persistence->savedToActive.size(), 1);
+        EXPECT_EQ(persistence->savedToActive[0].txns[0].merchant, QStringLiteral("Restored"));
+        EXPECT_EQ(persistence->savedToActive[0].settings.iCloudSync, c.syncOn);
+        EXPECT_TRUE(persistence->saved.isEmpty());
+        EXPECT_EQ(DataStore::syncEnabled(), c.syncOn);
+        ASSERT_TRUE(s.toast());
+        EXPECT_TRUE(s.toast()->contains(c.place)) << s.toast()->toStdString();
+        EXPECT_TRUE(s.toast()->contains(c.path)) << s.toast()->toStdString();
+        store.reset();
+    }
+}
+
+TEST_F(StoreTest, TurningSyncOnWritesTheLedgerIntoTheFolderAtOnceOrStaysOff)
+{
+    DataStore &s = startStore();
+    settle();
+    DataStoreTestAccess::setData(s, ledgerWithMerchant(QStringLiteral("Local")));
+    persistence->accountPresent = true;
+    QSignalSpy switched(&s, &DataStore::syncEnabledChanged);
+
+    // No copy in the folder: this ledger is written there now, not with a
+    // first upload half a minute later.
+    s.setCloudSync(true);
+    EXPECT_TRUE(DataStore::syncEnabled());
+    EXPECT_EQ(switched.count(), 1);
+    ASSERT_EQ(persistence->savedToActive.size(), 1);
+    EXPECT_EQ(persistence->savedToActive[0].txns[0].merchant, QStringLiteral("Local"));
+    EXPECT_TRUE(persistence->savedToActive[0].settings.iCloudSync);
+    EXPECT_EQ(persistence->monitoringStarts, 1);
+    EXPECT_EQ(s.toast(), DataStore::syncEnabledToast);
+    EXPECT_EQ(s.lastSyncDate(), manualClock.now());
+
+    // A folder that does not take the write: sync stays off, and says why.
+    s.setCloudSync(false);
+    persistence->activeWriteFailure = QStringLiteral("the disk is full");
+    s.setCloudSync(true);
+    EXPECT_FALSE(DataStore::syncEnabled());
+    EXPECT_FALSE(s.data().settings.iCloudSync);
+    ASSERT_TRUE(s.toast());
+    EXPECT_TRUE(s.toast()->contains(QStringLiteral("the disk is full"))) << s.toast()->toStdString();
+    EXPECT_EQ(s.toastKind(), DataStore::ToastKind::failure);
+    EXPECT_EQ(persistence->monitoringStops, 2);
+    EXPECT_EQ(switched.count(), 4);
 }
 
 TEST_F(StoreTest, SyncOnWithACopyThisComputerCannotOpenChangesNothing)

@@ -1,10 +1,12 @@
 #include "StoreFakes.h"
+#include "services_auth/AuthTestSupport.h"
 
 #include "kestova/model/LedgerDate.h"
 
 #include <gtest/gtest.h>
 
 #include <QSemaphore>
+#include <QSignalSpy>
 
 using namespace kestova;
 using namespace kestova::test;
@@ -151,20 +153,31 @@ TEST_F(StoreTest, ALaunchWritesTheLedgerOnceForItsAnalysisRun)
     }
 }
 
-TEST_F(StoreTest, LedgerThatSyncsTurnsTheSwitchOnAndStartsMonitoring)
+TEST_F(StoreTest, TheSyncSwitchDecidesAndTheLedgersOwnSettingFollowsIt)
 {
-    AppData ledger = ledgerWithOneTransaction();
-    ledger.settings.iCloudSync = true;
-    persistence->answerLedger(ledger);
-    DataStore &s = startStore();
-    EXPECT_TRUE(DataStore::syncEnabled());
-    ASSERT_TRUE(s.lastSyncDate().has_value());
-    EXPECT_EQ(*s.lastSyncDate(), manualClock.now());
-    EXPECT_EQ(persistence->monitoringStarts, 1);
-
-    // The installed callbacks reach the store.
-    persistence->callbacks.networkChanged(false);
-    EXPECT_FALSE(s.networkAvailable());
+    // The switch says where the ledger is read and written; a ledger that
+    // recorded otherwise (written elsewhere, or before the switch last
+    // changed) never moves it.
+    for (const bool switchOn : {true, false}) {
+        SCOPED_TRACE(switchOn ? "switch on" : "switch off");
+        QSettings().setValue(DataStore::syncEnabledKey, switchOn);
+        persistence = std::make_shared<FakePersistence>();
+        AppData ledger = ledgerWithOneTransaction();
+        ledger.settings.iCloudSync = !switchOn;
+        persistence->answerLedger(ledger);
+        DataStore &s = startStore();
+        EXPECT_EQ(DataStore::syncEnabled(), switchOn);
+        EXPECT_EQ(s.data().settings.iCloudSync, switchOn);
+        EXPECT_EQ(s.lastSyncDate().has_value(), switchOn);
+        EXPECT_EQ(persistence->monitoringStarts, switchOn ? 1 : 0);
+        if (switchOn) {
+            EXPECT_EQ(*s.lastSyncDate(), manualClock.now());
+            // The installed callbacks reach the store.
+            persistence->callbacks.networkChanged(false);
+            EXPECT_FALSE(s.networkAvailable());
+        }
+        store.reset();
+    }
 }
 
 TEST_F(StoreTest, SyncedCopyIsOfferedOnlyToAnExistingAccount)
@@ -234,6 +247,73 @@ TEST_F(StoreTest, UnreadableLedgerIsRetriedWithBackOffUntilARetryReadsIt)
     s.retryLoadIfUnresolved();
     spinUntil([] { return false; }, 50);
     EXPECT_EQ(persistence->loads(), 7);
+}
+
+TEST_F(StoreTest, ALedgerThatCannotBeOpenedIsSaidAtOnceWhileTheRetriesGoOn)
+{
+    persistence->fileExists = true;
+    DataStore &s = makeStore();
+    QSignalSpy refusals(&s, &DataStore::editRefused);
+    // The first read fails: the state is there at once, not after the
+    // minute of retries.
+    ASSERT_TRUE(
+        spinUntil([&] { return persistence->loads() == 1 && manualClock.pendingCount() == loopSleeps + 1; }));
+    EXPECT_TRUE(s.loadFailed());
+    EXPECT_TRUE(s.loadRetrying());
+    EXPECT_FALSE(s.loadResolved());
+    EXPECT_EQ(s.ledgerLocation(), persistence->ledgerPath);
+    // An edit is refused with the words for it, and those who keep a form
+    // open hear of it.
+    EXPECT_FALSE(s.acceptsEdits());
+    EXPECT_EQ(s.toast(), DataStore::unreadableRefusal);
+    ASSERT_EQ(refusals.count(), 1);
+    EXPECT_EQ(refusals[0][0].toString(), DataStore::unreadableRefusal);
+
+    // The retries go on meanwhile.
+    manualClock.advance(3s);
+    ASSERT_TRUE(
+        spinUntil([&] { return persistence->loads() == 2 && manualClock.pendingCount() == loopSleeps + 1; }));
+    EXPECT_TRUE(s.loadRetrying());
+
+    // The user's own try: one that fails says so and changes nothing.
+    EXPECT_FALSE(valueOf(s.tryLoadAgain()));
+    EXPECT_EQ(persistence->loads(), 3);
+    EXPECT_EQ(s.toast(), DataStore::stillUnreadableToast);
+    EXPECT_TRUE(s.loadFailed());
+    EXPECT_TRUE(persistence->saved.isEmpty());
+
+    // Once the retries gave up the state stays, until a read opens the file.
+    for (const int wait : {5, 10, 20, 30}) {
+        const int reads = persistence->loads();
+        manualClock.advance(std::chrono::seconds(wait));
+        ASSERT_TRUE(spinUntil([&] { return persistence->loads() > reads; }));
+        ASSERT_TRUE(
+            spinUntil([&] { return manualClock.pendingCount() == loopSleeps + 1 || !s.loadRetrying(); }));
+    }
+    ASSERT_TRUE(spinUntil([&] { return !s.loadRetrying(); }));
+    EXPECT_TRUE(s.loadFailed());
+    persistence->answerLedger(ledgerWithOneTransaction());
+    EXPECT_TRUE(valueOf(s.tryLoadAgain()));
+    EXPECT_FALSE(s.loadFailed());
+    EXPECT_TRUE(s.acceptsEdits());
+    EXPECT_EQ(s.data().txns.size(), 1);
+}
+
+TEST_F(StoreTest, WithNoSyncedCopyToOfferALedgerThatCannotBeOpenedIsNotAFreshWorkspace)
+{
+    // A sync folder without a copy, sync off, an account: the copy check
+    // finds nothing to offer, and the unreadable file is still there.
+    persistence->accountPresent = true;
+    persistence->copyExists = false;
+    persistence->fileExists = true;
+    auth->account = true;
+    DataStore &s = makeStore();
+    ASSERT_TRUE(spinUntil([&] { return s.loadFailed(); }));
+    EXPECT_FALSE(s.loadResolved());
+    EXPECT_FALSE(s.pendingCloudRestore());
+    s.scheduleCommit();
+    manualClock.advance(DataStore::commitDelay);
+    EXPECT_TRUE(persistence->saved.isEmpty()) << "the empty ledger never replaces the file";
 }
 
 TEST_F(StoreTest, BackOffReadThatSucceedsResolvesAndEndsTheRetries)

@@ -57,6 +57,7 @@ public:
     }
 
     bool ledgerFileExists() override { return fileExists; }
+    QString activeLedgerPath() override { return ledgerPath; }
     bool cloudAccountPresent() override { return accountPresent; }
     bool cloudCopyExists() override { return copyExists; }
     void startCloudMonitoring(CloudCallbacks cb) override
@@ -82,6 +83,12 @@ public:
     void startCloudDownloadIfNeeded() override { ++downloadRequests; }
     void stopCloudMonitoring() override { ++monitoringStops; }
     void saveToAllLocations(const AppData &data) override { savedEverywhere.append(data); }
+    QCoro::Task<std::optional<QString>> writeToActiveLedger(AppData data) override
+    {
+        if (!activeWriteFailure)
+            savedToActive.append(std::move(data));
+        co_return activeWriteFailure;
+    }
     void deleteAllData() override
     {
         ++wipes;
@@ -116,6 +123,11 @@ public:
     // Whether the synced copy opens and may replace the local ledger.
     bool copyOpens = true;
     QList<AppData> savedEverywhere;
+    // Ledgers written to the file the ledger is read from, and why such a
+    // write fails (none: it succeeds).
+    QList<AppData> savedToActive;
+    std::optional<QString> activeWriteFailure;
+    QString ledgerPath = QStringLiteral("/data/Kestova/ledger.enc");
     int copiesToLocal = 0;
     int downloadRequests = 0;
     int monitoringStops = 0;

@@ -101,6 +101,20 @@ public:
 qsizetype walkMatch(const QList<Vendor> &cards, const QString &merchant, const QString &corrected)
 {
     const QString key = vendorNameKey(corrected);
+    const auto passes = [&](const Vendor &v) {
+        return (v.originalParsedFields &&
+                vendorTextsEqual(v.originalParsedFields->name.toLower(), merchant.toLower())) ||
+               closestVendorKey(v.name, {key}) == key;
+    };
+    // Uncorrected, the card that counts the name comes first when it passes.
+    if (vendorMatchForm(corrected) == vendorMatchForm(merchant)) {
+        QStringList keys;
+        for (const Vendor &v : cards)
+            keys.append(vendorMatchForm(v.name));
+        const qsizetype owner = vendorNameOwner(keys, vendorMatchForm(merchant));
+        if (owner >= 0 && (keys.at(owner) == vendorMatchForm(merchant) || passes(cards.at(owner))))
+            return owner;
+    }
     for (qsizetype i = 0; i < cards.size(); ++i) {
         const Vendor &v = cards.at(i);
         if (vendorTextsEqual(v.name.toLower(), corrected.toLower()))
@@ -108,10 +122,7 @@ qsizetype walkMatch(const QList<Vendor> &cards, const QString &merchant, const Q
         // Beyond the corrected name, only a card whose figures count the name.
         if (!vendorNameAttributes(vendorMatchForm(v.name), vendorMatchForm(merchant)))
             continue;
-        if (v.originalParsedFields &&
-            vendorTextsEqual(v.originalParsedFields->name.toLower(), merchant.toLower()))
-            return i;
-        if (closestVendorKey(v.name, {key}) == key)
+        if (passes(v))
             return i;
     }
     return -1;
@@ -278,6 +289,10 @@ TEST_F(VendorStoreTest, AReceiptJoinsOnlyACardWhoseFiguresCountIt)
          {card("v-1", "Acme Hardware Supply")},
          "ACME HARDWARE SUPPLY CO",
          {u8("Acme Hardware Supply")}},
+        {"of two cards that could take it, the one that counts it",
+         {card("v-1", "Acme Hardware"), card("v-2", "Acme Hardware Supply")},
+         "ACME HARDWARE SUPPLY CO",
+         {u8("Acme Hardware"), u8("Acme Hardware Supply")}},
     };
     for (const Case &c : cases) {
         plant(c.cards);
@@ -415,8 +430,10 @@ TEST_F(VendorStoreTest, MergeFoldsTickedCardsAndMovesTheirTransactions)
     EXPECT_EQ(result.phone, u8("555-0100")) << "the first ticked card in list order fills the phone";
     EXPECT_EQ(result.email, u8("shop@acme.test"));
     EXPECT_EQ(result.notes, u8("Gate code 42\nEmail: hw@acme.test\nPhone: 555-0199"));
-    EXPECT_EQ(merchants(s.data().txns),
-              QStringList({u8("Acme HW #2"), u8("Acme Hardware"), u8("Acme Hardware"), u8("Acme Hardware")}));
+    // A branch of a folded card's name stays a branch, of the kept name: it
+    // would otherwise count on no card.
+    EXPECT_EQ(merchants(s.data().txns), QStringList({u8("Acme Hardware #2"), u8("Acme Hardware"),
+                                                     u8("Acme Hardware"), u8("Acme Hardware")}));
     EXPECT_TRUE(s.data().txns[1].pinnedFields.contains(u8("merchant")));
     EXPECT_FALSE(s.data().txns[1].fmNeedsAttention);
     EXPECT_FALSE(s.data().txns[3].pinnedFields.contains(u8("merchant"))) << "already the new name";
@@ -455,6 +472,70 @@ TEST_F(VendorStoreTest, MergeWithNothingTickedRenames)
     manualClock.advance(DataStore::commitDelay);
     ASSERT_FALSE(persistence->saved.isEmpty());
     EXPECT_EQ(persistence->saved.last().vendors[0].name, u8("Acme"));
+}
+
+// However a card is renamed or merged, each receipt counts on one card: the
+// cards' "Paid" adds up to the spending and their counts to the receipts.
+TEST_F(VendorStoreTest, EveryReceiptCountsOnOneCardAfterARenameOrMerge)
+{
+    DataStore &s = loaded();
+    const auto spent = [](const char *id, const char *merchant, double amount) {
+        Transaction t = merchantTxn(u8(id), merchant);
+        t.amount = amount;
+        return t;
+    };
+    struct Case {
+        const char *label;
+        const char *kept;
+        QSet<QString> ticked;
+        const char *finalName;
+    };
+    const Case cases[] = {
+        {"the first words of another card's name", "v-2", {}, "Harbor Stationers"},
+        {"another card's name and more", "v-2", {}, "Harbor Stationers Supply Depot"},
+        {"the first word of a card whose branches count on it", "v-2", {}, "Pine"},
+        {"a merge named like the start of another card", "v-2", {u8("v-4")}, "Harbor"},
+        {"a card named like a branch of another", "v-4", {}, "Pine Hardware #4"},
+        {"the card a short name went to, made longer", "v-3", {}, "Pine Hardware Store"},
+    };
+    for (const Case &c : cases) {
+        plant({card("v-1", "Harbor Stationers Supply"), card("v-2", "Kite Books"),
+               card("v-3", "Pine Hardware"), card("v-4", "Quay Tools")},
+              {spent("t-1", "Harbor Stationers Supply", -12.34), spent("t-2", "Kite Books", -5),
+               spent("t-3", "Pine Hardware", -40.1), spent("t-4", "Pine Hardware #4", -7.25),
+               spent("t-5", "Quay Tools", -3.5), spent("t-6", "Kite Books", 20), spent("t-7", "Pine", -1.5)});
+        s.mergeVendors(u8(c.kept), c.ticked, u8(c.finalName));
+        const AppData &d = s.data();
+        double paid = 0;
+        int counted = 0;
+        for (const VendorSummary &summary : VendorAttribution(d.txns, d.invoices).summarize(d.vendors)) {
+            paid += summary.totalPaid;
+            counted += summary.transactionCount;
+        }
+        EXPECT_NEAR(paid, 12.34 + 5 + 40.1 + 7.25 + 3.5 + 1.5, 0.001) << c.label;
+        EXPECT_EQ(counted, d.txns.size()) << c.label;
+    }
+    EXPECT_EQ(s.data().txns[3].merchant, u8("Pine Hardware Store #4")) << "a branch keeps its number";
+}
+
+// A new name another card already carries would make two cards of one name;
+// the user is told to tick that card instead.
+TEST_F(VendorStoreTest, MergeRefusesTheNameOfACardNotTicked)
+{
+    DataStore &s = loaded();
+    plant({card("v-1", "Kite Books"), card("v-2", "Pine Hardware")},
+          {merchantTxn("t-1", "Kite Books"), merchantTxn("t-2", "Pine Hardware")});
+    persistence->saved.clear();
+    EXPECT_EQ(s.mergeVendors(u8("v-1"), {}, u8(" pine HARDWARE")), 0);
+    EXPECT_EQ(names(s.data().vendors), QStringList({u8("Kite Books"), u8("Pine Hardware")}));
+    EXPECT_EQ(merchants(s.data().txns), QStringList({u8("Kite Books"), u8("Pine Hardware")}));
+    EXPECT_EQ(s.toast(),
+              u8("Not renamed \u2014 another card is named pine HARDWARE. Tick it to merge the two."));
+    EXPECT_TRUE(persistence->saved.isEmpty());
+
+    // Ticked, it is folded in under that name.
+    EXPECT_EQ(s.mergeVendors(u8("v-1"), {u8("v-2")}, u8("Pine Hardware")), 1);
+    EXPECT_EQ(names(s.data().vendors), QStringList({u8("Pine Hardware")}));
 }
 
 TEST_F(VendorStoreTest, IdleDeduplicationFoldsNearDuplicatesSharingAContact)

@@ -3,8 +3,10 @@
 #include "kestova/components/QtCameraSource.h"
 #include "kestova/services/Clock.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -13,6 +15,21 @@
 namespace kestova {
 
 namespace {
+
+// A panel gives the keyboard back to the control that had it when the panel
+// opened: without this, the window it returns to puts it on its first
+// control. Connected before the panel's answer is handed on, so that what the
+// answer opens may take the keyboard in turn.
+void giveFocusBackOnClose(QDialog *panel)
+{
+    const QPointer<QWidget> before = QApplication::focusWidget();
+    if (!before || before->window() == panel)
+        return;
+    QObject::connect(panel, &QDialog::finished, panel, [before] {
+        if (before && before->isVisible() && before->isEnabled())
+            before->setFocus(Qt::OtherFocusReason);
+    });
+}
 
 QFileDialog *filePanel(QWidget *parent, const ScreenContext::FileRequest &request)
 {
@@ -31,6 +48,7 @@ void openForOneFile(QFileDialog *panel, QFileDialog::FileMode mode, QFileDialog:
 {
     panel->setFileMode(mode);
     panel->setAcceptMode(accept);
+    giveFocusBackOnClose(panel);
     QObject::connect(panel, &QFileDialog::finished, panel, [panel, done](int result) {
         const QStringList files = panel->selectedFiles();
         if (result == QDialog::Accepted && !files.isEmpty())
@@ -68,6 +86,7 @@ public:
         QFileDialog *panel = filePanel(parent, request);
         panel->setFileMode(QFileDialog::ExistingFiles);
         panel->setAcceptMode(QFileDialog::AcceptOpen);
+        giveFocusBackOnClose(panel);
         QObject::connect(panel, &QFileDialog::finished, panel, [panel, done](int result) {
             done(result == QDialog::Accepted ? panel->selectedFiles() : QStringList());
         });
@@ -89,6 +108,7 @@ public:
         auto *panel = new QPrintDialog(printer.get(), parent);
         panel->setAttribute(Qt::WA_DeleteOnClose);
         panel->setWindowTitle(title);
+        giveFocusBackOnClose(panel);
         QObject::connect(panel, &QPrintDialog::finished, panel, [printer, done](int result) {
             done(result == QDialog::Accepted ? printer.get() : nullptr);
         });

@@ -85,12 +85,18 @@ double BudgetEditorModel::limitFrom(const QString &text)
 
 void BudgetEditorModel::save()
 {
+    // Refused while the ledger is not open: the form stays, with the reason.
+    if (!m_store.acceptsEdits())
+        return;
     m_store.saveBudget(m_category, limitFrom(m_limit));
     close();
 }
 
 void BudgetEditorModel::removeBudget()
 {
+    // Refused while the ledger is not open: the form stays, with the reason.
+    if (!m_store.acceptsEdits())
+        return;
     if (m_existing)
         m_store.removeBudget(m_existing->category);
     close();
@@ -98,6 +104,9 @@ void BudgetEditorModel::removeBudget()
 
 void BudgetEditorModel::removeBudgetAndExpenses()
 {
+    // Refused while the ledger is not open: the form stays, with the reason.
+    if (!m_store.acceptsEdits())
+        return;
     if (m_existing)
         m_store.removeBudgetAndExpenses(m_existing->category);
     close();

@@ -126,6 +126,9 @@ Subscription SubscriptionEditorModel::record() const
 
 void SubscriptionEditorModel::save()
 {
+    // Refused while the ledger is not open: the form stays, with the reason.
+    if (!m_store.acceptsEdits())
+        return;
     Subscription sub = record();
     if (!m_existing)
         sub.id = QStringLiteral("s-") + Ids::uuid().left(8);
@@ -135,6 +138,9 @@ void SubscriptionEditorModel::save()
 
 void SubscriptionEditorModel::cancelSubscription()
 {
+    // Refused while the ledger is not open: the form stays, with the reason.
+    if (!m_store.acceptsEdits())
+        return;
     if (m_existing)
         m_store.cancelSubscription(m_existing->id);
     close();

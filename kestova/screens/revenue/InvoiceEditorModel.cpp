@@ -244,6 +244,9 @@ Invoice InvoiceEditorModel::record() const
 
 void InvoiceEditorModel::save()
 {
+    // Refused while the ledger is not open: the form stays, with the reason.
+    if (!m_store.acceptsEdits())
+        return;
     Invoice invoice = record();
     if (!m_existing)
         invoice.id = Ids::invoiceId();
@@ -253,6 +256,9 @@ void InvoiceEditorModel::save()
 
 void InvoiceEditorModel::remove()
 {
+    // Refused while the ledger is not open: the form stays, with the reason.
+    if (!m_store.acceptsEdits())
+        return;
     if (m_existing)
         m_store.deleteInvoice(m_existing->id);
     close();

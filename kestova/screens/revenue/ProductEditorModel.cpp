@@ -2,8 +2,8 @@
 
 #include "kestova/metrics/MoneyInput.h"
 #include "kestova/model/Ids.h"
-#include "kestova/model/InvoiceAmounts.h"
 #include "kestova/model/Invoice.h"
+#include "kestova/model/InvoiceAmounts.h"
 #include "kestova/model/LedgerDate.h"
 #include "kestova/services/Clock.h"
 #include "kestova/store/DataStore.h"
@@ -161,6 +161,9 @@ Product ProductEditorModel::record() const
 
 void ProductEditorModel::save()
 {
+    // Refused while the ledger is not open: the form stays, with the reason.
+    if (!m_store.acceptsEdits())
+        return;
     Product product = record();
     if (!m_existing)
         product.id = QStringLiteral("p-") + Ids::uuid().left(8);
@@ -170,6 +173,9 @@ void ProductEditorModel::save()
 
 void ProductEditorModel::remove()
 {
+    // Refused while the ledger is not open: the form stays, with the reason.
+    if (!m_store.acceptsEdits())
+        return;
     if (m_existing)
         m_store.deleteProduct(m_existing->id);
     close();

@@ -5,12 +5,10 @@
 #include "kestova/screens/settings/SettingsModel.h"
 #include "kestova/services/BoundedFile.h"
 #include "kestova/services/Clock.h"
+#include "kestova/services/DurableFile.h"
 #include "kestova/store/DataStore.h"
 
-#include "nelka/PrivateFiles.h"
-
 #include <QPointer>
-#include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -25,25 +23,6 @@ void forget(QString &secret)
 {
     secret.fill(QChar(u'\0'));
     secret.clear();
-}
-
-// Written whole or not at all: an older backup at the path survives a
-// failed write. None when written, else why not.
-std::optional<QString> writeWhole(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    // The ledger, sealed by a password: still the user's alone.
-    nelka::PrivateFiles::restrict(file);
-    if (file.write(bytes) != bytes.size()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        return why;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return std::nullopt;
 }
 
 } // namespace
@@ -152,8 +131,10 @@ QCoro::Task<> SettingsModel::writeBackup(QString path)
     m_backupWork = BackupWork::exporting;
     emit changed();
     QPointer<SettingsModel> self(this);
+    // Written whole or not at all (an older backup at the path survives a
+    // failed write), the user's alone, and never through a link.
     QFuture<std::optional<QString>> writing =
-        QtConcurrent::run([path, bytes = *m_exportDocument] { return writeWhole(path, bytes); });
+        QtConcurrent::run([path, bytes = *m_exportDocument] { return DurableFile::replace(path, {bytes}); });
     const std::optional<QString> failure = co_await writing;
     if (!self)
         co_return;

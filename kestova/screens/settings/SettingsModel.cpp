@@ -39,7 +39,7 @@ SettingsModel::SettingsModel(DataStore &store, AuthService &auth, ScreenContext 
         emit changed();
     });
     for (auto signal : {&DataStore::networkAvailableChanged, &DataStore::lastSyncDateChanged,
-                        &DataStore::syncFolderChanged})
+                        &DataStore::syncFolderChanged, &DataStore::syncEnabledChanged})
         connect(&m_store, signal, this, &SettingsModel::changed);
     if (!m_checks.modelIdentity)
         m_checks.modelIdentity = [] { return NelkaLearning::modelIdentity(); };

@@ -36,7 +36,9 @@ bool SettingsModel::syncAvailable() const
 
 bool SettingsModel::syncShownOn() const
 {
-    return syncFolderPresent() && settings().iCloudSync;
+    // The switch the ledger's files follow, not a setting recorded in the
+    // ledger, which another computer or an older save may have written.
+    return syncFolderPresent() && DataStore::syncEnabled();
 }
 
 bool SettingsModel::syncConnected() const
@@ -61,7 +63,7 @@ SettingsModel::SyncStatus SettingsModel::syncStatus() const
         return {red, QStringLiteral("No sync folder chosen")};
     }
     const QColor amber(QStringLiteral("#f59e0b"));
-    if (!settings().iCloudSync)
+    if (!DataStore::syncEnabled())
         return {amber, QStringLiteral("Available \u2014 sync is off")};
     if (!m_store.networkAvailable())
         return {amber, QStringLiteral("No network connection")};
@@ -83,7 +85,8 @@ QString SettingsModel::syncFolderText() const
 
 bool SettingsModel::chooseFolderEnabled() const
 {
-    return !DataStore::syncEnabled() && !settings().iCloudSync;
+    // A folder that is gone syncs nothing: another one can be chosen.
+    return !DataStore::syncEnabled() || !syncFolderPresent();
 }
 
 void SettingsModel::chooseSyncFolder()
@@ -112,7 +115,7 @@ void SettingsModel::toggleCloudSync()
     if (!syncAvailable())
         return;
     // The store decides and says why; the switch shows what it stored.
-    m_store.setCloudSync(!settings().iCloudSync);
+    m_store.setCloudSync(!DataStore::syncEnabled());
     emit changed();
 }
 

@@ -389,6 +389,11 @@ void LoginModel::cancelRestore()
     m_importPassword.clear();
 }
 
+QString LoginModel::restoredBanner() const
+{
+    return QStringLiteral("Backup restored %1 \u2014 sign in to continue.").arg(m_store.ledgerPlace());
+}
+
 void LoginModel::restoreBackup()
 {
     if (!m_importURL)

@@ -53,8 +53,6 @@ public:
     static inline const QString restoreFailed =
         QStringLiteral("Restore failed \u2014 wrong password or corrupt file.");
     static inline const QString backupUnreadable = QStringLiteral("Could not read the backup file.");
-    static inline const QString restoredBanner =
-        QStringLiteral("Backup restored \u2014 sign in to continue.");
     static inline const QString restoreTitle = QStringLiteral("Restore from Backup");
     static inline const QString keyringUnavailableTitle = QStringLiteral("Your keyring can't be reached");
     static inline const QString keyringUnavailableText =
@@ -103,6 +101,9 @@ public:
     const QString &importPassword() const { return m_importPassword; }
     void setImportPassword(const QString &text) { m_importPassword = text; }
     bool importSuccess() const { return m_importSuccess; }
+    // "Backup restored on this computer — sign in to continue.": where the
+    // restored ledger went.
+    QString restoredBanner() const;
     bool importIconPulse() const { return m_importIconPulse; }
 
     // ---- what the card shows ----

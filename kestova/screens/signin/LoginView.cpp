@@ -575,8 +575,9 @@ void LoginView::buildFormCard(QWidget *column)
     banner->setSpacing(6);
     banner->addWidget(
         signin::symbolLabel(QStringLiteral("checkmark.circle.fill"), 12, Palette::successInk(), m_banner));
-    banner->addWidget(
-        signin::text(LoginModel::restoredBanner, 12, QFont::Normal, Palette::successInk(), m_banner), 1);
+    m_bannerText = signin::text(QString(), 12, QFont::Normal, Palette::successInk(), m_banner);
+    m_bannerText->setWordWrap(true);
+    banner->addWidget(m_bannerText, 1);
     form->addWidget(m_banner);
     m_createMessageSpace = signin::gap(10, m_form);
     form->addWidget(m_createMessageSpace);
@@ -716,6 +717,8 @@ void LoginView::render()
     m_message->setText(error.value_or(QString()));
     m_message->setVisible(error.has_value());
     m_banner->setVisible(!error && model.importSuccess());
+    if (model.importSuccess())
+        m_bannerText->setText(model.restoredBanner());
     m_createMessageSpace->setVisible(!error && !model.importSuccess() && creating);
 
     if (!model.loading())

@@ -101,6 +101,7 @@ private:
     QPushButton *m_show = nullptr;
     QLabel *m_message = nullptr;
     QWidget *m_banner = nullptr;
+    QLabel *m_bannerText = nullptr;
     QWidget *m_createMessageSpace = nullptr;
     StyledButton *m_primary = nullptr;
     QWidget *m_biometricSection = nullptr;

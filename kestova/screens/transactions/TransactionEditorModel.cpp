@@ -380,6 +380,9 @@ bool TransactionEditorModel::saveAndClose()
         emit changed();
         return false;
     }
+    // Refused while the ledger is not open: the form stays, with the reason.
+    if (!m_store.acceptsEdits())
+        return false;
     const Transaction &record = *built;
     if (m_existing) {
         const Transaction *current = findTransaction(m_store.data().txns, m_existing->id);
@@ -420,6 +423,9 @@ bool TransactionEditorModel::saveAndClose()
 
 void TransactionEditorModel::deleteAndClose()
 {
+    // Refused while the ledger is not open: the form stays, with the reason.
+    if (!m_store.acceptsEdits())
+        return;
     if (m_existing)
         m_store.deleteTransaction(m_existing->id);
     close();

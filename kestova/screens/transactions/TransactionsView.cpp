@@ -203,7 +203,9 @@ void TransactionsView::build()
     setTabOrder(last, m_list);
     setTabOrder(m_list, m_previous);
     setTabOrder(m_previous, m_next);
-    setFocusProxy(m_list);
+    // No focus proxy on the screen: Tab from the bars would land on the
+    // proxy and pass over every control before it. focusList() puts the
+    // keyboard on the rows.
 }
 
 void TransactionsView::render()

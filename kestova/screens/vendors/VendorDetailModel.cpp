@@ -7,6 +7,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kestova {
@@ -75,14 +76,19 @@ void VendorDetailModel::refresh()
     QList<VendorDetailRows::Row> txnRows;
     QList<VendorDetailRows::Row> invoiceRows;
     if (m_vendor) {
-        m_summary = VendorSummary::of(*m_vendor, data.txns, data.invoices);
-        const QString key = vendorMatchForm(m_vendor->name);
-        // Most names repeat: decide each distinct one once.
+        VendorAttribution attribution(data.txns, data.invoices);
+        attribution.setVendors(data.vendors);
+        const qsizetype position = std::find_if(data.vendors.cbegin(), data.vendors.cend(),
+                                                [&](const Vendor &v) { return v.id == m_vendorId; }) -
+                                   data.vendors.cbegin();
+        m_summary = attribution.summarize(position);
+        // The rows the card's figures count. Most names repeat: decide each
+        // distinct one once.
         QHash<QString, bool> belongs;
         const auto matches = [&](const QString &name) {
             auto it = belongs.constFind(name);
             if (it == belongs.cend())
-                it = belongs.insert(name, vendorNameAttributes(key, vendorMatchForm(name)));
+                it = belongs.insert(name, attribution.ownerOf(name) == position);
             return *it;
         };
         for (const Transaction &t : data.txns) {

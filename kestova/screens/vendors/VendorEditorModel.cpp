@@ -79,6 +79,9 @@ bool VendorEditorModel::contactExists(const QString &id) const
 
 bool VendorEditorModel::save()
 {
+    // Refused while the ledger is not open: the form stays, with the reason.
+    if (!m_store.acceptsEdits())
+        return false;
     Vendor v = record();
     if (isNew())
         v.id = Ids::vendorId();
@@ -107,6 +110,9 @@ bool VendorEditorModel::save()
 
 void VendorEditorModel::remove()
 {
+    // Refused while the ledger is not open: the form stays, with the reason.
+    if (!m_store.acceptsEdits())
+        return;
     if (m_existing)
         m_store.deleteContact(m_existing->id);
     close();

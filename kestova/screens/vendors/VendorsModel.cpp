@@ -187,24 +187,10 @@ void VendorsModel::refresh()
     m_figuresDirty = false;
     m_transactionsDirty = false;
     m_list.setSummaries(m_attribution.summarize(data.vendors));
-    indexCardNames();
     m_proxy.invalidate();
     m_proxy.sort(0, Qt::DescendingOrder);
     rebuildChips();
     emit changed();
-}
-
-void VendorsModel::indexCardNames()
-{
-    m_cardRows.clear();
-    m_cardForms.clear();
-    const QList<VendorSummary> &summaries = m_list.summaries();
-    for (qsizetype row = 0; row < summaries.size(); ++row) {
-        const QString form = vendorMatchForm(summaries.at(row).vendor.name);
-        m_cardRows[form].append(int(row));
-        m_cardForms.emplace_back(form, int(row));
-    }
-    std::sort(m_cardForms.begin(), m_cardForms.end());
 }
 
 bool VendorsModel::followTransaction()
@@ -220,29 +206,17 @@ bool VendorsModel::followTransaction()
         return false;
     m_revision = revision;
 
-    // The cards whose figures take in a changed name: a card's name that is
-    // the name or begins it, or that the name begins.
+    // The cards that count the changed names: one each.
     QSet<int> rows;
     for (const Transaction *t : {before, after}) {
         if (!t)
             continue;
-        const QString form = vendorMatchForm(t->merchant);
-        const auto take = [&](const QString &key, int row) {
-            if (vendorNameAttributes(key, form))
-                rows.insert(row);
-        };
-        for (qsizetype length = 1; length <= form.size(); ++length) {
-            const QString prefix = form.first(length);
-            for (int row : m_cardRows.value(prefix))
-                take(prefix, row);
-        }
-        for (auto it = std::lower_bound(m_cardForms.cbegin(), m_cardForms.cend(), std::pair(form, -1));
-             it != m_cardForms.cend() && it->first.startsWith(form); ++it)
-            take(it->first, it->second);
+        if (const qsizetype row = m_attribution.ownerOf(t->merchant); row >= 0)
+            rows.insert(int(row));
     }
     QList<std::pair<int, VendorSummary>> changed;
     for (int row : std::as_const(rows))
-        changed.append({row, m_attribution.summarize(m_list.summaries().at(row).vendor)});
+        changed.append({row, m_attribution.summarize(row)});
     m_list.updateSummaries(changed);
     return true;
 }

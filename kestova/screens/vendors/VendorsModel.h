@@ -140,8 +140,6 @@ private:
     // Follows a change of one transaction; false when the change was another
     // kind (refresh() builds everything again then).
     bool followTransaction();
-    // The cards' names in match form, for finding the cards a name reaches.
-    void indexCardNames();
     void rebuildChips();
 
     DataStore &m_store;
@@ -152,9 +150,6 @@ private:
     VendorAttribution m_attribution;
     // The store's transactions revision the figures hold.
     quint64 m_revision = 0;
-    // Card rows by name (match form), and (name, row) sorted by name.
-    QHash<QString, QList<int>> m_cardRows;
-    std::vector<std::pair<QString, int>> m_cardForms;
     bool m_vendorsDirty = false;
     bool m_figuresDirty = false; // invoices: the figures are built again
     bool m_transactionsDirty = false;

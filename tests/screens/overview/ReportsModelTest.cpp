@@ -141,6 +141,7 @@ TEST_F(ReportsModelTest, SaveWaitsOnlyForTheShownPeriodsRender)
     const int threads = pool.maxThreadCount();
     pool.setMaxThreadCount(std::max(threads, 2));
     QSemaphore gate;
+    QSemaphore monthWaits;
     const auto cleanUp = qScopeGuard([&] {
         gate.release();
         pool.waitForDone();
@@ -148,12 +149,17 @@ TEST_F(ReportsModelTest, SaveWaitsOnlyForTheShownPeriodsRender)
     });
     QAtomicInt calls;
     const QString folder = dir.path();
-    auto model = makeModel({[&gate, &calls, folder] {
-        if (calls.fetchAndAddOrdered(1) == 0)
+    auto model = makeModel({[&gate, &monthWaits, &calls, folder] {
+        if (calls.fetchAndAddOrdered(1) == 0) {
+            monthWaits.release();
             gate.acquire();
+        }
         return std::optional<QString>(folder);
     }});
     model->appear();
+    // The month's render holds the gate before the quarter's starts: on a
+    // busy machine the quarter's worker could otherwise reach it first.
+    monthWaits.acquire();
     ASSERT_TRUE(renders(*model, [&] { model->setPeriod(ReportPeriod::quarter); }));
     EXPECT_FALSE(model->isRendering());
 

@@ -1,4 +1,5 @@
 #include "SettingsTestSupport.h"
+#include "common/FileContents.h"
 
 #include "kestova/language_model/LanguageModelBackend.h"
 #include "kestova/model/AutoLock.h"
@@ -7,6 +8,7 @@
 #include "kestova/screens/settings/LogoImage.h"
 #include "kestova/screens/settings/ProfilePhoto.h"
 #include "kestova/screens/signin/LoginModel.h"
+#include "kestova/services/DurableFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +19,8 @@
 #include <QThreadPool>
 #include <QTimeZone>
 #include <QUrl>
+
+#include <cerrno>
 
 #include <sys/stat.h>
 
@@ -516,6 +520,34 @@ TEST_F(SettingsModelTest, BackupFilesThatAreNotRegularOrWritesThatFailChangeNoth
     QFile file(older);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArrayLiteral("older backup"));
+
+    // A link at the chosen name is never written through: the file it points
+    // to keeps its bytes and its mode. A folder that cannot be flushed to the
+    // disk fails the export, in words.
+    const QString outside = writeBytes(testHome() + QStringLiteral("/notes.txt"), "the user's notes");
+    ASSERT_EQ(::chmod(QFile::encodeName(outside).constData(), 0644), 0);
+    const QString linked = testHome() + QStringLiteral("/linked.qlx");
+    ASSERT_TRUE(QFile::link(outside, linked));
+    const auto exportTo = [&](const QString &path, const QString &said) {
+        desktop.savePath = path;
+        m.requestExport();
+        m.setExportPassword(QStringLiteral("pw"));
+        m.setExportConfirm(QStringLiteral("pw"));
+        m.confirmExport();
+        return spinUntil(
+            [&] {
+                return store->toast() && store->toast()->startsWith(SettingsModel::exportWriteFailed) &&
+                       store->toast()->contains(said);
+            },
+            30000);
+    };
+    EXPECT_TRUE(exportTo(linked, QStringLiteral("is a link")));
+    EXPECT_EQ(readFile(outside), QByteArray("the user's notes"));
+    EXPECT_EQ(fileMode(outside), 0644);
+    const DurableFile::FolderFlush system =
+        DurableFile::setFolderFlushForTesting([](int) { return int(EIO); });
+    EXPECT_TRUE(exportTo(testHome() + QStringLiteral("/unflushed.qlx"), QStringLiteral("flushed")));
+    DurableFile::setFolderFlushForTesting(system);
 }
 
 TEST_F(SettingsModelTest, LastSyncTextCountsWholeMinutesThenHours)
@@ -580,18 +612,15 @@ TEST_F(SettingsModelTest, SyncFolderOnEditOffKeepsTheLedgerAndRefusesAForeignCop
     m.chooseSyncFolder();
     EXPECT_EQ(m.syncFolderText(), QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath()));
     m.toggleCloudSync();
-    EXPECT_EQ(store->toast(), QStringLiteral("Folder sync enabled \u2014 ledger is encrypted before upload"));
+    // The ledger is in the folder at once; the switch says so once it is.
+    ASSERT_TRUE(spinUntil([&] { return store->toast() == DataStore::syncEnabledToast; }));
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/Documents/ledger.enc")));
     EXPECT_TRUE(m.syncShownOn());
     EXPECT_TRUE(m.syncConnected());
     EXPECT_EQ(m.syncStatus().text, QStringLiteral("Connected"));
     EXPECT_FALSE(m.chooseFolderEnabled()) << "the folder stays while sync is on";
     m.setName(QStringLiteral("Grace Hopper"));
     settleSaves();
-    // The first upload waits its time with the network up.
-    files->networkAvailabilityDidChange(true);
-    clock.advance(2 * EncryptedFilePersistence::firstUploadDelay);
-    ASSERT_TRUE(
-        spinUntil([&] { return QFile::exists(folder + QStringLiteral("/Documents/ledger.enc")); }, 30000));
     ASSERT_TRUE(spinUntil(
         [&] {
             const std::optional<AppData> copy = files->load();
@@ -620,6 +649,50 @@ TEST_F(SettingsModelTest, SyncFolderOnEditOffKeepsTheLedgerAndRefusesAForeignCop
     ASSERT_TRUE(home);
     EXPECT_EQ(home->settings.name, QStringLiteral("Grace Hopper"));
     EXPECT_FALSE(home->settings.iCloudSync);
+}
+
+TEST_F(SettingsModelTest, SyncShowsTheSwitchTheLedgerFilesFollowNotTheLedgersOwnMark)
+{
+    // A ledger whose own mark says sync is off, in the sync folder of a
+    // computer where sync is on (as a first upload of an older save leaves
+    // it): sync is on, the screen says so, and the folder stays.
+    startStore();
+    createAccount();
+    settleSaves();
+    const QString folder = testHome() + QStringLiteral("/synced-before");
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/Documents")));
+    ASSERT_TRUE(QFile::copy(files->localLedgerURL(), folder + QStringLiteral("/Documents/ledger.enc")));
+    ASSERT_FALSE(files->load()->settings.iCloudSync);
+    QSettings().setValue(EncryptedFilePersistence::syncFolderKey, folder);
+    QSettings().setValue(DataStore::syncEnabledKey, true);
+
+    startStore();
+    SettingsModel &m = makeModel();
+    EXPECT_TRUE(m.syncShownOn());
+    EXPECT_EQ(m.syncStatus().text, QStringLiteral("Connected"));
+    EXPECT_FALSE(m.chooseFolderEnabled()) << "the folder stays while sync is on";
+    QSignalSpy redraws(&m, &SettingsModel::changed);
+    m.toggleCloudSync();
+    EXPECT_FALSE(DataStore::syncEnabled());
+    EXPECT_FALSE(m.syncShownOn());
+    EXPECT_TRUE(m.chooseFolderEnabled());
+    EXPECT_GE(redraws.count(), 1);
+
+    // A folder that went away syncs nothing: another may be chosen, and sync
+    // is off until the switch writes the ledger into it.
+    m.toggleCloudSync();
+    ASSERT_TRUE(spinUntil([&] { return store->toast() == DataStore::syncEnabledToast; }));
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    EXPECT_FALSE(m.syncShownOn());
+    EXPECT_TRUE(m.chooseFolderEnabled());
+    const QString next = testHome() + QStringLiteral("/synced-next");
+    ASSERT_TRUE(QDir().mkpath(next));
+    desktop.pickedFolder = next;
+    m.chooseSyncFolder();
+    EXPECT_EQ(DataStore::syncFolder(), QFileInfo(next).absoluteFilePath());
+    EXPECT_FALSE(DataStore::syncEnabled());
+    EXPECT_FALSE(store->data().settings.iCloudSync);
 }
 
 TEST_F(SettingsModelTest, LanguageModelEndpointMustBeOnThisComputer)

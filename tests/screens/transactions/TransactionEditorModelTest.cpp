@@ -87,6 +87,28 @@ TEST_F(TransactionEditorModelTest, UnreadableMoneyIsRefusedAndTheSheetStaysOpen)
     EXPECT_TRUE(model.message().startsWith(QStringLiteral("Subtotal")));
 }
 
+TEST_F(TransactionEditorModelTest, ASaveTheLedgerCannotTakeKeepsTheFormOpenAsTyped)
+{
+    // The ledger file is there but does not open: the save is refused before
+    // the form closes, so nothing typed is lost.
+    persistence->fileExists = true;
+    DataStore &s = makeStore();
+    ASSERT_TRUE(spinUntil([&] { return s.loadFailed(); }));
+    s.setSheet(AppSheet::txnNew());
+    EditorModel model(s, std::nullopt);
+    model.setMerchant(QStringLiteral("Harbor Books"));
+    model.setAmount(QStringLiteral("23.50"));
+    QSignalSpy closing(&model, &EditorModel::closing);
+    EXPECT_FALSE(model.saveAndClose());
+    EXPECT_EQ(closing.count(), 0);
+    EXPECT_TRUE(s.sheet());
+    EXPECT_EQ(model.form().merchant, QStringLiteral("Harbor Books"));
+    EXPECT_EQ(model.form().amount, QStringLiteral("23.50"));
+    EXPECT_EQ(s.toast(), DataStore::unreadableRefusal);
+    EXPECT_TRUE(s.data().txns.isEmpty());
+    EXPECT_TRUE(persistence->saved.isEmpty());
+}
+
 TEST_F(TransactionEditorModelTest, LoadingFillsTheFormRepairsSwappedTaxAndReadsTheNote)
 {
     DataStore &s = storeWith({});
