@@ -724,8 +724,13 @@ void BlockReader::classify()
         }
         // A tax's mark after a name ("NASI AYAM SST 6%") leaves it a name:
         // its label is read without the mark.
+        // A line led by a dash, plus or arrow is a choice made for the item
+        // above ("- free delivery", "+ EXTRA SAUCE"), whatever its words.
+        const bool ledByMark = trimmed.front() == u'-' || trimmed.front() == u'+' || trimmed.front() == u'>';
         if (isNoItemText(lower)) {
             li.kind = LineKind::stop;
+        } else if (ledByMark && isSubLine(trimmed)) {
+            li.kind = LineKind::sub;
         } else if (isCountLine(lower)) {
             li.kind = LineKind::total;
             li.figure = Figure::count;
@@ -749,10 +754,12 @@ void BlockReader::classify()
 // A label made only of words that also name goods ("CASH", "TIP", "BAR",
 // "NETT", "PROMO") with item rows above and below it, and whose amount is not
 // what the rows above come to, is an item; right above the figures, the
-// figures decide whether it is one. A row of a label the vocabulary
-// lacks that ends the rows right above the figures, whose amount is what two
-// or more rows above it come to and stands again on a figure's line below,
-// is a figure ("SPRZEDAZ OPODATKOWANA A 12,30" over its tax and total).
+// figures decide whether it is one. An amount that ends the rows right
+// above the figures, is what two or more rows above it come to and stands
+// again on a figure's line below, is their subtotal when nothing names it, or
+// when its tax follows it (a taxable sum over its tax: "OBROT A 12,30" then
+// "PTU A 23% 2,30"); a row with a name of its own stays a row, whatever a
+// misread total below it says.
 void BlockReader::figuresByPlace()
 {
     const qsizetype n = m_lines.size();
@@ -802,8 +809,9 @@ void BlockReader::figuresByPlace()
             li.statesTotal = false;
             li.goodsLabel = false;
             li.goodsItem = true;
-        } else if (li.kind == LineKind::row && !li.cols.priced && !li.cols.code && rowsAbove >= 2 &&
-                   sumAbove && next >= 0 && m_info[next].kind == LineKind::total &&
+        } else if (li.kind == LineKind::row && !li.cols.priced && !li.cols.code && rowsAbove >= 2 && sumAbove &&
+                   next >= 0 && m_info[next].kind == LineKind::total &&
+                   (namesNothing(li.cols.name) || m_info[next].figure == Figure::tax) &&
                    lastOnFigure.value(std::llround(li.cols.amount * 100), -1) >= next) {
             li.kind = LineKind::total;
             li.figure = Figure::subtotal;

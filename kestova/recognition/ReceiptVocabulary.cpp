@@ -507,6 +507,7 @@ struct LabelWords {
     unsigned flags = 0;        // of every word read
     bool allGoods = true;      // every strong or weak word also names goods
     bool nameAfterTax = false; // a tax word heads the label and a word of a name follows it
+    bool headedByName = false; // the first word that counts names no figure
     // The figures named, one bit each.
     uint32_t figures = 0;
 
@@ -600,6 +601,8 @@ LabelWords labelWords(QStringView label)
     };
     const auto countOther = [&] {
         ++out.other;
+        if (counted == 0)
+            out.headedByName = true;
         if (counted == 1 && firstIsTax)
             out.nameAfterTax = true;
         ++counted;
@@ -723,6 +726,11 @@ bool namesAFigure(const LabelWords &words)
     if (words.strong + words.weak == 0)
         // A rate with nothing but codes beside it: "ZR @ 0%", "T1 8.25 %".
         return words.rate && words.other == 0 && words.modifier == 0;
+    // A name with a tax's mark after it ("MEE GORENG SST 6%"): words of a
+    // name head the label, and nothing but one tax word and its rate follow.
+    if (words.rate && words.headedByName && words.other >= 2 && words.strong == 1 && words.weak == 0 &&
+        words.modifier == 0 && words.figures == (1u << unsigned(Figure::tax)))
+        return false;
     // A tax's name beside its rate names the tax whatever else the label
     // holds ("TAX AMT INCL. GST @ 6%" with words recognition garbled).
     if (words.rate && words.strong > 0 && words.names(Figure::tax))
