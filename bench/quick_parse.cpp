@@ -10,7 +10,8 @@
 #include <QFile>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
+#include <string>
 #include <vector>
 
 using namespace kestova;
@@ -112,9 +113,9 @@ QString rowsThatDoNotAddUp(int plain)
     return text + u"SUBTOTAL   1.23\nTOTAL   1.30\n"_s;
 }
 
-// Hostile text must not make the parse run away: each of these long inputs,
-// parsed for the four regions, stays well under the 8 s goal (the run is
-// marked as an error when it does not).
+// Hostile text must not make the parse run away: no text of up to 100,000
+// characters may take 50 ms to parse, and a longer one no longer in
+// proportion (the run of a case is marked as an error when its parses do).
 QString hostileInput(int which)
 {
     switch (which) {
@@ -128,6 +129,13 @@ QString hostileInput(int which)
         return u"SHOP\n"_s + QString(100000, u'x') + u"\nTOTAL 1.00\n"_s;
     case 9:
         return u"SHOP\n"_s + QString(100000, u'7') + u"\nTOTAL 1.00\n"_s;
+    case 10:
+        // One line of 50,000 short numbers, each a match of its own.
+        return u"SHOP\n"_s + u"-1"_s.repeated(50000) + u"\nTOTAL 1.00\n"_s;
+    case 11:
+        return u"SHOP\n"_s + u"9.99 "_s.repeated(20000) + u"\nTOTAL 1.00\n"_s;
+    case 12:
+        return u"SHOP\n"_s + u"2 x "_s.repeated(25000) + u"\nTOTAL 1.00\n"_s;
     case 0:
         return QString(10000, u'9');
     case 1:
@@ -143,24 +151,73 @@ QString hostileInput(int which)
     }
 }
 
+// A last line of letters that no rule reads, different for each parse: the
+// steps that keep the answer of the thread's last receipt work every parse
+// out afresh, as they do for a receipt never seen.
+QString freshEnding(quint64 n)
+{
+    QString word = u"\nrun "_s;
+    do {
+        word += QChar(u'a' + int(n % 26));
+        n /= 26;
+    } while (n > 0);
+    return word;
+}
+
+// The processor time this thread has used, in milliseconds: on a shared,
+// busy machine the wall clock also counts the time other work held the
+// processor.
+double threadMilliseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 void BM_QuickParseHostile(benchmark::State &state)
 {
     const QString text = hostileInput(int(state.range(0)));
-    double slowest = 0;
+    const QStringList regions{u"US"_s, u"DE"_s, u"MY"_s, u"IN"_s};
+    static quint64 parses = 0;
+    // The patterns and tables a region's rules use are built on their first
+    // use in the process, once for every receipt after: not the parse's cost.
+    for (const QString &region : regions)
+        benchmark::DoNotOptimize(
+            ReceiptFieldMapper::quickParse(text, ReceiptFieldMapper::ParseHints::empty(), region));
+    std::vector<std::vector<double>> times(static_cast<size_t>(regions.size()));
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        for (const QString &region : {u"US"_s, u"DE"_s, u"MY"_s, u"IN"_s}) {
+        for (qsizetype r = 0; r < regions.size(); ++r) {
+            const QString fresh = text + freshEnding(parses++);
+            const double start = threadMilliseconds();
             benchmark::DoNotOptimize(
-                ReceiptFieldMapper::quickParse(text, ReceiptFieldMapper::ParseHints::empty(), region));
+                ReceiptFieldMapper::quickParse(fresh, ReceiptFieldMapper::ParseHints::empty(), regions[r]));
+            times[static_cast<size_t>(r)].push_back(threadMilliseconds() - start);
         }
-        slowest = std::max(slowest,
-                           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
-    state.counters["slowest_s"] = slowest;
-    if (slowest >= 8.0)
-        state.SkipWithError("a hostile input took 8 s or more over the four regions");
+    // A region's parse time is the median of its parses (one parse the
+    // machine was busy with elsewhere says nothing of the parse); the case
+    // counts its slowest region.
+    double slowest = 0;
+    double worst = 0;
+    for (std::vector<double> &t : times) {
+        if (t.empty())
+            continue;
+        std::sort(t.begin(), t.end());
+        slowest = std::max(slowest, t[t.size() / 2]);
+        worst = std::max(worst, t.back());
+    }
+    const double limit = 50.0 * std::max(1.0, double(text.size()) / 100000.0);
+    state.counters["chars"] = double(text.size());
+    state.counters["median_ms"] = slowest;
+    state.counters["worst_ms"] = worst;
+    if (slowest >= limit) {
+        static std::string message;
+        message = "a parse took " + std::to_string(slowest) + " ms (limit " + std::to_string(limit) + " ms)";
+        state.SkipWithError(message.c_str());
+    }
 }
-BENCHMARK(BM_QuickParseHostile)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
+// Five rounds of the four regions: a median of five for each.
+BENCHMARK(BM_QuickParseHostile)->DenseRange(0, 12)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -114,6 +114,9 @@ void reconcileParsedTotals(ParsedReceipt &p)
     // part of either.
     const double charge =
         p.serviceCharge && *p.serviceCharge > 0 && std::isfinite(*p.serviceCharge) ? *p.serviceCharge : 0.0;
+    // A refund's figures are money given back: nothing is made up from them.
+    if (p.amount && *p.amount < 0)
+        return;
     if (p.amount && !p.subtotal && p.taxAmount) {
         const double d = *p.amount - *p.taxAmount - charge;
         if (d > 0.009 && *p.taxAmount <= d * 0.5)
@@ -136,8 +139,9 @@ bool isBlank(QChar c)
 }
 
 // A symbol prices something only beside an amount: "¥1,234", "€ 5,00",
-// "5,00 €", "CHF 12.50", "€-3.00". One inside a word ("D.I.¥." read from
-// "D.I.Y.", "STRICT.¥ 40"), or joined to letters ("CHFX"), is no currency.
+// "5,00 €", "CHF 12.50", "€-3.00". One inside a word ("A.B.¥." read from
+// the initials "A.B.Y.", "ROAD.¥ 12"), or joined to letters ("CHFX"), is no
+// currency.
 bool printedBesideAmount(const QString &text, const QString &symbol)
 {
     const bool letterLast = symbol.back().isLetter();
@@ -275,7 +279,8 @@ std::optional<QString> settleParse(ParsedReceipt &parse, const QString &rawText,
     const QString region = parse.taxRegion.value_or(homeRegion);
     const auto &profiles = ReceiptFieldMapper::taxProfiles();
     const auto profile = profiles.constFind(region);
-    if (profile != profiles.cend() && profile->isTaxInclusive && parse.amount && !parse.subtotal) {
+    if (profile != profiles.cend() && profile->isTaxInclusive && parse.amount && *parse.amount > 0 &&
+        !parse.subtotal) {
         const double amount = *parse.amount;
         QList<TaxLine> breakdown;
         bool settled = true;
@@ -313,22 +318,30 @@ double cents(double money)
 }
 
 // The rate the receipt prints: the reading's own, else the one rate its tax
-// lines all name.
+// lines all name, or the sum of the rates of a tax split into parts of
+// their own ("CGST 2.5%" and "SGST 2.5%" are 5 %). Lines of one tax at two
+// rates (goods of two rates) name none.
 std::optional<double> printedRate(const ParsedReceipt &p)
 {
-    if (p.taxRate && std::isfinite(*p.taxRate) && *p.taxRate >= 0 && *p.taxRate < 100)
+    if (p.taxRate && std::isfinite(*p.taxRate) && *p.taxRate > 0 && *p.taxRate < 100)
         return p.taxRate;
-    std::optional<double> rate;
+    QHash<QString, double> byLabel;
     for (const TaxLine &line : p.taxBreakdown) {
         if (!line.ratePercent || !std::isfinite(*line.ratePercent))
             return std::nullopt;
-        if (rate && std::abs(*rate - *line.ratePercent) > 1e-9)
+        const auto it = byLabel.constFind(line.label);
+        if (it != byLabel.cend() && std::abs(*it - *line.ratePercent) > 1e-9)
             return std::nullopt;
-        rate = line.ratePercent;
+        byLabel.insert(line.label, *line.ratePercent);
     }
-    if (rate && (*rate <= 0 || *rate >= 100))
+    if (byLabel.isEmpty())
         return std::nullopt;
-    return rate;
+    double rate = 0;
+    for (const double r : std::as_const(byLabel))
+        rate += r;
+    if (rate <= 0 || rate >= 100)
+        return std::nullopt;
+    return std::round(rate * 1000.0) / 1000.0;
 }
 
 // The rate a receipt's tax and subtotal show: the region's rate, or the
@@ -372,25 +385,30 @@ InvoiceLines invoiceLines(const ParsedReceipt &p, double amount)
     else if (p.taxAmount && p.subtotal && *p.subtotal > 0 && *p.taxAmount > 0)
         out.taxRate =
             rateOfFigures(*p.subtotal + service / 100.0, *p.taxAmount, p.taxRegion.value_or(QString()));
-    if (!(amount > 0) || out.items.isEmpty())
+    // A refund's amount is negative, and so are its items.
+    if (amount == 0 || !std::isfinite(amount) || out.items.isEmpty())
         return out;
 
     const double target = cents(amount);
+    const double sign = target < 0 ? -1.0 : 1.0;
     // Whether the prices already hold the tax is the receipt's to say. When
-    // its subtotal, charge and tax add up to its total, the tax is on top and
-    // the rate stands unless the items alone come to the total (a misread
-    // item that only brings them nearer changes nothing). Otherwise, of the
-    // readings with and without the tax on top, and with and without the
-    // bill's own discount, the one nearest the amount.
-    const bool taxOnTop = p.subtotal && p.taxAmount && *p.taxAmount > 0 &&
-                          std::abs(cents(*p.subtotal) + service + cents(*p.taxAmount) - target) <= 5 &&
-                          std::abs(cents(*p.subtotal) - target) > 5;
-    const double rate = out.taxRate;
+    // it says so, none is added on top. When its printed subtotal, charge and
+    // tax add up to its total, the tax is on top and the rate stands unless
+    // the items alone come to the total (a misread item that only brings them
+    // nearer changes nothing); a subtotal worked out as the total less the
+    // tax says nothing either way. Otherwise, of the readings with and
+    // without the tax on top, and with and without the bill's own discount,
+    // the one nearest the amount.
+    const bool taxOnTop = !p.taxIncluded && p.subtotalPrinted && p.subtotal && p.taxAmount &&
+                          *p.taxAmount > 0 &&
+                          std::abs(cents(*p.subtotal) + service + cents(*p.taxAmount) - sign * target) <= 5 &&
+                          std::abs(cents(*p.subtotal) - sign * target) > 5;
+    const double rate = p.taxIncluded ? 0.0 : out.taxRate;
     Invoice invoice;
     invoice.items = out.items;
     const double items = InvoiceAmounts::subtotalCents(invoice);
     const double discount =
-        p.discount && *p.discount > 0 && std::isfinite(*p.discount) ? cents(*p.discount) : 0;
+        p.discount && *p.discount > 0 && std::isfinite(*p.discount) ? sign * cents(*p.discount) : 0;
     double bestMiss = -1;
     bool bestDiscount = false;
     for (const bool withDiscount : {false, true}) {
@@ -399,6 +417,8 @@ InvoiceLines invoiceLines(const ParsedReceipt &p, double amount)
         const double subtotal = items - (withDiscount ? discount : 0);
         for (const double r : {rate, 0.0}) {
             if (r == 0 && rate > 0 && taxOnTop && std::abs(subtotal - target) > 5)
+                continue;
+            if (r > 0 && p.taxIncluded)
                 continue;
             const double miss =
                 std::abs(subtotal + InvoiceAmounts::roundHalfAway(subtotal * r / 100.0) - target);
@@ -425,8 +445,8 @@ InvoiceLines invoiceLines(const ParsedReceipt &p, double amount)
         return subtotal + InvoiceAmounts::roundHalfAway(subtotal * taxRate / 100.0);
     };
     std::optional<double> subtotal;
-    if (p.subtotal && totalOf(cents(*p.subtotal) + service) == target)
-        subtotal = cents(*p.subtotal) + service;
+    if (p.subtotal && totalOf(sign * (cents(*p.subtotal) + service)) == target)
+        subtotal = sign * (cents(*p.subtotal) + service);
     const double nearest = InvoiceAmounts::roundHalfAway(target / (1.0 + taxRate / 100.0));
     for (const double step : {0.0, -1.0, 1.0, -2.0, 2.0}) {
         if (!subtotal && totalOf(nearest + step) == target)
@@ -443,6 +463,8 @@ InvoiceLines invoiceLines(const ParsedReceipt &p, double amount)
 ReceiptRecords buildRecords(const ParsedReceipt &p, const RecordInputs &in)
 {
     const double amount = p.amount ? round2(std::abs(*p.amount)) : 0.0;
+    // A refund gives money back: its total is printed with a minus.
+    const bool refund = p.amount && *p.amount < 0;
     const QString date = p.date.value_or(in.today);
     const QString method = paymentMethodText(p);
     const QString note = billedToNote(p);
@@ -462,7 +484,7 @@ ReceiptRecords buildRecords(const ParsedReceipt &p, const RecordInputs &in)
             invoice.status = Invoice::Status::Sent;
         }
         invoice.note = note;
-        const InvoiceLines lines = invoiceLines(p, amount);
+        const InvoiceLines lines = invoiceLines(p, refund ? -amount : amount);
         invoice.items = lines.items;
         invoice.taxRate = lines.taxRate;
         out.invoice = std::move(invoice);
@@ -476,7 +498,8 @@ ReceiptRecords buildRecords(const ParsedReceipt &p, const RecordInputs &in)
     t.method = method;
     for (const ParsedPayment &payment : p.payments)
         t.payments.append(PaymentTender{Ids::uuid(), payment.method, payment.amount});
-    t.amount = amount > 0 ? -amount : 0.0;
+    // Expenses are negative; money given back comes in.
+    t.amount = amount > 0 ? (refund ? amount : -amount) : 0.0;
     t.status = Transaction::Status::Processing;
     t.deductible = true;
     t.note = note;

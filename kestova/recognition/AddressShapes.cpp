@@ -26,7 +26,7 @@ public:
     {
         for (const QString &word : m_words)
             m_set.insert(std::u16string_view(reinterpret_cast<const char16_t *>(word.constData()),
-                                              static_cast<size_t>(word.size())));
+                                             static_cast<size_t>(word.size())));
     }
     bool contains(std::u16string_view word) const { return m_set.count(word) != 0; }
 
@@ -40,8 +40,7 @@ private:
 // text a word the list names with \b on both sides is a whole run of word
 // units, so such a line is read run by run instead. Calls `found` with each
 // run of the lower-cased line and the text after it; stops at the first true.
-template <typename Found>
-bool anyAsciiRun(const QString &lower, Found &&found)
+template <typename Found> bool anyAsciiRun(const QString &lower, Found &&found)
 {
     const std::u16string_view text(reinterpret_cast<const char16_t *>(lower.constData()),
                                    static_cast<size_t>(lower.size()));
@@ -71,12 +70,12 @@ bool endsWith(std::u16string_view text, std::u16string_view end)
 const QStringList &outsideWords()
 {
     static const QStringList words = {
-        u"tel"_s,     u"telephone"_s, u"phone"_s,   u"fax"_s,     u"hp"_s,     u"mobile"_s, u"gst"_s,
-        u"vat"_s,     u"reg"_s,       u"regn"_s,    u"tax"_s,     u"invoice"_s, u"receipt"_s, u"inv"_s,
-        u"ref"_s,     u"id"_s,        u"doc"_s,     u"bill"_s,    u"order"_s,  u"table"_s,  u"cashier"_s,
-        u"counter"_s, u"pos"_s,       u"terminal"_s, u"trans"_s,  u"member"_s, u"card"_s,   u"sdn"_s,
-        u"bhd"_s,     u"berhad"_s,    u"ltd"_s,     u"limited"_s, u"llc"_s,    u"inc"_s,    u"gmbh"_s,
-        u"pte"_s,     u"pty"_s,       u"plc"_s,     u"corp"_s};
+        u"tel"_s,     u"telephone"_s, u"phone"_s,    u"fax"_s,     u"hp"_s,      u"mobile"_s,  u"gst"_s,
+        u"vat"_s,     u"reg"_s,       u"regn"_s,     u"tax"_s,     u"invoice"_s, u"receipt"_s, u"inv"_s,
+        u"ref"_s,     u"id"_s,        u"doc"_s,      u"bill"_s,    u"order"_s,   u"table"_s,   u"cashier"_s,
+        u"counter"_s, u"pos"_s,       u"terminal"_s, u"trans"_s,   u"member"_s,  u"card"_s,    u"sdn"_s,
+        u"bhd"_s,     u"berhad"_s,    u"ltd"_s,      u"limited"_s, u"llc"_s,     u"inc"_s,     u"gmbh"_s,
+        u"pte"_s,     u"pty"_s,       u"plc"_s,      u"corp"_s};
     return words;
 }
 
@@ -85,20 +84,22 @@ const QStringList &outsideWords()
 const QStringList &streetWords()
 {
     static const QStringList words = {
-        u"jalan"_s,     u"jln"_s,      u"jl"_s,        u"lorong"_s,   u"lrg"_s,       u"taman"_s,   u"tmn"_s,
-        u"persiaran"_s, u"lebuh"_s,    u"lebuhraya"_s, u"kampung"_s,  u"kg"_s,        u"bandar"_s,  u"kawasan"_s,
-        u"street"_s,    u"st"_s,       u"road"_s,      u"rd"_s,       u"avenue"_s,    u"ave"_s,     u"lane"_s,
-        u"ln"_s,        u"drive"_s,    u"dr"_s,        u"boulevard"_s, u"blvd"_s,     u"way"_s,     u"highway"_s,
-        u"hwy"_s,       u"place"_s,    u"pl"_s,        u"court"_s,    u"ct"_s,        u"parkway"_s, u"square"_s,
-        u"sq"_s,        u"crescent"_s, u"terrace"_s,   u"close"_s,    u"floor"_s,     u"flr"_s,     u"level"_s,
-        u"lvl"_s,       u"lot"_s,      u"unit"_s,      u"suite"_s,    u"ste"_s,       u"block"_s,   u"blk"_s,
-        u"building"_s,  u"bldg"_s,     u"plaza"_s,     u"mall"_s,     u"centre"_s,    u"center"_s,  u"complex"_s,
-        u"tower"_s,     u"wisma"_s,    u"menara"_s,    u"bangunan"_s, u"str"_s,       u"weg"_s,     u"platz"_s,
-        u"allee"_s,     u"gasse"_s,    u"ring"_s,      u"damm"_s,     u"rue"_s,       u"chemin"_s,  u"quai"_s,
-        u"via"_s,       u"viale"_s,    u"piazza"_s,    u"corso"_s,    u"calle"_s,     u"avenida"_s, u"carrer"_s,
-        u"paseo"_s,     u"straat"_s,   u"laan"_s,      u"plein"_s,    u"gracht"_s,    u"gatan"_s,   u"ulica"_s,
-        u"ul"_s,        u"al"_s,       u"caddesi"_s,   u"cad"_s,      u"sokak"_s,     u"sk"_s,      u"mahallesi"_s,
-        u"mah"_s,       u"marg"_s,     u"nagar"_s};
+        u"jalan"_s,     u"jln"_s,       u"jl"_s,      u"lorong"_s,    u"lrg"_s,     u"taman"_s,
+        u"tmn"_s,       u"persiaran"_s, u"lebuh"_s,   u"lebuhraya"_s, u"kampung"_s, u"kg"_s,
+        u"bandar"_s,    u"kawasan"_s,   u"street"_s,  u"st"_s,        u"road"_s,    u"rd"_s,
+        u"avenue"_s,    u"ave"_s,       u"lane"_s,    u"ln"_s,        u"drive"_s,   u"dr"_s,
+        u"boulevard"_s, u"blvd"_s,      u"way"_s,     u"highway"_s,   u"hwy"_s,     u"place"_s,
+        u"pl"_s,        u"court"_s,     u"ct"_s,      u"parkway"_s,   u"square"_s,  u"sq"_s,
+        u"crescent"_s,  u"terrace"_s,   u"close"_s,   u"floor"_s,     u"flr"_s,     u"level"_s,
+        u"lvl"_s,       u"lot"_s,       u"unit"_s,    u"suite"_s,     u"ste"_s,     u"block"_s,
+        u"blk"_s,       u"building"_s,  u"bldg"_s,    u"plaza"_s,     u"mall"_s,    u"centre"_s,
+        u"center"_s,    u"complex"_s,   u"tower"_s,   u"wisma"_s,     u"menara"_s,  u"bangunan"_s,
+        u"str"_s,       u"weg"_s,       u"platz"_s,   u"allee"_s,     u"gasse"_s,   u"ring"_s,
+        u"damm"_s,      u"rue"_s,       u"chemin"_s,  u"quai"_s,      u"via"_s,     u"viale"_s,
+        u"piazza"_s,    u"corso"_s,     u"calle"_s,   u"avenida"_s,   u"carrer"_s,  u"paseo"_s,
+        u"straat"_s,    u"laan"_s,      u"plein"_s,   u"gracht"_s,    u"gatan"_s,   u"ulica"_s,
+        u"ul"_s,        u"al"_s,        u"caddesi"_s, u"cad"_s,       u"sokak"_s,   u"sk"_s,
+        u"mahallesi"_s, u"mah"_s,       u"marg"_s,    u"nagar"_s};
     return words;
 }
 
@@ -146,24 +147,40 @@ bool outsideAscii(const QString &line)
 bool isPostcodeLine(const QString &line)
 {
     // The shapes that open with a digit, apart: the engine then skips every
-    // position without one at once.
+    // position without one at once. Each holds three digits in a row.
     static const RegexPattern digitFirst(
         uR"re((?<![\w\-/.:#])\d{5}(?![\w\-/.:])|(?<![\w\-/.:#,])\d{4}\s+\p{Lu}\p{L}{2,}|)re"
         uR"re(\b\d{4}\s?[A-Z]{2}\s+\p{Lu}\p{L}+|\b\d{2}-\d{3}\s+\p{Lu}\p{L}+|\b\d{3}\s\d{2}\s+\p{Lu}\p{L}+|)re"
-        uR"re(〒\s?\d{3}-\d{4})re"_s);
+        uR"re(〒\s?\d{3}-\d{4})re"_s,
+        RegexPattern::Case::Sensitive, 3);
     static const RegexPattern letterFirst(
         uR"re(\p{L}{3,},?\s+\d{4}\s*$|\b(?:NSW|VIC|QLD|TAS|ACT|NT|SA|WA)\s+\d{4}\b|)re"
         uR"re(\p{L}{3,}[ ,\-]{1,3}\d{3}\s?\d{3}\s*\.?\s*$|)re"
         uR"re(\b[A-Z]{1,2}\d[A-Z\d]?\s*\d[A-Z]{2}\b|\b[A-Z]\d[A-Z]\s?\d[A-Z]\d\b)re"_s);
     static const RegexPattern placeWord(uR"re(\p{L}{3,})re"_s);
     // Every postcode shape holds at least two digits (a character beyond the
-    // first plane, which may be one, counts as one).
+    // first plane, which may be one, counts as one), and those that open
+    // with a letter three in a row or a capital A to Z (the British and
+    // Canadian codes); beyond ASCII a digit may be any script's.
     qsizetype digits = 0;
-    for (const QChar c : line)
-        digits += c.isDigit() || c.isSurrogate() ? 1 : 0;
+    qsizetype run = 0;
+    bool threeInARow = false;
+    bool capital = false;
+    bool ascii = true;
+    for (const QChar c : line) {
+        const char16_t u = c.unicode();
+        const bool digit = c.isDigit() || c.isSurrogate();
+        digits += digit ? 1 : 0;
+        run = digit ? run + 1 : 0;
+        threeInARow = threeInARow || run >= 3;
+        capital = capital || (u >= u'A' && u <= u'Z');
+        ascii = ascii && u < 0x80;
+    }
     if (digits < 2)
         return false;
-    return (digitFirst.matches(line) || letterFirst.matches(line)) && placeWord.matches(line);
+    const bool letterFirstMay = threeInARow || capital || !ascii;
+    return (digitFirst.matches(line) || (letterFirstMay && letterFirst.matches(line))) &&
+           placeWord.matches(line);
 }
 
 bool hasStreetWord(const QString &line)

@@ -2,6 +2,7 @@
 
 #include "kestova/recognition/FieldSpecRegistry.h"
 #include "kestova/recognition/ReceiptPatterns.h"
+#include "kestova/recognition/TermSet.h"
 #include "kestova/recognition/TextNormalizers.h"
 
 #include <QDate>
@@ -138,6 +139,20 @@ std::optional<QDate> parseDate(Shape shape, const RegexPattern::Match &m, DateOr
     return std::nullopt;
 }
 
+// Whether a time of day follows `at` in the line after one or more blanks
+// ("18-03-17 14:05"): blanks, one or two digits, a colon with a blank on
+// either side or none, and two digits not followed by a third.
+bool timeOfDayAt(const QString &line, qsizetype at)
+{
+    static const RegexPattern time(uR"re(^\d{1,2} ?: ?\d{2}(?!\d))re"_s);
+    qsizetype digits = at;
+    while (digits < line.size() && line.at(digits) == u' ')
+        ++digits;
+    // Room for the longest time ("12 : 30") and the character after it, in
+    // two code units per character.
+    return digits > at && time.matches(line.mid(digits, 16));
+}
+
 // Recognition damages the separators of numeric dates printed small: a
 // stray space beside one ("17. 03-18", "28 04- 18"), a dot read for a dash,
 // or the separators lost to spaces altogether ("09 06 2018"). Such a reading
@@ -147,27 +162,24 @@ std::optional<QDate> parseDate(Shape shape, const RegexPattern::Match &m, DateOr
 // never become dates. Only asked when the receipt holds no clean date.
 std::optional<QDate> damagedNumericDate(const QString &line, DateOrder order, bool labelled)
 {
+    // Every place a reading may start, overlapping ones too, in one walk along
+    // the line: the reading sits in a look ahead and a match takes only its
+    // first digit, so the next is looked for from the character after it.
     static const RegexPattern damaged(
-        uR"re((?<![\d.,:/\-])(\d{1,2})( *[/.\-] *| +)(\d{1,2})( *[/.\-] *| +)(\d{4}|\d{2})(?![\d]|[.,]\d))re"_s);
-    static const RegexPattern timeAfter(uR"re(^ +\d{1,2} ?: ?\d{2}(?!\d))re"_s);
-    for (qsizetype from = 0; from < line.size();) {
-        const auto m = damaged.firstMatch(line, from);
-        if (!m) {
-            return std::nullopt;
-        }
+        uR"re((?=((?<![\d.,:/\-])(\d{1,2})( *[/.\-] *| +)(\d{1,2})( *[/.\-] *| +)(\d{4}|\d{2})(?![\d]|[.,]\d)))\d)re"_s);
+    std::optional<QDate> found;
+    damaged.forEachMatch(line, [&](const RegexPattern::Match &m) {
         // A bare dot beside another separator is a decimal point: "1 2.50".
-        const QString first = m->captured(2);
-        const QString second = m->captured(4);
+        const QString first = m.captured(3);
+        const QString second = m.captured(5);
         const bool amountShaped = first != second && (first == u"."_s || second == u"."_s);
-        if (!amountShaped && (labelled || timeAfter.matches(line.mid(m->end(0))))) {
-            const QString canonical = m->captured(1) + u'-' + m->captured(3) + u'-' + m->captured(5);
-            if (auto date = numericDate(canonical, order)) {
-                return date;
-            }
+        if (!amountShaped && (labelled || timeOfDayAt(line, m.end(1)))) {
+            const QString canonical = m.captured(2) + u'-' + m.captured(4) + u'-' + m.captured(6);
+            found = numericDate(canonical, order);
         }
-        from = m->start(0) + 1;
-    }
-    return std::nullopt;
+        return !found;
+    });
+    return found;
 }
 
 } // namespace
@@ -221,12 +233,30 @@ TextResult mapDate(const QStringList &lines, const QString &region)
         RegexPattern(QString::fromUtf8(rows[2].pattern), RegexPattern::Case::Insensitive, rows[2].digitRun),
         RegexPattern(QString::fromUtf8(rows[3].pattern), RegexPattern::Case::Insensitive, rows[3].digitRun),
     };
-    // Every date shape holds digits: lines without one are not searched.
+    // Every date shape holds digits: lines without one are not searched. The
+    // numeric shapes hold a separator, the others a month's name (in plain
+    // ASCII lines looked for in the lower-cased text; beyond ASCII the
+    // patterns' caseless matching knows more spellings).
     std::vector<bool> hasDigit(static_cast<size_t>(lines.size()));
+    std::vector<bool> hasSeparator(static_cast<size_t>(lines.size()));
+    std::vector<bool> mayNameMonth(static_cast<size_t>(lines.size()));
+    static const TermSet monthNames({u"jan"_s, u"feb"_s, u"mar"_s, u"apr"_s, u"may"_s, u"jun"_s, u"jul"_s,
+                                     u"aug"_s, u"sep"_s, u"oct"_s, u"nov"_s, u"dec"_s});
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        hasDigit[static_cast<size_t>(i)] =
-            std::any_of(lines[i].cbegin(), lines[i].cend(), [](QChar c) { return c.isDigit(); });
+        const QString &line = lines[i];
+        const auto k = static_cast<size_t>(i);
+        hasDigit[k] = std::any_of(line.cbegin(), line.cend(), [](QChar c) { return c.isDigit(); });
+        hasSeparator[k] = std::any_of(line.cbegin(), line.cend(),
+                                      [](QChar c) { return c == u'/' || c == u'-' || c == u'.'; });
+        mayNameMonth[k] = !isPlainAscii(line) || monthNames.foundIn(lowered[i]);
     }
+    const auto mayHold = [&](size_t r, qsizetype i) {
+        const auto k = static_cast<size_t>(i);
+        if (!hasDigit[k])
+            return false;
+        return rows[r].shape == Shape::numeric || rows[r].shape == Shape::yearFirst ? bool(hasSeparator[k])
+                                                                                    : bool(mayNameMonth[k]);
+    };
     const auto vetoed = [&](const QString &lower) {
         return std::any_of(spec->vetoes.cbegin(), spec->vetoes.cend(),
                            [&](const QString &veto) { return lower.contains(veto); });
@@ -246,7 +276,7 @@ TextResult mapDate(const QStringList &lines, const QString &region)
             continue;
         }
         for (qsizetype i = 0; i < lines.size(); ++i) {
-            if (!hasDigit[static_cast<size_t>(i)]) {
+            if (!mayHold(r, i)) {
                 continue;
             }
             const auto m = patterns[r].firstMatch(lines[i]);

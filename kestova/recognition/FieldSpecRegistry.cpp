@@ -1,7 +1,7 @@
 #include "kestova/recognition/FieldSpecRegistry.h"
 
 #include "kestova/model/RawValueTable.h"
-#include "kestova/recognition/RegionalTables.h"
+#include "kestova/recognition/ReceiptVocabulary.h"
 
 using namespace Qt::StringLiterals;
 
@@ -37,6 +37,14 @@ FieldSpec make(const char *field, ValueType type, TermWeights lexicon, QStringLi
                      true};
 }
 
+FieldSpec money(const char *field, QMap<QString, double> priors, QStringList constraints)
+{
+    const ReceiptFieldMapper::FieldWords &words =
+        ReceiptFieldMapper::moneyFieldWords(QString::fromUtf8(field));
+    return make(field, ValueType::money, words.lexicon, words.vetoes, std::move(priors),
+                std::move(constraints));
+}
+
 } // namespace
 
 constexpr auto valueTypeTexts = rawValueTable<ValueType>({
@@ -56,45 +64,17 @@ QString rawValue(ValueType type)
 const QList<FieldSpec> &specs()
 {
     static const QList<FieldSpec> table{
-        make("amount", ValueType::money, ReceiptFieldMapper::defaultTotalTerms(),
-             wordList({"subtotal",   "sub total", "sub-total",   "item total",   "items total",
-                       "line total", "total tax", "tax total",   "discount",     "tender",
-                       "change",     "taxable",   "savings",     "total number", "total tickets",
-                       "partial",    "cash back", "total debit", "unit price",   "tip",
-                       "gratuity"}),
-             {{u"totals"_s, 0.5}}, wordList({"subtotal+tax=total"})),
-        make("subtotal", ValueType::money, ReceiptFieldMapper::defaultSubtotalTerms(),
-             wordList({"total due", "grand total", "order total", "taxable"}), {{u"totals"_s, 0.5}},
-             wordList({"subtotal+tax=total", "sum(lineTotals)≈subtotal"})),
-        make("taxAmount", ValueType::money, ReceiptFieldMapper::defaultTaxTerms(),
-             wordList({"taxable", "tax id", "tax rate", "before tax", "after tax", "pre-tax", "pretax",
-                       "tax exempt", "tax-deduct", "total number"}),
-             {{u"totals"_s, 0.5}}, wordList({"subtotal+tax=total"})),
-        make("tender", ValueType::money,
-             {weighted("tender", 3.0), weighted("cash tend", 3.0), weighted("amount tendered", 3.0),
-              weighted("total tender", 3.0), weighted("paid", 1.5)},
-             wordList({"tax", "subtotal"}), {{u"totals"_s, 0.5}, {u"footer"_s, 0.2}},
-             wordList({"tender>=total"})),
-        make("change", ValueType::money, {weighted("change due", 3.0), weighted("change", 2.5)},
-             wordList({"exchange", "changed"}), {{u"totals"_s, 0.5}, {u"footer"_s, 0.2}},
-             wordList({"change=tender-total"})),
-        make("discount", ValueType::money,
-             {weighted("total discount", 3.0), weighted("discount", 2.5), weighted("instant savings", 3.0),
-              weighted("savings", 1.5), weighted("markdown", 2.0), weighted("coupon", 2.0)},
-             {}, {{u"items"_s, 0.2}, {u"totals"_s, 0.5}}, {}),
-        make("tip", ValueType::money, {weighted("tip", 3.0), weighted("gratuity", 3.0)},
-             wordList({"tips are", "tip line"}), {{u"totals"_s, 0.5}, {u"footer"_s, 0.3}},
-             wordList({"tip<=0.5*total"})),
-        make("cityTax", ValueType::money,
-             {weighted("city tax", 3.0), weighted("local tax", 3.0), weighted("municipal tax", 3.0),
-              weighted("county tax", 3.0)},
-             {}, {{u"totals"_s, 0.5}}, {}),
-        make("stateTax", ValueType::money,
-             {weighted("state sales tax", 3.0), weighted("state tax", 3.0), weighted("provincial tax", 3.0)},
-             {}, {{u"totals"_s, 0.5}}, {}),
-        make("federalTax", ValueType::money,
-             {weighted("federal tax", 3.0), weighted("federal excise", 3.0), weighted("excise tax", 3.0)}, {},
-             {{u"totals"_s, 0.5}}, {}),
+        // The money fields' words stand in the receipt vocabulary.
+        money("amount", {{u"totals"_s, 0.5}}, wordList({"subtotal+tax=total"})),
+        money("subtotal", {{u"totals"_s, 0.5}}, wordList({"subtotal+tax=total", "sum(lineTotals)≈subtotal"})),
+        money("taxAmount", {{u"totals"_s, 0.5}}, wordList({"subtotal+tax=total"})),
+        money("tender", {{u"totals"_s, 0.5}, {u"footer"_s, 0.2}}, wordList({"tender>=total"})),
+        money("change", {{u"totals"_s, 0.5}, {u"footer"_s, 0.2}}, wordList({"change=tender-total"})),
+        money("discount", {{u"items"_s, 0.2}, {u"totals"_s, 0.5}}, {}),
+        money("tip", {{u"totals"_s, 0.5}, {u"footer"_s, 0.3}}, wordList({"tip<=0.5*total"})),
+        money("cityTax", {{u"totals"_s, 0.5}}, {}),
+        money("stateTax", {{u"totals"_s, 0.5}}, {}),
+        money("federalTax", {{u"totals"_s, 0.5}}, {}),
         make("date", ValueType::date,
              {weighted("transaction date", 3.0), weighted("date paid", 3.0), weighted("order date", 3.0),
               weighted("date", 1.0)},

@@ -48,6 +48,11 @@ struct LineInfo {
     bool discount = false;    // a figure row that takes money off an item
     bool statesTotal = false; // a total, subtotal, balance, tender or change with an amount
     std::optional<Figure> figure;
+    // Its figure words all name goods too ("CASH", "TIP", "PROMO"): a figure
+    // only where it stands among the figures.
+    bool goodsLabel = false;
+    // Such a line read as an item by its place: its words are its name.
+    bool goodsItem = false;
     // An item's row with a figure glued after it on the same line: the items
     // end with it.
     std::optional<Figure> gluedFigure;
@@ -276,9 +281,17 @@ bool isFieldLine(const QString &lower)
         // AYAM SST 6%"): no field's value.
         if (startsWithRate(rest))
             continue;
-        if (!rest.isEmpty() && (rest.front() == u':' || rest.front() == u'#' || rest.front().isDigit() ||
+        if (!rest.isEmpty() && (rest.front() == u':' || rest.front() == u'#' ||
                                 (rest.startsWith(u"no") && (rest.size() == 2 || !rest[2].isLetter()))))
             return true;
+        // A figure after the field's name is its value only when nothing but
+        // other fields follows it: "TABLE 12", "TABLE 7 PAX 3" are fields,
+        // "TABLE 4 LEGS" is a thing sold.
+        if (!rest.isEmpty() && rest.front().isDigit()) {
+            const TextPieces after = letterRunsOf(rest);
+            if (std::all_of(after.cbegin(), after.cend(), [&](QStringView w) { return kindOf(w) != 0; }))
+                return true;
+        }
     }
     return allTitle || dateOrTime.matches(lower);
 }
@@ -514,6 +527,8 @@ QString traceFigureWord(const std::optional<Figure> &figure)
         return u"a discount"_s;
     case Figure::charge:
         return u"a charge"_s;
+    case Figure::deposit:
+        return u"a deposit"_s;
     }
     return u"a figure"_s;
 }
@@ -590,7 +605,7 @@ private:
     {
         const bool coded = r.cols.priced && !r.cols.productOnly && r.cols.code;
         return !r.cols.unitOnlyName && namesSomething(r.name) &&
-               (coded || !isFigureRow(r.name) || m_info[r.line].discount);
+               (coded || !isFigureRow(r.name) || m_info[r.line].discount || m_info[r.line].goodsItem);
     }
 
     // Writes down what a line is; only with a trace.
@@ -602,6 +617,7 @@ private:
     static QString rowName(qsizetype k) { return u"row %1"_s.arg(k + 1); }
 
     void classify();
+    void figuresByPlace();
     bool findBlock();
     void collectRows();
     QList<qsizetype> linesAboveFirstRow(int most) const;
@@ -676,6 +692,7 @@ void BlockReader::classify()
                 if (!li.figure)
                     li.figure = readLabel(lower).figure;
                 li.discount = reading.discount && cols->amount < 0;
+                li.goodsLabel = reading.goodsWords && !reading.serviceCharge;
                 li.kind = li.discount ? LineKind::figure : LineKind::total;
                 li.statesTotal = li.figure == Figure::total || li.figure == Figure::subtotal ||
                                  li.figure == Figure::balance || li.figure == Figure::tender ||
@@ -707,8 +724,13 @@ void BlockReader::classify()
         }
         // A tax's mark after a name ("NASI AYAM SST 6%") leaves it a name:
         // its label is read without the mark.
+        // A line led by a dash, plus or arrow is a choice made for the item
+        // above ("- free delivery", "+ EXTRA SAUCE"), whatever its words.
+        const bool ledByMark = trimmed.front() == u'-' || trimmed.front() == u'+' || trimmed.front() == u'>';
         if (isNoItemText(lower)) {
             li.kind = LineKind::stop;
+        } else if (ledByMark && isSubLine(trimmed)) {
+            li.kind = LineKind::sub;
         } else if (isCountLine(lower)) {
             li.kind = LineKind::total;
             li.figure = Figure::count;
@@ -724,6 +746,87 @@ void BlockReader::classify()
         } else {
             li.kind = LineKind::other;
         }
+    }
+    figuresByPlace();
+}
+
+// A line is a figure by its place among the lines as much as by its words.
+// A label made only of words that also name goods ("CASH", "TIP", "BAR",
+// "NETT", "PROMO") with item rows above and below it, and whose amount is not
+// what the rows above come to, is an item; right above the figures, the
+// figures decide whether it is one. An amount that ends the rows right
+// above the figures, is what two or more rows above it come to and stands
+// again on a figure's line below, is their subtotal when nothing names it, or
+// when its tax follows it (a taxable sum over its tax: "OBROT A 12,30" then
+// "PTU A 23% 2,30"); a row with a name of its own stays a row, whatever a
+// misread total below it says.
+void BlockReader::figuresByPlace()
+{
+    const qsizetype n = m_lines.size();
+    const auto priced = [&](qsizetype j) {
+        const LineKind k = m_info[j].kind;
+        return k == LineKind::row || k == LineKind::qp || k == LineKind::total || k == LineKind::figure;
+    };
+    const auto isItemRow = [&](qsizetype j) {
+        return m_info[j].kind == LineKind::row || m_info[j].kind == LineKind::qp;
+    };
+    // The nearest priced line below each line, and the nearest that is not
+    // itself such a line of goods words, in one pass from the bottom.
+    QList<qsizetype> nextPriced(n, -1);
+    QList<qsizetype> nextSolid(n, -1);
+    for (qsizetype j = n - 2; j >= 0; --j) {
+        nextPriced[j] = priced(j + 1) ? j + 1 : nextPriced[j + 1];
+        nextSolid[j] = priced(j + 1) && !m_info[j + 1].goodsLabel ? j + 1 : nextSolid[j + 1];
+    }
+    // The last figure line each amount stands on, in cents.
+    QHash<qint64, qsizetype> lastOnFigure;
+    for (qsizetype j = 0; j < n; ++j) {
+        const LineInfo &li = m_info[j];
+        if (li.kind == LineKind::total && li.cols.amount > 0 && !li.goodsLabel)
+            lastOnFigure.insert(std::llround(li.cols.amount * 100), j);
+    }
+    double running = 0;
+    int rowsAbove = 0;
+    std::optional<qsizetype> prevPriced;
+    for (qsizetype i = 0; i < n; ++i) {
+        LineInfo &li = m_info[i];
+        if (!priced(i))
+            continue;
+        const qsizetype next = nextPriced[i];
+        const qsizetype solid = nextSolid[i];
+        const bool rowBelow = solid >= 0 && isItemRow(solid);
+        const bool sumAbove = rowsAbove > 0 && std::abs(li.cols.amount - running) < 0.005;
+        // Cash over the change it gave is paid, whatever stands above it.
+        const bool settledBelow =
+            solid >= 0 && (m_info[solid].figure == Figure::change || m_info[solid].figure == Figure::tender);
+        if (li.goodsLabel && li.kind == LineKind::total && !sumAbove && !settledBelow && li.cols.amount > 0 &&
+            (!prevPriced || isItemRow(*prevPriced)) && solid >= 0) {
+            // Right above the figures it may be either: the figures decide.
+            if (!rowBelow)
+                li.cols.uncertain = true;
+            li.kind = LineKind::row;
+            li.figure.reset();
+            li.statesTotal = false;
+            li.goodsLabel = false;
+            li.goodsItem = true;
+        } else if (li.kind == LineKind::row && !li.cols.priced && !li.cols.code && rowsAbove >= 2 && sumAbove &&
+                   next >= 0 && m_info[next].kind == LineKind::total &&
+                   (namesNothing(li.cols.name) || m_info[next].figure == Figure::tax) &&
+                   lastOnFigure.value(std::llround(li.cols.amount * 100), -1) >= next) {
+            li.kind = LineKind::total;
+            li.figure = Figure::subtotal;
+            li.statesTotal = true;
+        }
+        if (isItemRow(i)) {
+            running += li.cols.amount;
+            ++rowsAbove;
+        } else if (li.kind == LineKind::figure && li.discount) {
+            running += li.cols.amount; // money taken off the item above
+        } else {
+            running = 0;
+            rowsAbove = 0;
+        }
+        prevPriced = i;
     }
 }
 
@@ -1187,8 +1290,9 @@ void BlockReader::leaveOutFigures()
         const bool coded = row.cols.priced && !row.cols.productOnly && row.cols.code;
         // A row's own words were read as a label when the line was: only a
         // name from other lines needs reading again.
+        // Words that name goods too ("BAR", "CARD", "PROMO") stay a name.
         const bool figure = !coded && row.name != row.cols.name && isFigureRow(row.name) &&
-                            !isItemDiscount(row.name, row.cols.amount);
+                            !readLabel(row.name).goodsWords && !isItemDiscount(row.name, row.cols.amount);
         const bool taxCode = isTaxCodeAndRate(row.name) && row.cols.amount >= 0;
         if (!figure && !taxCode)
             continue;
@@ -1368,26 +1472,6 @@ QStringList ItemTrace::describe() const
 ItemBlockReading readItemBlock(const QStringList &lines, const ItemSums &sums, ItemTrace *trace)
 {
     return BlockReader(lines, sums, trace).read();
-}
-
-std::optional<double> serviceChargeOf(const QStringList &lines)
-{
-    // Only lines that hold a word of a charge are read further.
-    static const TermSet marks(
-        {u"serv"_s, u"svc"_s, u"srv"_s, u"s/c"_s, u"s.c"_s, u"sc"_s, u"charge"_s, u"chg"_s, u"gratuity"_s});
-    const QStringList lower = lowercasedLines(lines);
-    std::optional<NumberStyle> style;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString &line = lines[i];
-        if (line.size() > 200 || !marks.foundIn(lower[i]) || !isServiceCharge(line))
-            continue;
-        if (!style)
-            style = numberStyleOf(lines);
-        const std::optional<ItemColumns> cols = readItemColumns(line, ColumnOrder::unknown, *style);
-        if (cols && cols->amount > 0 && (cols->name.isEmpty() || isServiceCharge(cols->name)))
-            return cols->amount;
-    }
-    return std::nullopt;
 }
 
 } // namespace kestova::ReceiptFieldMapper

@@ -52,8 +52,4 @@ struct ItemTrace {
 
 ItemBlockReading readItemBlock(const QStringList &lines, const ItemSums &sums, ItemTrace *trace = nullptr);
 
-// The service charge a receipt adds to its bill ("SERVICE CHG 12%
-// 31.20", "SVC CHG 5.00"): the first such line with an amount.
-std::optional<double> serviceChargeOf(const QStringList &lines);
-
 } // namespace kestova::ReceiptFieldMapper

@@ -410,6 +410,8 @@ TokenizedLine tokenize(const QString &line, const NumberStyle &style)
 {
     TokenizedLine out;
     out.raw = piecesOf(line);
+    // One token a piece, mostly: a long line grows no list step by step.
+    out.toks.reserve(out.raw.size());
     for (qsizetype i = 0; i < out.raw.size(); ++i)
         splitRaw(out.raw[i], i, i + 1 == out.raw.size(), style, out.toks);
     return out;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kestova/recognition/ReceiptVocabulary.h"
+
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -24,38 +26,21 @@ TextPieces letterRunsOf(QStringView text, qsizetype minLetters = 2);
 // Whether a set of texts holds `text`, without copying it.
 bool setHolds(const QSet<QString> &set, QStringView text);
 
-// The kinds of figure a receipt prints besides its items.
-enum class Figure {
-    total,    // a total, amount or sum
-    subtotal, // the sum of the items before tax and charges
-    tax,      // a tax amount or a tax summary row
-    rounding, // rounding and adjustments
-    tender,   // what was paid: cash, a card, a payment
-    change,   // change given
-    balance,  // a balance or amount due
-    count,    // a count of items or a total quantity
-    discount, // money taken off
-    charge,   // a service charge, tip, delivery or other fee added to the bill
-};
-
 // The figure a label names (the text before a line's amount, or a whole
-// line). The whole label decides, not one word in it: "Change" and "Cash
-// tendered" are figures, "Oil change" and "Change purse" are items. Words
-// written short ("TTL", "AMT", "QTY", "SVC CHG", "S/TOTAL") and words
-// damaged by recognition by a letter ("TOTA1", "CHANQE") count as what they
-// stand for. A label naming a total that includes a tax ("GRAND TOTAL INCL. VAT")
-// is a total.
+// line), read with the receipt vocabulary. The whole label decides, not one
+// word in it: "Change" and "Cash tendered" are figures, "Oil change" and
+// "Change purse" are items. Short forms of the vocabulary's closed table
+// ("TTL", "AMT", "QTY", "SVC CHG", "S/TOTAL") and words damaged by
+// recognition by a letter ("TOTA1", "CHANQE") count as what they stand
+// for; a word is never read as a figure for its first letters ("POT",
+// "DELI", "HANDWASH" name goods). A label naming a total that includes a
+// tax ("GRAND TOTAL INCL. VAT") is a total.
 std::optional<Figure> figureOfLabel(QStringView label);
 
-// Everything a label says, read in one pass over it: the figure it names
-// (the label's own, or that of the text before its colon: "CARD TYPE : VIVA",
-// "TOTAL QTY: 7"), whether it names a service charge, and whether it names
-// money taken off.
-struct LabelReading {
-    std::optional<Figure> figure;
-    bool serviceCharge = false;
-    bool discount = false;
-};
+// Everything a label says, read in one pass over it (ReceiptVocabulary.h):
+// the figure it names (the label's own, or that of the text before its
+// colon: "CARD TYPE : VIVA", "TOTAL QTY: 7"), whether it names a service
+// charge, money taken off, and whether its figure words also name goods.
 LabelReading readLabel(QStringView label);
 
 // readLabel(label).figure is set.
@@ -79,14 +64,14 @@ bool isNoItemText(QStringView lower);
 // The ten phrases that keep a line from being a note under an item.
 const QStringList &noteBarringPhrases();
 
-// No run of three letters: an article code or stock number ("9551234000019",
-// "WA01 - 24"), not a name.
+// No run of three letters: an article code or stock number ("4006381333931",
+// "KX12 - 7"), not a name.
 bool namesNothing(QStringView text);
 
 // One word that is an article, menu or stock code rather than part of a
-// name: a run of four or more digits ("9551234567012", "4011"), digits with
-// at most two letters and dashes or slashes ("3301-0021", "A1-77",
-// "P00200000417-"), a bracketed menu code ("(T02)").
+// name: a run of four or more digits ("4006381333931", "4011"), digits with
+// at most two letters and dashes or slashes ("4410-0087", "A1-77",
+// "K00300000512-"), a bracketed menu code ("(M14)").
 bool isArticleNumber(QStringView word);
 // The code an article-number word stands for, without brackets and trailing
 // dashes, dots or colons.

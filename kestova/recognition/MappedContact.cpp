@@ -61,7 +61,8 @@ std::optional<QString> addressBlock(const QStringList &lines)
             static const RegexPattern endsWithPostcode(uR"re(,\s*\d{4,6}\s*[.,]?$)re"_s);
             const bool runsOn = line.endsWith(u',') || endsWithPostcode.matches(line);
             if (isPlaceOnly(below) && letterCount(below) >= 3 && !isOutsideAddress(below) &&
-                below.split(u' ', Qt::SkipEmptyParts).size() <= 4 && (runsOn || isCountryOrStateLine(below))) {
+                below.split(u' ', Qt::SkipEmptyParts).size() <= 4 &&
+                (runsOn || isCountryOrStateLine(below))) {
                 last = p + 1;
             }
         }
@@ -103,8 +104,8 @@ std::optional<QString> address(const QStringList &lines)
     // Small shops often print no postcode at all: a numbered street line of
     // the header ("NO 7, JLN MAWAR, SHAH ALAM", "117, JALAN RADIN BAGUS, SRI
     // PETALING") is the address, with the address lines it runs on into.
-    static const RegexPattern numbered(
-        uR"re(^\s*(\d|(no|lot|unit|blk|block)\s*\.?\s*\d))re"_s, RegexPattern::Case::Insensitive);
+    static const RegexPattern numbered(uR"re(^\s*(\d|(no|lot|unit|blk|block)\s*\.?\s*\d))re"_s,
+                                       RegexPattern::Case::Insensitive);
     for (qsizetype i = 0; i < std::min<qsizetype>(lines.size(), 15); ++i) {
         const QString line = trimmedSpaces(lines[i]);
         if (!numbered.matches(line) || !hasStreetWord(line) || !looksLikeAddressLine(line)) {
@@ -117,7 +118,7 @@ std::optional<QString> address(const QStringList &lines)
         for (qsizetype k = i + 1; k < lines.size() && k <= i + 2; ++k) {
             const QString next = trimmedSpaces(lines[k]);
             const bool runsOn = out.endsWith(u',') && (looksLikeAddressLine(next) ||
-                                                      (hasStreetWord(next) && !isOutsideAddress(next)));
+                                                       (hasStreetWord(next) && !isOutsideAddress(next)));
             const bool named = isPlaceOnly(next) && !isOutsideAddress(next) &&
                                (hasStreetWord(next) || isCountryOrStateLine(next));
             if (!runsOn && !named) {
@@ -147,7 +148,8 @@ bool continuesNumber(const QString &text, qsizetype at, qsizetype step)
 // The number a phone pattern found stands as a phone number: it is not part
 // of a longer number (an item code, a card number) other than behind a
 // country code ("+6012-345 6789"), and the words before it since the line's
-// previous number do not name a tax or registration number.
+// previous number name neither a tax or registration number nor the number
+// of a document ("BILL NO", "Order #").
 bool standsAsPhone(const QString &line, qsizetype start, qsizetype end)
 {
     qsizetype country = start;
@@ -159,7 +161,8 @@ bool standsAsPhone(const QString &line, qsizetype start, qsizetype end)
     qsizetype labelStart = start;
     while (labelStart > 0 && !line.at(labelStart - 1).isDigit())
         --labelStart;
-    return !namesTaxOrRegistrationNumber(line.mid(labelStart, start - labelStart));
+    const QString label = line.mid(labelStart, start - labelStart);
+    return !namesTaxOrRegistrationNumber(label) && !namesDocumentNumber(label);
 }
 
 std::optional<QString> phone(const QStringList &lines, const QStringList &lowered)
@@ -285,13 +288,8 @@ MappedContact contactDetails(const QStringList &lines)
 {
     // Every label search reads the lower-cased lines; they are made once.
     const QStringList lowered = lowercasedLines(lines);
-    return {address(lines),
-            phone(lines, lowered),
-            email(lines, lowered),
-            website(lines),
-            notes(lines, lowered),
-            billedToName(lines, lowered),
-            billedToOrg(lines, lowered)};
+    return {address(lines),        phone(lines, lowered),        email(lines, lowered),      website(lines),
+            notes(lines, lowered), billedToName(lines, lowered), billedToOrg(lines, lowered)};
 }
 
 } // namespace kestova::ReceiptFieldMapper

@@ -1,8 +1,10 @@
 #include "kestova/recognition/MappedFinancials.h"
 
 #include "kestova/recognition/FieldSpecRegistry.h"
+#include "kestova/recognition/ItemColumns.h"
 #include "kestova/recognition/ReceiptEvidence.h"
 #include "kestova/recognition/ReceiptPatterns.h"
+#include "kestova/recognition/ReceiptVocabulary.h"
 #include "kestova/recognition/RegionalTables.h"
 #include "kestova/recognition/TermSet.h"
 #include "kestova/recognition/TextNormalizers.h"
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <unordered_map>
 #include <vector>
@@ -77,12 +80,21 @@ const TermSet &roundingWords()
 // the cash handed over, the change, a card payment, a rounding adjustment.
 // "Amount paid" and other strong total labels stay totals, and so does a
 // rounded total ("Total after rounding").
-bool isSettlementLine(const QString &lower, const TermWeights &totalTerms, const TermSet &totalSet)
+bool isSettlementLine(const QString &lower, const LabelReading &said, const TermWeights &totalTerms,
+                      const TermSet &totalSet)
 {
     static const TermSet payWords({u"cash"_s, u"tender"_s, u"change"_s, u"paid"_s, u"payment"_s,
                                    u"received"_s, u"card"_s, u"visa"_s, u"master"_s, u"amex"_s, u"debit"_s,
                                    u"credit"_s, u"e-wallet"_s, u"ewallet"_s});
 
+    const bool rounding = roundingWords().foundIn(lower) || said.figure == Figure::rounding;
+    // Tenders and change of every language ("BAR", "TUNAI", "BAKI",
+    // "CONTANTI", "RESZTA", "ACCEPTED TOTAL"), by their whole words.
+    const bool paid =
+        !rounding && (said.figure == Figure::tender || (said.figure == Figure::change && !said.unsettled) ||
+                      payWords.foundIn(lower));
+    if (!rounding && !paid)
+        return false;
     double totalWeight = 0;
     if (totalSet.foundIn(lower)) {
         for (const TermWeight &t : totalTerms) {
@@ -90,9 +102,7 @@ bool isSettlementLine(const QString &lower, const TermWeights &totalTerms, const
                 totalWeight = t.weight;
         }
     }
-    if (roundingWords().foundIn(lower))
-        return totalWeight < 1.5;
-    return totalWeight < 2.5 && payWords.foundIn(lower);
+    return totalWeight < (rounding ? 1.5 : 2.5);
 }
 
 // The settlement lines of a receipt. Where labels and amounts stand in two
@@ -100,7 +110,9 @@ bool isSettlementLine(const QString &lower, const TermWeights &totalTerms, const
 // "3.20"), the n-th label of a run of label lines goes with the n-th amount of
 // the run of bare amount lines below it, and the amount line inherits the
 // label's kind.
-std::vector<bool> settlementLines(const QStringList &lines, const QStringList &lower, const std::vector<bool> &money,
+std::vector<bool> settlementLines(const QStringList &lines, const QStringList &lower,
+                                  const std::vector<bool> &money,
+                                  const std::function<const LabelReading &(qint64)> &said,
                                   const TermWeights &totalTerms)
 {
     const TermSet &totalSet = termSetOf(totalTerms);
@@ -110,7 +122,8 @@ std::vector<bool> settlementLines(const QStringList &lines, const QStringList &l
     std::vector<bool> label(n, false);
     for (size_t i = 0; i < n; ++i) {
         const QString &line = lines.at(static_cast<qsizetype>(i));
-        settled[i] = isSettlementLine(lower.at(static_cast<qsizetype>(i)), totalTerms, totalSet);
+        settled[i] = isSettlementLine(lower.at(static_cast<qsizetype>(i)), said(static_cast<qint64>(i)),
+                                      totalTerms, totalSet);
         bare[i] = money[i] && bareAmountLineRegex().matches(line);
         label[i] = !money[i] && std::any_of(line.cbegin(), line.cend(), [](QChar c) { return c.isLetter(); });
     }
@@ -134,7 +147,7 @@ std::vector<bool> settlementLines(const QStringList &lines, const QStringList &l
     return settled;
 }
 
-// The lines of a tax summary table ("GST Summary", then a row per tax code and
+// The lines of a tax summary table ("VAT summary", then a row per tax code and
 // a row of column totals). Its rows repeat the net amounts and the tax of the
 // receipt by rate; its "Total" row is the sum of a column, never what was paid.
 // The table runs from its heading over the header and amount rows below it and
@@ -193,9 +206,9 @@ public:
         static const RegexPattern taxIncluded(
             uR"re(\btotal\b\D*\b(?:incl|inkl|inc|inclusive|including|ttc)\b)re"_s);
         // A total that names what it includes or what it still owes is the
-        // final total ("Total Sales (Inclusive of GST)", "Total Amt Payable").
+        // final total ("Total (incl. VAT)", "Total amount payable").
         // One that leaves the tax out ("Total (excl. VAT)") is the net amount
-        // before tax, and one of a single tax rate ("Total 6% supplies") or of
+        // before tax, and one of a single tax rate ("Total 8% goods") or of
         // one class of supply ("Total zero rated supplies") sums only that
         // part of the goods: neither is the total.
         static const TermSet qualifierWords({u"payable"_s, u"inc"_s, u"inkl"_s, u"ttc"_s, u"exc"_s, u"exkl"_s,
@@ -210,7 +223,8 @@ public:
                 uR"re(\btotal\b(?:\D|\d{1,2}(?:[.,]\d{1,2})?\s*%)*?\b(?:excl|exkl|exc|excluding|exclusive|exklusive|before\s+(?:tax|gst|vat)|net\s+of|pre-?tax|ht)\b)re"_s);
             static const RegexPattern taxIncludedTotal(
                 uR"re(\btotal\b(?:\D|\d{1,2}(?:[.,]\d{1,2})?\s*%)*?\b(?:incl|inkl|inc|inclusive|including|inklusive|ttc)\b)re"_s);
-            netTotal = taxExcluded.matches(m_lower) || rateTotal.matches(m_lower) || classTotal.matches(m_lower);
+            netTotal =
+                taxExcluded.matches(m_lower) || rateTotal.matches(m_lower) || classTotal.matches(m_lower);
             finalTotal = !netTotal && (payable.matches(m_lower) || taxIncludedTotal.matches(m_lower));
         }
         for (size_t field = 0; field < 3; ++field) {
@@ -219,10 +233,13 @@ public:
                 (netTotal || taxIncluded.matches(m_lower)))
                 vetoed[field] = true;
             if (m_aligned) {
-                // Most lines hold none of a field's terms.
-                const bool any = termSets[field]->foundIn(m_lower);
-                for (const TermWeight &t : terms[field])
-                    m_termAt[field].push_back(any ? m_lower.indexOf(t.term, m_labelStart) : -1);
+                // Most lines hold none of a field's terms: nothing to keep.
+                m_any[field] = termSets[field]->foundIn(m_lower);
+                if (m_any[field]) {
+                    m_termAt[field].reserve(static_cast<size_t>(terms[field].size()));
+                    for (const TermWeight &t : terms[field])
+                        m_termAt[field].push_back(m_lower.indexOf(t.term, m_labelStart));
+                }
             }
         }
     }
@@ -235,6 +252,8 @@ public:
         // Terms never start with a space, so a first occurrence found from the
         // end of the leading spaces is the first inside any label.
         const bool fast = m_aligned && (start == m_labelStart || (start == 0 && length == m_line.size()));
+        if (fast && !m_any[field])
+            return std::nullopt;
         const QString lowerLabel = fast ? QString() : lowercased(m_line.mid(start, length));
         const qsizetype end = start + length;
         std::optional<qsizetype> best;
@@ -262,8 +281,62 @@ private:
     QString m_lower;
     bool m_aligned = false;
     qsizetype m_labelStart = 0;
+    std::array<bool, 3> m_any{};
     std::array<std::vector<qsizetype>, 3> m_termAt;
 };
+
+// What the vocabulary rules out for a field, where the region's own terms
+// do not name the field strongly: a line of the subtotal, a tax, a count, a
+// discount or a charge is never the total ("SUMA PTU" is the tax's sum); a
+// charge is never the subtotal or the tax; the amount a tax is worked out on
+// is none of the three; and a thing sold whose name begins with a figure
+// word ("TAX FORMS") is no tax.
+bool vocabularyVetoes(int field, const LabelReading &said, double termWeight)
+{
+    if (said.taxBase || said.goodsName)
+        return true;
+    if (termWeight >= 2.5)
+        return false;
+    if (said.serviceCharge)
+        return true;
+    if (!said.figure)
+        return false;
+    switch (field) {
+    case Total:
+        return said.figure == Figure::subtotal || said.figure == Figure::tax ||
+               said.figure == Figure::count || said.figure == Figure::discount ||
+               said.figure == Figure::charge;
+    case Subtotal:
+    case Tax:
+        return said.figure == Figure::charge || said.figure == Figure::tender ||
+               said.figure == Figure::change || said.figure == Figure::count;
+    default:
+        return false;
+    }
+}
+
+// The weight of a field named by the vocabulary alone: a total or a balance
+// as much as the plain word "total", a subtotal or a tax as much as their
+// plain words.
+double vocabularyWeight(int field, const LabelReading &said)
+{
+    if (!said.figure)
+        return 0;
+    switch (field) {
+    case Total:
+        return said.figure == Figure::total || said.figure == Figure::balance ? 1.5 : 0;
+    case Subtotal:
+        return said.figure == Figure::subtotal ? 3.0 : 0;
+    case Tax:
+        return said.figure == Figure::tax ? 2.0 : 0;
+    default:
+        return 0;
+    }
+}
+
+// A tax line that sums the tax ("SUMA PTU", "VAT TOTAL") over the tax lines
+// of each rate above it.
+constexpr double kTaxSumBonus = 0.5;
 
 FieldResult resultOf(const Option &option, double best, double runnerUp)
 {
@@ -320,7 +393,14 @@ double jointScore(const Option &total, const Option &subtotal, const Option &tax
 
 MappedFinancials mapFinancials(const QStringList &lines, const QString &region)
 {
-    const QList<MoneyCandidateSpan> candidates = moneyCandidateSpans(lines);
+    return mapFinancials(lines, region, numberStyleOf(lines));
+}
+
+MappedFinancials mapFinancials(const QStringList &lines, const QString &region, const NumberStyle &style)
+{
+    // Amounts are read by the receipt's number style, as the item reader
+    // reads them: money without cents ("¥851", "Rp 30.000") is money too.
+    const QList<MoneyCandidateSpan> candidates = moneyCandidateSpans(lines, style);
     if (candidates.isEmpty())
         return {};
 
@@ -351,10 +431,37 @@ MappedFinancials mapFinancials(const QStringList &lines, const QString &region)
         if (c.sameLine)
             money[static_cast<size_t>(c.lineIndex)] = true;
     }
+    // What the receipt vocabulary reads in each line's first label (the text
+    // before its first amount, or the whole line): the figure it names in
+    // any language, by whole words. Later amounts of a line share it.
+    // A figure's line states one amount: the rows of a table of several
+    // (a tax table's rate, net, tax and gross) are read by the lexicons
+    // alone.
+    // Kept only for the lines that name something: most lines are items.
+    QHash<qint64, LabelReading> said;
+    for (qsizetype k = 0; k < candidates.size();) {
+        const MoneyCandidateSpan &c = candidates.at(k);
+        qsizetype next = k + 1;
+        while (next < candidates.size() && candidates.at(next).lineIndex == c.lineIndex)
+            ++next;
+        if (next - k == 1 && mayNameFigure(lower.at(c.lineIndex))) {
+            LabelReading reading = readReceiptLabel(c.labelText(lines));
+            if (reading != LabelReading{})
+                said.insert(c.lineIndex, reading);
+        }
+        k = next;
+    }
+    static const LabelReading nothingSaid;
+    const auto saidOf = [&said](qint64 index) -> const LabelReading & {
+        if (said.isEmpty())
+            return nothingSaid;
+        const auto it = said.constFind(index);
+        return it == said.cend() ? nothingSaid : *it;
+    };
     // Cash handed over, change and rounding do not compete with a labelled
     // total: once some other line carries a total label, their amounts are
     // neither total candidates nor the largest amount of the receipt.
-    const std::vector<bool> settled = settlementLines(lines, lower, money, terms[Total]);
+    const std::vector<bool> settled = settlementLines(lines, lower, money, saidOf, terms[Total]);
     auto isSettled = [&settled](qint64 index) { return settled[static_cast<size_t>(index)]; };
     const std::vector<bool> taxSummary = taxSummaryLines(lower, money);
     auto inTaxSummary = [&taxSummary](qint64 index) { return taxSummary[static_cast<size_t>(index)]; };
@@ -369,7 +476,9 @@ MappedFinancials mapFinancials(const QStringList &lines, const QString &region)
     for (const MoneyCandidateSpan &c : candidates) {
         const LineFacts &line = factsOf(c.lineIndex);
         if (!line.vetoed[Total] && !isSettled(c.lineIndex) && !inTaxSummary(c.lineIndex) && !line.netTotal &&
-            (line.finalTotal || line.bestTerm(Total, c.labelStart, c.labelLength, terms[Total]))) {
+            (line.finalTotal || line.bestTerm(Total, c.labelStart, c.labelLength, terms[Total]) ||
+             vocabularyWeight(Total, saidOf(c.lineIndex)) > 0) &&
+            !vocabularyVetoes(Total, saidOf(c.lineIndex), 0)) {
             labelledTotal = true;
             break;
         }
@@ -386,7 +495,8 @@ MappedFinancials mapFinancials(const QStringList &lines, const QString &region)
     std::optional<double> tenderedLessChange;
     for (qsizetype k = 0; k < candidates.size() && !tenderedLessChange; ++k) {
         const MoneyCandidateSpan &change = candidates.at(k);
-        if (!isSettled(change.lineIndex) || !lower.at(change.lineIndex).contains(u"change"))
+        if (!isSettled(change.lineIndex) || !(lower.at(change.lineIndex).contains(u"change") ||
+                                              saidOf(change.lineIndex).figure == Figure::change))
             continue;
         for (qsizetype j = k - 1; j >= 0; --j) {
             const MoneyCandidateSpan &tendered = candidates.at(j);
@@ -400,7 +510,8 @@ MappedFinancials mapFinancials(const QStringList &lines, const QString &region)
 
     std::optional<qint64> roundingLine;
     for (qsizetype i = 0; i < lines.size() && !roundingLine; ++i) {
-        if (settled[static_cast<size_t>(i)] && roundingWords().foundIn(lower.at(i)))
+        if (settled[static_cast<size_t>(i)] &&
+            (roundingWords().foundIn(lower.at(i)) || saidOf(i).figure == Figure::rounding))
             roundingLine = i;
     }
 
@@ -420,6 +531,14 @@ MappedFinancials mapFinancials(const QStringList &lines, const QString &region)
                 continue;
             std::optional<qsizetype> term = line.bestTerm(field, c.labelStart, c.labelLength, terms[field]);
             double base = term ? terms[field].at(*term).weight : 0.0;
+            const LabelReading &reading = saidOf(c.lineIndex);
+            if (vocabularyVetoes(field, reading, base))
+                continue;
+            // A figure's word of a language the region's lexicon lacks. A
+            // total of one part of the goods ("Total zero rated supplies",
+            // "Total (excl. VAT)") is no subtotal of the bill either.
+            if (!term && !(field == Subtotal && line.netTotal))
+                base = vocabularyWeight(field, reading);
             if (field == Total && line.netTotal) {
                 term.reset();
                 base = 0;
@@ -430,6 +549,8 @@ MappedFinancials mapFinancials(const QStringList &lines, const QString &region)
             double score = c.sameLine ? base : base * 0.6;
             if (field != Total && score <= 0)
                 continue;
+            if (field == Tax && reading.figure == Figure::tax && reading.names(Figure::total))
+                score += kTaxSumBonus;
             if (totalsZone.contains(c.lineIndex))
                 score += 0.5;
             if (field == Total) {
@@ -474,7 +595,7 @@ MappedFinancials mapFinancials(const QStringList &lines, const QString &region)
             continue;
         if (c.lineIndex != lastLine) {
             lastLine = c.lineIndex;
-            discountLine = discountWords.foundIn(lower.at(c.lineIndex));
+            discountLine = discountWords.foundIn(lower.at(c.lineIndex)) || saidOf(c.lineIndex).discount;
         }
         if (discountLine)
             discounts.push_back(c.value);

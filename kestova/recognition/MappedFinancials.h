@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kestova/recognition/FieldResult.h"
+#include "kestova/recognition/ItemColumns.h"
 #include "kestova/recognition/MoneyCandidate.h"
 
 #include <QString>
@@ -33,6 +34,9 @@ struct Scored {
 // that is most plausible as a whole wins. A field's confidence is the margin by
 // which the winner beats the best combination that chose differently for it.
 MappedFinancials mapFinancials(const QStringList &lines, const QString &region);
+// The same with the receipt's number style already read (numberStyleOf):
+// its amounts are read by it.
+MappedFinancials mapFinancials(const QStringList &lines, const QString &region, const NumberStyle &style);
 
 // How plausible one combination is; negative infinity when impossible (two
 // fields on one line, or a tax not below the total).

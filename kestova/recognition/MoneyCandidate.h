@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kestova/recognition/ItemColumns.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -67,5 +69,14 @@ struct MoneyCandidateSpan {
     }
 };
 QList<MoneyCandidateSpan> moneyCandidateSpans(const QStringList &lines);
+
+// The amounts of a line read by the receipt's number style: as above when
+// its money has cents, else its whole amounts ("¥1,280", "Rp 45.000",
+// "9,950"): numbers grouped in thousands by the receipt's mark, or a plain
+// number beside a currency mark or ending a labelled line. Dates, times,
+// rates, codes, phone numbers and counts ("2個", "600ML") are none.
+QList<MoneyMatchSpan> moneyMatchSpans(const QString &line, const NumberStyle &style);
+// The candidates of all lines read by the receipt's number style.
+QList<MoneyCandidateSpan> moneyCandidateSpans(const QStringList &lines, const NumberStyle &style);
 
 } // namespace kestova::ReceiptFieldMapper

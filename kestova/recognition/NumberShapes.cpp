@@ -42,7 +42,12 @@ bool validDayAndMonth(int day, int month)
 
 bool isCompanyRegistrationNumber(const QString &text)
 {
-    static const RegexPattern shape(uR"re(^\(?\s*\d{1,12}\s?[-\s]\s?\p{L}\s*\)?$)re"_s);
+    // Digits and a check letter, maybe after the two letters of the register
+    // the number is kept in and seven digits ("JM0654321-T"), or the
+    // partnership register's letters on both sides ("LLP0012345-LGN"); in
+    // brackets or not, and maybe closing a sentence with a point.
+    static const RegexPattern shape(uR"re(^\(?\s*(?:[A-Z]{2}\d{7}|\d{1,12})\s?[-\s]\s?\p{L}\s*\)?\.?$)re"
+                                    uR"re(|^\(?\s*LLP\d{7}\s?-\s?L[A-Z]{2}\s*\)?\.?$)re"_s);
     return shape.matches(trimmedSpaces(text));
 }
 
@@ -75,6 +80,24 @@ bool namesTaxOrRegistrationNumber(const QString &label)
     return names.matches(label);
 }
 
+bool namesDocumentNumber(const QString &label)
+{
+    // The words of a phone's label; with one of them a number word ("Tel No",
+    // "No. Tel", "Contact No") still names a phone.
+    static const RegexPattern phoneWords(
+        uR"re(\b(?:tel|tele|telephone|phone|ph|fax|hp|h/p|handphone|mobile|mob|cell|call|contact|hotline|)re"
+        uR"re(helpline|careline|whatsapp|telp|telefon|telefono|tlf|t\x{e9}l|t\x{e9}l\x{e9}phone)\b)re"_s,
+        RegexPattern::Case::Insensitive);
+    // A word naming a document or a record whose number it is, or a number
+    // word ("BILL NO", "Invoice", "Order ID", "Member No", "Ref", "#").
+    static const RegexPattern numberWords(
+        uR"re(\b(?:bill|invoice|inv|receipt|rcpt|order|ref|reference|doc|document|trans|transaction|txn|trx|)re"
+        uR"re(slip|voucher|table|account|acct|member|card|batch|trace|approval|auth|terminal|)re"
+        uR"re(no|nr|nbr|num|number|id|code)\b|#|\x{2116})re"_s,
+        RegexPattern::Case::Insensitive);
+    return numberWords.matches(label) && !phoneWords.matches(label);
+}
+
 bool isRegionalTaxIdentifier(const QString &text)
 {
     static const std::vector<RegexPattern> patterns = [] {
@@ -89,18 +112,12 @@ bool isRegionalTaxIdentifier(const QString &text)
                        [&](const RegexPattern &p) { return p.matches(text); });
 }
 
-bool looksLikePhoneNumber(const QString &text)
+namespace {
+
+// One phone number without its label: grouped digits, 7 to 15 of them.
+bool isGroupedPhoneNumber(const QString &number)
 {
-    const QString value = trimmedSpaces(text);
-    if (isRegionalTaxIdentifier(value))
-        return false;
-    // The label before the number, if any ("Tel: ", "HP ", "Fax."), and the number.
-    static const RegexPattern labelled(uR"re(^([^\d+(]*?)\s*([+(]?\d.*)$)re"_s);
-    const auto parts = labelled.firstMatch(value);
-    if (!parts || namesTaxOrRegistrationNumber(parts->captured(1)))
-        return false;
-    const QString number = parts->captured(2);
-    static const RegexPattern shape(uR"re(^\+?\(?\d[\d\s().\/\-]*\d$)re"_s);
+    static const RegexPattern shape(uR"re(^\(?\+?\(?\d[\d\s().\/\-]*\d$)re"_s);
     if (!shape.matches(number))
         return false;
     const qsizetype digits = digitCount(number);
@@ -108,11 +125,41 @@ bool looksLikePhoneNumber(const QString &text)
         return false;
     // A phone number is printed in groups (or after a "+"); one long run of
     // digits is a code, a tax or a card number, and several lone digits are
-    // a row of figures ("1 8.90 8.90").
-    const bool grouped = number.startsWith(u'+') || number.size() > digits;
-    const QList<qsizetype> runs = digitRuns(number);
-    return grouped && *std::max_element(runs.cbegin(), runs.cend()) < 12 &&
+    // a row of figures ("1 8.90 8.90"). A country's code after the "+" and a
+    // trunk zero in brackets ("+33 (0)1 23 45 67 89") are groups of their
+    // own, not lone digits.
+    const bool international = number.contains(u'+');
+    const bool grouped = international || number.size() > digits;
+    static const RegexPattern countryCode(uR"re(^\(?\+\d{1,3}\)?)re"_s);
+    static const RegexPattern trunkZero(uR"re(\(0\))re"_s);
+    QString groups = number;
+    if (const auto code = countryCode.firstMatch(groups))
+        groups.remove(0, code->end());
+    groups = trunkZero.replaced(groups, u" "_s);
+    const QList<qsizetype> runs = digitRuns(groups);
+    return grouped && !runs.isEmpty() && *std::max_element(runs.cbegin(), runs.cend()) < 12 &&
            std::count(runs.cbegin(), runs.cend(), 1) <= 1;
+}
+
+} // namespace
+
+bool looksLikePhoneNumber(const QString &text)
+{
+    const QString value = trimmedSpaces(text);
+    if (isRegionalTaxIdentifier(value))
+        return false;
+    // The label before the number, if any ("Tel: ", "HP ", "Fax."), and the number.
+    static const RegexPattern labelled(uR"re(^([^\d+(]*?)\s*([+(]*\d.*)$)re"_s);
+    const auto parts = labelled.firstMatch(value);
+    if (!parts || namesTaxOrRegistrationNumber(parts->captured(1)) || namesDocumentNumber(parts->captured(1)))
+        return false;
+    const QString number = parts->captured(2);
+    if (isGroupedPhoneNumber(number))
+        return true;
+    // Two numbers of the shop side by side ("03-2233 4455 / 03-2233 4466").
+    const QStringList both = number.split(u'/');
+    return both.size() == 2 && isGroupedPhoneNumber(trimmedSpaces(both[0])) &&
+           isGroupedPhoneNumber(trimmedSpaces(both[1]));
 }
 
 bool looksLikeDocumentNumber(const QString &text)

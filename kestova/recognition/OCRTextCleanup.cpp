@@ -1,5 +1,6 @@
 #include "kestova/recognition/OCRTextCleanup.h"
 
+#include "kestova/recognition/ReceiptVocabulary.h"
 #include "kestova/recognition/RegexPattern.h"
 #include "kestova/recognition/TermSet.h"
 #include "kestova/recognition/TextNormalizers.h"
@@ -14,13 +15,15 @@ namespace {
 
 const RegexPattern &splitCentsRegex()
 {
-    static const RegexPattern p(u"\\$\\s*(\\d{1,4})\\s*[.,]\\s*(\\d{2})(?=\\s|$)"_s, RegexPattern::Case::Sensitive, 2);
+    static const RegexPattern p(u"\\$\\s*(\\d{1,4})\\s*[.,]\\s*(\\d{2})(?=\\s|$)"_s,
+                                RegexPattern::Case::Sensitive, 2);
     return p;
 }
 
 const RegexPattern &spacedCentsRegex()
 {
-    static const RegexPattern p(u"\\$\\s*(\\d{1,4})\\s+(\\d{2})(?=\\s|$)"_s, RegexPattern::Case::Sensitive, 2);
+    static const RegexPattern p(u"\\$\\s*(\\d{1,4})\\s+(\\d{2})(?=\\s|$)"_s, RegexPattern::Case::Sensitive,
+                                2);
     return p;
 }
 
@@ -28,7 +31,7 @@ const RegexPattern &spacedCentsRegex()
 // ("RM20. 40", "4. 80"): the point and the two cents are there, so the amount
 // is whole again once the space goes. A number followed by further digits or
 // by another point is left alone (a date, a phone number), and so is a comma
-// with a space, which separates numbers in addresses ("No 18, 20").
+// with a space, which separates numbers in addresses ("Lot 7, 12").
 const RegexPattern &spaceAfterPointRegex()
 {
     static const RegexPattern p(u"(?<![\\d.,])(\\d{1,6})\\. (\\d{2})(?=\\s|$)"_s);
@@ -77,41 +80,9 @@ const RegexPattern &amountOnlyLineRegex()
 
 const RegexPattern &columnMoneyRegex()
 {
-    static const RegexPattern p(u"[\\$£€]?\\s*(\\d{1,6}(?:,\\d{3})*\\.\\d{2})(?!\\d)"_s, RegexPattern::Case::Sensitive, 2);
+    static const RegexPattern p(u"[\\$£€]?\\s*(\\d{1,6}(?:,\\d{3})*\\.\\d{2})(?!\\d)"_s,
+                                RegexPattern::Case::Sensitive, 2);
     return p;
-}
-
-const QStringList &columnLabelKeywords()
-{
-    static const QStringList words = {
-        u"subtotal"_s,
-        u"sub total"_s,
-        u"sub-total"_s,
-        u"total"_s,
-        u"tax"_s,
-        u"change"_s,
-        u"discount"_s,
-        u"tender"_s,
-        u"balance"_s,
-        u"amount"_s,
-        u"due"_s,
-        u"cash"_s,
-        u"debit"_s,
-        u"credit"_s,
-        u"visa"_s,
-        u"mastercard"_s,
-        u"master card"_s,
-        u"amex"_s,
-        u"american express"_s,
-        u"discover"_s,
-        u"payment"_s,
-        u"eat-in"_s,
-        u"eat in"_s,
-        u"take-out"_s,
-        u"take out"_s,
-        u"taxable"_s,
-    };
-    return words;
 }
 
 std::optional<double> readColumnAmount(const RegexPattern::Match &m)
@@ -126,7 +97,8 @@ bool containsAny(const QString &text, std::initializer_list<QString> terms)
 
 bool isColumnLabel(const QString &line)
 {
-    if (graphemeCount(line) > 44) {
+    // Never more characters than units: a short line needs no counting.
+    if (line.size() > 44 && graphemeCount(line) > 44) {
         return false;
     }
     const QString lower = lowercased(line);

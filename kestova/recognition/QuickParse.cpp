@@ -1,5 +1,6 @@
 #include "kestova/recognition/QuickParse.h"
 
+#include "kestova/recognition/BillFigures.h"
 #include "kestova/recognition/CategoryHint.h"
 #include "kestova/recognition/DocumentDate.h"
 #include "kestova/recognition/ExtractedMerchant.h"
@@ -34,12 +35,32 @@ double settledConfidence(const FieldResult &extracted, double settled)
     return 0.75;
 }
 
+// The total's line prints money given back ("TOTAL REFUND", "-12.50",
+// "12.50-"); a label whose amount stands on a line of its own below it is
+// read with that line.
+bool refundTotal(const QStringList &lines, qint64 lineIndex)
+{
+    if (lineIndex < 0 || lineIndex >= lines.size())
+        return false;
+    if (printedAsRefund(lines.at(lineIndex)))
+        return true;
+    if (digitCount(lines.at(lineIndex)) > 0)
+        return false;
+    for (qint64 j = lineIndex + 1; j < lines.size() && j <= lineIndex + 3; ++j) {
+        if (digitCount(lines.at(j)) > 0)
+            return printedAsRefund(lines.at(j));
+    }
+    return false;
+}
+
 } // namespace
 
 ParsedReceipt quickParse(const QString &text, const ParseHints &hints, const QString &region)
 {
     const QStringList lines = normalizedLines(text);
-    const MappedFinancials fin = mapFinancials(lines, region);
+    // How the receipt writes its money, read once for every figure reader.
+    const NumberStyle style = numberStyleOf(lines);
+    const MappedFinancials fin = mapFinancials(lines, region, style);
     const ExtractedMerchant named = extractMerchant(lines);
     const MappedIDs ids = mapIDs(lines);
     const TextResult date = mapDate(lines, region);
@@ -48,7 +69,7 @@ ParsedReceipt quickParse(const QString &text, const ParseHints &hints, const QSt
     const MappedContact contact = contactDetails(lines);
     const std::optional<CardInfo> card = mapCard(lines);
     const QList<ParsedPayment> payments = mapTenders(lines);
-    const TaxParts parts = taxParts(lines, fin.tax.value);
+    const TaxParts parts = taxParts(lines, fin.tax.value, style);
 
     // Made whole at once: assigned into an empty optional, the optimiser
     // (GCC 12 at -O3 with sanitizers) takes the empty payload for one read.
@@ -80,20 +101,25 @@ ParsedReceipt quickParse(const QString &text, const ParseHints &hints, const QSt
             total = sum;
         }
     }
-    // A service charge stands between the subtotal and the tax: the figures
-    // are settled on the subtotal with the charge, and a tax printed beside
-    // them stands when they add up to within a rounding.
-    const std::optional<double> serviceCharge = serviceChargeOf(lines);
+    // A service charge stands between the subtotal and the tax, and a
+    // rounding between the figures and the amount paid: the figures are
+    // settled on the subtotal with the charge and on the total before its
+    // rounding, and a tax printed beside them stands when they add up to
+    // within a rounding.
+    const BillFigures bill = billFigures(lines, style, total);
+    const std::optional<double> serviceCharge = bill.serviceCharge;
     const double charge = serviceCharge.value_or(0);
+    const double rounding = bill.rounding.value_or(0);
     const std::optional<double> chargedSubtotal =
         fin.subtotal.value ? std::optional<double>(roundedToCents(*fin.subtotal.value + charge))
                            : std::nullopt;
-    ReconciledTotals rec = reconcile(total, chargedSubtotal, taxToReconcile);
-    if (charge > 0 && total && chargedSubtotal && taxToReconcile &&
-        std::abs(*chargedSubtotal + *taxToReconcile - *total) <= 0.05) {
-        rec = ReconciledTotals{total, chargedSubtotal, taxToReconcile, false};
+    const std::optional<double> unrounded =
+        total ? std::optional<double>(roundedToCents(*total - rounding)) : std::nullopt;
+    ReconciledTotals rec = reconcile(unrounded, chargedSubtotal, taxToReconcile);
+    if ((charge > 0 || rounding != 0) && unrounded && chargedSubtotal && taxToReconcile &&
+        std::abs(*chargedSubtotal + *taxToReconcile - *unrounded) <= 0.05) {
+        rec = ReconciledTotals{unrounded, chargedSubtotal, taxToReconcile, false};
     }
-    total = rec.total;
     std::optional<double> subtotal = rec.subtotal && charge > 0
                                          ? std::optional<double>(roundedToCents(*rec.subtotal - charge))
                                          : rec.subtotal;
@@ -193,6 +219,21 @@ ParsedReceipt quickParse(const QString &text, const ParseHints &hints, const QSt
     sums.serviceCharge = serviceCharge;
     out.lineItems = readItemBlock(lines, sums, hints.itemTrace).rows;
     out.serviceCharge = serviceCharge;
+    out.taxRate = bill.printedRate;
+    // A discount the bill takes off below its subtotal and above its total.
+    if (fin.subtotal.lineIndex) {
+        for (const BillFigures::Discount &d : bill.discounts) {
+            if (d.line > *fin.subtotal.lineIndex && (!fin.total.lineIndex || d.line < *fin.total.lineIndex)) {
+                out.discount = d.amount;
+                break;
+            }
+        }
+    }
+    out.taxIncluded = bill.taxIncluded;
+    out.subtotalPrinted = subtotal && fin.subtotal.value && std::abs(*subtotal - *fin.subtotal.value) < 0.005;
+    // Money given back: the total keeps its minus.
+    if (total && fin.total.lineIndex && refundTotal(lines, *fin.total.lineIndex))
+        out.amount = -*total;
     return out;
 }
 

@@ -76,7 +76,8 @@ const RegexPattern &labelHashNumberRegex()
 
 const RegexPattern &phoneShapeRegex()
 {
-    static const RegexPattern pattern(utf8(R"re(\(?\d{3}\)?[\s\-\.]\d{3}[\s\-\.]\d{4})re"), Case::Sensitive, 4);
+    static const RegexPattern pattern(utf8(R"re(\(?\d{3}\)?[\s\-\.]\d{3}[\s\-\.]\d{4})re"), Case::Sensitive,
+                                      4);
     return pattern;
 }
 
@@ -96,9 +97,12 @@ const RegexPattern &cityCommaStateZipRegex()
 
 const RegexPattern &streetLineRegex()
 {
+    // The first word taken whole and one blank before the street word: it
+    // matches what "\w+[\w\s]*\s+" would, without trying each split of a
+    // long line of words and blanks between them.
     static const RegexPattern pattern(
         utf8(
-            R"re(^\d+\s+\w+[\w\s]*\s+(street|avenue|boulevard|road|drive|lane|court|place|parkway|highway|st|ave|blvd|rd|dr|ln|way|ct|pl|pkwy|suite|ste|hwy)\b)re"),
+            R"re(^\d+\s+\w++[\w\s]*\s(street|avenue|boulevard|road|drive|lane|court|place|parkway|highway|st|ave|blvd|rd|dr|ln|way|ct|pl|pkwy|suite|ste|hwy)\b)re"),
         Case::Insensitive);
     return pattern;
 }
@@ -135,7 +139,9 @@ const RegexPattern &contactCityStateZipRegex()
 
 const RegexPattern &idShapeRegex()
 {
-    static const RegexPattern pattern(utf8(R"re(^[A-Z0-9][A-Z0-9\-/]{2,}$)re"), Case::Sensitive);
+    // Underscores too, and groups of digits one blank apart ("0012 3456").
+    static const RegexPattern pattern(utf8(R"re(^[A-Z0-9][A-Z0-9\-/_]{2,}(?: \d{3,}){0,3}$)re"),
+                                      Case::Sensitive);
     return pattern;
 }
 

@@ -169,12 +169,17 @@ int RegexPattern::run(const QString &text, qsizetype from, unsigned options, Uni
     const bool ascii = kind == Units::ascii && m_compiled->asciiCode;
     pcre2_code *code = ascii ? m_compiled->asciiCode : m_compiled->code;
     const bool jit = ascii ? m_compiled->asciiJit : m_compiled->jit;
-    // Text without surrogates (nearly every receipt line) goes straight to the
-    // machine code; the engine's own entry checks the UTF-16 of anything else
-    // (malformed text is an engine error, which counts as no match). Anchoring
-    // at match time is beyond the machine code: the engine's entry handles it.
+    // Text without surrogates (nearly every receipt line), or text the engine
+    // has checked before, goes straight to the machine code; the engine's own
+    // entry checks the UTF-16 of anything else (malformed text is an engine
+    // error, which counts as no match). Anchoring at match time is beyond the
+    // machine code: the engine's entry handles it.
     if (jit && (options & PCRE2_ANCHORED) == 0 && kind != Units::any)
         return pcre2_jit_match(code, units(text), length, start, options, s.data(m_groups), s.context());
+    // Text without surrogates cannot be malformed, and checked text was found
+    // well-formed: the engine's check would read the rest of the text again.
+    if (kind != Units::any)
+        options |= PCRE2_NO_UTF_CHECK;
     return pcre2_match(code, units(text), length, start, options, s.data(m_groups), s.context());
 }
 
@@ -231,11 +236,20 @@ bool RegexPattern::matches(const QString &text) const
 QList<RegexPattern::Match> RegexPattern::allMatches(const QString &text) const
 {
     QList<Match> out;
+    forEachMatch(text, [&](const Match &m) {
+        out.append(m);
+        return true;
+    });
+    return out;
+}
+
+void RegexPattern::forEachMatch(const QString &text, const std::function<bool(const Match &)> &visit) const
+{
     if (!m_compiled)
-        return out;
-    const Units kind = unitsOf(text);
+        return;
+    Units kind = unitsOf(text);
     if (ruledOut(text, kind))
-        return out;
+        return;
     qsizetype offset = 0;
     bool previousWasEmpty = false;
     while (offset <= text.size()) {
@@ -257,12 +271,15 @@ QList<RegexPattern::Match> RegexPattern::allMatches(const QString &text) const
         }
         if (rc <= 0)
             break;
-        Match m = lastMatch(text);
+        // The first search, from the start, checked the whole text.
+        if (kind == Units::any)
+            kind = Units::checked;
+        const Match m = lastMatch(text);
         previousWasEmpty = m.start() == m.end();
         offset = m.end();
-        out.append(std::move(m));
+        if (!visit(m))
+            break;
     }
-    return out;
 }
 
 QString RegexPattern::replaced(const QString &text, const QString &replacementTemplate) const

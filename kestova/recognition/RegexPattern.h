@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVarLengthArray>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -43,7 +44,10 @@ public:
         }
         qsizetype start(int n = 0) const { return hasGroup(n) ? m_offsets[2 * n] : -1; }
         qsizetype end(int n = 0) const { return hasGroup(n) ? m_offsets[2 * n + 1] : -1; }
-        qsizetype length(int n = 0) const { return hasGroup(n) ? m_offsets[2 * n + 1] - m_offsets[2 * n] : 0; }
+        qsizetype length(int n = 0) const
+        {
+            return hasGroup(n) ? m_offsets[2 * n + 1] - m_offsets[2 * n] : 0;
+        }
 
     private:
         friend class RegexPattern;
@@ -68,6 +72,9 @@ public:
     std::optional<Match> firstMatch(const QString &text, qsizetype from = 0) const;
     // All non-overlapping matches, left to right.
     QList<Match> allMatches(const QString &text) const;
+    // The same matches handed to `visit` one at a time, until it returns
+    // false: a line of many matches is walked without keeping them all.
+    void forEachMatch(const QString &text, const std::function<bool(const Match &)> &visit) const;
     // Whether the text holds a match, without building one.
     bool matches(const QString &text) const;
 
@@ -80,8 +87,10 @@ public:
 
 private:
     // What a text holds, as far as the engine cares: only ASCII, no
-    // surrogates, or anything (which the engine must check).
-    enum class Units { ascii, noSurrogates, any };
+    // surrogates, anything (which the engine must check), or anything the
+    // engine has already found well-formed (the rest of a search for all
+    // matches, which would otherwise check the rest of the text each time).
+    enum class Units { ascii, noSurrogates, any, checked };
     static Units unitsOf(const QString &text);
     // The engine's answer at `from` with its extra options: the number of
     // groups set (above 0) or an engine code (0 or below).

@@ -9,12 +9,6 @@ namespace kestova::ReceiptFieldMapper {
 
 namespace {
 
-struct RegionLexicon {
-    TermWeights total;
-    TermWeights subtotal;
-    TermWeights tax;
-};
-
 CountryTaxProfile profile(const char *label, bool inclusive, double standard, QList<double> reduced,
                           const char *pattern)
 {
@@ -28,68 +22,11 @@ CountryTaxProfile profile(const char *label, bool inclusive, double standard, QL
     return p;
 }
 
-TermWeight tw(const char *term, double weight)
-{
-    return {QString::fromUtf8(term), weight};
-}
-
-const QHash<QString, RegionLexicon> &regionLexicons()
-{
-    static const QHash<QString, RegionLexicon> table{
-        {u"DE"_s,
-         {{tw("gesamtbetrag", 3.0), tw("endbetrag", 3.0), tw("zu zahlen", 2.5), tw("gesamt", 1.5)},
-          {tw("zwischensumme", 3.0), tw("nettobetrag", 2.5), tw("netto", 1.5)},
-          {tw("mehrwertsteuer", 3.0), tw("umsatzsteuer", 3.0), tw("mwst", 3.0), tw("ust", 2.0)}}},
-        {u"FR"_s,
-         {{tw("montant total", 3.0), tw("total ttc", 3.0), tw("total à payer", 2.5)},
-          {tw("sous-total", 3.0), tw("total ht", 2.5)},
-          {tw("tva", 3.0)}}},
-        {u"JP"_s,
-         {{tw("合計", 3.0), tw("総額", 2.5), tw("お会計", 2.5)},
-          {tw("小計", 3.0)},
-          {tw("消費税", 3.0), tw("内税", 2.0)}}},
-        {u"IT"_s,
-         {{tw("totale complessivo", 3.0), tw("totale", 1.5)},
-          {tw("imponibile", 3.0)},
-          {tw("iva", 3.0), tw("imposta", 1.5)}}},
-        {u"ES"_s, {{}, {tw("base imponible", 3.0)}, {tw("iva", 3.0)}}},
-        {u"NL"_s,
-         {{tw("te betalen", 2.5), tw("totaal", 1.5)},
-          {tw("subtotaal", 3.0), tw("netto", 1.5)},
-          {tw("btw", 3.0)}}},
-        {u"CH"_s,
-         {{tw("gesamtbetrag", 3.0), tw("total ttc", 3.0), tw("totale complessivo", 3.0), tw("zu zahlen", 2.5),
-           tw("total à payer", 2.5)},
-          {tw("zwischensumme", 3.0), tw("sous-total", 3.0), tw("imponibile", 3.0)},
-          {tw("mwst", 3.0), tw("tva", 3.0), tw("iva", 3.0)}}},
-        {u"BE"_s,
-         {{tw("totaal", 1.5), tw("total à payer", 2.5)},
-          {tw("subtotaal", 3.0), tw("sous-total", 3.0)},
-          {tw("btw", 3.0), tw("tva", 3.0)}}},
-        {u"SE"_s,
-         {{tw("att betala", 2.5), tw("totalt", 1.5), tw("summa", 1.5)},
-          {tw("netto", 1.5)},
-          {tw("moms", 3.0)}}},
-        {u"PL"_s,
-         {{tw("do zapłaty", 2.5), tw("razem", 1.5), tw("suma", 1.5)}, {tw("netto", 1.5)}, {tw("ptu", 3.0)}}},
-        {u"KR"_s,
-         {{tw("합계", 3.0), tw("총액", 2.5)},
-          {tw("공급가액", 3.0)},
-          {tw("부가세", 3.0), tw("부가가치세", 3.0)}}},
-        {u"IN"_s, {{}, {tw("taxable value", 3.0)}, {tw("cgst", 3.0), tw("sgst", 3.0), tw("igst", 3.0)}}},
-        {u"CN"_s, {{tw("合计", 3.0)}, {tw("小计", 3.0)}, {tw("税额", 3.0)}}},
-        {u"MX"_s, {{}, {}, {tw("iva", 3.0)}}},
-        {u"TR"_s, {{tw("toplam", 1.5)}, {tw("ara toplam", 3.0)}, {tw("kdv", 3.0)}}},
-    };
-    return table;
-}
-
 TermWeights withRegion(const TermWeights &builtIn, const QString &region, TermWeights RegionLexicon::*field)
 {
     TermWeights out = builtIn;
-    const auto it = regionLexicons().constFind(region);
-    if (it != regionLexicons().constEnd())
-        out += (*it).*field;
+    if (const RegionLexicon *lexicon = regionLexicon(region))
+        out += lexicon->*field;
     return out;
 }
 
@@ -133,34 +70,6 @@ const QMap<QString, CountryTaxProfile> &taxProfiles()
     return table;
 }
 
-const TermWeights &defaultTotalTerms()
-{
-    static const TermWeights terms{
-        tw("grand total", 3.0),    tw("total due", 3.0),     tw("amount due", 3.0),
-        tw("order total", 3.0),    tw("balance due", 3.0),   tw("balance to pay", 3.0),
-        tw("amount charged", 3.0), tw("invoice total", 3.0), tw("sale total", 3.0),
-        tw("sales total", 3.0),    tw("final total", 3.0),   tw("charge total", 3.0),
-        tw("total purchase", 2.5), tw("amount paid", 2.5),   tw("total", 1.5),
-        tw("amount", 1.0)};
-    return terms;
-}
-
-const TermWeights &defaultSubtotalTerms()
-{
-    static const TermWeights terms{tw("subtotal", 3.0), tw("sub total", 3.0), tw("sub-total", 3.0),
-                                   tw("merchandise", 1.0)};
-    return terms;
-}
-
-const TermWeights &defaultTaxTerms()
-{
-    static const TermWeights terms{tw("sales tax", 3.0), tw("estimated tax", 3.0), tw("est tax", 3.0),
-                                   tw("total tax", 3.0), tw("gst", 3.0),           tw("hst", 3.0),
-                                   tw("pst", 3.0),       tw("vat", 3.0),           tw("consumption tax", 3.0),
-                                   tw("state tax", 3.0), tw("city tax", 3.0),      tw("tax", 2.0)};
-    return terms;
-}
-
 TermWeights totalTerms(const QString &region)
 {
     return withRegion(defaultTotalTerms(), region, &RegionLexicon::total);
@@ -174,13 +83,6 @@ TermWeights subtotalTerms(const QString &region)
 TermWeights taxTerms(const QString &region)
 {
     return withRegion(defaultTaxTerms(), region, &RegionLexicon::tax);
-}
-
-QStringList lexiconRegions()
-{
-    QStringList regions = regionLexicons().keys();
-    regions.sort();
-    return regions;
 }
 
 QString regionLabel(const QString &region)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kestova/recognition/CountryTaxProfile.h"
+#include "kestova/recognition/ReceiptVocabulary.h"
 #include "kestova/recognition/TermWeight.h"
 
 #include <QList>
@@ -16,18 +17,11 @@ namespace kestova::ReceiptFieldMapper {
 // The 26 tax regions and their profiles.
 const QMap<QString, CountryTaxProfile> &taxProfiles();
 
-// Built-in English label lexicons.
-const TermWeights &defaultTotalTerms();
-const TermWeights &defaultSubtotalTerms();
-const TermWeights &defaultTaxTerms();
-
-// The built-in list followed by the region's own terms, if it has any.
+// The built-in list followed by the region's own terms, if it has any (the
+// lists themselves stand in the receipt vocabulary, ReceiptVocabulary.h).
 TermWeights totalTerms(const QString &region);
 TermWeights subtotalTerms(const QString &region);
 TermWeights taxTerms(const QString &region);
-
-// Regions that have their own lexicon.
-QStringList lexiconRegions();
 
 // The region's country name in English (the code itself when unknown), followed
 // by the tax label in brackets when the region has a profile: "Germany (MwSt.)".

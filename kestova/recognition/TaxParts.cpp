@@ -3,6 +3,7 @@
 #include "kestova/recognition/FieldSpecRegistry.h"
 #include "kestova/recognition/MoneyCandidate.h"
 #include "kestova/recognition/ReceiptPatterns.h"
+#include "kestova/recognition/ReceiptVocabulary.h"
 #include "kestova/recognition/RegionalTables.h"
 #include "kestova/recognition/TermSet.h"
 #include "kestova/recognition/TextNormalizers.h"
@@ -17,21 +18,6 @@ using namespace Qt::StringLiterals;
 namespace kestova::ReceiptFieldMapper {
 
 namespace {
-
-const QStringList &genericTaxTerms()
-{
-    static const QStringList terms = {u"estimated tax"_s, u"sales tax"_s, u"tax:"_s, u"gst"_s,
-                                      u"hst"_s,           u"pst"_s,       u"vat"_s,  u"consumption tax"_s};
-    return terms;
-}
-
-const QStringList &bareTaxExclusions()
-{
-    static const QStringList terms = {u"tax id"_s,       u"taxable"_s,    u"tax rate"_s,
-                                      u"tax exempt"_s,   u"before tax"_s, u"tax-deduct"_s,
-                                      u"total number"_s, u"pre-tax"_s,    u"pretax"_s};
-    return terms;
-}
 
 bool containsAnyTerm(const QString &text, const QStringList &terms)
 {
@@ -116,6 +102,11 @@ QString displayTaxLabel(const QString &term)
 
 TaxParts taxParts(const QStringList &lines, std::optional<double> tax)
 {
+    return taxParts(lines, tax, numberStyleOf(lines));
+}
+
+TaxParts taxParts(const QStringList &lines, std::optional<double> tax, const NumberStyle &style)
+{
     static const QList<std::pair<QString, QString>> kinds = {
         {u"city"_s, u"cityTax"_s}, {u"state"_s, u"stateTax"_s}, {u"federal"_s, u"federalTax"_s}};
     QList<std::optional<FieldSpecRegistry::FieldSpec>> specs;
@@ -123,7 +114,8 @@ TaxParts taxParts(const QStringList &lines, std::optional<double> tax)
         specs.append(FieldSpecRegistry::spec(kind.second));
     }
     QHash<qint64, QList<MoneyCandidateSpan>> groups;
-    for (const MoneyCandidateSpan &c : moneyCandidateSpans(lines)) {
+    // Amounts read by the receipt's number style, as the totals read them.
+    for (const MoneyCandidateSpan &c : moneyCandidateSpans(lines, style)) {
         groups[c.lineIndex].append(c);
     }
     QStringList kindTerms;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kestova/model/TaxLine.h"
+#include "kestova/recognition/ItemColumns.h"
 
 #include <QList>
 #include <QString>
@@ -41,6 +42,8 @@ double roundedToCents(double x);
 QString displayTaxLabel(const QString &term);
 
 TaxParts taxParts(const QStringList &lines, std::optional<double> tax);
+// The same with the receipt's number style already read (numberStyleOf).
+TaxParts taxParts(const QStringList &lines, std::optional<double> tax, const NumberStyle &style);
 
 // German VAT lines ("MwSt 19 % 3,80"), one per rate, highest rate first.
 QList<TaxLine> germanVATLines(const QStringList &lines);

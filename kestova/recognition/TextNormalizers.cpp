@@ -4,6 +4,7 @@
 
 #include <QChar>
 #include <QTextBoundaryFinder>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <charconv>
@@ -226,14 +227,15 @@ std::optional<double> parseAmountText(QStringView text)
         return parseDecimalNumber(text);
     const QChar decimal = text.at(separator);
     const QChar thousands = decimal == u'.' ? QChar(u',') : QChar(u'.');
-    QString normal;
+    // Amounts are short: the text without its group marks stays on the stack.
+    QVarLengthArray<QChar, 32> normal;
     normal.reserve(text.size());
     for (const QChar c : text) {
         if (c == thousands)
             continue;
         normal.append(c == decimal ? QChar(u'.') : c);
     }
-    return parseDecimalNumber(normal);
+    return parseDecimalNumber(QStringView(normal.constData(), normal.size()));
 }
 
 QString trimOCRField(const QString &text)

@@ -70,20 +70,51 @@ bool isNumberLabel(const QString &word)
     return labels.contains(lowercased(word));
 }
 
+// An identifier found in line[start, end), with the groups of three or more
+// digits that follow it one blank apart ("0012 3456", "AB2207 15530"): the
+// whole printed number. A group that is not digits alone (a date, an amount,
+// a word) ends it.
+struct FoundIdentifier {
+    QString value;
+    qsizetype start = 0;
+    qsizetype end = 0;
+    // Found after a label word ("INV No.: 2093381"): its shape is its own.
+    bool afterLabel = false;
+};
+
+FoundIdentifier joinedIdentifier(const QString &line, qsizetype start, qsizetype end)
+{
+    constexpr int kMostJoinedGroups = 3;
+    qsizetype joined = end;
+    for (int group = 0; group < kMostJoinedGroups; ++group) {
+        if (joined + 1 >= line.size() || line.at(joined) != u' ' || !line.at(joined - 1).isLetterOrNumber())
+            break;
+        qsizetype next = joined + 1;
+        while (next < line.size() && line.at(next).isDigit())
+            ++next;
+        const bool endsPiece = next == line.size() || line.at(next).isSpace();
+        if (next - (joined + 1) < 3 || !endsPiece)
+            break;
+        joined = next;
+    }
+    return {line.mid(start, joined - start), start, joined};
+}
+
 // The identifier a pattern captured in group `g` of `line`; when it captured
 // a label word, the identifier after the label and its punctuation, in the
 // same shape; none when nothing follows.
-std::optional<QString> identifierAt(const QString &line, const RegexPattern::Match &m, int g)
+std::optional<FoundIdentifier> identifierAt(const QString &line, const RegexPattern::Match &m, int g)
 {
-    const QString value = m.captured(g);
-    if (!isNumberLabel(value))
-        return value;
+    if (!isNumberLabel(m.captured(g)))
+        return joinedIdentifier(line, m.start(g), m.end(g));
     static const RegexPattern following(
-        uR"re(^[\s.:#\x{2116}\-]*([A-Za-z0-9][A-Za-z0-9\-/]*\d[A-Za-z0-9\-/]*))re"_s);
-    const auto next = following.firstMatch(line.mid(m.end(g)));
+        uR"re(\G[\s.:#\x{2116}\-]*([A-Za-z0-9][A-Za-z0-9\-/_]*\d[A-Za-z0-9\-/_]*))re"_s);
+    const auto next = following.firstMatch(line, m.end(g));
     if (!next || !next->hasGroup(1) || isNumberLabel(next->captured(1)))
         return std::nullopt;
-    return next->captured(1);
+    FoundIdentifier found = joinedIdentifier(line, next->start(1), next->end(1));
+    found.afterLabel = true;
+    return found;
 }
 
 // The whole printed word around text[start, end): a capture may stop where
@@ -162,13 +193,13 @@ TextResult bestID(const QString &field, const QList<IDPattern> &patterns, const 
                         if (!m->hasGroup(g) || m->captured(g).isEmpty()) {
                             continue;
                         }
-                        const std::optional<QString> value = identifierAt(lines[i], *m, g);
-                        if (value && !stopWords.contains(lowercased(*value))) {
-                            const QString printed = *value == m->captured(g)
-                                                        ? printedWord(lines[i], m->start(g), m->end(g))
-                                                        : *value;
-                            if (fitsIdentifier(pattern, *value, printed))
-                                candidates.append({*value, w + prior(), i});
+                        const std::optional<FoundIdentifier> found = identifierAt(lines[i], *m, g);
+                        if (found && !stopWords.contains(lowercased(found->value))) {
+                            const QString printed = found->afterLabel
+                                                        ? found->value
+                                                        : printedWord(lines[i], found->start, found->end);
+                            if (fitsIdentifier(pattern, found->value, printed))
+                                candidates.append({found->value, w + prior(), i});
                         }
                         break;
                     }

@@ -26,7 +26,7 @@ struct ParsedReceipt {
     std::optional<QString> documentNotes;
     std::optional<QString> invoiceNumber;
     std::optional<QString> receiptNumber;
-    std::optional<double> amount; // grand total, positive
+    std::optional<double> amount; // grand total; negative for money given back (a refund)
     std::optional<double> subtotal;
     std::optional<double> taxAmount; // sum of all tax lines
     std::optional<QString> taxLabel;
@@ -39,7 +39,15 @@ struct ParsedReceipt {
     std::optional<double> serviceCharge;
     std::optional<double> tender;
     std::optional<double> change;
-    std::optional<double> taxRate; // no reader fills it
+    // The rate the tax lines print (the sum of a split tax's parts); the rule
+    // parser fills it when the receipt names one rate.
+    std::optional<double> taxRate;
+    // The receipt says its prices include the tax ("GST included", "inkl.
+    // MwSt"): no tax is added on top of them.
+    bool taxIncluded = false;
+    // The subtotal is printed on the receipt, not worked out from the other
+    // figures.
+    bool subtotalPrinted = false;
     std::optional<QString> taxRegion;
     std::optional<QString> currencyCode;
     std::optional<QString> merchantTaxId;

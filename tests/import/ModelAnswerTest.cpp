@@ -385,7 +385,8 @@ TEST(ModelAnswerTest, LearnedNumbersAndPhonesKeepTheirShape)
     };
     for (const Number &n :
          {Number{"OR-20191120-0042", true}, Number{"88/1024/T07", true}, Number{"654321-K", false},
-          Number{"(654321 K)", false}, Number{"20/11/2019", false}, Number{"KEEP", false}}) {
+          Number{"(654321 K)", false}, Number{"JM0654321-T", false}, Number{"654321-K.", false},
+          Number{"20/11/2019", false}, Number{"KEEP", false}}) {
         Transaction t = txn(u"Harbor Stationers"_s, -10);
         const QString text = QString::fromUtf8(n.text);
         MA::fillFromNelka(
@@ -400,18 +401,26 @@ TEST(ModelAnswerTest, LearnedNumbersAndPhonesKeepTheirShape)
         bool taken;
     };
     for (const Phone &p : {
-             Phone{"03-7788 9900", true}, Phone{"+60 12-345 6789", true}, Phone{"(555) 010-4242", true},
-             Phone{"Tel: 04-555 0142", true}, Phone{"20- 11- 2019", false}, // a date written with blanks
-             Phone{"2019-11-20", false},                                    // a date, year first
-             Phone{"880100200300- 7", false},                               // an item code
-             Phone{"8801002003007", false},                                 // a barcode
-             Phone{"000777888999", false},                                  // a tax number in one run
-             Phone{"GST ID: 010-7788-9900", false},                         // labelled as a tax number
-             Phone{"Co. Reg. No: 654321-K", false},                         // a registration number
-             Phone{"ABN 51 824 753 556", false},                            // a region's tax identifier
-             Phone{"123-45-67890", false},                                  // another region's
-             Phone{"Tel :", false}, Phone{"40170", false}, Phone{"1001000001 70-", false},
+             Phone{"03-7788 9900", true},
+             Phone{"+60 12-345 6789", true},
+             Phone{"(555) 010-4242", true},
+             Phone{"Tel: 04-555 0142", true},
+             Phone{"20- 11- 2019", false},          // a date written with blanks
+             Phone{"2019-11-20", false},            // a date, year first
+             Phone{"880100200300- 7", false},       // an item code
+             Phone{"8801002003007", false},         // a barcode
+             Phone{"000777888999", false},          // a tax number in one run
+             Phone{"GST ID: 010-7788-9900", false}, // labelled as a tax number
+             Phone{"Co. Reg. No: 654321-K", false}, // a registration number
+             Phone{"ABN 51 824 753 556", false},    // a region's tax identifier
+             Phone{"123-45-67890", false},          // another region's
+             Phone{"Tel :", false},
+             Phone{"47301", false},
+             Phone{"1001000001 70-", false},
              Phone{"1 8.90 8.90", false}, // a row of figures
+             Phone{"+60 (0)3-1234 5678", true},
+             Phone{"(+91) 80 2345 6789", true},
+             Phone{"BILL NO: 0123 4567", false}, // a document's number
          }) {
         EXPECT_EQ(
             MA::nelkaContactText(u"phone"_s, result({nv(u"phone"_s, QString::fromUtf8(p.text), {}, 0.9)}))

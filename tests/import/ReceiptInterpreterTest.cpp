@@ -36,10 +36,10 @@ TEST(PrintedCurrencyTest, HomeSymbolWinsThenTableOrder)
         {"Total 5,00 \u20AC", "MY", u"EUR"_s},
         {"Total CHF 12.50", "US", u"CHF"_s},
         {"Total \u20AC-3,00", "US", u"EUR"_s},
-        // Not inside a word or a name: "D.I.Y." read as "D.I.\u00A5.", a code "CHFX".
-        {"MR. D.I.\u00A5. (M) SDN BHD\nTOTAL RM 71.90", "MY", std::nullopt},
+        // Not inside a word or a name: initials "A.B.Y." read as "A.B.\u00A5.", a code "CHFX".
+        {"A.B.\u00A5. TRADING SDN BHD\nTOTAL RM 12.40", "MY", std::nullopt},
         {"Ref CHFX 12.50", "US", std::nullopt},
-        {"NO CASH REFUND.\u00A5 40", "MY", std::nullopt},
+        {"NO EXCHANGE.\u00A5 40", "MY", std::nullopt},
         {"\u20AC\nTOTAL 12.00", "US", std::nullopt},
     };
     for (const Case &c : cases)

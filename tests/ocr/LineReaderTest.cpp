@@ -157,7 +157,7 @@ TEST(LineReaderVote, SurerCharactersInTheSamePlaceWin)
     };
     const QList<Case> cases{
         {"a surer letter wins", marks("SANYO", 90), reading("SANYU", 0.99f), "SANYU"},
-        {"a surer digit wins, spaces aside", marks("49170", 90), reading("40 170", 0.99f), "40170"},
+        {"a surer digit wins, spaces aside", marks("59260", 90), reading("50 260", 0.99f), "50260"},
         {"a tie goes to the reader", marks("THN", 99.5f), reading("TMN", 0.99f), "TMN"},
         {"a less sure reading loses", marks("SANYO", 95), reading("SANYU", 0.9f), "SANYO"},
         {"a letter never replaces a digit", marks("KPB6", 90), reading("KPBG", 0.99f), "KPB6"},

@@ -23,11 +23,12 @@ TEST(ContactDetails, AddressPhoneMailWeb)
     EXPECT_EQ(contactDetails({u"Tel: (555) 123-4567"_s}).phone, u"(555) 123-4567"_s);
     EXPECT_EQ(contactDetails({u"www.shop.com (555) 123-4567"_s}).phone, std::nullopt);
     // Part of a longer number (an item code), or labelled as a tax or
-    // registration number, it is not the phone; the shop's phone further
-    // down is.
+    // registration number or as the number of a document, it is not the
+    // phone; the shop's phone further down is.
     for (const QString &line :
          {u"8886001 555 010 4242 HEX BOLT M6"_s, u"SKU 555-010-4242-01"_s, u"TIN 555-010-4242"_s,
-          u"GST Reg No: 555 010 4242"_s, u"Co. Reg. No. 555.010.4242"_s}) {
+          u"GST Reg No: 555 010 4242"_s, u"Co. Reg. No. 555.010.4242"_s, u"BILL NO: 555-010-4242"_s,
+          u"Invoice 555 010 4242"_s, u"Order # 555.010.4242"_s}) {
         EXPECT_EQ(contactDetails({line}).phone, std::nullopt) << line.toStdString();
         EXPECT_EQ(contactDetails({line, u"TEL 555-010-7777"_s}).phone, u"555-010-7777"_s)
             << line.toStdString();
@@ -35,6 +36,7 @@ TEST(ContactDetails, AddressPhoneMailWeb)
     EXPECT_EQ(contactDetails({u"GST ID 000123456789 TEL: 555-010-4242"_s}).phone, u"555-010-4242"_s);
     EXPECT_EQ(contactDetails({u"H/P +6019-555 0142"_s}).phone, u"019-555 0142"_s) << "behind a country code";
     EXPECT_EQ(contactDetails({u"TAX INVOICE TEL 555-010-4242"_s}).phone, u"555-010-4242"_s);
+    EXPECT_EQ(contactDetails({u"Tel No: 555-010-4242"_s}).phone, u"555-010-4242"_s);
     EXPECT_EQ(contactDetails({u"mail info@shop.com"_s}).email, u"info@shop.com"_s);
     EXPECT_EQ(contactDetails({u"https://shop.com info@shop.com"_s}).email, std::nullopt);
     EXPECT_TRUE(contactDetails({u"Visit www.shop.com/help today"_s}).website.has_value());

@@ -78,6 +78,42 @@ TEST(MapIDs, Examples)
     }
 }
 
+// A number keeps its slashes, underscores and the digit groups printed one
+// blank apart; a date, an amount or a word after it is no part of it. A
+// shop's registration number, in any of its printed forms, is no
+// document's number.
+TEST(MapIDs, NumbersKeepTheirPartsAndRegistrationNumbersStayOut)
+{
+    struct Case {
+        QStringList lines;
+        std::optional<QString> invoice;
+        std::optional<QString> receipt;
+    };
+    const QList<Case> cases = {
+        {{u"Receipt No: KT4410/20931"_s}, std::nullopt, u"KT4410/20931"_s},
+        {{u"Invoice No: INV_3308_77120"_s}, u"INV_3308_77120"_s, std::nullopt},
+        {{u"TAX INVOICE 40917/2"_s}, u"40917/2"_s, std::nullopt},
+        {{u"Ref No: 55_0193"_s}, std::nullopt, u"55_0193"_s},
+        {{u"Receipt No: 0047 2291"_s}, std::nullopt, u"0047 2291"_s},
+        {{u"Invoice No: QB7731 40028 Date: 04/09/2023"_s}, u"QB7731 40028"_s, std::nullopt},
+        {{u"Invoice No: 88301 04/09/2023 14:05"_s}, u"88301"_s, std::nullopt},
+        {{u"Order #: 5120 12.90"_s}, std::nullopt, u"5120"_s},
+        {{u"Order #: 5120 2 ITEMS"_s}, std::nullopt, u"5120"_s},
+        {{u"INV No.: 7705 1193"_s}, u"7705 1193"_s, std::nullopt},
+        {{u"INVOICE"_s, u"QB7731_40028"_s}, u"QB7731_40028"_s, std::nullopt},
+        {{u"RECEIPT NO:"_s, u"0047 2291"_s}, std::nullopt, u"0047 2291"_s},
+        {{u"INVOICE"_s, u"JM0654321-T"_s}, std::nullopt, std::nullopt},
+        {{u"INVOICE"_s, u"(654321-K)."_s}, std::nullopt, std::nullopt},
+        {{u"TAX INVOICE: CA0012345-V"_s}, std::nullopt, std::nullopt},
+        {{u"Paid, # SA0098765-W"_s}, std::nullopt, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const MappedIDs ids = mapIDs(c.lines);
+        EXPECT_EQ(ids.invoice.value, c.invoice) << c.lines.join(u'|').toStdString();
+        EXPECT_EQ(ids.receipt.value, c.receipt) << c.lines.join(u'|').toStdString();
+    }
+}
+
 TEST(MapIDs, ScoresAndConfidence)
 {
     const MappedIDs plain = mapIDs({u"Invoice No: 10045"_s});

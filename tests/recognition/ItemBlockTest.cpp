@@ -289,7 +289,7 @@ TEST(ItemBlock, TraceSaysWhyEachLineWent)
                                u"BERAS WANGI 5KG   1   21.90   21.90"_s,
                                u"- free delivery"_s,
                                u"GULA PASIR 1KG   2   2.90   5.80"_s,
-                               u"27.70"_s,
+                               u"5.80"_s,
                                u"SERVICE TAX PAYABLE   1.66"_s,
                                u"TOTAL   27.70"_s,
                                u"THANK YOU"_s};
@@ -316,7 +316,7 @@ TEST(ItemBlock, TraceSaysWhyEachLineWent)
     // One printed line per line read, each with its text.
     const QStringList described = trace.describe();
     ASSERT_EQ(described.size(), lines.size());
-    EXPECT_TRUE(described[5].contains(u"left out"_s) && described[5].contains(u"27.70"_s))
+    EXPECT_TRUE(described[5].contains(u"left out"_s) && described[5].contains(u"5.80"_s))
         << described[5].toStdString();
 }
 

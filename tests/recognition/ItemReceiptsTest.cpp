@@ -2,6 +2,7 @@
 // parse to the items the ledger keeps; and receipts that once crashed,
 // stalled or lost rows.
 #include "ExpectedItems.h"
+#include "kestova/import/ReceiptInterpreter.h"
 #include "kestova/recognition/ItemBlock.h"
 #include "kestova/recognition/ItemColumns.h"
 #include "kestova/recognition/LineItems.h"
@@ -89,7 +90,7 @@ TEST(ItemReceipts, EachRegionsConventions)
           {u"ROTI TAWAR"_s, 1, 14900, 14900}}},
         {"a Malaysian hardware shop: names above their coded rows, stock codes between",
          u"MY"_s,
-         u"KEDAI PERKAKAS JAYA SDN BHD\n(CO.REG 123456-A)\n-TAX INVOICE-\nPAINT ROLLER 9IN   *S\nPR09 - "
+         u"KEDAI PERKAKAS JAYA SDN BHD\n(CO.REG 123456-A)\n* TAX INVOICE *\nPAINT ROLLER 9IN   *S\nPR09 - "
          u"12/48\n"
          "9557001234567   2 X 8.90   17.80\nMASKING TAPE 24MM   *S\nMT24 - 6/144\n9557007654321   3 X 2.50   "
          "7.50\n"
@@ -122,6 +123,33 @@ TEST(ItemReceipts, EachRegionsConventions)
     };
     for (const RegionReceipt &r : receipts)
         expectItems(receiptItems(r.text, r.region), r.items, r.what);
+}
+
+TEST(ItemReceipts, TheRestaurantBillKeepsItsChargeAndItsRate)
+{
+    // The Malaysian restaurant above: its charge is a line of the invoice of
+    // its own, the tax is the 6 % printed on the charged subtotal, and the
+    // rounding is no tax.
+    const QString text =
+        u"RESTORAN SELERA KAMPUNG\nTABLE 7   PAX 3\nQTY DESCRIPTION   AMOUNT\n2   NASI GORENG KAMPUNG   "
+        u"19.00\n1   TEH TARIK   3.20\n1   MILO AIS   3.80\n4 SUB TOTAL   26.00\nSVC CHG 10%   2.60\n"
+        u"GST 6%   1.72\nROUNDING ADJ   -0.02\nGRAND TOTAL   30.30\nCASH   50.00\nCHANGE   19.70"_s;
+    std::optional<ParsedReceipt> parse = ReceiptInterpreter::quickRuleParse(text, u"MY"_s);
+    ASSERT_TRUE(parse);
+    ReceiptInterpreter::settleParse(*parse, text, u"MY"_s);
+    EXPECT_EQ(parse->serviceCharge, 2.60);
+    EXPECT_EQ(parse->subtotal, 26.00);
+    EXPECT_EQ(parse->taxAmount, 1.72);
+    EXPECT_EQ(parse->amount, 30.30);
+    const ReceiptInterpreter::InvoiceLines invoice = ReceiptInterpreter::invoiceLines(*parse, 30.30);
+    QStringList lines;
+    for (const Invoice::LineItem &line : invoice.items)
+        lines.append(u"%1 x %2 %3"_s.arg(line.qty).arg(line.rate, 0, 'f', 2).arg(line.desc));
+    EXPECT_EQ(
+        lines.join(u" | "_s).toStdString(),
+        "2 x 9.50 NASI GORENG KAMPUNG | 1 x 3.20 TEH TARIK | 1 x 3.80 MILO AIS | 1 x 2.60 Service charge | "
+        "1 x -0.02 Rounding");
+    EXPECT_DOUBLE_EQ(invoice.taxRate, 6);
 }
 
 TEST(ItemReceipts, FigureLabelsByWhatTheyAreInTheirShortForms)

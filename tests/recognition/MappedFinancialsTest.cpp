@@ -81,12 +81,14 @@ TEST(MapFinancials, LabelAboveBareAmount)
 
 TEST(MapFinancials, TaxNotBelowTotalIsImpossible)
 {
-    // 12.00 scores as well as 0.80 for the tax, but can't be the tax of a 10.00 total.
+    // 12.00 scores as well as 0.80 for the tax, but can't be the tax of a
+    // 10.00 total; a tax's line is never the total, so the total's margin is
+    // over no total at all.
     const MappedFinancials got = mapFinancials({u"Total 10.00"_s, u"Tax 12.00"_s, u"Tax 0.80"_s}, u"US"_s);
     expectValue(got.total, 10.0, "total");
     expectValue(got.tax, 0.80, "tax");
     EXPECT_NEAR(got.tax.confidence, 2.0 / 3.0, 1e-9);
-    EXPECT_NEAR(got.total.confidence, 0.2 / 3.0, 1e-9);
+    EXPECT_NEAR(got.total.confidence, 2.0 / 3.0, 1e-9);
 }
 
 TEST(MapFinancials, RegionLexiconFindsLocalLabels)
@@ -99,10 +101,13 @@ TEST(MapFinancials, RegionLexiconFindsLocalLabels)
     expectValue(de.tax, 0.56, "tax");
     EXPECT_EQ(de.total.sourceLabel, u"gesamtbetrag"_s);
     EXPECT_EQ(de.tax.sourceLabel, u"mwst"_s);
-    // Without the German lexicon no subtotal or tax label matches.
+    // Read with another region's lexicon, the receipt vocabulary still knows
+    // the German words (no lexicon term labels them).
     const MappedFinancials us = mapFinancials(lines, u"US"_s);
-    EXPECT_FALSE(us.subtotal.value.has_value());
-    EXPECT_FALSE(us.tax.value.has_value());
+    expectValue(us.total, 4.06, "total without the lexicon");
+    expectValue(us.subtotal, 3.50, "subtotal without the lexicon");
+    expectValue(us.tax, 0.56, "tax without the lexicon");
+    EXPECT_FALSE(us.tax.sourceLabel.has_value());
 }
 
 TEST(MapFinancials, ConfidenceFollowsTheMargin)
@@ -234,7 +239,7 @@ TEST(MapFinancials, QualifiedTotals)
          {u"Kedai Runcit"_s, u"Kopi 2 3.10 6.20"_s, u"Total Sales (Excluding SST) : 6.20"_s,
           u"Total SST : 0.37"_s, u"Rounding : 0.03"_s, u"Total Sales (Inclusive of SST) 6.60"_s,
           u"CASH 10.00"_s, u"CHANGE 3.40"_s, u"SST Summary"_s, u"Code % Amt Tax"_s, u"S 6 6.20 0.37"_s,
-          u"Total : 6.20 0.37"_s, u"Goods sold are not returnable"_s},
+          u"Total : 6.20 0.37"_s, u"Goods once sold cannot be exchanged"_s},
          6.60},
         {"payable over the totals of each rate",
          {u"Roti Borong"_s, u"Bun 1.10 10 11.00"_s, u"Total 0% Goods: 11.00"_s, u"Cake 2.00 2 4.00"_s,

@@ -79,3 +79,44 @@ TEST(MoneyCandidates, SpansReadLikeTheRecords)
     EXPECT_EQ(records[1].labelText, u"Total  $1,234.56 then"_s);
     EXPECT_EQ(records[2].labelText, u"   5.00"_s);
 }
+
+TEST(MoneyCandidates, WholeMoneyByTheReceiptsNumberStyle)
+{
+    // Money without cents, grouped by points (rupiah) or commas (yen, won):
+    // an amount beside its mark or ending a labelled line, never a date, a
+    // time, a phone number, a rate, a count or a size.
+    const NumberStyle points{true, true};
+    const NumberStyle commas{false, true};
+    struct Case {
+        const char *line;
+        NumberStyle style;
+        QList<double> values;
+        const char *firstLabel = "";
+    };
+    const Case cases[] = {
+        {"TOTAL   Rp 30.000", points, {30000}, "TOTAL"},
+        {"ES TEH   2   5.000   10.000", points, {5000, 10000}, "ES TEH   2"},
+        {"TGL 12.05.2024 JAM 14.30", points, {}},
+        {"TELP 021-5551234", points, {}},
+        {"PPN 11%", points, {}},
+        {"\u5408\u8a08   \u00a51,080", commas, {1080}, "\u5408\u8a08"},
+        {"\u304b\u3089\u3042\u3052 2\u500b \u00d7\u00a5120   \u00a5240", commas, {120, 240}},
+        {"\u7dd1\u8336 500ml   \u00a5130", commas, {130}},
+        {"\uac70\uc2a4\ub984\ub3c8   50", commas, {50}},
+    };
+    for (const Case &c : cases) {
+        const QString line = QString::fromUtf8(c.line);
+        const QList<MoneyMatchSpan> got = moneyMatchSpans(line, c.style);
+        QList<double> values;
+        for (const MoneyMatchSpan &span : got)
+            values.append(span.value);
+        EXPECT_EQ(values, c.values) << c.line;
+        if (!got.isEmpty() && *c.firstLabel) {
+            EXPECT_EQ(line.mid(got.first().labelStart, got.first().labelLength),
+                      QString::fromUtf8(c.firstLabel))
+                << c.line;
+        }
+    }
+    // Money with cents is read as it always was.
+    EXPECT_EQ(moneyMatchSpans(u"Total 12.50"_s, NumberStyle{}).size(), 1);
+}

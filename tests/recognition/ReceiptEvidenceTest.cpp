@@ -58,6 +58,46 @@ TEST(ReceiptEvidenceTokens, PassesClaimTextInOrder)
     }
 }
 
+// The claims of earlier passes and the digit a code needs hold on lines of
+// thousands of matches as on short ones.
+TEST(ReceiptEvidenceTokens, LongLinesKeepClaimsAndCodes)
+{
+    const QList<Token> pairs = tokenize(u"2 x 3.50 "_s.repeated(2000), 0);
+    ASSERT_EQ(pairs.size(), 2000);
+    for (qsizetype i = 0; i < pairs.size(); ++i) {
+        EXPECT_EQ(pairs[i].kind, TokenKind::qtyXPrice) << i;
+        EXPECT_EQ(pairs[i].column, 9 * i) << i;
+    }
+    EXPECT_TRUE(tokenize(u"-1"_s.repeated(5000), 0).isEmpty());
+
+    // Columns count characters after one beyond the first plane.
+    const QList<Token> mixed = tokenize(u"\U0001F9FE "_s + u"AB12CD 9.99 "_s.repeated(1000), 0);
+    ASSERT_EQ(mixed.size(), 2000);
+    for (qsizetype i = 0; i < mixed.size(); i += 2) {
+        EXPECT_EQ(mixed[i].kind, TokenKind::id) << i;
+        EXPECT_EQ(mixed[i].column, 2 + 6 * i) << i;
+        EXPECT_EQ(mixed[i + 1].kind, TokenKind::money) << i;
+        EXPECT_EQ(mixed[i + 1].value, 9.99) << i;
+    }
+
+    // A code needs a digit before the next blank, in it or after it.
+    struct Code {
+        QString line;
+        QStringList ids;
+    };
+    for (const Code &c :
+         {Code{u"ABCDEF-GH 12"_s, {}}, Code{u"ABCDEF.5"_s, {u"ABCDEF"_s}},
+          Code{u"ABC-DEF-GHI-JKL-MNO-PQR-STU-VWX-YZ1"_s, {u"ABC-DEF-GHI-JKL-MNO-"_s, u"PQR-STU-VWX-YZ1"_s}},
+          Code{u"XY-"_s.repeated(3000) + u" 1"_s, {}}}) {
+        QStringList ids;
+        for (const Token &t : tokenize(c.line, 0)) {
+            if (t.kind == TokenKind::id)
+                ids.append(t.text);
+        }
+        EXPECT_EQ(ids, c.ids) << c.line.left(40).toStdString();
+    }
+}
+
 TEST(ReceiptEvidenceZones, ReceiptBlocks)
 {
     const QList<Line> lines =

@@ -433,9 +433,11 @@ TEST_F(InPlaceWrites, ALoadedLedgerIsTheStoresOwnWithItsIndexBuiltThroughTheFirs
     persistence->answer([json] { return std::optional<AppData>(AppData::decode(json)); });
     DataStore &s = startStore();
 
-    // No one else holds a share of the list, so an edit writes it in place;
-    // the index came with the ledger and follows every one-record edit.
-    EXPECT_TRUE(s.data().txns.isDetached());
+    // No one else holds a share of the list once a save started by the load
+    // has written its copy (on a busy machine it may still be writing), so
+    // an edit writes it in place; the index came with the ledger and follows
+    // every one-record edit.
+    EXPECT_TRUE(spinUntil([&] { return s.data().txns.isDetached(); }));
     EXPECT_TRUE(DataStoreTestAccess::transactionIndexBuilt(s)) << "after the load";
     manualClock.advance(DataStore::insightRefreshDelay);
     EXPECT_EQ(s.data().txns.at(1).status, Transaction::Status::Review);

@@ -1,0 +1,1112 @@
+#include "kestova/recognition/ReceiptVocabulary.h"
+
+#include "kestova/recognition/RegexPattern.h"
+#include "kestova/recognition/RegionalTables.h"
+#include "kestova/recognition/TermSet.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace kestova::ReceiptFieldMapper {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The vocabulary proper: words by what they name and how strongly.
+
+// How a word of a label speaks for it naming a figure. A strong word is
+// seldom part of anything sold ("GST", "subtotal"); a weak one often is
+// ("change", "total", "card"), so only a label made of nothing else is a
+// figure. A modifier ("grand", "net", "item", "unit") names a figure only
+// beside a strong or weak word: "Item count" and "Gross amt" are figures'
+// labels, "Sale item" and "Unit" are things sold.
+enum class Weight { strong, weak, modifier };
+
+// What else a word says.
+enum WordFlag : unsigned {
+    flagGoods = 1,          // also a common word of goods ("cash box", "tip", "bar", "promo")
+    flagIncludes = 2,       // the tax that follows or precedes is in the amount ("incl", "inkl", "termasuk")
+    flagExcludes = 4,       // the tax is left out ("excl", "zzgl")
+    flagService = 8,        // a word of service ("service", "svc", "bedienung")
+    flagRefund = 16,        // money given back ("refund", "erstattung")
+    flagMakesSubtotal = 32, // a total beside it is the subtotal ("sub", "sous", "ara", "kecil")
+    flagInclusiveTax = 64,  // a tax always in the prices (the fiscal "PTU")
+    flagUnsettled = 128,    // "chg": a charge or change, as the words beside it say
+    // A word of a language that puts the thing named last: another word after
+    // it is what the label names ("TAX FORMS" is a form, "Tourism tax" a tax).
+    flagHeadsName = 256,
+    flagTaxBase = 512, // the amount a tax is worked out on ("taxable")
+};
+
+struct FigureWord {
+    Weight weight = Weight::modifier;
+    std::optional<Figure> figure; // none for a modifier
+    unsigned flags = 0;
+};
+
+struct Group {
+    const char *language;
+    Weight weight;
+    std::optional<Figure> figure;
+    unsigned flags;
+    const char *words; // separated by blanks, lower case
+};
+
+// The words, language by language. A word may stand in several languages;
+// its first entry holds. Words printed with and without their accents
+// (recognition and some tills drop them) stand in both forms.
+const QList<Group> &vocabularyGroups()
+{
+    using enum Weight;
+    static const QList<Group> groups{
+        // English, and the words every region's tills print.
+        {"en", weak, Figure::total, 0, "total totals sum amount"},
+        {"en", weak, Figure::total, flagGoods, "nett"},
+        {"en", strong, Figure::subtotal, 0, "subtotal subtotals"},
+        {"en", strong, Figure::tax, flagHeadsName,
+         "tax taxes gst sst vat hst pst qst cgst sgst igst utgst cess"},
+        {"en", strong, Figure::tax, flagTaxBase, "taxable"},
+        {"en", strong, Figure::rounding, 0, "rounding roundoff"},
+        {"en", weak, Figure::rounding, 0, "round rounded adj adjust adjustment adjustments"},
+        {"en", weak, Figure::tender, 0,
+         "cashless tender paid pay payment payments received credit debit visa mastercard master amex "
+         "american express discover eftpos approved approval auth authorised authorized accepted"},
+        {"en", weak, Figure::tender, flagGoods, "cash card"},
+        {"en", strong, Figure::tender, 0, "tendered"},
+        {"en", weak, Figure::balance, 0, "payable balance due owing outstanding"},
+        {"en", weak, Figure::change, 0, "change"},
+        {"en", weak, Figure::count, 0, "qty quantity count"},
+        {"en", strong, Figure::discount, 0, "discount discounts savings saving markdown"},
+        {"en", weak, Figure::discount, flagGoods, "promo promotion voucher coupon"},
+        {"en", weak, Figure::discount, 0, "rebate less off"},
+        {"en", weak, Figure::charge, 0, "charge charges shipping levy"},
+        {"en", weak, Figure::charge, flagGoods, "tip tips delivery handling fee fees"},
+        {"en", strong, Figure::charge, 0, "gratuity surcharge"},
+        {"en", weak, Figure::deposit, flagGoods, "deposit"},
+        {"en", modifier, std::nullopt, 0,
+         "grand net gross sales sale final order purchase bill item items article articles price unit units "
+         "desc description code rate summary analysis standard rated zero exempt free type mode method "
+         "invoice receipt value all number"},
+        {"en", modifier, std::nullopt, flagService, "service services"},
+        {"en", modifier, std::nullopt, flagMakesSubtotal, "sub"},
+        {"en", modifier, std::nullopt, flagRefund, "refund refunded"},
+        {"en", modifier, std::nullopt, flagIncludes, "incl inclusive including flagIncludes included inc"},
+        {"en", modifier, std::nullopt, flagExcludes, "excl exclusive excluding flagExcludes exc"},
+
+        // German.
+        {"de", weak, Figure::total, 0, "summe gesamt betrag"},
+        {"de", strong, Figure::total, 0, "gesamtbetrag endbetrag gesamtsumme rechnungsbetrag endsumme"},
+        {"de", strong, Figure::subtotal, 0, "zwischensumme"},
+        {"de", strong, Figure::tax, 0, "mwst ust mehrwertsteuer umsatzsteuer"},
+        {"de", weak, Figure::tax, 0, "steuer"},
+        {"de", weak, Figure::tender, 0, "gegeben zahlung bezahlt girocard kartenzahlung"},
+        {"de", weak, Figure::tender, flagGoods, "bar karte"},
+        {"de", strong, Figure::change, 0, "rückgeld ruckgeld rueckgeld wechselgeld"},
+        {"de", weak, Figure::change, 0, "zurück zuruck zurueck"},
+        {"de", weak, Figure::balance, 0, "zahlen"},
+        {"de", strong, Figure::discount, 0, "rabatt nachlass"},
+        {"de", weak, Figure::deposit, flagGoods, "pfand leergut"},
+        {"de", strong, Figure::charge, 0, "trinkgeld zuschlag bedienungsgeld"},
+        {"de", weak, Figure::charge, 0, "gebühr gebuhr gebühren"},
+        {"de", strong, Figure::rounding, 0, "rundung"},
+        {"de", weak, Figure::count, 0, "anzahl"},
+        {"de", modifier, std::nullopt, 0, "netto brutto artikel posten"},
+        {"de", modifier, std::nullopt, flagService, "bedienung"},
+        {"de", modifier, std::nullopt, flagRefund, "erstattung rückerstattung ruckerstattung"},
+        {"de", modifier, std::nullopt, flagIncludes, "inkl inklusive enthalten enth"},
+        {"de", modifier, std::nullopt, flagExcludes, "zzgl exkl exklusive"},
+
+        // French.
+        {"fr", weak, Figure::total, 0, "montant"},
+        {"fr", strong, Figure::tax, 0, "tva taxe"},
+        {"fr", weak, Figure::tender, 0, "espèces especes paiement payé réglé regle chèque cheque"},
+        {"fr", weak, Figure::tender, flagGoods, "carte"},
+        {"fr", weak, Figure::change, 0, "rendu monnaie"},
+        {"fr", weak, Figure::balance, 0, "payer"},
+        {"fr", strong, Figure::discount, 0, "remise réduction reduction"},
+        {"fr", strong, Figure::charge, 0, "pourboire"},
+        {"fr", strong, Figure::rounding, 0, "arrondi"},
+        {"fr", weak, Figure::deposit, flagGoods, "consigne"},
+        {"fr", weak, Figure::count, 0, "quantité quantite qté qte"},
+        {"fr", modifier, std::nullopt, 0, "brut"},
+        {"fr", modifier, std::nullopt, flagMakesSubtotal, "sous"},
+        {"fr", modifier, std::nullopt, flagRefund, "remboursement"},
+        {"fr", modifier, std::nullopt, flagIncludes, "ttc compris comprise"},
+        {"fr", modifier, std::nullopt, flagExcludes, "hors"},
+
+        // Italian.
+        {"it", weak, Figure::total, 0, "totale importo"},
+        {"it", strong, Figure::subtotal, 0, "subtotale imponibile"},
+        {"it", strong, Figure::tax, 0, "iva"},
+        {"it", weak, Figure::tax, 0, "imposta imposte"},
+        {"it", weak, Figure::tender, 0, "contanti contante pagamento pagato bancomat"},
+        {"it", weak, Figure::tender, flagGoods, "carta"},
+        {"it", weak, Figure::change, 0, "resto"},
+        {"it", weak, Figure::balance, 0, "pagare saldo"},
+        {"it", strong, Figure::discount, 0, "sconto sconti abbuono"},
+        {"it", weak, Figure::charge, flagService, "servizio"},
+        {"it", strong, Figure::rounding, 0, "arrotondamento"},
+        {"it", weak, Figure::count, 0, "pezzi"},
+        {"it", modifier, std::nullopt, 0, "complessivo complessiva generale articoli"},
+        {"it", modifier, std::nullopt, flagMakesSubtotal, "parziale"},
+        {"it", modifier, std::nullopt, flagRefund, "reso rimborso"},
+        {"it", modifier, std::nullopt, flagIncludes, "inclusa incluso compresa compreso cui"},
+
+        // Spanish.
+        {"es", weak, Figure::total, 0, "importe"},
+        {"es", strong, Figure::subtotal, 0, "imponible"},
+        {"es", strong, Figure::tax, 0, "impuesto impuestos"},
+        {"es", weak, Figure::tender, 0, "efectivo tarjeta pago pagado entregado"},
+        {"es", weak, Figure::change, 0, "cambio vuelto vuelta"},
+        {"es", strong, Figure::discount, 0, "descuento descuentos"},
+        {"es", strong, Figure::charge, 0, "propina"},
+        {"es", strong, Figure::rounding, 0, "redondeo"},
+        {"es", weak, Figure::count, 0, "cantidad"},
+        {"es", modifier, std::nullopt, 0, "base"},
+        {"es", modifier, std::nullopt, flagService, "servicio"},
+        {"es", modifier, std::nullopt, flagMakesSubtotal, "parcial"},
+        {"es", modifier, std::nullopt, flagRefund, "devolución devolucion reembolso"},
+        {"es", modifier, std::nullopt, flagIncludes, "incluido incluida incluidos"},
+
+        // Dutch.
+        {"nl", weak, Figure::total, 0, "totaal bedrag"},
+        {"nl", strong, Figure::subtotal, 0, "subtotaal"},
+        {"nl", strong, Figure::tax, 0, "btw"},
+        {"nl", weak, Figure::tender, 0, "contant pinnen betaald betaling"},
+        {"nl", weak, Figure::tender, flagGoods, "pin"},
+        {"nl", strong, Figure::change, 0, "wisselgeld"},
+        {"nl", weak, Figure::change, 0, "terug"},
+        {"nl", weak, Figure::balance, 0, "betalen"},
+        {"nl", strong, Figure::discount, 0, "korting"},
+        {"nl", weak, Figure::deposit, flagGoods, "statiegeld"},
+        {"nl", strong, Figure::charge, 0, "fooi"},
+        {"nl", strong, Figure::rounding, 0, "afronding"},
+        {"nl", weak, Figure::count, 0, "aantal"},
+        {"nl", modifier, std::nullopt, flagService, "bediening"},
+        {"nl", modifier, std::nullopt, flagIncludes, "inclusief inbegrepen"},
+
+        // Swedish.
+        {"sv", weak, Figure::total, 0, "totalt summa belopp"},
+        {"sv", strong, Figure::tax, 0, "moms"},
+        {"sv", weak, Figure::tender, 0, "kontant kontanter betalning betalt"},
+        {"sv", weak, Figure::tender, flagGoods, "kort"},
+        {"sv", strong, Figure::change, 0, "växel vaxel"},
+        {"sv", weak, Figure::change, 0, "tillbaka"},
+        {"sv", weak, Figure::balance, 0, "betala"},
+        {"sv", weak, Figure::deposit, flagGoods, "pant"},
+        {"sv", strong, Figure::charge, 0, "dricks"},
+        {"sv", strong, Figure::rounding, 0, "avrundning öresavrundning oresavrundning"},
+        {"sv", weak, Figure::count, 0, "antal"},
+        {"sv", modifier, std::nullopt, flagIncludes, "varav"},
+
+        // Polish.
+        {"pl", weak, Figure::total, 0, "suma razem kwota"},
+        {"pl", strong, Figure::total, 0, "należność naleznosc"},
+        {"pl", weak, Figure::balance, 0, "zapłaty zaplaty"},
+        {"pl", strong, Figure::tax, flagInclusiveTax, "ptu"},
+        {"pl", strong, Figure::tax, flagTaxBase, "opodatkowana opodatkowanej opodatk"},
+        {"pl", weak, Figure::tender, 0, "gotówka gotowka płatność platnosc zapłacono zaplacono przelew"},
+        {"pl", weak, Figure::tender, flagGoods, "karta"},
+        {"pl", strong, Figure::change, 0, "reszta"},
+        {"pl", strong, Figure::discount, 0, "rabat upust"},
+        {"pl", weak, Figure::charge, 0, "opłata oplata"},
+        {"pl", strong, Figure::rounding, 0, "zaokrąglenie zaokraglenie"},
+        {"pl", weak, Figure::count, 0, "ilość ilosc"},
+        {"pl", modifier, std::nullopt, 0, "sprzedaż sprzedaz"},
+        {"pl", modifier, std::nullopt, flagService, "serwis serwisowa serwisu"},
+        {"pl", modifier, std::nullopt, flagRefund, "zwrot"},
+
+        // Turkish.
+        {"tr", weak, Figure::total, 0, "toplam tutar"},
+        {"tr", strong, Figure::tax, 0, "kdv"},
+        {"tr", weak, Figure::tender, 0, "nakit ödeme odeme"},
+        {"tr", weak, Figure::tender, flagGoods, "kart"},
+        {"tr", strong, Figure::change, 0, "paraüstü paraustu"},
+        {"tr", weak, Figure::change, 0, "üstü ustu"},
+        {"tr", strong, Figure::discount, 0, "indirim"},
+        {"tr", strong, Figure::charge, 0, "bahşiş bahsis"},
+        {"tr", strong, Figure::rounding, 0, "yuvarlama"},
+        {"tr", weak, Figure::count, 0, "adet"},
+        {"tr", modifier, std::nullopt, flagService, "servis"},
+        {"tr", modifier, std::nullopt, flagMakesSubtotal, "ara"},
+        {"tr", modifier, std::nullopt, flagIncludes, "dahil"},
+
+        // Malay and Indonesian.
+        {"ms", weak, Figure::total, 0, "jumlah"},
+        {"ms", strong, Figure::subtotal, 0, "subjumlah"},
+        {"ms", strong, Figure::tax, 0, "cukai pajak ppn"},
+        {"ms", weak, Figure::tender, 0, "tunai bayar bayaran pembayaran dibayar kredit"},
+        {"ms", weak, Figure::tender, flagGoods, "kad kartu"},
+        {"ms", weak, Figure::change, 0, "baki kembali kembalian"},
+        {"ms", strong, Figure::discount, 0, "diskaun diskon potongan"},
+        {"ms", weak, Figure::charge, 0, "caj biaya"},
+        {"ms", strong, Figure::rounding, 0, "pembulatan pelarasan"},
+        {"ms", weak, Figure::count, 0, "kuantiti kuantitas"},
+        {"ms", modifier, std::nullopt, 0, "besar keseluruhan bersih semua"},
+        {"ms", modifier, std::nullopt, flagService, "perkhidmatan layanan"},
+        {"ms", modifier, std::nullopt, flagMakesSubtotal, "kecil"},
+        {"ms", modifier, std::nullopt, flagIncludes, "termasuk"},
+
+        // Arabic, as the Gulf's bilingual tills print it.
+        {"ar", weak, Figure::total, 0, "المجموع الإجمالي الاجمالي"},
+        {"ar", strong, Figure::tax, 0, "ضريبة الضريبة"},
+        {"ar", weak, Figure::tender, 0, "نقدا نقدي"},
+        {"ar", weak, Figure::change, 0, "الباقي"},
+        {"ar", strong, Figure::discount, 0, "خصم"},
+        {"ar", modifier, std::nullopt, flagService, "خدمة"},
+    };
+    return groups;
+}
+
+// The short forms tills print, each for the one word it stands for: a closed
+// table, so that no word is read as a figure for its first letters.
+struct ShortForm {
+    const char *text;
+    Weight weight;
+    std::optional<Figure> figure;
+    unsigned flags;
+};
+const QList<ShortForm> &shortForms()
+{
+    using enum Weight;
+    static const QList<ShortForm> forms{
+        {"ttl", weak, Figure::total, 0},
+        {"tot", weak, Figure::total, 0},
+        {"totl", weak, Figure::total, 0},
+        {"amt", weak, Figure::total, 0},
+        {"amnt", weak, Figure::total, 0},
+        {"subtot", strong, Figure::subtotal, 0},
+        {"rnd", weak, Figure::rounding, 0},
+        {"rndg", strong, Figure::rounding, 0},
+        {"rnding", strong, Figure::rounding, 0},
+        {"adjmt", weak, Figure::rounding, 0},
+        {"tndr", weak, Figure::tender, 0},
+        {"tend", weak, Figure::tender, 0},
+        {"tendrd", strong, Figure::tender, 0},
+        {"pymt", weak, Figure::tender, 0},
+        {"pmt", weak, Figure::tender, 0},
+        {"pymnt", weak, Figure::tender, 0},
+        {"paymt", weak, Figure::tender, 0},
+        {"rcvd", weak, Figure::tender, 0},
+        {"chng", weak, Figure::change, 0},
+        {"chge", weak, Figure::change, 0},
+        {"bal", weak, Figure::balance, 0},
+        {"blnc", weak, Figure::balance, 0},
+        {"qnty", weak, Figure::count, 0},
+        {"qtty", weak, Figure::count, 0},
+        {"quant", weak, Figure::count, 0},
+        {"cnt", weak, Figure::count, 0},
+        {"disc", weak, Figure::discount, flagGoods},
+        {"dsc", weak, Figure::discount, 0},
+        {"dscnt", weak, Figure::discount, 0},
+        {"disct", weak, Figure::discount, 0},
+        {"chrg", weak, Figure::charge, 0},
+        {"chrgs", weak, Figure::charge, 0},
+        {"svc", modifier, std::nullopt, flagService},
+        {"srv", modifier, std::nullopt, flagService},
+        {"serv", modifier, std::nullopt, flagService},
+        {"srvc", modifier, std::nullopt, flagService},
+        {"chg", weak, Figure::change, flagUnsettled},
+    };
+    return forms;
+}
+
+const QHash<QString, FigureWord> &figureWords()
+{
+    static const QHash<QString, FigureWord> table = [] {
+        QHash<QString, FigureWord> out;
+        for (const Group &group : vocabularyGroups()) {
+            for (const QString &word : QString::fromUtf8(group.words).split(u' ', Qt::SkipEmptyParts)) {
+                if (!out.contains(word))
+                    out.insert(word, FigureWord{group.weight, group.figure, group.flags});
+            }
+        }
+        for (const ShortForm &form : shortForms()) {
+            const QString word = QString::fromLatin1(form.text);
+            if (!out.contains(word))
+                out.insert(word, FigureWord{form.weight, form.figure, form.flags});
+        }
+        return out;
+    }();
+    return table;
+}
+
+// Figure words of the scripts written without blanks between words, found
+// inside a run of letters, the longer before the shorter they hold.
+struct InnerWord {
+    QString text;
+    Figure figure;
+    unsigned flags = 0;
+};
+const QList<InnerWord> &innerFigureWords()
+{
+    static const QList<InnerWord> words{
+        {u"内消費税"_s, Figure::tax, flagIncludes},
+        {u"税込"_s, Figure::tax, flagIncludes},
+        {u"内税"_s, Figure::tax, flagIncludes},
+        {u"外税"_s, Figure::tax, flagExcludes},
+        {u"含税"_s, Figure::tax, flagIncludes},
+        {u"消費税"_s, Figure::tax},
+        {u"税额"_s, Figure::tax},
+        {u"税額"_s, Figure::tax},
+        {u"부가가치세"_s, Figure::tax},
+        {u"부가세"_s, Figure::tax},
+        {u"小計"_s, Figure::subtotal},
+        {u"小计"_s, Figure::subtotal},
+        {u"공급가액"_s, Figure::subtotal},
+        {u"総合計"_s, Figure::total},
+        {u"合計"_s, Figure::total},
+        {u"合计"_s, Figure::total},
+        {u"総額"_s, Figure::total},
+        {u"总计"_s, Figure::total},
+        {u"お会計"_s, Figure::total},
+        {u"합계"_s, Figure::total},
+        {u"총액"_s, Figure::total},
+        {u"サービス料"_s, Figure::charge, flagService},
+        {u"服务费"_s, Figure::charge, flagService},
+        {u"服務費"_s, Figure::charge, flagService},
+        {u"봉사료"_s, Figure::charge, flagService},
+        {u"預り"_s, Figure::tender},
+        {u"預かり"_s, Figure::tender},
+        {u"現金"_s, Figure::tender},
+        {u"现金"_s, Figure::tender},
+        {u"实收"_s, Figure::tender},
+        {u"クレジット"_s, Figure::tender},
+        {u"받은금액"_s, Figure::tender},
+        {u"현금"_s, Figure::tender},
+        {u"카드"_s, Figure::tender},
+        {u"お釣"_s, Figure::change},
+        {u"釣銭"_s, Figure::change},
+        {u"おつり"_s, Figure::change},
+        {u"找零"_s, Figure::change},
+        {u"거스름돈"_s, Figure::change},
+        {u"値引"_s, Figure::discount},
+        {u"割引"_s, Figure::discount},
+        {u"折扣"_s, Figure::discount},
+        {u"优惠"_s, Figure::discount},
+        {u"할인"_s, Figure::discount},
+        {u"抹零"_s, Figure::rounding},
+        {u"点数"_s, Figure::count},
+        {u"個数"_s, Figure::count},
+    };
+    return words;
+}
+
+// Long figure words that recognition often damages by a letter ("TOTA",
+// "TOTAI", "CHANQE", "SUBTOTAI"): a word of four letters or more one edit
+// from one of these, with its first letter right, is that word. Short words
+// and words close to common item names ("round" and "pound", "price" and
+// "prize") are matched exactly.
+const QStringList &damagedForms()
+{
+    static const QStringList words{
+        u"total"_s,   u"subtotal"_s,  u"rounding"_s,  u"tendered"_s,   u"change"_s,    u"amount"_s,
+        u"balance"_s, u"payment"_s,   u"discount"_s,  u"adjustment"_s, u"inclusive"_s, u"exclusive"_s,
+        u"taxable"_s, u"including"_s, u"excluding"_s, u"quantity"_s,   u"jumlah"_s,    u"zwischensumme"_s};
+    return words;
+}
+
+// Recognition damages a letter inside a word, seldom the first: "TOTA",
+// "CHANQE" are figures' labels, "mount" and "Valance" are not.
+bool withinOneEdit(QStringView a, QStringView b)
+{
+    if (a.isEmpty() || b.isEmpty() || a.front() != b.front())
+        return false;
+    if (a.size() > b.size())
+        std::swap(a, b);
+    if (b.size() - a.size() > 1)
+        return false;
+    qsizetype i = 0;
+    while (i < a.size() && a[i] == b[i])
+        ++i;
+    if (a.size() == b.size())
+        return a.mid(i + 1) == b.mid(i + 1);
+    return a.mid(i) == b.mid(i + 1);
+}
+
+bool isAsciiLetters(QStringView word)
+{
+    return std::all_of(word.begin(), word.end(), [](QChar c) { return c.unicode() >= u'a' && c <= u'z'; });
+}
+
+// What one lower-cased word says by itself: the word, its plural, a short
+// form of the table, or the word with a letter damaged.
+std::optional<FigureWord> lookupFigureWord(QStringView word)
+{
+    const QHash<QString, FigureWord> &words = figureWords();
+    const QString text = word.toString();
+    if (const auto it = words.constFind(text); it != words.cend())
+        return *it;
+    if (word.size() > 3 && word.endsWith(u's')) {
+        if (const auto it = words.constFind(text.chopped(1)); it != words.cend())
+            return *it;
+    }
+    // Recognition reads a "Q" as an "O": "OTY", "OUANTITY".
+    if (word.size() >= 3 && word.front() == u'o') {
+        if (const auto it = words.constFind(u'q' + text.mid(1)); it != words.cend())
+            return *it;
+    }
+    if (word.size() >= 4) {
+        for (const QString &form : damagedForms()) {
+            if (withinOneEdit(word, form))
+                return words.value(form);
+        }
+    }
+    // A long word with two letters misread in place: "SUBIUTAL", "R0UNDlNG".
+    if (word.size() >= 8) {
+        for (const QString &form : damagedForms()) {
+            if (form.size() != word.size() || form.front() != word.front())
+                continue;
+            qsizetype differ = 0;
+            for (qsizetype i = 0; i < word.size() && differ <= 2; ++i)
+                differ += form[i] != word[i] ? 1 : 0;
+            if (differ <= 2)
+                return words.value(form);
+        }
+    }
+    return std::nullopt;
+}
+
+// What one lower-cased word of a label says, digits already read as the
+// letters they look like; also figure words written together with a
+// qualifier in front ("subttl", "grandtotal", "nettamt").
+std::optional<FigureWord> figureWordOf(const QString &word)
+{
+    // Longer than any figure word, damaged or not.
+    if (word.size() > 24)
+        return std::nullopt;
+    if (const std::optional<FigureWord> w = lookupFigureWord(word))
+        return w;
+    for (const char *head : {"sub", "grand", "nett", "net", "gross"}) {
+        const QLatin1String h(head);
+        if (word.size() < h.size() + 3 || !word.startsWith(h))
+            continue;
+        std::optional<FigureWord> rest = lookupFigureWord(QStringView(word).mid(h.size()));
+        if (!rest || !rest->figure)
+            continue;
+        if (h == "sub"_L1 && rest->figure == Figure::total)
+            rest->figure = Figure::subtotal;
+        return rest;
+    }
+    return std::nullopt;
+}
+
+// The words of three or more letters of a label, by what they say; shorter
+// words (codes, "RM", "no", "x") say nothing either way, nor do a currency's
+// code and units.
+struct LabelWords {
+    int strong = 0;
+    int weak = 0;
+    int modifier = 0;
+    int other = 0;
+    bool rate = false;
+    unsigned flags = 0;        // of every word read
+    bool allGoods = true;      // every strong or weak word also names goods
+    bool nameAfterTax = false; // a tax word heads the label and a word of a name follows it
+    bool headedByName = false; // the first word that counts names no figure
+    // The figures named, one bit each.
+    uint32_t figures = 0;
+
+    bool names(Figure f) const { return figures & (1u << unsigned(f)); }
+    void add(Figure f) { figures |= 1u << unsigned(f); }
+    void remove(Figure f) { figures &= ~(1u << unsigned(f)); }
+};
+
+// What one word of a label says: nothing (a currency's code, a unit), a
+// figure word, or another word. Receipts repeat their words, so each thread
+// keeps the answers it worked out, by the word alone: whether the word has
+// letters enough to count is the caller's to say.
+struct TokenMeaning {
+    bool counts = false;
+    std::optional<FigureWord> word;
+};
+
+bool isUnitToken(const QString &token)
+{
+    static const QSet<QString> units{u"pc"_s,  u"pcs"_s,   u"pce"_s, u"pkt"_s, u"pkts"_s, u"kg"_s, u"kgs"_s,
+                                     u"gm"_s,  u"gr"_s,    u"ltr"_s, u"lt"_s,  u"ml"_s,   u"ea"_s, u"nos"_s,
+                                     u"btl"_s, u"ctn"_s,   u"pk"_s,  u"lb"_s,  u"lbs"_s,  u"oz"_s, u"stk"_s,
+                                     u"st"_s,  u"stück"_s, u"kpl"_s, u"doz"_s, u"pr"_s};
+    return units.contains(token);
+}
+
+const TokenMeaning &tokenMeaning(const QString &token)
+{
+    thread_local QHash<QString, TokenMeaning> known;
+    if (const auto it = known.constFind(token); it != known.cend())
+        return *it;
+    if (known.size() > 4096)
+        known.clear();
+    // A currency's code says nothing in a label ("TOTAL MYR", "SUMA PLN").
+    static const QSet<QString> currencies = [] {
+        QSet<QString> codes;
+        QStringList marks = localCurrencyMarks();
+        for (const CurrencySymbol &row : currencySymbolTable())
+            marks.append(row.code);
+        for (const QString &region : taxProfiles().keys()) {
+            if (const std::optional<QString> code = currencyCode(region))
+                marks.append(*code);
+        }
+        for (const QString &mark : marks) {
+            const QString lower = mark.toLower();
+            if (lower.size() == 3 && isAsciiLetters(lower))
+                codes.insert(lower);
+        }
+        return codes;
+    }();
+    TokenMeaning m;
+    m.counts = !currencies.contains(token) && !isUnitToken(token);
+    if (m.counts)
+        m.word = figureWordOf(token);
+    // The token may be a view of a caller's buffer: the table keeps a copy.
+    return *known.insert(QString(token.constData(), token.size()), m);
+}
+
+LabelWords labelWords(QStringView label)
+{
+    LabelWords out;
+    // The word being read, lower-cased, with digits read as the letters they
+    // look like ("TOTA1", "T0TAL", "5UBTOTAL"); a longer word than any
+    // figure word is only counted.
+    constexpr qsizetype most = 24;
+    char16_t word[most];
+    qsizetype length = 0;
+    qsizetype letters = 0;
+    qsizetype cjkStart = -1; // a run of a script written without blanks starts here
+    // "SUB TOTAL", "S/TOTAL": a total after "sub" is the subtotal.
+    bool afterSub = false;
+    // The first two words that count, for telling "Tourism tax" (a tax)
+    // from "TAX FORMS" (a name headed by a tax word).
+    int counted = 0;
+    bool firstIsTax = false;
+    const auto count = [&](const FigureWord &w) {
+        if (w.weight == Weight::strong)
+            ++out.strong;
+        else if (w.weight == Weight::weak)
+            ++out.weak;
+        else
+            ++out.modifier;
+        out.flags |= w.flags;
+        if (w.weight != Weight::modifier && !(w.flags & flagGoods))
+            out.allGoods = false;
+        if (w.figure)
+            out.add(*w.figure);
+        if (counted == 0)
+            firstIsTax = w.figure == Figure::tax && (w.flags & flagHeadsName);
+        ++counted;
+    };
+    const auto countOther = [&] {
+        ++out.other;
+        if (counted == 0)
+            out.headedByName = true;
+        if (counted == 1 && firstIsTax)
+            out.nameAfterTax = true;
+        ++counted;
+    };
+    const auto close = [&](qsizetype end) {
+        if (cjkStart >= 0) {
+            const QStringView run = label.mid(cjkStart, end - cjkStart);
+            const auto found = std::find_if(innerFigureWords().cbegin(), innerFigureWords().cend(),
+                                            [&](const InnerWord &w) { return run.contains(w.text); });
+            if (found != innerFigureWords().cend()) {
+                count(FigureWord{Weight::strong, found->figure, found->flags});
+                // "税込合計": a total that includes the tax names the total too.
+                if (found->flags & flagIncludes) {
+                    for (const InnerWord &w : innerFigureWords()) {
+                        if (w.figure == Figure::total && run.contains(w.text))
+                            out.add(Figure::total);
+                    }
+                }
+            } else {
+                ++out.other;
+                ++counted;
+            }
+        } else if (length > most) {
+            countOther();
+            afterSub = false;
+        } else if (letters >= 3) {
+            // Words of fewer letters (codes, "RM", "no", "x", "RM5") say nothing.
+            const QString token = QString::fromRawData(reinterpret_cast<const QChar *>(word), length);
+            const TokenMeaning &m = tokenMeaning(token);
+            if (m.counts && m.word) {
+                FigureWord w = *m.word;
+                if (afterSub && w.figure == Figure::total)
+                    w.figure = Figure::subtotal;
+                count(w);
+                afterSub = token == u"sub"_s;
+            } else if (m.counts) {
+                countOther();
+                afterSub = false;
+            }
+        }
+        length = 0;
+        letters = 0;
+        cjkStart = -1;
+    };
+    const auto append = [&](char16_t c) {
+        if (length < most)
+            word[length] = c;
+        ++length;
+    };
+    for (qsizetype i = 0; i < label.size(); ++i) {
+        const QChar c = label[i];
+        // A combining mark stays inside its word ("DAHİL" lower-cases to a
+        // dotted i).
+        if (c.unicode() >= 0x300 && length > 0 && c.isMark())
+            continue;
+        if (c.isLetter()) {
+            const bool cjk = isCjkLetter(c);
+            if (cjk != (cjkStart >= 0) && (length > 0 || cjkStart >= 0))
+                close(i);
+            if (cjk) {
+                if (cjkStart < 0)
+                    cjkStart = i;
+                continue;
+            }
+            append(c.toLower().unicode());
+            ++letters;
+        } else if (c.isDigit() && cjkStart < 0) {
+            append(c == u'0' ? u'o' : c == u'1' ? u'l' : c == u'5' ? u's' : c.unicode());
+        } else if ((c == u'/' || c == u'.') && length == 1 && word[0] == u's' && i + 1 < label.size() &&
+                   label[i + 1].isLetter()) {
+            // "S/TOTAL", "S.TOTAL": short for "sub".
+            length = 0;
+            letters = 0;
+            afterSub = true;
+        } else {
+            close(i);
+            out.rate = out.rate || c == u'%';
+        }
+    }
+    close(label.size());
+    // "NO. OF ITEMS", "NUMBER OF ARTICLES": a count.
+    if (out.strong + out.weak == 0 && out.modifier > 0 && out.other == 0) {
+        static const RegexPattern numberOf(
+            u"\\b(?:no|number)\\b\\.?\\s*of\\s+(?:items?|articles?|pieces|pcs)\\b"_s,
+            RegexPattern::Case::Insensitive);
+        if (numberOf.matches(label.toString())) {
+            ++out.weak;
+            out.add(Figure::count);
+            out.allGoods = false;
+        }
+    }
+    // A service word beside a rate: "SVC 10%", "Bedienung 10%".
+    if ((out.flags & flagService) && out.rate && out.strong + out.weak == 0) {
+        ++out.weak;
+        out.add(Figure::charge);
+        out.allGoods = false;
+    }
+    // "SOUS-TOTAL", "JUMLAH KECIL", "ARA TOPLAM", "TOTALE PARZIALE".
+    if ((out.flags & flagMakesSubtotal) && out.names(Figure::total) && !out.names(Figure::subtotal)) {
+        out.remove(Figure::total);
+        out.add(Figure::subtotal);
+    }
+    // "SVC CHG", "CHG 10%": a charge. "CHG DUE": change. Alone: either.
+    if (out.flags & flagUnsettled) {
+        if ((out.flags & flagService) || out.rate) {
+            out.add(Figure::charge);
+            out.flags &= ~unsigned(flagUnsettled);
+            if (!out.names(Figure::balance))
+                out.remove(Figure::change);
+        } else if (out.names(Figure::balance) || out.names(Figure::total)) {
+            out.flags &= ~unsigned(flagUnsettled);
+        }
+    }
+    return out;
+}
+
+bool namesAFigure(const LabelWords &words)
+{
+    if (words.nameAfterTax && !words.rate && !(words.flags & (flagIncludes | flagExcludes)))
+        return false;
+    if (words.strong + words.weak == 0)
+        // A rate with nothing but codes beside it: "ZR @ 0%", "T1 8.25 %".
+        return words.rate && words.other == 0 && words.modifier == 0;
+    // A name with a tax's mark after it ("MEE GORENG SST 6%"): words of a
+    // name head the label, and nothing but one tax word and its rate follow.
+    if (words.rate && words.headedByName && words.other >= 2 && words.strong == 1 && words.weak == 0 &&
+        words.modifier == 0 && words.figures == (1u << unsigned(Figure::tax)))
+        return false;
+    // A tax's name beside its rate names the tax whatever else the label
+    // holds ("TAX AMT INCL. GST @ 6%" with words recognition garbled).
+    if (words.rate && words.strong > 0 && words.names(Figure::tax))
+        return true;
+    // One word besides a tax name, or besides a figure and a rate, still
+    // names a figure ("Service tax", "Takeout total incl. GST", "TOTAL 0%
+    // SUPPLIES"); beside weak words alone, none.
+    return words.other == 0 || ((words.strong > 0 || words.rate) && words.other <= 1);
+}
+
+// Of the figures a label names, the one the line states: a count over the
+// total it counts ("TOTAL QTY"), change over what is due ("CHANGE DUE"), a
+// total over the tax it includes ("GRAND TOTAL INCL. VAT"), a tax over the
+// total of it ("SUMA PTU").
+Figure headFigure(const LabelWords &words)
+{
+    static const Figure order[] = {Figure::subtotal, Figure::tax,     Figure::rounding, Figure::discount,
+                                   Figure::charge,   Figure::change,  Figure::count,    Figure::tender,
+                                   Figure::balance,  Figure::deposit, Figure::total};
+    const bool totalIncludingTax = (words.flags & (flagIncludes | flagExcludes)) &&
+                                   (words.names(Figure::total) || words.names(Figure::balance));
+    // "TOTAL EXCL. VAT": the amount before the tax.
+    if ((words.flags & flagExcludes) && words.names(Figure::total) && words.names(Figure::tax) &&
+        !(words.flags & flagIncludes))
+        return Figure::subtotal;
+    for (const Figure f : order) {
+        if (f == Figure::tax && totalIncludingTax)
+            continue;
+        if (words.names(f))
+            return f;
+    }
+    return words.rate ? Figure::tax : Figure::total;
+}
+
+std::optional<Figure> figureOf(const LabelWords &words)
+{
+    if (!namesAFigure(words))
+        return std::nullopt;
+    const Figure head = headFigure(words);
+    // A deposit is charged with the goods it is paid on: a row of its own
+    // ("PFAND 0.25") is an item, not a figure of the bill.
+    if (head == Figure::deposit)
+        return std::nullopt;
+    return head;
+}
+
+bool namesServiceCharge(const LabelWords &words, QStringView label)
+{
+    const bool serviceWord = words.flags & flagService;
+    if ((serviceWord && words.names(Figure::charge)) || (words.names(Figure::charge) && words.rate))
+        return namesAFigure(words);
+    // "S/C 10%", "SC 10%": the short form beside a rate.
+    QStringView trimmed = label;
+    while (!trimmed.isEmpty() && (trimmed.front() == u' ' || trimmed.front() == u'\t'))
+        trimmed = trimmed.mid(1);
+    for (const QStringView form : {u"s/c", u"s.c", u"s/chg", u"sc"}) {
+        if (trimmed.startsWith(form, Qt::CaseInsensitive) &&
+            (trimmed.size() == form.size() || !trimmed[form.size()].isLetter()))
+            return words.rate || words.names(Figure::charge) || trimmed.size() == form.size();
+    }
+    return false;
+}
+
+TermWeight tw(const char *term, double weight)
+{
+    return {QString::fromUtf8(term), weight};
+}
+
+QStringList wordList(std::initializer_list<const char *> list)
+{
+    QStringList out;
+    for (const char *w : list)
+        out.append(QString::fromUtf8(w));
+    return out;
+}
+
+} // namespace
+
+bool isCjkLetter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x3040 && u <= 0x30ff) || (u >= 0x3400 && u <= 0x9fff) || (u >= 0xac00 && u <= 0xd7af) ||
+           (u >= 0xf900 && u <= 0xfaff);
+}
+
+LabelReading readReceiptLabel(QStringView label)
+{
+    const LabelWords words = labelWords(label);
+    LabelReading out;
+    out.figure = figureOf(words);
+    const LabelWords *read = &words;
+    LabelWords beforeColon;
+    if (!out.figure) {
+        const qsizetype colon = label.indexOf(u':');
+        if (colon > 0) {
+            beforeColon = labelWords(label.left(colon));
+            out.figure = figureOf(beforeColon);
+            if (out.figure)
+                read = &beforeColon;
+        }
+    }
+    out.serviceCharge = namesServiceCharge(words, label);
+    out.goodsName = words.nameAfterTax && !out.figure;
+    out.discount = words.names(Figure::discount) && (namesAFigure(words) || words.other <= 2);
+    out.rate = words.rate;
+    if (out.figure) {
+        out.goodsWords = read->allGoods && read->strong == 0 && !read->rate;
+        out.unsettled = read->flags & flagUnsettled;
+        out.includesTax =
+            (read->flags & flagInclusiveTax) ||
+            ((read->flags & flagIncludes) && (read->names(Figure::tax) || read->names(Figure::total)));
+        out.refund = read->flags & flagRefund;
+        out.named = read->figures;
+        out.taxBase = read->flags & flagTaxBase;
+    }
+    return out;
+}
+
+std::optional<Figure> labelFigure(QStringView label)
+{
+    return figureOf(labelWords(label));
+}
+
+bool mayNameFigure(QStringView lower)
+{
+    static const TermSet words = [] {
+        QStringList out;
+        for (const Group &group : vocabularyGroups()) {
+            if (group.figure)
+                out += QString::fromUtf8(group.words).split(u' ', Qt::SkipEmptyParts);
+        }
+        for (const ShortForm &form : shortForms())
+            out.append(QString::fromLatin1(form.text));
+        for (const InnerWord &w : innerFigureWords())
+            out.append(w.text);
+        out += {u"%"_s, u"s/c"_s, u"s.c"_s, u"tota"_s, u"subt"_s};
+        out.removeDuplicates();
+        return TermSet(out);
+    }();
+    return words.foundIn(lower);
+}
+
+bool mayNameBillFigure(QStringView lower)
+{
+    static const TermSet words = [] {
+        // A charge is named beside a word of service or a rate: the charge
+        // words themselves ("fee" in "coffee") need not be looked for.
+        QStringList out{u"chg"_s, u"s/c"_s, u"s.c"_s};
+        const unsigned marks = flagIncludes | flagInclusiveTax | flagService;
+        for (const Group &group : vocabularyGroups()) {
+            if (group.figure == Figure::rounding || (group.flags & marks) ||
+                (group.figure == Figure::discount && group.weight == Weight::strong))
+                out += QString::fromUtf8(group.words).split(u' ', Qt::SkipEmptyParts);
+        }
+        for (const ShortForm &form : shortForms()) {
+            if (form.figure == Figure::rounding)
+                out.append(QString::fromLatin1(form.text));
+        }
+        for (const InnerWord &w : innerFigureWords()) {
+            if (w.figure == Figure::rounding || (w.flags & marks))
+                out.append(w.text);
+        }
+        out += {u"%"_s, u"round"_s, u"rounding"_s, u"disc"_s};
+        out.removeDuplicates();
+        return TermSet(out);
+    }();
+    return words.foundIn(lower);
+}
+
+const QStringList &serviceChargeMarks()
+{
+    static const QStringList marks = [] {
+        QStringList out{u"s/c"_s, u"s.c"_s, u"sc"_s, u"chg"_s};
+        for (const Group &group : vocabularyGroups()) {
+            if (group.figure == Figure::charge || (group.flags & flagService))
+                out += QString::fromUtf8(group.words).split(u' ', Qt::SkipEmptyParts);
+        }
+        for (const ShortForm &form : shortForms()) {
+            if (form.figure == Figure::charge || (form.flags & flagService))
+                out.append(QString::fromLatin1(form.text));
+        }
+        for (const InnerWord &w : innerFigureWords()) {
+            if (w.flags & flagService)
+                out.append(w.text);
+        }
+        out.removeDuplicates();
+        return out;
+    }();
+    return marks;
+}
+
+// ---------------------------------------------------------------------------
+// The weighted term lists.
+
+const TermWeights &defaultTotalTerms()
+{
+    static const TermWeights terms{
+        tw("grand total", 3.0),    tw("total due", 3.0),     tw("amount due", 3.0),
+        tw("order total", 3.0),    tw("balance due", 3.0),   tw("balance to pay", 3.0),
+        tw("amount charged", 3.0), tw("invoice total", 3.0), tw("sale total", 3.0),
+        tw("sales total", 3.0),    tw("final total", 3.0),   tw("charge total", 3.0),
+        tw("total purchase", 2.5), tw("amount paid", 2.5),   tw("total", 1.5),
+        tw("amount", 1.0)};
+    return terms;
+}
+
+const TermWeights &defaultSubtotalTerms()
+{
+    static const TermWeights terms{tw("subtotal", 3.0), tw("sub total", 3.0), tw("sub-total", 3.0),
+                                   tw("merchandise", 1.0)};
+    return terms;
+}
+
+const TermWeights &defaultTaxTerms()
+{
+    static const TermWeights terms{tw("sales tax", 3.0), tw("estimated tax", 3.0), tw("est tax", 3.0),
+                                   tw("total tax", 3.0), tw("gst", 3.0),           tw("hst", 3.0),
+                                   tw("pst", 3.0),       tw("vat", 3.0),           tw("consumption tax", 3.0),
+                                   tw("state tax", 3.0), tw("city tax", 3.0),      tw("tax", 2.0)};
+    return terms;
+}
+
+namespace {
+
+const QHash<QString, RegionLexicon> &regionLexicons()
+{
+    static const QHash<QString, RegionLexicon> table{
+        {u"DE"_s,
+         {{tw("gesamtbetrag", 3.0), tw("endbetrag", 3.0), tw("zu zahlen", 2.5), tw("gesamt", 1.5)},
+          {tw("zwischensumme", 3.0), tw("nettobetrag", 2.5), tw("netto", 1.5)},
+          {tw("mehrwertsteuer", 3.0), tw("umsatzsteuer", 3.0), tw("mwst", 3.0), tw("ust", 2.0)}}},
+        {u"FR"_s,
+         {{tw("montant total", 3.0), tw("total ttc", 3.0), tw("total à payer", 2.5)},
+          {tw("sous-total", 3.0), tw("total ht", 2.5)},
+          {tw("tva", 3.0)}}},
+        {u"JP"_s,
+         {{tw("合計", 3.0), tw("総額", 2.5), tw("お会計", 2.5)},
+          {tw("小計", 3.0)},
+          {tw("消費税", 3.0), tw("内税", 2.0)}}},
+        {u"IT"_s,
+         {{tw("totale complessivo", 3.0), tw("totale", 1.5)},
+          {tw("imponibile", 3.0)},
+          {tw("iva", 3.0), tw("imposta", 1.5)}}},
+        {u"ES"_s, {{}, {tw("base imponible", 3.0)}, {tw("iva", 3.0)}}},
+        {u"NL"_s,
+         {{tw("te betalen", 2.5), tw("totaal", 1.5)},
+          {tw("subtotaal", 3.0), tw("netto", 1.5)},
+          {tw("btw", 3.0)}}},
+        {u"CH"_s,
+         {{tw("gesamtbetrag", 3.0), tw("total ttc", 3.0), tw("totale complessivo", 3.0), tw("zu zahlen", 2.5),
+           tw("total à payer", 2.5)},
+          {tw("zwischensumme", 3.0), tw("sous-total", 3.0), tw("imponibile", 3.0)},
+          {tw("mwst", 3.0), tw("tva", 3.0), tw("iva", 3.0)}}},
+        {u"BE"_s,
+         {{tw("totaal", 1.5), tw("total à payer", 2.5)},
+          {tw("subtotaal", 3.0), tw("sous-total", 3.0)},
+          {tw("btw", 3.0), tw("tva", 3.0)}}},
+        {u"SE"_s,
+         {{tw("att betala", 2.5), tw("totalt", 1.5), tw("summa", 1.5)},
+          {tw("netto", 1.5)},
+          {tw("moms", 3.0)}}},
+        {u"PL"_s,
+         {{tw("do zapłaty", 2.5), tw("razem", 1.5), tw("suma", 1.5)}, {tw("netto", 1.5)}, {tw("ptu", 3.0)}}},
+        {u"KR"_s,
+         {{tw("합계", 3.0), tw("총액", 2.5)},
+          {tw("공급가액", 3.0)},
+          {tw("부가세", 3.0), tw("부가가치세", 3.0)}}},
+        {u"IN"_s, {{}, {tw("taxable value", 3.0)}, {tw("cgst", 3.0), tw("sgst", 3.0), tw("igst", 3.0)}}},
+        {u"CN"_s, {{tw("合计", 3.0)}, {tw("小计", 3.0)}, {tw("税额", 3.0)}}},
+        {u"MX"_s, {{}, {}, {tw("iva", 3.0)}}},
+        {u"TR"_s, {{tw("toplam", 1.5)}, {tw("ara toplam", 3.0)}, {tw("kdv", 3.0)}}},
+    };
+    return table;
+}
+
+} // namespace
+
+const RegionLexicon *regionLexicon(const QString &region)
+{
+    const auto it = regionLexicons().constFind(region);
+    return it == regionLexicons().constEnd() ? nullptr : &*it;
+}
+
+QStringList lexiconRegions()
+{
+    QStringList regions = regionLexicons().keys();
+    regions.sort();
+    return regions;
+}
+
+const FieldWords &moneyFieldWords(const QString &field)
+{
+    static const QHash<QString, FieldWords> table{
+        {u"amount"_s,
+         {defaultTotalTerms(),
+          wordList({"subtotal",   "sub total",    "sub-total",     "item total", "items total", "line total",
+                    "total tax",  "tax total",    "discount",      "tender",     "change",      "taxable",
+                    "savings",    "total number", "total tickets", "partial",    "cash back",   "total debit",
+                    "unit price", "tip",          "gratuity"})}},
+        {u"subtotal"_s,
+         {defaultSubtotalTerms(), wordList({"total due", "grand total", "order total", "taxable"})}},
+        {u"taxAmount"_s,
+         {defaultTaxTerms(), wordList({"taxable", "tax id", "tax rate", "before tax", "after tax", "pre-tax",
+                                       "pretax", "tax exempt", "tax-deduct", "total number"})}},
+        {u"tender"_s,
+         {{tw("tender", 3.0), tw("cash tend", 3.0), tw("amount tendered", 3.0), tw("total tender", 3.0),
+           tw("paid", 1.5)},
+          wordList({"tax", "subtotal"})}},
+        {u"change"_s, {{tw("change due", 3.0), tw("change", 2.5)}, wordList({"exchange", "changed"})}},
+        {u"discount"_s,
+         {{tw("total discount", 3.0), tw("discount", 2.5), tw("instant savings", 3.0), tw("savings", 1.5),
+           tw("markdown", 2.0), tw("coupon", 2.0)},
+          {}}},
+        {u"tip"_s, {{tw("tip", 3.0), tw("gratuity", 3.0)}, wordList({"tips are", "tip line"})}},
+        {u"cityTax"_s,
+         {{tw("city tax", 3.0), tw("local tax", 3.0), tw("municipal tax", 3.0), tw("county tax", 3.0)}, {}}},
+        {u"stateTax"_s, {{tw("state sales tax", 3.0), tw("state tax", 3.0), tw("provincial tax", 3.0)}, {}}},
+        {u"federalTax"_s, {{tw("federal tax", 3.0), tw("federal excise", 3.0), tw("excise tax", 3.0)}, {}}},
+    };
+    static const FieldWords none;
+    const auto it = table.constFind(field);
+    return it == table.constEnd() ? none : *it;
+}
+
+const QStringList &totalsAnchorTerms()
+{
+    static const QStringList terms = wordList(
+        {"subtotal",   "sub total",  "sub-total",        "total",    "tax",     "change", "tender",
+         "balance",    "amount due", "discount",         "cash",     "debit",   "credit", "visa",
+         "mastercard", "amex",       "american express", "discover", "payment", "tip",    "gratuity"});
+    return terms;
+}
+
+const QStringList &columnLabelKeywords()
+{
+    static const QStringList words = wordList({"subtotal",
+                                               "sub total",
+                                               "sub-total",
+                                               "total",
+                                               "tax",
+                                               "change",
+                                               "discount",
+                                               "tender",
+                                               "balance",
+                                               "amount",
+                                               "due",
+                                               "cash",
+                                               "debit",
+                                               "credit",
+                                               "visa",
+                                               "mastercard",
+                                               "master card",
+                                               "amex",
+                                               "american express",
+                                               "discover",
+                                               "payment",
+                                               "eat-in",
+                                               "eat in",
+                                               "take-out",
+                                               "take out",
+                                               "taxable"});
+    return words;
+}
+
+const QStringList &genericTaxTerms()
+{
+    static const QStringList terms =
+        wordList({"estimated tax", "sales tax", "tax:", "gst", "hst", "pst", "vat", "consumption tax"});
+    return terms;
+}
+
+const QStringList &bareTaxExclusions()
+{
+    static const QStringList terms = wordList({"tax id", "taxable", "tax rate", "tax exempt", "before tax",
+                                               "tax-deduct", "total number", "pre-tax", "pretax"});
+    return terms;
+}
+
+} // namespace kestova::ReceiptFieldMapper
