@@ -197,6 +197,45 @@ QList<MoneyMatch> moneyMatches(const QString &line)
     return out;
 }
 
+namespace {
+
+// The amounts of each line, with the text before each as its label; a line
+// of words without one takes the first amount standing alone on one of the
+// next lines. How a line's amounts are read, and which lines stand alone, is
+// the caller's.
+template <typename AmountsOf, typename AmountBelow>
+QList<MoneyCandidateSpan> candidateSpansOf(const QStringList &lines, AmountsOf amountsOf, AmountBelow amountBelow)
+{
+    QList<MoneyCandidateSpan> out;
+    const qsizetype count = lines.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString &line = lines.at(i);
+        const QList<MoneyMatchSpan> matches = amountsOf(line);
+        if (!matches.isEmpty()) {
+            for (const MoneyMatchSpan &match : matches) {
+                if (match.labelLength > 0)
+                    out.append({i, match.value, match.labelStart, match.labelLength, true});
+                else
+                    out.append({i, match.value, 0, line.size(), true});
+            }
+            continue;
+        }
+        // Never more characters than units: a short line needs no counting.
+        if (!hasLetterOrMark(line) ||
+            (line.size() >= kMaxLabelLineLength && graphemeCount(line) >= kMaxLabelLineLength))
+            continue;
+        for (qsizetype j = i + 1; j <= i + kLookAheadLines && j < count; ++j) {
+            if (const std::optional<double> value = amountBelow(j)) {
+                out.append({i, *value, 0, line.size(), false});
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 QList<MoneyCandidateSpan> moneyCandidateSpans(const QStringList &lines)
 {
     // The totals and the tax parts of one receipt both ask for the candidates
@@ -209,35 +248,17 @@ QList<MoneyCandidateSpan> moneyCandidateSpans(const QStringList &lines)
     thread_local Last last;
     if (last.valid && last.lines == lines)
         return last.spans;
-    QList<MoneyCandidateSpan> out;
-    const qsizetype count = lines.size();
-    for (qsizetype i = 0; i < count; ++i) {
-        const QString &line = lines.at(i);
-        const QList<MoneyMatchSpan> matches = moneyMatchSpans(line);
-        if (!matches.isEmpty()) {
-            for (const MoneyMatchSpan &match : matches) {
-                if (match.labelLength > 0)
-                    out.append({i, match.value, match.labelStart, match.labelLength, true});
-                else
-                    out.append({i, match.value, 0, line.size(), true});
-            }
-            continue;
-        }
-        // Never more characters than units: a short line needs no counting.
-        if (!hasLetterOrMark(line) ||
-            (line.size() >= kMaxLabelLineLength && graphemeCount(line) >= kMaxLabelLineLength))
-            continue;
-        const RegexPattern &bare = bareAmountLineRegex();
-        for (qsizetype j = i + 1; j <= i + kLookAheadLines && j < count; ++j) {
+    const RegexPattern &bare = bareAmountLineRegex();
+    QList<MoneyCandidateSpan> out = candidateSpansOf(
+        lines, [](const QString &line) { return moneyMatchSpans(line); },
+        [&](qsizetype j) -> std::optional<double> {
             if (!bare.matches(lines.at(j)))
-                continue;
+                return std::nullopt;
             const QList<MoneyMatchSpan> below = moneyMatchSpans(lines.at(j));
             if (below.isEmpty())
-                continue;
-            out.append({i, below.first().value, 0, line.size(), false});
-            break;
-        }
-    }
+                return std::nullopt;
+            return below.first().value;
+        });
     last = {lines, out, true};
     return out;
 }
@@ -246,39 +267,15 @@ QList<MoneyCandidateSpan> moneyCandidateSpans(const QStringList &lines, const Nu
 {
     if (!style.wholeMoney)
         return moneyCandidateSpans(lines);
-    QList<MoneyCandidateSpan> out;
-    const qsizetype count = lines.size();
     // A line of one amount and nothing else but its mark.
-    const auto bareAmount = [&](qsizetype j) -> std::optional<double> {
-        const QList<MoneyMatchSpan> found = moneyMatchSpans(lines.at(j), style);
-        if (found.size() != 1 || found.first().labelLength > 0 || letterCount(lines.at(j)) > 2)
-            return std::nullopt;
-        return found.first().value;
-    };
-    for (qsizetype i = 0; i < count; ++i) {
-        const QString &line = lines.at(i);
-        const QList<MoneyMatchSpan> matches = moneyMatchSpans(line, style);
-        if (!matches.isEmpty()) {
-            for (const MoneyMatchSpan &match : matches) {
-                if (match.labelLength > 0)
-                    out.append({i, match.value, match.labelStart, match.labelLength, true});
-                else
-                    out.append({i, match.value, 0, line.size(), true});
-            }
-            continue;
-        }
-        // Never more characters than units: a short line needs no counting.
-        if (!hasLetterOrMark(line) ||
-            (line.size() >= kMaxLabelLineLength && graphemeCount(line) >= kMaxLabelLineLength))
-            continue;
-        for (qsizetype j = i + 1; j <= i + kLookAheadLines && j < count; ++j) {
-            if (const std::optional<double> value = bareAmount(j)) {
-                out.append({i, *value, 0, line.size(), false});
-                break;
-            }
-        }
-    }
-    return out;
+    return candidateSpansOf(
+        lines, [&](const QString &line) { return moneyMatchSpans(line, style); },
+        [&](qsizetype j) -> std::optional<double> {
+            const QList<MoneyMatchSpan> found = moneyMatchSpans(lines.at(j), style);
+            if (found.size() != 1 || found.first().labelLength > 0 || letterCount(lines.at(j)) > 2)
+                return std::nullopt;
+            return found.first().value;
+        });
 }
 
 QList<MoneyCandidate> moneyCandidates(const QStringList &lines)
