@@ -14,8 +14,8 @@
 namespace kestova::ReceiptFieldMapper {
 
 struct BillFigures {
-    // A charge added to the bill before tax: "SERVICE CHARGE 10%   2.60",
-    // "SVC CHG 10%" over "2.60" (recognition gives one line per box),
+    // A charge added to the bill before tax: "SERVICE CHARGE 10%   3.40",
+    // "SVC CHG 10%" over "3.40" (recognition gives one line per box),
     // "Caj perkhidmatan 10%", "Servizio", "Bedienung 10%", or a bare "CHG"
     // between the subtotal and the total.
     std::optional<double> serviceCharge;
