@@ -2,34 +2,12 @@
 // quantities, read through the import to the invoice made of them: every
 // printed row on it, its name and quantity as printed, and a difference only
 // where the receipt's own figures disagree.
-#include "kestova/import/ReceiptInterpreter.h"
+#include "import/InvoiceOfText.h"
 
 #include <gtest/gtest.h>
 
 using namespace kestova;
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// The invoice lines the import makes of a receipt's text, with its rate.
-QStringList invoiceOfRows(const QString &text, double *rate)
-{
-    namespace RI = ReceiptInterpreter;
-    std::optional<ParsedReceipt> parse = RI::quickRuleParse(text, u"MY"_s);
-    EXPECT_TRUE(parse);
-    if (!parse)
-        return {};
-    RI::settleParse(*parse, text, u"MY"_s);
-    const double amount = parse->amount ? RI::round2(*parse->amount) : 0;
-    const RI::InvoiceLines lines = RI::invoiceLines(*parse, amount);
-    QStringList out;
-    for (const Invoice::LineItem &line : lines.items)
-        out.append(u"%1 x %2 %3"_s.arg(line.qty).arg(line.rate, 0, 'f', 2).arg(line.desc));
-    *rate = lines.taxRate;
-    return out;
-}
-
-} // namespace
 
 TEST(ItemRowsInvoice, EveryPrintedRowReachesTheInvoice)
 {
@@ -90,9 +68,8 @@ TEST(ItemRowsInvoice, EveryPrintedRowReachesTheInvoice)
          0},
     };
     for (const Case &c : cases) {
-        double rate = -1;
-        const QStringList got = invoiceOfRows(c.text, &rate);
-        EXPECT_EQ(got.join(u" | "_s).toStdString(), c.lines.join(u" | "_s).toStdString()) << c.what;
-        EXPECT_DOUBLE_EQ(rate, c.rate) << c.what;
+        const test::ReadInvoice got = test::invoiceOfText(c.text);
+        EXPECT_EQ(got.lines.join(u" | "_s).toStdString(), c.lines.join(u" | "_s).toStdString()) << c.what;
+        EXPECT_DOUBLE_EQ(got.rate, c.rate) << c.what;
     }
 }

@@ -1,3 +1,4 @@
+#include "import/InvoiceOfText.h"
 #include "kestova/import/ReceiptInterpreter.h"
 
 #include <gtest/gtest.h>
@@ -339,34 +340,6 @@ TEST(InvoiceLinesTest, ItemsAsReadAtTheReceiptsRateTotalTheReceipt)
     EXPECT_EQ(RI::invoiceLines(rows, 0).items.size(), 3);
 }
 
-// A printed receipt read by the rules and settled as the import does: the
-// invoice's lines, and its rate.
-struct ReadInvoice {
-    QStringList lines;
-    double rate = 0;
-    qint64 totalCents = 0;
-};
-
-ReadInvoice invoiceOfText(const QString &text)
-{
-    std::optional<ParsedReceipt> parse = RI::quickRuleParse(text, u"MY"_s);
-    EXPECT_TRUE(parse);
-    if (!parse)
-        return {};
-    RI::settleParse(*parse, text, u"MY"_s);
-    const double amount = parse->amount ? RI::round2(*parse->amount) : 0;
-    const RI::InvoiceLines lines = RI::invoiceLines(*parse, amount);
-    ReadInvoice out;
-    Invoice invoice;
-    invoice.items = lines.items;
-    invoice.taxRate = lines.taxRate;
-    for (const Invoice::LineItem &line : lines.items)
-        out.lines.append(u"%1 x %2 %3"_s.arg(line.qty).arg(line.rate, 0, 'f', 2).arg(line.desc));
-    out.rate = lines.taxRate;
-    out.totalCents = std::llround(invoice.total() * 100);
-    return out;
-}
-
 TEST(InvoiceLinesTest, PrintedReceiptsMakeInvoicesOfTheirItemsAlone)
 {
     struct Case {
@@ -423,7 +396,7 @@ TEST(InvoiceLinesTest, PrintedReceiptsMakeInvoicesOfTheirItemsAlone)
          480},
     };
     for (const Case &c : cases) {
-        const ReadInvoice got = invoiceOfText(c.text);
+        const test::ReadInvoice got = test::invoiceOfText(c.text);
         EXPECT_EQ(got.lines.join(u" | "_s).toStdString(), c.lines.join(u" | "_s).toStdString()) << c.what;
         EXPECT_DOUBLE_EQ(got.rate, c.rate) << c.what;
         EXPECT_EQ(got.totalCents, c.totalCents) << c.what;

@@ -2,6 +2,7 @@
 // parse to the items the ledger keeps; and receipts that once crashed,
 // stalled or lost rows.
 #include "ExpectedItems.h"
+#include "import/InvoiceOfText.h"
 #include "kestova/import/ReceiptInterpreter.h"
 #include "kestova/recognition/ItemBlock.h"
 #include "kestova/recognition/ItemColumns.h"
@@ -134,22 +135,16 @@ TEST(ItemReceipts, TheRestaurantBillKeepsItsChargeAndItsRate)
         u"RESTORAN SELERA KAMPUNG\nTABLE 7   PAX 3\nQTY DESCRIPTION   AMOUNT\n2   NASI GORENG KAMPUNG   "
         u"19.00\n1   TEH TARIK   3.20\n1   MILO AIS   3.80\n4 SUB TOTAL   26.00\nSVC CHG 10%   2.60\n"
         u"GST 6%   1.72\nROUNDING ADJ   -0.02\nGRAND TOTAL   30.30\nCASH   50.00\nCHANGE   19.70"_s;
-    std::optional<ParsedReceipt> parse = ReceiptInterpreter::quickRuleParse(text, u"MY"_s);
-    ASSERT_TRUE(parse);
-    ReceiptInterpreter::settleParse(*parse, text, u"MY"_s);
-    EXPECT_EQ(parse->serviceCharge, 2.60);
-    EXPECT_EQ(parse->subtotal, 26.00);
-    EXPECT_EQ(parse->taxAmount, 1.72);
-    EXPECT_EQ(parse->amount, 30.30);
-    const ReceiptInterpreter::InvoiceLines invoice = ReceiptInterpreter::invoiceLines(*parse, 30.30);
-    QStringList lines;
-    for (const Invoice::LineItem &line : invoice.items)
-        lines.append(u"%1 x %2 %3"_s.arg(line.qty).arg(line.rate, 0, 'f', 2).arg(line.desc));
+    const test::ReadInvoice invoice = test::invoiceOfText(text);
+    EXPECT_EQ(invoice.parse.serviceCharge, 2.60);
+    EXPECT_EQ(invoice.parse.subtotal, 26.00);
+    EXPECT_EQ(invoice.parse.taxAmount, 1.72);
+    EXPECT_EQ(invoice.parse.amount, 30.30);
     EXPECT_EQ(
-        lines.join(u" | "_s).toStdString(),
+        invoice.lines.join(u" | "_s).toStdString(),
         "2 x 9.50 NASI GORENG KAMPUNG | 1 x 3.20 TEH TARIK | 1 x 3.80 MILO AIS | 1 x 2.60 Service charge | "
         "1 x -0.02 Rounding");
-    EXPECT_DOUBLE_EQ(invoice.taxRate, 6);
+    EXPECT_DOUBLE_EQ(invoice.rate, 6);
 }
 
 TEST(ItemReceipts, FigureLabelsByWhatTheyAreInTheirShortForms)
