@@ -48,6 +48,7 @@ protected:
         QSettings settings;
         settings.remove(EncryptedFilePersistence::syncEnabledKey);
         settings.remove(EncryptedFilePersistence::syncFolderKey);
+        settings.remove(EncryptedFilePersistence::localCopyInUseKey);
         ASSERT_TRUE(syncRoot.isValid());
         secrets = std::make_shared<InMemorySecretStore>();
         persistence = std::make_unique<EncryptedFilePersistence>(secrets, &clock);
