@@ -287,6 +287,10 @@ void SingleInstance::keepLock()
             ::close(m_lockFd);
             m_lockFd = fd;
             writeHolder(m_lockFd);
+            // A folder that was renamed is still watched under its old name:
+            // the folder there now is watched in its place.
+            if (m_watcher)
+                m_watcher->removePath(folder);
         }
         m_problem = problem;
         // Held by another for now (a launch about to hand over, or a copy
