@@ -603,10 +603,10 @@ std::optional<QDateTime> EncryptedFilePersistence::stampTime(const QString &stam
     return QDateTime::fromMSecsSinceEpoch(ns / 1000000, QTimeZone::utc());
 }
 
-EncryptedFilePersistence::BothCopies EncryptedFilePersistence::readBothCopies()
+LedgerCopies EncryptedFilePersistence::readBothCopies()
 {
     waitForQueuedSaves();
-    BothCopies copies;
+    LedgerCopies copies;
     std::optional<QByteArray> key = ledgerKey(*m_shared->secrets, false);
     const auto open = [&key](const QString &path) -> std::optional<QByteArray> {
         const auto sealed = readWhole(path);

@@ -2,6 +2,7 @@
 
 #include "kestova/services/Clock.h"
 #include "kestova/services/LedgerCipher.h"
+#include "kestova/services/LedgerCopies.h"
 #include "kestova/services/PersistenceService.h"
 
 #include <QByteArray>
@@ -152,19 +153,9 @@ public:
     static QString ledgerStamp(const QString &path);
     // The moment the file at `path` was last written, from a stamp.
     static std::optional<QDateTime> stampTime(const QString &stamp);
-    // Both copies, after the writes queued so far: the plaintext of each
-    // that is there and opens with the key. Any thread but the save queue's.
-    struct BothCopies {
-        std::optional<QByteArray> local;
-        std::optional<QByteArray> synced;
-        // The synced file is there, whether or not it opens.
-        bool syncedThere = false;
-        // It is as this object last wrote it (so nobody else wrote it since).
-        bool syncedIsOwnWrite = false;
-        QString localStamp;
-        QString syncedStamp;
-    };
-    BothCopies readBothCopies();
+    // Both copies, after the writes queued so far. Any thread but the save
+    // queue's.
+    LedgerCopies readBothCopies();
     // Copies the synced ledger's bytes, as they are once the writes queued
     // so far are done, to `path` (written whole, 0600). `done` hears on the
     // application's thread none once it is there, else why not.

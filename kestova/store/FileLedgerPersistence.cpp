@@ -238,11 +238,9 @@ QString FileLedgerPersistence::syncedLedgerPath()
                : QDir(root).filePath(QStringLiteral("Documents/") + EncryptedFilePersistence::ledgerFileName);
 }
 
-LedgerFileAccess::BothCopies FileLedgerPersistence::readBothCopies()
+LedgerCopies FileLedgerPersistence::readBothCopies()
 {
-    EncryptedFilePersistence::BothCopies read = m_files->readBothCopies();
-    return BothCopies{std::move(read.local), std::move(read.synced), read.syncedThere,
-                      read.syncedIsOwnWrite, read.localStamp,        read.syncedStamp};
+    return m_files->readBothCopies();
 }
 
 namespace {

@@ -59,7 +59,7 @@ public:
     std::optional<QDateTime> stampTime(const QString &stamp) override;
     QString localLedgerPath() override;
     QString syncedLedgerPath() override;
-    BothCopies readBothCopies() override;
+    LedgerCopies readBothCopies() override;
     QCoro::Task<std::optional<QString>> keepSyncedCopyAs(QString path) override;
     QCoro::Task<std::optional<QString>> writeToSyncedLedger(AppData data) override;
     void syncedCopyShown() override;

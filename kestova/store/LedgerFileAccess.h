@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kestova/model/AppData.h"
+#include "kestova/services/LedgerCopies.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -125,18 +126,8 @@ public:
     virtual std::optional<QDateTime> stampTime(const QString &) { return std::nullopt; }
     virtual QString localLedgerPath() { return {}; }
     virtual QString syncedLedgerPath() { return {}; }
-    // Both copies once the writes handed over so far are on disk: the
-    // plaintext of each that is there and opens with the key. Any thread.
-    struct BothCopies {
-        std::optional<QByteArray> local;
-        std::optional<QByteArray> synced;
-        bool syncedThere = false;
-        // The synced file is as this run last wrote it.
-        bool syncedIsOwnWrite = false;
-        QString localStamp;
-        QString syncedStamp;
-    };
-    virtual BothCopies readBothCopies() { return {}; }
+    // Both copies once the writes handed over so far are on disk. Any thread.
+    virtual LedgerCopies readBothCopies() { return {}; }
     // Copies the sync folder's ledger file, as the queued writes leave it,
     // to `path`; none once it is whole there, else why not.
     virtual QCoro::Task<std::optional<QString>> keepSyncedCopyAs(QString)

@@ -56,7 +56,7 @@ QFuture<DataStore::SyncReturnReading> DataStore::readCopiesOnWorker(std::shared_
     return QtConcurrent::run([access = std::move(access), base = std::move(base)] {
         using Verdict = SyncReturnReading::Verdict;
         SyncReturnReading reading;
-        LedgerFileAccess::BothCopies copies = access->readBothCopies();
+        LedgerCopies copies = access->readBothCopies();
         const auto wiped = qScopeGuard([&copies] {
             if (copies.local)
                 LedgerCipher::wipe(*copies.local);

@@ -105,6 +105,20 @@ SingleInstance::Paths instancePaths(const QTemporaryDir &dir)
     return {dir.filePath(QStringLiteral("instance.lock")), dir.filePath(QStringLiteral("kestova.socket"))};
 }
 
+// A second launch of the program from `workingDir` (Child.HandsOverToTheRunningCopy),
+// run to its end while this process serves it; it ends well once it handed
+// its files over.
+void secondLaunchHandsOver(const SingleInstance::Paths &paths, const QString &workingDir)
+{
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("KESTOVA_CHILD_LOCK"), paths.lockFile);
+    env.insert(QStringLiteral("KESTOVA_CHILD_SOCKET"), paths.socket);
+    const auto second = startChild(QStringLiteral("Child.HandsOverToTheRunningCopy"),
+                                   QStringLiteral("handover"), env, workingDir);
+    ASSERT_TRUE(spinUntil([&] { return second->state() == QProcess::NotRunning; }, 60000));
+    EXPECT_EQ(second->exitCode(), 0) << second->readAllStandardOutput().constData();
+}
+
 // While another process holds the lock, whatever its file says, a launch
 // finds a running copy and leaves the file where it is.
 void expectALaunchWhileHeldFindsARunningCopy(const SingleInstance::Paths &paths)
@@ -321,13 +335,7 @@ TEST(DesktopProcess, ASecondLaunchHandsItsFilesOverAndLeavesOneWindow)
         app.activate(files);
     });
 
-    QProcessEnvironment env;
-    env.insert(QStringLiteral("KESTOVA_CHILD_LOCK"), paths.lockFile);
-    env.insert(QStringLiteral("KESTOVA_CHILD_SOCKET"), paths.socket);
-    const auto second = startChild(QStringLiteral("Child.HandsOverToTheRunningCopy"),
-                                   QStringLiteral("handover"), env, dir.path());
-    ASSERT_TRUE(spinUntil([&] { return second->state() == QProcess::NotRunning; }, 60000));
-    EXPECT_EQ(second->exitCode(), 0) << second->readAllStandardOutput().constData();
+    secondLaunchHandsOver(paths, dir.path());
     // Paths arrive absolute, resolved in the second launch's folder.
     EXPECT_EQ(received,
               (QStringList{dir.filePath(QStringLiteral("receipt.pdf")), QStringLiteral("/tmp/a b.png")}));
@@ -669,13 +677,7 @@ TEST(DesktopProcess, ARunningCopyKeepsItsLockAndSocketWhenItsFolderGoes)
         SCOPED_TRACE("removed: a launch before the retake hands over");
         ASSERT_TRUE(QDir(folder).removeRecursively());
         ASSERT_TRUE(spinUntil([&] { return first.hasPendingRetake(); }));
-        QProcessEnvironment env;
-        env.insert(QStringLiteral("KESTOVA_CHILD_LOCK"), paths.lockFile);
-        env.insert(QStringLiteral("KESTOVA_CHILD_SOCKET"), paths.socket);
-        const auto second = startChild(QStringLiteral("Child.HandsOverToTheRunningCopy"),
-                                       QStringLiteral("handover"), env, dir.path());
-        ASSERT_TRUE(spinUntil([&] { return second->state() == QProcess::NotRunning; }, 60000));
-        EXPECT_EQ(second->exitCode(), 0) << second->readAllStandardOutput().constData();
+        secondLaunchHandsOver(paths, dir.path());
         EXPECT_EQ(received.value(0), dir.filePath(QStringLiteral("receipt.pdf")));
         // The hand-over itself made this copy take its lock again.
         EXPECT_FALSE(first.hasPendingRetake());

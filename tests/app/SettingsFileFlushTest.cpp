@@ -1,45 +1,17 @@
 #include "kestova/app/WindowPlacement.h"
-#include "kestova/services/DurableFile.h"
 #include "kestova/ui/theme/AccentDayStore.h"
 
 #include "AppTestSupport.h"
 #include "common/FileContents.h"
+#include "common/RecordedFolderFlushes.h"
 
 #include <QScopeGuard>
 #include <QSettings>
 #include <QTimeZone>
 #include <QWidget>
 
-#include <mutex>
-
 using namespace kestova;
 using namespace kestova::test;
-
-namespace {
-
-// What the settings file held each time a folder was flushed, by folder.
-struct SettingsFlushLog {
-    std::mutex mutex;
-    QString file;
-    QList<std::pair<QString, QByteArray>> flushes;
-};
-
-SettingsFlushLog &settingsFlushLog()
-{
-    static SettingsFlushLog log;
-    return log;
-}
-
-int recordSettingsFlush(int folder)
-{
-    SettingsFlushLog &log = settingsFlushLog();
-    std::lock_guard lock(log.mutex);
-    const QString path = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(folder)).symLinkTarget();
-    log.flushes.append({path, readFile(log.file)});
-    return 0;
-}
-
-} // namespace
 
 // Kestova.conf is replaced by a rename at each write; the new name lasts a
 // power cut only once its folder is on the disk. The window's place, the
@@ -48,17 +20,9 @@ int recordSettingsFlush(int folder)
 TEST(SettingsFile, EveryWriteFlushesItsFolderOnceTheFileHoldsTheChange)
 {
     QSettings().clear();
-    const DurableFile::FolderFlush system = DurableFile::setFolderFlushForTesting(recordSettingsFlush);
-    const auto restore = qScopeGuard([system] {
-        DurableFile::setFolderFlushForTesting(system);
-        QSettings().clear();
-    });
-    SettingsFlushLog &log = settingsFlushLog();
+    const auto cleared = qScopeGuard([] { QSettings().clear(); });
+    RecordedFolderFlushes flushes;
     const QString file = QSettings().fileName();
-    {
-        std::lock_guard lock(log.mutex);
-        log.file = file;
-    }
 
     ManualClock clock;
     auto persistence = std::make_shared<FakePersistence>();
@@ -89,15 +53,8 @@ TEST(SettingsFile, EveryWriteFlushesItsFolderOnceTheFileHoldsTheChange)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        {
-            std::lock_guard lock(log.mutex);
-            log.flushes.clear();
-        }
-        c.write();
+        EXPECT_TRUE(flushes.flushedAfter(file, c.write));
         const QByteArray now = readFile(file);
         EXPECT_TRUE(c.holds(now)) << now.constData();
-        std::lock_guard lock(log.mutex);
-        EXPECT_TRUE(log.flushes.contains({QFileInfo(file).canonicalPath(), now}))
-            << log.flushes.size() << " flushes";
     }
 }

@@ -7,6 +7,7 @@
 #include "kestova/components/StyledButton.h"
 #include "kestova/services/EncryptedFilePersistence.h"
 
+#include "AppTestSupport.h"
 #include "common/DataStoreTestAccess.h"
 #include "common/LedgerFixtures.h"
 #include "common/ReviewScreenshot.h"
@@ -57,12 +58,7 @@ protected:
 
     SyncFolderNoticeBar *showBar(QSize size = reviewLarge)
     {
-        const QRect area(QPoint(0, 0), size);
-        SheetFit::setScreenArea([area](const QWidget *) { return area; });
-        root = std::make_unique<RootView>(*store);
-        root->resize(size);
-        root->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+        root = showRootAt(*store, size);
         return root->shell() ? root->shell()->findChild<SyncFolderNoticeBar *>() : nullptr;
     }
 
