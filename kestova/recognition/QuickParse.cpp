@@ -207,7 +207,7 @@ ParsedReceipt quickParse(const QString &text, const ParseHints &hints, const QSt
 
     // The labels' reading first; then the reading the receipt's own sums
     // bear out, which takes its place only by keeping more of them.
-    const SumsReading labelled{total, totalLine, fin.subtotal.value, fin.subtotal.lineIndex, false};
+    const SumsReading labelled{total, totalLine, fin.subtotal.value, fin.subtotal.lineIndex, false, false};
     Settled settled = settle(labelled, 0);
     ItemBlockReading items = readItemBlock(lines, itemSumsOf(settled, 0), hints.itemTrace);
     std::optional<double> rows;
@@ -234,16 +234,23 @@ ParsedReceipt quickParse(const QString &text, const ParseHints &hints, const QSt
             otherCharges += f.value;
         }
     }
-    if (choice.reading != labelled || otherCharges > 0) {
-        settled = settle(choice.reading, otherCharges);
+    // A total printed above the total the sums chose is its base; it is the
+    // subtotal only where no tax was read that it may hold.
+    SumsReading chosen = choice.reading;
+    if (chosen.baseIsTotal && (taxToReconcile || fin.tax.value)) {
+        chosen.subtotal.reset();
+        chosen.subtotalLine.reset();
     }
-    if (choice.reading != labelled || otherCharges > 0) {
+    if (chosen != labelled || otherCharges > 0) {
+        settled = settle(chosen, otherCharges);
+    }
+    if (chosen != labelled || otherCharges > 0) {
         items = readItemBlock(lines, itemSumsOf(settled, otherCharges), hints.itemTrace);
     }
     total = settled.total;
-    totalLine = choice.reading.totalLine;
-    const std::optional<qint64> subtotalLine = choice.reading.subtotalLine;
-    const std::optional<double> subtotalRead = choice.reading.subtotal;
+    totalLine = chosen.totalLine;
+    const std::optional<qint64> subtotalLine = chosen.subtotalLine;
+    const std::optional<double> subtotalRead = chosen.subtotal;
     std::optional<double> subtotal = settled.subtotal;
     std::optional<double> tax = settled.tax;
     QList<TaxLine> settledBreakdown = settled.breakdown;

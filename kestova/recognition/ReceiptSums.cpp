@@ -189,6 +189,7 @@ SumsChoice chooseReading(const SumsReading &today, const QList<SumsFigure> &figu
             SumsReading r = plain;
             r.subtotal = it->value;
             r.subtotalLine = it->line;
+            r.baseIsTotal = it->kind == Kind::total;
             readings.append(r);
             ++bases;
         }
@@ -218,6 +219,10 @@ SumsChoice chooseReading(const SumsReading &today, const QList<SumsFigure> &figu
     out.reading = today;
     int bestKept = checkReading(today, figures, rows).kept;
     for (qsizetype k = 1; k < readings.size(); ++k) {
+        // Only another total competes: the subtotal of the labels' total is
+        // theirs to read.
+        if (today.total && std::abs(*readings.at(k).total - *today.total) < 0.005)
+            continue;
         const int kept = checkReading(readings.at(k), figures, rows).kept;
         if (kept > bestKept) {
             bestKept = kept;

@@ -46,6 +46,9 @@ struct SumsReading {
     // The total was worked out as the tender less the change: that relation
     // is where it came from, not a check of it.
     bool fromTender = false;
+    // The subtotal is a total printed above the total (the sum before a tip
+    // or a rounding), which may hold the tax.
+    bool baseIsTotal = false;
 
     friend bool operator==(const SumsReading &, const SumsReading &) = default;
 };
@@ -72,7 +75,8 @@ struct SumsChoice {
 // `today` is the reading the labels chose. The others are built from the
 // figures: each printed total as the total, on each printed subtotal or
 // total above it or on none, and the tender less the change. One of them
-// replaces `today` only by keeping more relations; on a tie `today` stays.
+// replaces `today` only with another total and by keeping more relations;
+// on a tie `today` stays.
 SumsChoice chooseReading(const SumsReading &today, const QList<SumsFigure> &figures,
                          std::optional<double> rows);
 

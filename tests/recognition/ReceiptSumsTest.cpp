@@ -18,7 +18,7 @@ SumsFigure fig(Kind kind, qint64 line, double value, bool negative = false)
 SumsReading printed(double total, qint64 line, std::optional<double> subtotal = std::nullopt,
                     std::optional<qint64> subtotalLine = std::nullopt)
 {
-    return SumsReading{total, line, subtotal, subtotalLine, false};
+    return SumsReading{total, line, subtotal, subtotalLine, false, false};
 }
 
 } // namespace
@@ -71,6 +71,14 @@ TEST(ReceiptSums, TheReadingTheSumsBearOutWins)
          printed(21.60, 5, 20.00, 3),
          21.60,
          20.00,
+         {}},
+        {"the labels' total stands with its own subtotal: only another total competes",
+         {fig(Kind::total, 3, 8.48), fig(Kind::rounding, 4, 0.02, true), fig(Kind::total, 5, 8.50),
+          fig(Kind::tender, 6, 100.00), fig(Kind::change, 7, 91.50)},
+         8.48,
+         printed(8.50, 5),
+         8.50,
+         std::nullopt,
          {}},
         {"nothing to check: the labels' choice stands",
          {fig(Kind::total, 4, 12.00)},
