@@ -391,17 +391,15 @@ InvoiceLines invoiceLines(const ParsedReceipt &p, double amount)
                                            1, cents(charge.amount) / 100.0});
     }
     // A refund prints its figures negative: they are read by their size.
-    const std::optional<double> printedSubtotal = p.subtotal && std::isfinite(*p.subtotal)
-                                                      ? std::optional<double>(std::abs(*p.subtotal))
-                                                      : std::nullopt;
-    const std::optional<double> printedTax = p.taxAmount && std::isfinite(*p.taxAmount)
-                                                 ? std::optional<double>(std::abs(*p.taxAmount))
-                                                 : std::nullopt;
+    // A refund prints its figures negative: they are read by their size (0
+    // when not printed).
+    const double printedSubtotal = p.subtotal && std::isfinite(*p.subtotal) ? std::abs(*p.subtotal) : 0.0;
+    const double printedTax = p.taxAmount && std::isfinite(*p.taxAmount) ? std::abs(*p.taxAmount) : 0.0;
     if (const std::optional<double> printed = printedRate(p))
         out.taxRate = *printed;
-    else if (printedTax && printedSubtotal && *printedSubtotal > 0 && *printedTax > 0)
+    else if (printedSubtotal > 0 && printedTax > 0)
         out.taxRate =
-            rateOfFigures(*printedSubtotal + charges / 100.0, *printedTax, p.taxRegion.value_or(QString()));
+            rateOfFigures(printedSubtotal + charges / 100.0, printedTax, p.taxRegion.value_or(QString()));
     // A refund's amount is negative, and so are its items.
     if (amount == 0 || !std::isfinite(amount) || out.items.isEmpty())
         return out;
@@ -422,9 +420,9 @@ InvoiceLines invoiceLines(const ParsedReceipt &p, double amount)
     // without the tax on top, and with and without the bill's own discount,
     // the one nearest the amount.
     const bool taxOnTop =
-        !p.taxIncluded && p.subtotalPrinted && printedSubtotal && printedTax && *printedTax > 0 &&
-        std::abs(cents(*printedSubtotal) + charges + cents(*printedTax) - sign * target) <= 5 &&
-        std::abs(cents(*printedSubtotal) - sign * target) > 5;
+        !p.taxIncluded && p.subtotalPrinted && printedSubtotal > 0 && printedTax > 0 &&
+        std::abs(cents(printedSubtotal) + charges + cents(printedTax) - sign * target) <= 5 &&
+        std::abs(cents(printedSubtotal) - sign * target) > 5;
     const double rate = p.taxIncluded ? 0.0 : out.taxRate;
     Invoice invoice;
     invoice.items = out.items;
@@ -480,8 +478,8 @@ InvoiceLines invoiceLines(const ParsedReceipt &p, double amount)
         return subtotal + InvoiceAmounts::roundHalfAway(subtotal * taxRate / 100.0);
     };
     std::optional<double> subtotal;
-    if (printedSubtotal && totalOf(sign * (cents(*printedSubtotal) + charges)) == target)
-        subtotal = sign * (cents(*printedSubtotal) + charges);
+    if (p.subtotal && totalOf(sign * (cents(printedSubtotal) + charges)) == target)
+        subtotal = sign * (cents(printedSubtotal) + charges);
     const double nearest = InvoiceAmounts::roundHalfAway(target / (1.0 + taxRate / 100.0));
     for (const double step : {0.0, -1.0, 1.0, -2.0, 2.0}) {
         if (!subtotal && totalOf(nearest + step) == target)

@@ -51,8 +51,7 @@ qsizetype wholeMarkBefore(const QString &line, qsizetype at)
     qsizetype i = at;
     while (i > 0 && line.at(i - 1) == u' ')
         --i;
-    static const QStringList marks{u"\u00a5"_s, u"\uffe5"_s, u"\u20a9"_s, u"Rp."_s, u"Rp"_s,     u"RP"_s,
-                                   u"IDR"_s,    u"JPY"_s,    u"KRW"_s,    u"$"_s,   u"\u00a3"_s, u"\u20ac"_s};
+    const QStringList &marks = wholeMoneyMarks();
     for (const QString &mark : marks) {
         if (i >= mark.size() && QStringView(line).mid(i - mark.size(), mark.size()) == mark &&
             (i - mark.size() == 0 || !line.at(i - mark.size() - 1).isLetter()))

@@ -1137,6 +1137,13 @@ bool namesCharge(QStringView label)
     return words.names(Figure::charge) || (words.flags & flagService);
 }
 
+const QStringList &wholeMoneyMarks()
+{
+    static const QStringList marks{u"\u00a5"_s, u"\uffe5"_s, u"\u20a9"_s, u"Rp."_s, u"Rp"_s,     u"RP"_s,
+                                   u"IDR"_s,    u"JPY"_s,    u"KRW"_s,    u"$"_s,   u"\u00a3"_s, u"\u20ac"_s};
+    return marks;
+}
+
 // ---------------------------------------------------------------------------
 // Words that tell a number beside them is no money.
 

@@ -153,6 +153,10 @@ bool isCurrencyWord(QStringView lowerWord);
 // total) is the caller's to weigh.
 bool namesCharge(QStringView label);
 
+// The marks printed right before an amount without cents: the yen, the
+// won, the rupiah, and the codes of currencies without minor units.
+const QStringList &wholeMoneyMarks();
+
 // ---------------------------------------------------------------------------
 // Words that tell that a number beside them is no money. Each lower-cased
 // word may say several of these things at once.
