@@ -136,6 +136,18 @@ QString hostileInput(int which)
         return u"SHOP\n"_s + u"9.99 "_s.repeated(20000) + u"\nTOTAL 1.00\n"_s;
     case 12:
         return u"SHOP\n"_s + u"2 x "_s.repeated(25000) + u"\nTOTAL 1.00\n"_s;
+    case 13:
+        // One line of amounts under labels with the capital dotted I, which
+        // full lower-casing writes as two units.
+        return u"SHOP\n"_s + u"KDV DAHİL İADE 1,00 "_s.repeated(5000) + u"\nTOPLAM 1,00\n"_s;
+    case 14:
+        // Mixed scripts and marks on every line.
+        return u"SHOP\n"_s +
+               u"合計 ¥1,280 Σύνολο 12,50 Итого 3.40 합계 ₩9,950 ΦΠΑ 24% 2,40 NAKİT 5,00\n"_s.repeated(1400) +
+               u"TOTAL 1.00\n"_s;
+    case 15:
+        // Ten thousand short item rows.
+        return u"SHOP\n"_s + u"ITEM 1.00\n"_s.repeated(10000) + u"TOTAL 10000.00\n"_s;
     case 0:
         return QString(10000, u'9');
     case 1:
@@ -217,7 +229,7 @@ void BM_QuickParseHostile(benchmark::State &state)
     }
 }
 // Five rounds of the four regions: a median of five for each.
-BENCHMARK(BM_QuickParseHostile)->DenseRange(0, 12)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuickParseHostile)->DenseRange(0, 15)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

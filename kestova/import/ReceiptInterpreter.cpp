@@ -373,24 +373,44 @@ InvoiceLines invoiceLines(const ParsedReceipt &p, double amount)
     InvoiceLines out;
     for (const ParsedLineItem &row : p.lineItems)
         out.items.append(Invoice::LineItem{Ids::uuid(), row.description, row.quantity, row.unitPrice});
-    // A service charge is a line of its own, not part of the tax.
+    // A service charge is a line of its own, not part of the tax; so is each
+    // fee or levy the bill adds, under its printed name.
     const double service = p.serviceCharge && *p.serviceCharge > 0 && std::isfinite(*p.serviceCharge)
                                ? cents(*p.serviceCharge)
                                : 0;
+    double charges = service;
     if (service > 0 && !out.items.isEmpty())
         out.items.append(
             Invoice::LineItem{Ids::uuid(), QStringLiteral("Service charge"), 1, service / 100.0});
+    for (const ParsedReceipt::Charge &charge : p.charges) {
+        if (out.items.isEmpty() || !(charge.amount > 0) || !std::isfinite(charge.amount))
+            continue;
+        charges += cents(charge.amount);
+        out.items.append(Invoice::LineItem{Ids::uuid(),
+                                           charge.label.isEmpty() ? QStringLiteral("Charge") : charge.label,
+                                           1, cents(charge.amount) / 100.0});
+    }
+    // A refund prints its figures negative: they are read by their size.
+    // A refund prints its figures negative: they are read by their size (0
+    // when not printed).
+    const double printedSubtotal = p.subtotal && std::isfinite(*p.subtotal) ? std::abs(*p.subtotal) : 0.0;
+    const double printedTax = p.taxAmount && std::isfinite(*p.taxAmount) ? std::abs(*p.taxAmount) : 0.0;
     if (const std::optional<double> printed = printedRate(p))
         out.taxRate = *printed;
-    else if (p.taxAmount && p.subtotal && *p.subtotal > 0 && *p.taxAmount > 0)
+    else if (printedSubtotal > 0 && printedTax > 0)
         out.taxRate =
-            rateOfFigures(*p.subtotal + service / 100.0, *p.taxAmount, p.taxRegion.value_or(QString()));
+            rateOfFigures(printedSubtotal + charges / 100.0, printedTax, p.taxRegion.value_or(QString()));
     // A refund's amount is negative, and so are its items.
     if (amount == 0 || !std::isfinite(amount) || out.items.isEmpty())
         return out;
 
     const double target = cents(amount);
     const double sign = target < 0 ? -1.0 : 1.0;
+    // The rounding the receipt prints lies between what the lines and their
+    // tax come to and the amount.
+    const double rounding = p.rounding && std::isfinite(*p.rounding) && std::abs(*p.rounding) >= 0.005
+                                ? sign * cents(*p.rounding)
+                                : 0;
     // Whether the prices already hold the tax is the receipt's to say. When
     // it says so, none is added on top. When its printed subtotal, charge and
     // tax add up to its total, the tax is on top and the rate stands unless
@@ -399,10 +419,10 @@ InvoiceLines invoiceLines(const ParsedReceipt &p, double amount)
     // tax says nothing either way. Otherwise, of the readings with and
     // without the tax on top, and with and without the bill's own discount,
     // the one nearest the amount.
-    const bool taxOnTop = !p.taxIncluded && p.subtotalPrinted && p.subtotal && p.taxAmount &&
-                          *p.taxAmount > 0 &&
-                          std::abs(cents(*p.subtotal) + service + cents(*p.taxAmount) - sign * target) <= 5 &&
-                          std::abs(cents(*p.subtotal) - sign * target) > 5;
+    const bool taxOnTop =
+        !p.taxIncluded && p.subtotalPrinted && printedSubtotal > 0 && printedTax > 0 &&
+        std::abs(cents(printedSubtotal) + charges + cents(printedTax) - sign * target) <= 5 &&
+        std::abs(cents(printedSubtotal) - sign * target) > 5;
     const double rate = p.taxIncluded ? 0.0 : out.taxRate;
     Invoice invoice;
     invoice.items = out.items;
@@ -420,8 +440,8 @@ InvoiceLines invoiceLines(const ParsedReceipt &p, double amount)
                 continue;
             if (r > 0 && p.taxIncluded)
                 continue;
-            const double miss =
-                std::abs(subtotal + InvoiceAmounts::roundHalfAway(subtotal * r / 100.0) - target);
+            const double reached = subtotal + InvoiceAmounts::roundHalfAway(subtotal * r / 100.0);
+            const double miss = std::min(std::abs(reached - target), std::abs(reached + rounding - target));
             // The plainer reading wins a tie: no discount line, the rate as read.
             if (bestMiss < 0 || miss < bestMiss) {
                 bestMiss = miss;
@@ -434,29 +454,49 @@ InvoiceLines invoiceLines(const ParsedReceipt &p, double amount)
         out.items.append(Invoice::LineItem{Ids::uuid(), QStringLiteral("Discount"), 1, -discount / 100.0});
     invoice.items = out.items;
     invoice.taxRate = out.taxRate;
+    // The printed rounding is a line of its own, before the tax the invoice
+    // puts on every line: what it adds to the total is the printed amount.
+    qsizetype roundingLine = -1;
+    if (rounding != 0 && InvoiceAmounts::totalCents(invoice) != target) {
+        const double before = InvoiceAmounts::totalCents(invoice);
+        if (std::abs(before + rounding - target) < std::abs(before - target)) {
+            roundingLine = out.items.size();
+            out.items.append(Invoice::LineItem{
+                Ids::uuid(), QStringLiteral("Rounding"), 1,
+                InvoiceAmounts::roundHalfAway(rounding / (1.0 + out.taxRate / 100.0)) / 100.0});
+            invoice.items = out.items;
+        }
+    }
     if (InvoiceAmounts::totalCents(invoice) == target)
         return out;
     // What the items leave unexplained, on a line of its own: the whole-cent
     // subtotal that the rate takes to the receipt's amount (the receipt's own
-    // subtotal and charge when they do), else the nearest.
+    // subtotal and charges when they do), else the nearest.
     const double lines = InvoiceAmounts::subtotalCents(invoice);
     const double taxRate = out.taxRate;
     const auto totalOf = [&](double subtotal) {
         return subtotal + InvoiceAmounts::roundHalfAway(subtotal * taxRate / 100.0);
     };
     std::optional<double> subtotal;
-    if (p.subtotal && totalOf(sign * (cents(*p.subtotal) + service)) == target)
-        subtotal = sign * (cents(*p.subtotal) + service);
+    if (p.subtotal && totalOf(sign * (cents(printedSubtotal) + charges)) == target)
+        subtotal = sign * (cents(printedSubtotal) + charges);
     const double nearest = InvoiceAmounts::roundHalfAway(target / (1.0 + taxRate / 100.0));
     for (const double step : {0.0, -1.0, 1.0, -2.0, 2.0}) {
         if (!subtotal && totalOf(nearest + step) == target)
             subtotal = nearest + step;
     }
     const double rest = subtotal.value_or(nearest) - lines;
-    if (rest != 0)
+    if (rest == 0)
+        return out;
+    if (std::abs(rest) <= 5 && roundingLine >= 0) {
+        // A cent the printed rounding's tax left over belongs to it.
+        Invoice::LineItem &line = out.items[roundingLine];
+        line.rate = (cents(line.rate) + rest) / 100.0;
+    } else {
         out.items.append(Invoice::LineItem{
             Ids::uuid(), std::abs(rest) <= 5 ? QStringLiteral("Rounding") : QStringLiteral("Adjustment"), 1,
             rest / 100.0});
+    }
     return out;
 }
 

@@ -1,5 +1,6 @@
 #include "kestova/recognition/MappedFinancials.h"
 
+#include "kestova/recognition/BillFigures.h"
 #include "kestova/recognition/FieldSpecRegistry.h"
 #include "kestova/recognition/ItemColumns.h"
 #include "kestova/recognition/ReceiptEvidence.h"
@@ -52,6 +53,66 @@ qint64 cents(double value)
     return static_cast<qint64>(std::clamp(scaled, -limit, limit));
 }
 
+// Each line lower-cased letter by letter, so that every position of the
+// lower-cased line is the same position of the line: the labels of a line's
+// amounts are prefixes of it, looked up in one pass. A capital dotted I
+// folds to a plain i, as Turkish reads it ("NAKİT", "DAHİL"), where the full
+// mapping would add a combining dot.
+QStringList foldedLines(const QStringList &lines)
+{
+    QStringList out;
+    out.reserve(lines.size());
+    for (const QString &line : lines) {
+        QString folded = line;
+        char16_t *units = reinterpret_cast<char16_t *>(folded.data());
+        const qsizetype n = folded.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t u = units[i];
+            if (u < 0x80) {
+                if (u >= u'A' && u <= u'Z')
+                    units[i] = char16_t(u + (u'a' - u'A'));
+            } else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(units[i + 1])) {
+                const char32_t lower = QChar::toLower(QChar::surrogateToUcs4(u, units[i + 1]));
+                if (QChar::requiresSurrogates(lower)) {
+                    units[i] = QChar::highSurrogate(lower);
+                    units[i + 1] = QChar::lowSurrogate(lower);
+                }
+                ++i;
+            } else if (u == 0x130) {
+                units[i] = u'i';
+            } else {
+                const char32_t lower = QChar::toLower(char32_t(u));
+                if (!QChar::requiresSurrogates(lower))
+                    units[i] = char16_t(lower);
+            }
+        }
+        out.append(folded);
+    }
+    return out;
+}
+
+// The words as one alternation of a pattern: each literally, its blanks
+// any run of white space.
+QString alternationOf(const QStringList &words)
+{
+    static const QString special = uR"(\^$.|?*+()[]{}/)"_s;
+    QStringList out;
+    for (const QString &word : words) {
+        QString e;
+        for (const QChar c : word) {
+            if (c == u' ') {
+                e += uR"(\s+)"_s;
+                continue;
+            }
+            if (special.contains(c))
+                e += u'\\';
+            e += c;
+        }
+        out.append(e);
+    }
+    return u"(?:"_s + out.join(u'|') + u')';
+}
+
 QStringList vetoesOf(const char *field)
 {
     const std::optional<FieldSpecRegistry::FieldSpec> spec =
@@ -71,8 +132,7 @@ const TermSet &termSetOf(const TermWeights &terms)
 
 const TermSet &roundingWords()
 {
-    static const TermSet words(
-        {u"rounding"_s, u"round adj"_s, u"round off"_s, u"round. adj"_s, u"rnd adj"_s});
+    static const TermSet words(roundingTerms());
     return words;
 }
 
@@ -83,9 +143,7 @@ const TermSet &roundingWords()
 bool isSettlementLine(const QString &lower, const LabelReading &said, const TermWeights &totalTerms,
                       const TermSet &totalSet)
 {
-    static const TermSet payWords({u"cash"_s, u"tender"_s, u"change"_s, u"paid"_s, u"payment"_s,
-                                   u"received"_s, u"card"_s, u"visa"_s, u"master"_s, u"amex"_s, u"debit"_s,
-                                   u"credit"_s, u"e-wallet"_s, u"ewallet"_s});
+    static const TermSet payWords(settlementTerms());
 
     const bool rounding = roundingWords().foundIn(lower) || said.figure == Figure::rounding;
     // Tenders and change of every language ("BAR", "TUNAI", "BAKI",
@@ -154,9 +212,9 @@ std::vector<bool> settlementLines(const QStringList &lines, const QStringList &l
 // ends at the first line without an amount once amounts have begun.
 std::vector<bool> taxSummaryLines(const QStringList &lower, const std::vector<bool> &money)
 {
-    static const TermSet headingWords({u"summ"_s, u"sunm"_s, u"analys"_s, u"breakdown"_s});
-    static const RegexPattern heading(
-        uR"re((?:gst|vat|tax|mwst|ust|btw|tva|iva|moms|ppn)\W{0,3}(?:summ|sunm|analys|breakdown))re"_s);
+    static const TermSet headingWords(taxSummaryHeadings());
+    static const RegexPattern heading(alternationOf(taxSummaryTaxNames()) + uR"re(\W{0,3})re"_s +
+                                      alternationOf(taxSummaryHeadings()));
     const auto n = static_cast<size_t>(lower.size());
     std::vector<bool> out(n, false);
     for (size_t i = 0; i < n; ++i) {
@@ -194,35 +252,40 @@ public:
               const std::array<const TermSet *, 3> &termSets, const std::array<TermSet, 3> &vetoes)
         : m_line(line), m_lower(lower)
     {
-        // Lower-casing that changes the length (a few letters map to two) breaks
-        // the position correspondence; such lines take the plain path.
-        m_aligned = m_lower.size() == m_line.size();
         while (m_labelStart < m_line.size() &&
                (m_line.at(m_labelStart) == u' ' || m_line.at(m_labelStart) == u'\t' ||
                 m_line.at(m_labelStart).category() == QChar::Separator_Space))
             ++m_labelStart;
         // "Total incl. GST 42.90" labels the total that includes the tax, not
         // the tax ("Total includes GST 2.43" still is the tax).
-        static const RegexPattern taxIncluded(
-            uR"re(\btotal\b\D*\b(?:incl|inkl|inc|inclusive|including|ttc)\b)re"_s);
+        static const RegexPattern taxIncluded(uR"re(\btotal\b\D*\b)re"_s +
+                                              alternationOf(totalIncludesWords()) + uR"re(\b)re"_s);
         // A total that names what it includes or what it still owes is the
         // final total ("Total (incl. VAT)", "Total amount payable").
         // One that leaves the tax out ("Total (excl. VAT)") is the net amount
         // before tax, and one of a single tax rate ("Total 8% goods") or of
         // one class of supply ("Total zero rated supplies") sums only that
         // part of the goods: neither is the total.
-        static const TermSet qualifierWords({u"payable"_s, u"inc"_s, u"inkl"_s, u"ttc"_s, u"exc"_s, u"exkl"_s,
-                                             u"before"_s, u"net of"_s, u"pre-tax"_s, u"pretax"_s, u" ht"_s,
-                                             u"%"_s, u"suppl"_s});
+        static const TermSet qualifierWords = [] {
+            QStringList words = payableWords() + totalIncludesWords();
+            // A short word only as a word of its own (" ht", not "eight").
+            for (const QString &w : totalExcludesWords())
+                words.append(w.size() <= 2 ? u' ' + w : w);
+            words += {u"%"_s, u"suppl"_s};
+            return TermSet(words);
+        }();
         if ((m_lower.contains(u"total") || m_lower.contains(u"payable")) && qualifierWords.foundIn(m_lower)) {
             static const RegexPattern rateTotal(uR"re(\btotal\W{0,3}\d{1,2}(?:[.,]\d{1,2})?\s*%)re"_s);
             static const RegexPattern classTotal(uR"re(\btotal\b[^\d:]{0,30}\bsupplies\b)re"_s);
-            static const RegexPattern payable(
-                uR"re(\b(?:total|amount|amt|nett?|balance)\b\D{0,20}\bpayable\b)re"_s);
+            static const RegexPattern payable(uR"re(\b)re"_s + alternationOf(payableHeads()) +
+                                              uR"re(\b\D{0,20}\b)re"_s + alternationOf(payableWords()) +
+                                              uR"re(\b)re"_s);
             static const RegexPattern taxExcluded(
-                uR"re(\btotal\b(?:\D|\d{1,2}(?:[.,]\d{1,2})?\s*%)*?\b(?:excl|exkl|exc|excluding|exclusive|exklusive|before\s+(?:tax|gst|vat)|net\s+of|pre-?tax|ht)\b)re"_s);
+                uR"re(\btotal\b(?:\D|\d{1,2}(?:[.,]\d{1,2})?\s*%)*?\b)re"_s +
+                alternationOf(totalExcludesWords()) + uR"re(\b)re"_s);
             static const RegexPattern taxIncludedTotal(
-                uR"re(\btotal\b(?:\D|\d{1,2}(?:[.,]\d{1,2})?\s*%)*?\b(?:incl|inkl|inc|inclusive|including|inklusive|ttc)\b)re"_s);
+                uR"re(\btotal\b(?:\D|\d{1,2}(?:[.,]\d{1,2})?\s*%)*?\b)re"_s +
+                alternationOf(totalIncludesWords()) + uR"re(\b)re"_s);
             netTotal =
                 taxExcluded.matches(m_lower) || rateTotal.matches(m_lower) || classTotal.matches(m_lower);
             finalTotal = !netTotal && (payable.matches(m_lower) || taxIncludedTotal.matches(m_lower));
@@ -232,14 +295,12 @@ public:
             if (field == Tax && !vetoed[field] && m_lower.contains(u"total") &&
                 (netTotal || taxIncluded.matches(m_lower)))
                 vetoed[field] = true;
-            if (m_aligned) {
-                // Most lines hold none of a field's terms: nothing to keep.
-                m_any[field] = termSets[field]->foundIn(m_lower);
-                if (m_any[field]) {
-                    m_termAt[field].reserve(static_cast<size_t>(terms[field].size()));
-                    for (const TermWeight &t : terms[field])
-                        m_termAt[field].push_back(m_lower.indexOf(t.term, m_labelStart));
-                }
+            // Most lines hold none of a field's terms: nothing to keep.
+            m_any[field] = termSets[field]->foundIn(m_lower);
+            if (m_any[field]) {
+                m_termAt[field].reserve(static_cast<size_t>(terms[field].size()));
+                for (const TermWeight &t : terms[field])
+                    m_termAt[field].push_back(m_lower.indexOf(t.term, m_labelStart));
             }
         }
     }
@@ -250,11 +311,13 @@ public:
                                       const TermWeights &terms) const
     {
         // Terms never start with a space, so a first occurrence found from the
-        // end of the leading spaces is the first inside any label.
-        const bool fast = m_aligned && (start == m_labelStart || (start == 0 && length == m_line.size()));
-        if (fast && !m_any[field])
+        // end of the leading spaces is the first inside any label. The folded
+        // line keeps the line's positions (foldedLines): any other label is
+        // the same range of it.
+        const bool fast = start == m_labelStart || (start == 0 && length == m_line.size());
+        if (!m_any[field])
             return std::nullopt;
-        const QString lowerLabel = fast ? QString() : lowercased(m_line.mid(start, length));
+        const QStringView lowerLabel = fast ? QStringView() : QStringView(m_lower).mid(start, length);
         const qsizetype end = start + length;
         std::optional<qsizetype> best;
         double weight = 0;
@@ -279,7 +342,6 @@ public:
 private:
     QString m_line;
     QString m_lower;
-    bool m_aligned = false;
     qsizetype m_labelStart = 0;
     std::array<bool, 3> m_any{};
     std::array<std::vector<qsizetype>, 3> m_termAt;
@@ -337,6 +399,55 @@ double vocabularyWeight(int field, const LabelReading &said)
 // A tax line that sums the tax ("SUMA PTU", "VAT TOTAL") over the tax lines
 // of each rate above it.
 constexpr double kTaxSumBonus = 0.5;
+
+// What kind of figure a line of one amount prints, if any: by the
+// vocabulary's reading of its label, then by the region's lexicon, then by
+// a charge's word anywhere in it ("Municipality Fee").
+std::optional<SumsFigure::Kind> figureKind(const LineFacts &line, const LabelReading &said,
+                                           const MoneyCandidateSpan &c, const QStringList &lines,
+                                           const QString &lower, const std::array<TermWeights, 3> &terms)
+{
+    using Kind = SumsFigure::Kind;
+    if (said.taxBase || said.goodsName)
+        return std::nullopt;
+    if (line.netTotal)
+        return Kind::subtotal;
+    if (said.serviceCharge)
+        return Kind::charge;
+    if (said.figure) {
+        switch (*said.figure) {
+        case Figure::total:
+        case Figure::balance:
+            return Kind::total;
+        case Figure::subtotal:
+            return Kind::subtotal;
+        case Figure::tax:
+            return said.includesTax ? Kind::includedTax : Kind::tax;
+        case Figure::rounding:
+            return Kind::rounding;
+        case Figure::tender:
+            return Kind::tender;
+        case Figure::change:
+            return said.unsettled ? std::nullopt : std::optional<Kind>(Kind::change);
+        case Figure::discount:
+            return Kind::discount;
+        case Figure::charge:
+            return Kind::charge;
+        default:
+            return std::nullopt;
+        }
+    }
+    if (line.finalTotal)
+        return Kind::total;
+    for (const auto &[field, kind] :
+         {std::pair{Total, Kind::total}, std::pair{Subtotal, Kind::subtotal}, std::pair{Tax, Kind::tax}}) {
+        if (!line.vetoed[field] && line.bestTerm(field, c.labelStart, c.labelLength, terms[field]))
+            return kind;
+    }
+    if (mayNameFigure(lower) && namesCharge(c.labelText(lines)))
+        return Kind::charge;
+    return std::nullopt;
+}
 
 FieldResult resultOf(const Option &option, double best, double runnerUp)
 {
@@ -404,7 +515,7 @@ MappedFinancials mapFinancials(const QStringList &lines, const QString &region, 
     if (candidates.isEmpty())
         return {};
 
-    const QStringList lower = lowercasedLines(lines);
+    const QStringList lower = foldedLines(lines);
     const auto lateLine =
         static_cast<qint64>(static_cast<double>(std::max<qsizetype>(lines.size(), 1)) * 0.6);
     const QSet<qint64> totalsZone = ReceiptEvidence::totalsLineIndices(ReceiptEvidence::build(lines));
@@ -585,8 +696,7 @@ MappedFinancials mapFinancials(const QStringList &lines, const QString &region, 
     }
 
     // Discounts taken off below the subtotal ("Coupon discount 3.00").
-    static const TermSet discountWords(
-        {u"discount"_s, u"disc"_s, u"coupon"_s, u"voucher"_s, u"saving"_s, u"promo"_s, u"less"_s});
+    static const TermSet discountWords(discountTerms());
     std::vector<double> discounts;
     qint64 lastLine = -1;
     bool discountLine = false;
@@ -656,8 +766,29 @@ MappedFinancials mapFinancials(const QStringList &lines, const QString &region, 
         }
     }
 
-    return {resultOf(winner[Total], best, runnerUp[Total]),
-            resultOf(winner[Subtotal], best, runnerUp[Subtotal]), resultOf(winner[Tax], best, runnerUp[Tax])};
+    MappedFinancials out{resultOf(winner[Total], best, runnerUp[Total]),
+                         resultOf(winner[Subtotal], best, runnerUp[Subtotal]),
+                         resultOf(winner[Tax], best, runnerUp[Tax]),
+                         {}};
+
+    // The lines that print one amount as a figure of the bill, by what
+    // their labels name.
+    for (qsizetype k = 0; k < candidates.size();) {
+        const MoneyCandidateSpan &c = candidates.at(k);
+        qsizetype next = k + 1;
+        while (next < candidates.size() && candidates.at(next).lineIndex == c.lineIndex)
+            ++next;
+        const bool single = next - k == 1;
+        k = next;
+        if (!single || inTaxSummary(c.lineIndex) || c.value <= kCentTolerance)
+            continue;
+        if (const std::optional<SumsFigure::Kind> kind = figureKind(factsOf(c.lineIndex), saidOf(c.lineIndex),
+                                                                    c, lines, lower.at(c.lineIndex), terms)) {
+            const bool negative = c.sameLine && printedAsRefund(lines.at(c.lineIndex));
+            out.figures.append(SumsFigure{*kind, c.lineIndex, c.value, negative});
+        }
+    }
+    return out;
 }
 
 } // namespace kestova::ReceiptFieldMapper

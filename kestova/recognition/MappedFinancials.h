@@ -3,6 +3,7 @@
 #include "kestova/recognition/FieldResult.h"
 #include "kestova/recognition/ItemColumns.h"
 #include "kestova/recognition/MoneyCandidate.h"
+#include "kestova/recognition/ReceiptSums.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,6 +17,10 @@ struct MappedFinancials {
     FieldResult total;
     FieldResult subtotal;
     FieldResult tax;
+    // Every line that prints one amount as one of the bill's figures (a
+    // total, subtotal, tax, charge, discount, rounding, tender or change),
+    // in line order: what the receipt's own arithmetic is checked on.
+    QList<SumsFigure> figures;
 
     friend bool operator==(const MappedFinancials &, const MappedFinancials &) = default;
 };

@@ -1,6 +1,9 @@
 #include "kestova/recognition/MoneyCandidate.h"
 
+#include "kestova/recognition/AddressShapes.h"
+#include "kestova/recognition/NumberShapes.h"
 #include "kestova/recognition/ReceiptPatterns.h"
+#include "kestova/recognition/ReceiptVocabulary.h"
 #include "kestova/recognition/TextNormalizers.h"
 
 #include <QChar>
@@ -48,8 +51,7 @@ qsizetype wholeMarkBefore(const QString &line, qsizetype at)
     qsizetype i = at;
     while (i > 0 && line.at(i - 1) == u' ')
         --i;
-    static const QStringList marks{u"\u00a5"_s, u"\uffe5"_s, u"\u20a9"_s, u"Rp."_s, u"Rp"_s,     u"RP"_s,
-                                   u"IDR"_s,    u"JPY"_s,    u"KRW"_s,    u"$"_s,   u"\u00a3"_s, u"\u20ac"_s};
+    const QStringList &marks = wholeMoneyMarks();
     for (const QString &mark : marks) {
         if (i >= mark.size() && QStringView(line).mid(i - mark.size(), mark.size()) == mark &&
             (i - mark.size() == 0 || !line.at(i - mark.size() - 1).isLetter()))
@@ -69,6 +71,232 @@ bool wholeMarkAfter(const QString &line, qsizetype end)
     return c == QChar(0x5186) || c == QChar(0xc6d0) || c == QChar(0x5143);
 }
 
+// ---------------------------------------------------------------------------
+// What a number is by its shape and the words beside it: a part of a date,
+// a time of day, a range of opening hours or a measure is no money.
+
+constexpr qsizetype kLongestNumberWord = 16;
+
+bool isNumberMark(QChar c)
+{
+    return c == u'.' || c == u',' || c == u':';
+}
+
+// The lower-cased word that ends just before `at`, past the blanks and the
+// colon or point between it and the number ("Zeit: ", "Litres: ", "Datum ").
+QString moneyWordBefore(const QString &line, qsizetype at)
+{
+    qsizetype i = at;
+    while (i > 0 && at - i < 8 &&
+           (isAmountBlank(line.at(i - 1)) || line.at(i - 1) == u':' || line.at(i - 1) == u'.'))
+        --i;
+    const qsizetype end = i;
+    while (i > 0 && end - i <= kLongestNumberWord && line.at(i - 1).isLetter())
+        --i;
+    if (end == i || end - i > kLongestNumberWord)
+        return QString();
+    return line.mid(i, end - i).toLower();
+}
+
+// The word right after a number ("l" of "0,75l", "kg" of "1,25 kg"), at most
+// one blank away.
+struct WordAfter {
+    QString lower;
+    bool attached = false;
+    bool upper = false; // its first letter is a capital
+};
+WordAfter moneyWordAfter(const QString &line, qsizetype end)
+{
+    WordAfter out;
+    qsizetype i = end;
+    if (i < line.size() && isAmountBlank(line.at(i)))
+        ++i;
+    out.attached = i == end;
+    const qsizetype start = i;
+    while (i < line.size() && i - start <= kLongestNumberWord && line.at(i).isLetter())
+        ++i;
+    if (i == start || i - start > kLongestNumberWord || (i < line.size() && line.at(i).isLetter()))
+        return out;
+    out.upper = line.at(start).isUpper();
+    out.lower = line.mid(start, i - start).toLower();
+    return out;
+}
+
+// Hours and minutes of "8.00", "21,30", "9:15" as minutes of the day; none
+// for any other number.
+std::optional<int> clockMinutes(QStringView number)
+{
+    if (number.size() < 4 || number.size() > 5 || !isNumberMark(number.at(number.size() - 3)))
+        return std::nullopt;
+    int hours = 0;
+    for (const QChar c : number.first(number.size() - 3)) {
+        if (!isPlainDigit(c))
+            return std::nullopt;
+        hours = hours * 10 + (c.unicode() - u'0');
+    }
+    const QChar m1 = number.at(number.size() - 2);
+    const QChar m2 = number.at(number.size() - 1);
+    if (!isPlainDigit(m1) || !isPlainDigit(m2))
+        return std::nullopt;
+    const int minutes = (m1.unicode() - u'0') * 10 + (m2.unicode() - u'0');
+    if (hours > 24 || minutes > 59)
+        return std::nullopt;
+    return hours * 60 + minutes;
+}
+
+// "03.07", "31,12": a day and a month.
+bool isDayAndMonth(QStringView number)
+{
+    if (number.size() < 4 || number.size() > 5 || !isNumberMark(number.at(number.size() - 3)))
+        return false;
+    const int day = number.first(number.size() - 3).toInt();
+    const int month = number.last(2).toInt();
+    return day >= 1 && day <= 31 && month >= 1 && month <= 12;
+}
+
+bool isDash(QChar c)
+{
+    return c == u'-' || c == QChar(0x2013) || c == QChar(0x2014) || c == u'~' || c == QChar(0x301c);
+}
+
+// Past the blanks, a dash or a word joining the two ends of a range,
+// reading from `at` forwards (or backwards); the position after it, or -1.
+qsizetype pastRangeJoiner(const QString &line, qsizetype at, bool forwards)
+{
+    const auto step = [&](qsizetype i) { return forwards ? i + 1 : i - 1; };
+    const auto charAt = [&](qsizetype i) { return forwards ? line.at(i) : line.at(i - 1); };
+    const auto inside = [&](qsizetype i) { return forwards ? i < line.size() : i > 0; };
+    qsizetype i = at;
+    while (inside(i) && isAmountBlank(charAt(i)))
+        i = step(i);
+    if (!inside(i))
+        return -1;
+    if (isDash(charAt(i))) {
+        i = step(i);
+    } else {
+        const qsizetype wordStart = i;
+        while (inside(i) && charAt(i).isLetter() && std::abs(i - wordStart) <= 4)
+            i = step(i);
+        if (i == wordStart)
+            return -1;
+        const QString word =
+            (forwards ? line.mid(wordStart, i - wordStart) : line.mid(i, wordStart - i)).toLower();
+        if (!(numberWordKinds(word) & rangeJoiner))
+            return -1;
+    }
+    while (inside(i) && isAmountBlank(charAt(i)))
+        i = step(i);
+    return i;
+}
+
+// The time of day standing as the other end of a range with the number at
+// [start, end) of the line ("8.00 - 21.00", "9.00 bis 18.30"), in minutes;
+// whether it is the later end.
+struct RangeEnd {
+    int minutes = 0;
+    bool later = false;
+};
+std::optional<RangeEnd> otherEndOfRange(const QString &line, qsizetype start, qsizetype end)
+{
+    if (const qsizetype from = pastRangeJoiner(line, end, true); from >= 0) {
+        qsizetype to = from;
+        while (to < line.size() && (isPlainDigit(line.at(to)) || isNumberMark(line.at(to))) && to - from < 6)
+            ++to;
+        if (to - from <= 5 && (to == line.size() || !isPlainDigit(line.at(to)))) {
+            if (const std::optional<int> m = clockMinutes(QStringView(line).mid(from, to - from)))
+                return RangeEnd{*m, true};
+        }
+    }
+    if (const qsizetype to = pastRangeJoiner(line, start, false); to >= 0) {
+        qsizetype from = to;
+        while (from > 0 && (isPlainDigit(line.at(from - 1)) || isNumberMark(line.at(from - 1))) &&
+               to - from < 6)
+            --from;
+        if (to - from <= 5 && (from == 0 || !isPlainDigit(line.at(from - 1)))) {
+            if (const std::optional<int> m = clockMinutes(QStringView(line).mid(from, to - from)))
+                return RangeEnd{*m, false};
+        }
+    }
+    return std::nullopt;
+}
+
+// The line speaks of opening hours or times of day: a day's name, "Uhr",
+// "open", or no word at all besides the range.
+bool speaksOfHours(const QString &line)
+{
+    bool anyWord = false;
+    for (qsizetype i = 0; i < line.size();) {
+        if (!line.at(i).isLetter()) {
+            ++i;
+            continue;
+        }
+        const qsizetype start = i;
+        while (i < line.size() && line.at(i).isLetter())
+            ++i;
+        const unsigned kinds = numberWordKinds(QStringView(line).mid(start, i - start).toString().toLower());
+        if (kinds & hoursWord)
+            return true;
+        if (!(kinds & rangeJoiner))
+            anyWord = true;
+    }
+    return !anyWord;
+}
+
+// The number just before `at` past its blanks is a date ("03.07.21 18.42").
+bool afterADate(const QString &line, qsizetype at)
+{
+    qsizetype i = at;
+    while (i > 0 && isAmountBlank(line.at(i - 1)) && at - i < 4)
+        --i;
+    const qsizetype end = i;
+    while (i > 0 && end - i <= 10 &&
+           (isPlainDigit(line.at(i - 1)) || line.at(i - 1) == u'.' || line.at(i - 1) == u'/' ||
+            line.at(i - 1) == u'-'))
+        --i;
+    return end - i >= 6 && end - i <= 10 && isNumericDate(line.mid(i, end - i));
+}
+
+// Whether the number at [start, end) of the line, whose match (currency
+// mark included) starts at `matchStart`, is money by its shape and the
+// words beside it. `hours` says, asked once a line, whether the line speaks
+// of opening hours.
+template <typename Hours>
+bool shapedAsMoney(const QString &line, qsizetype matchStart, qsizetype start, qsizetype end, Hours &&hours)
+{
+    // A part of a longer number: a date, a version, a time ("03.07.21").
+    if (start >= 2 && (isNumberMark(line.at(start - 1)) || line.at(start - 1) == u'/') &&
+        isPlainDigit(line.at(start - 2)))
+        return false;
+    if (end + 1 < line.size() && (isNumberMark(line.at(end)) || line.at(end) == u'/') &&
+        isPlainDigit(line.at(end + 1)))
+        return false;
+    const QStringView number = QStringView(line).mid(start, end - start);
+    // A measure or a count: "0,75 l", "1,25kg", "2,00 Stk". A lone capital
+    // after a blank is a tax code ("4,50 G"), not grams.
+    const WordAfter after = moneyWordAfter(line, end);
+    const unsigned afterKinds = numberWordKinds(after.lower);
+    if ((afterKinds & unitAfter) && (after.lower.size() > 1 || !after.upper || after.attached))
+        return false;
+    // A measure named before it ("Litres: 42,37"); a date or a time after
+    // its label ("Datum 03.07.", "Zeit 18.42").
+    const unsigned beforeKinds = numberWordKinds(moneyWordBefore(line, matchStart));
+    if (beforeKinds & unitBefore)
+        return false;
+    if ((beforeKinds & dateLabel) && isDayAndMonth(number))
+        return false;
+    const std::optional<int> clock = clockMinutes(number);
+    if (!clock)
+        return true;
+    if ((beforeKinds & timeLabel) || (afterKinds & hoursWord) || afterADate(line, matchStart))
+        return false;
+    // Opening hours: "Mo-Sa 8.00 - 21.00 Uhr", "Öppet 10.00-20.00".
+    if (const std::optional<RangeEnd> other = otherEndOfRange(line, matchStart, end)) {
+        const bool ordered = other->later ? *clock < other->minutes : other->minutes < *clock;
+        if (ordered && hours())
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 QList<MoneyMatchSpan> moneyMatchSpans(const QString &line)
@@ -79,11 +307,17 @@ QList<MoneyMatchSpan> moneyMatchSpans(const QString &line)
         return out;
     qsizetype labelStart = 0;
     bool labelStartKnown = false;
+    std::optional<bool> speaks;
+    const auto hours = [&] {
+        if (!speaks)
+            speaks = speaksOfHours(line);
+        return *speaks;
+    };
     regex.forEachMatch(line, [&](const RegexPattern::Match &m) {
         if (!m.hasGroup(1))
             return true;
         const std::optional<double> value = parseAmountText(m.captured(1));
-        if (!value)
+        if (!value || !shapedAsMoney(line, m.start(), m.start(1), m.end(1), hours))
             return true;
         // Every label starts where the line's leading spaces end; only its end moves.
         if (!labelStartKnown) {
@@ -111,6 +345,12 @@ QList<MoneyMatchSpan> moneyMatchSpans(const QString &line, const NumberStyle &st
     qsizetype labelStart = 0;
     while (labelStart < n && isAmountBlank(line.at(labelStart)))
         ++labelStart;
+    std::optional<bool> address;
+    const auto onAddressLine = [&] {
+        if (!address)
+            address = isPostcodeLine(line) || hasStreetWord(line) || looksLikeAddressLine(line);
+        return *address;
+    };
     for (qsizetype i = 0; i < n;) {
         if (!isPlainDigit(line.at(i))) {
             ++i;
@@ -156,6 +396,12 @@ QList<MoneyMatchSpan> moneyMatchSpans(const QString &line, const NumberStyle &st
             (after == u'-' && end + 1 < n && isPlainDigit(line.at(end + 1))))
             continue;
         const bool marked = wholeMarkBefore(line, start) >= 0 || wholeMarkAfter(line, end);
+        // A measure named before it; a house number or a postcode of an
+        // address line ("Jl. Merdeka No. 45", "Jakarta 10110").
+        if (!marked && (numberWordKinds(moneyWordBefore(line, start)) & unitBefore))
+            continue;
+        if (!marked && !grouped && onAddressLine())
+            continue;
         if (!grouped) {
             if (run.size() > 7 || (run.size() > 1 && run.front() == u'0'))
                 continue;
@@ -204,7 +450,8 @@ namespace {
 // next lines. How a line's amounts are read, and which lines stand alone, is
 // the caller's.
 template <typename AmountsOf, typename AmountBelow>
-QList<MoneyCandidateSpan> candidateSpansOf(const QStringList &lines, AmountsOf amountsOf, AmountBelow amountBelow)
+QList<MoneyCandidateSpan> candidateSpansOf(const QStringList &lines, AmountsOf amountsOf,
+                                           AmountBelow amountBelow)
 {
     QList<MoneyCandidateSpan> out;
     const qsizetype count = lines.size();

@@ -1,5 +1,6 @@
 #include "kestova/recognition/NumberShapes.h"
 
+#include "kestova/recognition/ReceiptVocabulary.h"
 #include "kestova/recognition/RegexPattern.h"
 #include "kestova/recognition/RegionalTables.h"
 #include "kestova/recognition/TextNormalizers.h"
@@ -66,17 +67,37 @@ bool isNumericDate(const QString &text)
     return false;
 }
 
+namespace {
+
+// The words as one alternation of a pattern, each taken literally.
+QString wordAlternation(const QStringList &words)
+{
+    static const QString special = uR"(\^$.|?*+()[]{}/)"_s;
+    QStringList escaped;
+    for (const QString &word : words) {
+        QString e;
+        for (const QChar c : word) {
+            if (special.contains(c))
+                e += u'\\';
+            e += c;
+        }
+        escaped.append(e);
+    }
+    return u"(?:"_s + escaped.join(u'|') + u')';
+}
+
+} // namespace
+
 bool namesTaxOrRegistrationNumber(const QString &label)
 {
     // The tax words of the regions name a tax number on their own ("GST ID",
     // "VAT:", "ABN"); "tax", "reg" and "company" only with a number word, as
     // "TAX INVOICE" and a till's "REG 01" name none.
-    static const RegexPattern names(
-        uR"re(\b(?:gst|gstin|sst|vat|tin|ein|abn|acn|npwp|nip|nif|cif|trn|rfc|uen|brn|roc|rob|ssm|crn|kvk|)re"
-        uR"re(siren|siret|hrb|ust|mwst|tva|iva|btw|moms|kdv|vergi|registration)\b)re"
-        uR"re(|\b(?:tax|reg|regn|co|comp|company|business)\b\.?\s*(?:reg\b\.?\s*)?)re"
-        uR"re((?:(?:id|no|nr|num|number|code)\b|#))re"_s,
-        RegexPattern::Case::Insensitive);
+    static const RegexPattern names(uR"(\b)"_s + wordAlternation(taxRegistrationWords()) + uR"(\b|\b)"_s +
+                                        wordAlternation(registrationHeads()) +
+                                        uR"(\b\.?\s*(?:reg\b\.?\s*)?(?:)"_s + wordAlternation(numberWords()) +
+                                        uR"(\b|#))"_s,
+                                    RegexPattern::Case::Insensitive);
     return names.matches(label);
 }
 
@@ -84,18 +105,14 @@ bool namesDocumentNumber(const QString &label)
 {
     // The words of a phone's label; with one of them a number word ("Tel No",
     // "No. Tel", "Contact No") still names a phone.
-    static const RegexPattern phoneWords(
-        uR"re(\b(?:tel|tele|telephone|phone|ph|fax|hp|h/p|handphone|mobile|mob|cell|call|contact|hotline|)re"
-        uR"re(helpline|careline|whatsapp|telp|telefon|telefono|tlf|t\x{e9}l|t\x{e9}l\x{e9}phone)\b)re"_s,
-        RegexPattern::Case::Insensitive);
+    static const RegexPattern phoneWords(uR"(\b)"_s + wordAlternation(phoneLabelWords()) + uR"(\b)"_s,
+                                         RegexPattern::Case::Insensitive);
     // A word naming a document or a record whose number it is, or a number
     // word ("BILL NO", "Invoice", "Order ID", "Member No", "Ref", "#").
-    static const RegexPattern numberWords(
-        uR"re(\b(?:bill|invoice|inv|receipt|rcpt|order|ref|reference|doc|document|trans|transaction|txn|trx|)re"
-        uR"re(slip|voucher|table|account|acct|member|card|batch|trace|approval|auth|terminal|)re"
-        uR"re(no|nr|nbr|num|number|id|code)\b|#|\x{2116})re"_s,
-        RegexPattern::Case::Insensitive);
-    return numberWords.matches(label) && !phoneWords.matches(label);
+    static const RegexPattern documentLabel(uR"(\b)"_s + wordAlternation(documentWords()) +
+                                                uR"(\b|#|\x{2116})"_s,
+                                            RegexPattern::Case::Insensitive);
+    return documentLabel.matches(label) && !phoneWords.matches(label);
 }
 
 bool isRegionalTaxIdentifier(const QString &text)

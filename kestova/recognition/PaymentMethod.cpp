@@ -1,6 +1,7 @@
 #include "kestova/recognition/PaymentMethod.h"
 
 #include "kestova/recognition/ReceiptPatterns.h"
+#include "kestova/recognition/ReceiptVocabulary.h"
 #include "kestova/recognition/TermSet.h"
 #include "kestova/recognition/TextNormalizers.h"
 
@@ -12,58 +13,10 @@ namespace kestova::ReceiptFieldMapper {
 
 namespace {
 
-struct Phrase {
-    QString phrase;
-    QString method;
-};
-
-const QList<Phrase> &paymentPhraseTable()
-{
-    static const QList<Phrase> table = {
-        {u"apple pay"_s, u"Apple Pay"_s},   {u"google pay"_s, u"Google Pay"_s},
-        {u"paypal"_s, u"PayPal"_s},         {u"venmo"_s, u"Venmo"_s},
-        {u"zelle"_s, u"Zelle"_s},           {u"wire transfer"_s, u"Wire"_s},
-        {u"wire payment"_s, u"Wire"_s},     {u"ach transfer"_s, u"ACH"_s},
-        {u"ach debit"_s, u"ACH"_s},         {u"credit card"_s, u"Credit Card"_s},
-        {u"debit card"_s, u"Debit Card"_s}, {u"cash tender"_s, u"Cash"_s},
-        {u"cash paid"_s, u"Cash"_s},        {u"paid in cash"_s, u"Cash"_s},
-        {u"change due"_s, u"Cash"_s},
-    };
-    return table;
-}
-
-const QList<Phrase> &methodNameRules()
-{
-    static const QList<Phrase> table = {
-        {u"cash"_s, u"Cash"_s},
-        {u"check"_s, u"Check"_s},
-        {u"visa"_s, u"Visa"_s},
-        {u"mastercard"_s, u"Mastercard"_s},
-        {u"master card"_s, u"Mastercard"_s},
-        {u"amex"_s, u"Amex"_s},
-        {u"american express"_s, u"Amex"_s},
-        {u"discover"_s, u"Discover"_s},
-        {u"credit card"_s, u"Credit Card"_s},
-        {u"credit"_s, u"Credit Card"_s},
-        {u"debit card"_s, u"Debit Card"_s},
-        {u"debit"_s, u"Debit Card"_s},
-    };
-    return table;
-}
-
-const QList<Phrase> &cardBrandTable()
-{
-    static const QList<Phrase> table = {
-        {u"visa"_s, u"Visa"_s}, {u"mastercard"_s, u"Mastercard"_s}, {u"master card"_s, u"Mastercard"_s},
-        {u"amex"_s, u"Amex"_s}, {u"american express"_s, u"Amex"_s}, {u"discover"_s, u"Discover"_s},
-    };
-    return table;
-}
-
-QStringList phrasesOf(const QList<Phrase> &table)
+QStringList phrasesOf(const QList<PhraseName> &table)
 {
     QStringList phrases;
-    for (const Phrase &row : table)
+    for (const PhraseName &row : table)
         phrases.append(row.phrase);
     return phrases;
 }
@@ -94,9 +47,9 @@ double paymentTermWeight(const QString &term, const FieldSpecRegistry::FieldSpec
 std::optional<QString> normalizePaymentMethod(const QString &text)
 {
     const QString prepared = trimmedSpaces(lowercased(firstCharacters(text, 25)));
-    for (const Phrase &rule : methodNameRules()) {
+    for (const PhraseName &rule : paymentMethodStarts()) {
         if (prepared.startsWith(rule.phrase)) {
-            return rule.method;
+            return rule.name;
         }
     }
     return std::nullopt;
@@ -108,17 +61,17 @@ TextResult mapPaymentMethod(const QStringList &lines)
     if (!spec || !spec->solverEnabled) {
         return {};
     }
-    static const TermSet anyPhrase(phrasesOf(paymentPhraseTable()));
+    static const TermSet anyPhrase(phrasesOf(paymentMethodPhrases()));
     const QString joined = lines.join(u' ');
     const QString lower = lowercased(joined);
     QList<TextCandidate> candidates;
-    const QList<Phrase> none;
+    const QList<PhraseName> none;
     // The phrases are looked for one by one only when the text holds one.
-    for (const Phrase &row : anyPhrase.foundIn(lower) ? paymentPhraseTable() : none) {
+    for (const PhraseName &row : anyPhrase.foundIn(lower) ? paymentMethodPhrases() : none) {
         if (lower.contains(row.phrase)) {
             const double w = paymentTermWeight(row.phrase, *spec);
             if (w > 0) {
-                candidates.append({row.method, w, std::nullopt});
+                candidates.append({row.name, w, std::nullopt});
             }
         }
     }
@@ -143,8 +96,8 @@ std::optional<CardInfo> mapCard(const QStringList &lines)
     static const RegexPattern lastFourPattern(
         u"(?:x{4}|\\*{4}|#{4})[\\s\\-]?(\\d{4})|ending\\s+in\\s+(\\d{4})|\\b(\\d{4})\\s*\\(last\\s*4\\)"_s,
         RegexPattern::Case::Insensitive, 4);
-    static const TermSet anyBrand(phrasesOf(cardBrandTable()));
-    const QList<Phrase> none;
+    static const TermSet anyBrand(phrasesOf(cardBrandNames()));
+    const QList<PhraseName> none;
     std::optional<QString> brand;
     std::optional<QString> lastFour;
     const QStringList lowered = lowercasedLines(lines);
@@ -152,9 +105,9 @@ std::optional<CardInfo> mapCard(const QStringList &lines)
         const QString &line = lines[i];
         if (!brand) {
             const QString &lower = lowered[i];
-            for (const Phrase &row : anyBrand.foundIn(lower) ? cardBrandTable() : none) {
+            for (const PhraseName &row : anyBrand.foundIn(lower) ? cardBrandNames() : none) {
                 if (lower.contains(row.phrase)) {
-                    brand = row.method;
+                    brand = row.name;
                     break;
                 }
             }

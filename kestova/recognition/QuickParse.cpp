@@ -4,12 +4,15 @@
 #include "kestova/recognition/CategoryHint.h"
 #include "kestova/recognition/DocumentDate.h"
 #include "kestova/recognition/ExtractedMerchant.h"
+#include "kestova/recognition/ItemBlock.h"
 #include "kestova/recognition/LineItems.h"
 #include "kestova/recognition/MappedContact.h"
 #include "kestova/recognition/MappedFinancials.h"
 #include "kestova/recognition/MappedIDs.h"
 #include "kestova/recognition/OCRTextCleanup.h"
 #include "kestova/recognition/PaymentMethod.h"
+#include "kestova/recognition/ReceiptSums.h"
+#include "kestova/recognition/RegexPattern.h"
 #include "kestova/recognition/RegionalTables.h"
 #include "kestova/recognition/SplitPayments.h"
 #include "kestova/recognition/TaxParts.h"
@@ -35,22 +38,42 @@ double settledConfidence(const FieldResult &extracted, double settled)
     return 0.75;
 }
 
+// An amount marked as a credit: "12.50 CR", "12,50Cr".
+bool creditMarked(const QString &line)
+{
+    static const RegexPattern credit(uR"re(\d\s?(?:CR|Cr|cr)\.?\s*$)re"_s);
+    return credit.matches(line);
+}
+
 // The total's line prints money given back ("TOTAL REFUND", "-12.50",
-// "12.50-"); a label whose amount stands on a line of its own below it is
-// read with that line.
+// "12.50-", "12.50 CR"); a label whose amount stands on a line of its own
+// below it is read with that line.
 bool refundTotal(const QStringList &lines, qint64 lineIndex)
 {
     if (lineIndex < 0 || lineIndex >= lines.size())
         return false;
-    if (printedAsRefund(lines.at(lineIndex)))
+    if (printedAsRefund(lines.at(lineIndex)) || creditMarked(lines.at(lineIndex)))
         return true;
     if (digitCount(lines.at(lineIndex)) > 0)
         return false;
     for (qint64 j = lineIndex + 1; j < lines.size() && j <= lineIndex + 3; ++j) {
         if (digitCount(lines.at(j)) > 0)
-            return printedAsRefund(lines.at(j));
+            return printedAsRefund(lines.at(j)) || creditMarked(lines.at(j));
     }
     return false;
+}
+
+// The words a charge's line prints before its first number ("Municipality
+// Fee 7%   7.00" is "Municipality Fee").
+QString chargeLabel(const QString &line)
+{
+    qsizetype end = 0;
+    while (end < line.size() && !line.at(end).isDigit())
+        ++end;
+    QString label = trimmedSpaces(QStringView(line).left(end));
+    while (!label.isEmpty() && !label.back().isLetterOrNumber() && label.back() != u')')
+        label.chop(1);
+    return trimmedSpaces(label);
 }
 
 } // namespace
@@ -89,6 +112,7 @@ ParsedReceipt quickParse(const QString &text, const ParseHints &hints, const QSt
         taxToReconcile = roundedToCents(sum);
     }
     std::optional<double> total = fin.total.value;
+    std::optional<qint64> totalLine = fin.total.lineIndex;
     if (payments.size() >= 2 && std::all_of(payments.cbegin(), payments.cend(), [](const ParsedPayment &p) {
             return p.amount && *p.amount > 0;
         })) {
@@ -99,64 +123,144 @@ ParsedReceipt quickParse(const QString &text, const ParseHints &hints, const QSt
         sum = roundedToCents(sum);
         if (!total || std::abs(*total - sum) >= 0.01) {
             total = sum;
+            totalLine.reset();
         }
     }
-    // A service charge stands between the subtotal and the tax, and a
-    // rounding between the figures and the amount paid: the figures are
-    // settled on the subtotal with the charge and on the total before its
-    // rounding, and a tax printed beside them stands when they add up to
-    // within a rounding.
-    const BillFigures bill = billFigures(lines, style, total);
-    const std::optional<double> serviceCharge = bill.serviceCharge;
-    const double charge = serviceCharge.value_or(0);
-    const double rounding = bill.rounding.value_or(0);
-    const std::optional<double> chargedSubtotal =
-        fin.subtotal.value ? std::optional<double>(roundedToCents(*fin.subtotal.value + charge))
-                           : std::nullopt;
-    const std::optional<double> unrounded =
-        total ? std::optional<double>(roundedToCents(*total - rounding)) : std::nullopt;
-    ReconciledTotals rec = reconcile(unrounded, chargedSubtotal, taxToReconcile);
-    if ((charge > 0 || rounding != 0) && unrounded && chargedSubtotal && taxToReconcile &&
-        std::abs(*chargedSubtotal + *taxToReconcile - *unrounded) <= 0.05) {
-        rec = ReconciledTotals{unrounded, chargedSubtotal, taxToReconcile, false};
+
+    // The figures settled on one reading of the total and the subtotal.
+    struct Settled {
+        std::optional<double> total;
+        std::optional<double> subtotal;
+        std::optional<double> tax;
+        QList<TaxLine> breakdown;
+        std::optional<QString> taxLabel;
+        BillFigures bill;
+        bool adjusted = false;
+    };
+    const auto settle = [&](const SumsReading &reading, double otherCharges) {
+        Settled out;
+        out.total = reading.total;
+        out.breakdown = breakdown;
+        out.taxLabel = taxLabel;
+        // A service charge stands between the subtotal and the tax, and a
+        // rounding between the figures and the amount paid: the figures are
+        // settled on the subtotal with the charge and on the total before its
+        // rounding, and a tax printed beside them stands when they add up to
+        // within a rounding.
+        out.bill = billFigures(lines, style, out.total);
+        const double charge = out.bill.serviceCharge.value_or(0) + otherCharges;
+        const double rounding = out.bill.rounding.value_or(0);
+        const std::optional<double> chargedSubtotal =
+            reading.subtotal ? std::optional<double>(roundedToCents(*reading.subtotal + charge))
+                             : std::nullopt;
+        const std::optional<double> unrounded =
+            out.total ? std::optional<double>(roundedToCents(*out.total - rounding)) : std::nullopt;
+        ReconciledTotals rec = reconcile(unrounded, chargedSubtotal, taxToReconcile);
+        if ((charge > 0 || rounding != 0) && unrounded && chargedSubtotal && taxToReconcile &&
+            std::abs(*chargedSubtotal + *taxToReconcile - *unrounded) <= 0.05) {
+            rec = ReconciledTotals{unrounded, chargedSubtotal, taxToReconcile, false};
+        }
+        out.subtotal = rec.subtotal && charge > 0
+                           ? std::optional<double>(roundedToCents(*rec.subtotal - charge))
+                           : rec.subtotal;
+        out.tax = rec.tax;
+        out.adjusted = rec.adjusted;
+        if (rec.adjusted)
+            out.breakdown.clear();
+
+        // Prices that include the tax: derive the net amount and the tax from the total.
+        const auto profile = taxProfiles().constFind(region);
+        if (profile != taxProfiles().cend() && profile->isTaxInclusive && out.total && !out.subtotal) {
+            bool derived = false;
+            if (out.tax && *out.tax > 0.005 && *out.tax < *out.total) {
+                out.subtotal = roundedToCents(*out.total - *out.tax);
+                derived = true;
+            } else if (profile->standardRatePercent > 0) {
+                const double r = profile->standardRatePercent;
+                out.subtotal = roundedToCents(*out.total / (1 + r / 100));
+                out.tax = roundedToCents(*out.total - *out.subtotal);
+                if (out.breakdown.isEmpty()) {
+                    TaxLine line;
+                    line.label = profile->label;
+                    line.ratePercent = r;
+                    line.amount = *out.tax;
+                    out.breakdown.append(line);
+                }
+                derived = true;
+            }
+            if (derived && !out.taxLabel) {
+                out.taxLabel = profile->label;
+            }
+        }
+        return out;
+    };
+    const auto itemSumsOf = [](const Settled &settled, double otherCharges) {
+        ItemSums sums;
+        sums.subtotal = settled.subtotal;
+        sums.total = settled.total;
+        sums.tax = settled.tax;
+        sums.serviceCharge = settled.bill.serviceCharge;
+        if (otherCharges > 0)
+            sums.serviceCharge = roundedToCents(sums.serviceCharge.value_or(0) + otherCharges);
+        return sums;
+    };
+
+    // The labels' reading first; then the reading the receipt's own sums
+    // bear out, which takes its place only by keeping more of them.
+    const SumsReading labelled{total, totalLine, fin.subtotal.value, fin.subtotal.lineIndex, false, false};
+    Settled settled = settle(labelled, 0);
+    ItemBlockReading items = readItemBlock(lines, itemSumsOf(settled, 0), hints.itemTrace);
+    std::optional<double> rows;
+    for (const ParsedLineItem &row : items.rows) {
+        if (!row.isNote)
+            rows = rows.value_or(0) + row.amount;
     }
-    std::optional<double> subtotal = rec.subtotal && charge > 0
-                                         ? std::optional<double>(roundedToCents(*rec.subtotal - charge))
-                                         : rec.subtotal;
-    std::optional<double> tax = rec.tax;
+    if (rows)
+        rows = roundedToCents(*rows);
+    const SumsChoice choice = chooseReading(labelled, fin.figures, rows);
+    // The charges the sums took in besides the service charge the bill
+    // figures read.
+    QList<ParsedReceipt::Charge> charges;
+    double otherCharges = 0;
+    {
+        bool serviceSeen = false;
+        for (const SumsFigure &f : choice.charges) {
+            if (!serviceSeen && settled.bill.serviceCharge &&
+                std::abs(*settled.bill.serviceCharge - f.value) < 0.005) {
+                serviceSeen = true;
+                continue;
+            }
+            charges.append({chargeLabel(lines.at(f.line)), f.value});
+            otherCharges += f.value;
+        }
+    }
+    // A total printed above the total the sums chose is its base; it is the
+    // subtotal only where no tax was read that it may hold.
+    SumsReading chosen = choice.reading;
+    if (chosen.baseIsTotal && (taxToReconcile || fin.tax.value)) {
+        chosen.subtotal.reset();
+        chosen.subtotalLine.reset();
+    }
+    if (chosen != labelled || otherCharges > 0) {
+        settled = settle(chosen, otherCharges);
+    }
+    if (chosen != labelled || otherCharges > 0) {
+        items = readItemBlock(lines, itemSumsOf(settled, otherCharges), hints.itemTrace);
+    }
+    total = settled.total;
+    totalLine = chosen.totalLine;
+    const std::optional<qint64> subtotalLine = chosen.subtotalLine;
+    const std::optional<double> subtotalRead = chosen.subtotal;
+    std::optional<double> subtotal = settled.subtotal;
+    std::optional<double> tax = settled.tax;
+    QList<TaxLine> settledBreakdown = settled.breakdown;
+    const BillFigures &bill = settled.bill;
 
     ParsedReceipt out;
-    if (rec.adjusted) {
-        breakdown.clear();
-    } else {
+    if (!settled.adjusted) {
         out.cityTax = parts.city;
         out.stateTax = parts.state;
         out.federalTax = parts.federal;
-    }
-
-    // Prices that include the tax: derive the net amount and the tax from the total.
-    const auto profile = taxProfiles().constFind(region);
-    if (profile != taxProfiles().cend() && profile->isTaxInclusive && total && !subtotal) {
-        bool derived = false;
-        if (tax && *tax > 0.005 && *tax < *total) {
-            subtotal = roundedToCents(*total - *tax);
-            derived = true;
-        } else if (profile->standardRatePercent > 0) {
-            const double r = profile->standardRatePercent;
-            subtotal = roundedToCents(*total / (1 + r / 100));
-            tax = roundedToCents(*total - *subtotal);
-            if (breakdown.isEmpty()) {
-                TaxLine line;
-                line.label = profile->label;
-                line.ratePercent = r;
-                line.amount = *tax;
-                breakdown.append(line);
-            }
-            derived = true;
-        }
-        if (derived && !taxLabel) {
-            taxLabel = profile->label;
-        }
     }
 
     out.documentType = u"receipt"_s;
@@ -173,11 +277,11 @@ ParsedReceipt quickParse(const QString &text, const ParseHints &hints, const QSt
     out.amount = total;
     out.subtotal = subtotal;
     out.taxAmount = tax;
-    out.taxLabel = taxLabel;
+    out.taxLabel = settled.taxLabel;
     out.taxRegion = region;
     out.currencyCode = currencyCode(region);
     out.merchantTaxId = merchantTaxId(lines, region);
-    out.taxBreakdown = breakdown;
+    out.taxBreakdown = settledBreakdown;
     out.date = date.value;
     out.paymentMethod = method.value;
     if (card) {
@@ -212,28 +316,38 @@ ParsedReceipt quickParse(const QString &text, const ParseHints &hints, const QSt
     }
 
     out.category = categoryHint(merchant, lines);
-    ItemSums sums;
-    sums.subtotal = subtotal;
-    sums.total = total;
-    sums.tax = tax;
-    sums.serviceCharge = serviceCharge;
-    out.lineItems = readItemBlock(lines, sums, hints.itemTrace).rows;
-    out.serviceCharge = serviceCharge;
+    out.lineItems = items.rows;
+    out.serviceCharge = bill.serviceCharge;
+    out.charges = charges;
+    if (bill.rounding && std::abs(*bill.rounding) >= 0.005)
+        out.rounding = bill.rounding;
+    else if (choice.rounding)
+        out.rounding = choice.rounding->negative ? -choice.rounding->value : choice.rounding->value;
     out.taxRate = bill.printedRate;
     // A discount the bill takes off below its subtotal and above its total.
-    if (fin.subtotal.lineIndex) {
+    if (subtotalLine) {
         for (const BillFigures::Discount &d : bill.discounts) {
-            if (d.line > *fin.subtotal.lineIndex && (!fin.total.lineIndex || d.line < *fin.total.lineIndex)) {
+            if (d.line > *subtotalLine && (!totalLine || d.line < *totalLine)) {
                 out.discount = d.amount;
                 break;
             }
         }
     }
     out.taxIncluded = bill.taxIncluded;
-    out.subtotalPrinted = subtotal && fin.subtotal.value && std::abs(*subtotal - *fin.subtotal.value) < 0.005;
-    // Money given back: the total keeps its minus.
-    if (total && fin.total.lineIndex && refundTotal(lines, *fin.total.lineIndex))
+    out.subtotalPrinted =
+        subtotal && subtotalRead && subtotalLine && std::abs(*subtotal - *subtotalRead) < 0.005;
+    // Money given back: the total keeps its minus, and so do the subtotal
+    // and the taxes that make it up.
+    if (total && totalLine && refundTotal(lines, *totalLine)) {
         out.amount = -*total;
+        for (std::optional<double> *figure :
+             {&out.subtotal, &out.taxAmount, &out.cityTax, &out.stateTax, &out.federalTax}) {
+            if (*figure)
+                **figure = -std::abs(**figure);
+        }
+        for (TaxLine &line : out.taxBreakdown)
+            line.amount = -std::abs(line.amount);
+    }
     return out;
 }
 
@@ -255,22 +369,23 @@ ParsedReceipt sanitized(const ParsedReceipt &receipt)
     if (out.paymentMethod && itemKeys.contains(alphanumericLowercased(*out.paymentMethod))) {
         out.paymentMethod.reset();
     }
+    // A refund's figures are all negative: they are compared by their size.
     if (receipt.taxAmount) {
         for (std::optional<double> *part : {&out.stateTax, &out.cityTax, &out.federalTax}) {
-            if (*part && **part > *receipt.taxAmount + 0.005) {
+            if (*part && std::abs(**part) > std::abs(*receipt.taxAmount) + 0.005) {
                 part->reset();
             }
         }
     }
-    if (out.amount && out.subtotal && *out.subtotal > *out.amount + 0.005) {
+    if (out.amount && out.subtotal && std::abs(*out.subtotal) > std::abs(*out.amount) + 0.005) {
         out.subtotal.reset();
     }
     for (std::optional<double> *value : {&out.taxAmount, &out.cityTax, &out.stateTax, &out.federalTax}) {
         if (!*value) {
             continue;
         }
-        if ((out.amount && **value >= *out.amount - 0.005) ||
-            (out.subtotal && **value >= *out.subtotal - 0.005)) {
+        if ((out.amount && std::abs(**value) >= std::abs(*out.amount) - 0.005) ||
+            (out.subtotal && std::abs(**value) >= std::abs(*out.subtotal) - 0.005)) {
             value->reset();
         }
     }

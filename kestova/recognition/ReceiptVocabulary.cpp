@@ -107,7 +107,7 @@ const QList<Group> &vocabularyGroups()
         {"de", weak, Figure::tender, flagGoods, "bar karte"},
         {"de", strong, Figure::change, 0, "rückgeld ruckgeld rueckgeld wechselgeld"},
         {"de", weak, Figure::change, 0, "zurück zuruck zurueck"},
-        {"de", weak, Figure::balance, 0, "zahlen"},
+        {"de", weak, Figure::balance, 0, "zahlen bezahlen"},
         {"de", strong, Figure::discount, 0, "rabatt nachlass"},
         {"de", weak, Figure::deposit, flagGoods, "pfand leergut"},
         {"de", strong, Figure::charge, 0, "trinkgeld zuschlag bedienungsgeld"},
@@ -162,6 +162,7 @@ const QList<Group> &vocabularyGroups()
         {"es", strong, Figure::tax, 0, "impuesto impuestos"},
         {"es", weak, Figure::tender, 0, "efectivo tarjeta pago pagado entregado"},
         {"es", weak, Figure::change, 0, "cambio vuelto vuelta"},
+        {"es", weak, Figure::balance, 0, "pagar"},
         {"es", strong, Figure::discount, 0, "descuento descuentos"},
         {"es", strong, Figure::charge, 0, "propina"},
         {"es", strong, Figure::rounding, 0, "redondeo"},
@@ -233,6 +234,7 @@ const QList<Group> &vocabularyGroups()
         {"tr", weak, Figure::count, 0, "adet"},
         {"tr", modifier, std::nullopt, flagService, "servis"},
         {"tr", modifier, std::nullopt, flagMakesSubtotal, "ara"},
+        {"tr", modifier, std::nullopt, 0, "para"},
         {"tr", modifier, std::nullopt, flagIncludes, "dahil"},
 
         // Malay and Indonesian.
@@ -446,8 +448,10 @@ std::optional<FigureWord> lookupFigureWord(QStringView word)
             return *it;
     }
     // Recognition reads a "Q" as an "O": "OTY", "OUANTITY".
+    // Only a count's word is read so: "OST" (cheese) is no "QST".
     if (word.size() >= 3 && word.front() == u'o') {
-        if (const auto it = words.constFind(u'q' + text.mid(1)); it != words.cend())
+        if (const auto it = words.constFind(u'q' + text.mid(1));
+            it != words.cend() && it->figure == Figure::count)
             return *it;
     }
     if (word.size() >= 4) {
@@ -559,7 +563,7 @@ const TokenMeaning &tokenMeaning(const QString &token)
         return codes;
     }();
     TokenMeaning m;
-    m.counts = !currencies.contains(token) && !isUnitToken(token);
+    m.counts = !currencies.contains(token) && !isUnitToken(token) && !isCurrencyWord(token);
     if (m.counts)
         m.word = figureWordOf(token);
     // The token may be a view of a caller's buffer: the table keeps a copy.
@@ -667,7 +671,8 @@ LabelWords labelWords(QStringView label)
                     cjkStart = i;
                 continue;
             }
-            append(c.toLower().unicode());
+            // A capital dotted I is Turkish: its small letter is a plain i.
+            append(c.unicode() == 0x130 ? u'i' : c.toLower().unicode());
             ++letters;
         } else if (c.isDigit() && cjkStart < 0) {
             append(c == u'0' ? u'o' : c == u'1' ? u'l' : c == u'5' ? u's' : c.unicode());
@@ -1107,6 +1112,243 @@ const QStringList &bareTaxExclusions()
     static const QStringList terms = wordList({"tax id", "taxable", "tax rate", "tax exempt", "before tax",
                                                "tax-deduct", "total number", "pre-tax", "pretax"});
     return terms;
+}
+
+// ---------------------------------------------------------------------------
+// Currencies named in words.
+
+bool isCurrencyWord(QStringView lowerWord)
+{
+    static const QSet<QString> words = [] {
+        QSet<QString> out;
+        for (const QString &w :
+             u"euro euros eur usd dollar dollars yen won rupiah ringgit franken francs "
+             u"franchi zloty złoty zlotych złotych kronor kroner kronen lira lirası lirasi "
+             u"rupee rupees baht peso pesos dirham dirhams riyal riyals rand yuan"_s.split(u' '))
+            out.insert(w);
+        return out;
+    }();
+    return lowerWord.size() <= 8 && words.contains(lowerWord.toString());
+}
+
+bool namesCharge(QStringView label)
+{
+    const LabelWords words = labelWords(label);
+    return words.names(Figure::charge) || (words.flags & flagService);
+}
+
+const QStringList &wholeMoneyMarks()
+{
+    static const QStringList marks{u"\u00a5"_s, u"\uffe5"_s, u"\u20a9"_s, u"Rp."_s, u"Rp"_s,     u"RP"_s,
+                                   u"IDR"_s,    u"JPY"_s,    u"KRW"_s,    u"$"_s,   u"\u00a3"_s, u"\u20ac"_s};
+    return marks;
+}
+
+// ---------------------------------------------------------------------------
+// Words that tell a number beside them is no money.
+
+unsigned numberWordKinds(QStringView lowerWord)
+{
+    struct Row {
+        unsigned kinds;
+        const char *words; // separated by blanks, lower case
+    };
+    static const QHash<QString, unsigned> table = [] {
+        const Row rows[] = {
+            // Measures and counts after their number, in the regions' short forms.
+            {unitAfter,
+             "l ml cl dl ltr lt litre litres liter liters litros litri kg kgs g gr grs mg lb lbs oz st "
+             "stk stck stück stueck pcs pc pce szt adet ks h hr hrs std"},
+            // Measures before their number.
+            {unitBefore, "litre litres liter liters litros litri litry ltr kg kgs gallons gal"},
+            // The marks of a time of day, which also stand beside opening hours.
+            {hoursWord, "uhr am pm h hrs"},
+            {timeLabel, "time zeit uhrzeit tijd heure ora hora tid godz godzina czas saat jam waktu klo kl "
+                        "aika"},
+            {dateLabel, "date datum data fecha tarih tanggal dato"},
+            // Opening hours: what they are called and the days' short and
+            // long names in the regions' languages.
+            {hoursWord,
+             "open opening opens hours daily öffnungszeiten geöffnet geoeffnet täglich taeglich ouvert "
+             "horaires horaire orario aperto horario abierto geopend openingstijden öppet öppettider "
+             "czynne godziny açık acik buka "
+             "mon tue tues wed thu thur thurs fri sat sun monday tuesday wednesday thursday friday saturday "
+             "sunday mo di mi do fr sa so montag samstag sonntag ma wo vr za zo lu me je ve lun mar mer jeu "
+             "ven sam dim mié mie jue vie sáb sab dom pn wt śr sr cz pt sb nd må ti on to lö sö pzt sal çar "
+             "car per cum cmt paz sen sel rab kam jum min"},
+            {rangeJoiner, "to bis a à tot till til do al au"},
+        };
+        QHash<QString, unsigned> out;
+        for (const Row &row : rows) {
+            for (const QString &word : QString::fromUtf8(row.words).split(u' ', Qt::SkipEmptyParts))
+                out[word] |= row.kinds;
+        }
+        return out;
+    }();
+    if (lowerWord.isEmpty() || lowerWord.size() > 16)
+        return 0;
+    return table.value(lowerWord.toString(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// The words of the totals reader.
+
+const QStringList &roundingTerms()
+{
+    static const QStringList terms =
+        wordList({"rounding", "round adj", "round off", "round. adj", "rnd adj"});
+    return terms;
+}
+
+const QStringList &settlementTerms()
+{
+    static const QStringList terms =
+        wordList({"cash", "tender", "change", "paid", "payment", "received", "card", "visa", "master", "amex",
+                  "debit", "credit", "e-wallet", "ewallet"});
+    return terms;
+}
+
+const QStringList &discountTerms()
+{
+    static const QStringList terms =
+        wordList({"discount", "disc", "coupon", "voucher", "saving", "promo", "less"});
+    return terms;
+}
+
+const QStringList &taxSummaryTaxNames()
+{
+    static const QStringList words =
+        wordList({"gst", "vat", "tax", "mwst", "ust", "btw", "tva", "iva", "moms", "ppn"});
+    return words;
+}
+
+const QStringList &taxSummaryHeadings()
+{
+    static const QStringList words = wordList({"summ", "sunm", "analys", "breakdown"});
+    return words;
+}
+
+const QStringList &totalIncludesWords()
+{
+    static const QStringList words =
+        wordList({"incl", "inkl", "inc", "inclusive", "including", "inklusive", "ttc"});
+    return words;
+}
+
+const QStringList &totalExcludesWords()
+{
+    static const QStringList words =
+        wordList({"excl", "exkl", "exc", "excluding", "exclusive", "exklusive", "before tax", "before gst",
+                  "before vat", "net of", "pre-tax", "pretax", "ht"});
+    return words;
+}
+
+const QStringList &payableWords()
+{
+    static const QStringList words = wordList({"payable"});
+    return words;
+}
+
+const QStringList &payableHeads()
+{
+    static const QStringList words = wordList({"total", "amount", "amt", "net", "nett", "balance"});
+    return words;
+}
+
+// ---------------------------------------------------------------------------
+// The words of the payment readers.
+
+const QList<PhraseName> &paymentMethodPhrases()
+{
+    static const QList<PhraseName> table = {
+        {u"apple pay"_s, u"Apple Pay"_s},   {u"google pay"_s, u"Google Pay"_s},
+        {u"paypal"_s, u"PayPal"_s},         {u"venmo"_s, u"Venmo"_s},
+        {u"zelle"_s, u"Zelle"_s},           {u"wire transfer"_s, u"Wire"_s},
+        {u"wire payment"_s, u"Wire"_s},     {u"ach transfer"_s, u"ACH"_s},
+        {u"ach debit"_s, u"ACH"_s},         {u"credit card"_s, u"Credit Card"_s},
+        {u"debit card"_s, u"Debit Card"_s}, {u"cash tender"_s, u"Cash"_s},
+        {u"cash paid"_s, u"Cash"_s},        {u"paid in cash"_s, u"Cash"_s},
+        {u"change due"_s, u"Cash"_s},
+    };
+    return table;
+}
+
+const QList<PhraseName> &paymentMethodStarts()
+{
+    static const QList<PhraseName> table = {
+        {u"cash"_s, u"Cash"_s},
+        {u"check"_s, u"Check"_s},
+        {u"visa"_s, u"Visa"_s},
+        {u"mastercard"_s, u"Mastercard"_s},
+        {u"master card"_s, u"Mastercard"_s},
+        {u"amex"_s, u"Amex"_s},
+        {u"american express"_s, u"Amex"_s},
+        {u"discover"_s, u"Discover"_s},
+        {u"credit card"_s, u"Credit Card"_s},
+        {u"credit"_s, u"Credit Card"_s},
+        {u"debit card"_s, u"Debit Card"_s},
+        {u"debit"_s, u"Debit Card"_s},
+    };
+    return table;
+}
+
+const QList<PhraseName> &cardBrandNames()
+{
+    static const QList<PhraseName> table = {
+        {u"visa"_s, u"Visa"_s}, {u"mastercard"_s, u"Mastercard"_s}, {u"master card"_s, u"Mastercard"_s},
+        {u"amex"_s, u"Amex"_s}, {u"american express"_s, u"Amex"_s}, {u"discover"_s, u"Discover"_s},
+    };
+    return table;
+}
+
+const QStringList &splitTenderEndTerms()
+{
+    static const QStringList terms = wordList({"balance"});
+    return terms;
+}
+
+// ---------------------------------------------------------------------------
+// The words of the number shapes' labels.
+
+const QStringList &taxRegistrationWords()
+{
+    static const QStringList words = wordList(
+        {"gst",   "gstin", "sst", "vat",  "tin", "ein", "abn", "acn",  "npwp", "nip",   "nif",
+         "cif",   "trn",   "rfc", "uen",  "brn", "roc", "rob", "ssm",  "crn",  "kvk",   "siren",
+         "siret", "hrb",   "ust", "mwst", "tva", "iva", "btw", "moms", "kdv",  "vergi", "registration"});
+    return words;
+}
+
+const QStringList &registrationHeads()
+{
+    static const QStringList words = wordList({"tax", "reg", "regn", "co", "comp", "company", "business"});
+    return words;
+}
+
+const QStringList &numberWords()
+{
+    static const QStringList words = wordList({"id", "no", "nr", "num", "number", "code"});
+    return words;
+}
+
+const QStringList &phoneLabelWords()
+{
+    static const QStringList words = wordList(
+        {"tel",       "tele",     "telephone", "phone",   "ph",       "fax",     "hp",      "h/p",
+         "handphone", "mobile",   "mob",       "cell",    "call",     "contact", "hotline", "helpline",
+         "careline",  "whatsapp", "telp",      "telefon", "telefono", "tlf",     "tél",     "téléphone"});
+    return words;
+}
+
+const QStringList &documentWords()
+{
+    static const QStringList words =
+        wordList({"bill",      "invoice", "inv",      "receipt", "rcpt",        "order",  "ref",
+                  "reference", "doc",     "document", "trans",   "transaction", "txn",    "trx",
+                  "slip",      "voucher", "table",    "account", "acct",        "member", "card",
+                  "batch",     "trace",   "approval", "auth",    "terminal",    "no",     "nr",
+                  "nbr",       "num",     "number",   "id",      "code"});
+    return words;
 }
 
 } // namespace kestova::ReceiptFieldMapper

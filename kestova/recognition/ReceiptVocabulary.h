@@ -140,4 +140,94 @@ const QStringList &columnLabelKeywords();
 const QStringList &genericTaxTerms();
 const QStringList &bareTaxExclusions();
 
+// ---------------------------------------------------------------------------
+// A currency named in words or by its code ("EURO", "USD", "złoty", "lira"):
+// part of a figure's label, saying nothing of the figure ("SUMME EURO",
+// "ZU ZAHLEN EURO 12,30"). Codes of two letters ("RM", "Rp", "kr", "TL",
+// "zł") and signs ("₺") are no word of a label anyway.
+bool isCurrencyWord(QStringView lowerWord);
+
+// Whether any word of a label names a charge the bill adds, whatever else
+// the label holds: "Municipality Fee", "Tourism levy", "Propina", "SVC".
+// Where the line stands (among the figures, between the subtotal and the
+// total) is the caller's to weigh.
+bool namesCharge(QStringView label);
+
+// The marks printed right before an amount without cents: the yen, the
+// won, the rupiah, and the codes of currencies without minor units.
+const QStringList &wholeMoneyMarks();
+
+// ---------------------------------------------------------------------------
+// Words that tell that a number beside them is no money. Each lower-cased
+// word may say several of these things at once.
+enum NumberWordKind : unsigned {
+    // A measure or count printed after its number: "0,75 l", "1,25 kg",
+    // "2,00 Stk", "2,50 h".
+    unitAfter = 1,
+    // A measure printed before its number: "Litres: 42,37".
+    unitBefore = 2,
+    // The label of a time of day: "Zeit 18.42", "Tijd: 09.14", "Saat 14.05".
+    timeLabel = 4,
+    // The label of a date: "Datum 03.07.", "Fecha 12.03".
+    dateLabel = 8,
+    // A word of opening hours: a day's name ("Mo", "Sa", "lun"), "Uhr",
+    // "open", "geöffnet", "horario".
+    hoursWord = 16,
+    // A word between the two ends of a range: "to", "bis", "a", "tot".
+    rangeJoiner = 32,
+};
+// What a lower-cased word says of the numbers beside it (NumberWordKind
+// bits; 0 for any other word).
+unsigned numberWordKinds(QStringView lowerWord);
+
+// ---------------------------------------------------------------------------
+// The words of the totals reader, found as parts of the lower-cased line.
+
+// A rounding of the amount due: "rounding", "round off", "rnd adj".
+const QStringList &roundingTerms();
+// A line that settles the bill: cash, a card, a payment, the change.
+const QStringList &settlementTerms();
+// Money taken off the bill: "discount", "coupon", "less".
+const QStringList &discountTerms();
+// A tax summary table's heading: a tax's name ("gst", "mwst") a few marks
+// before a heading word ("summ", "analys", "breakdown").
+const QStringList &taxSummaryTaxNames();
+const QStringList &taxSummaryHeadings();
+// What a total says of the tax: that it includes it ("incl", "ttc") or
+// leaves it out ("excl", "before tax", "net of", "ht"); and the words of an
+// amount still to pay ("payable") and of what it is said of ("total",
+// "amount", "balance").
+const QStringList &totalIncludesWords();
+const QStringList &totalExcludesWords();
+const QStringList &payableWords();
+const QStringList &payableHeads();
+
+// The words of the payment readers.
+struct PhraseName {
+    QString phrase; // lower case
+    QString name;   // as the ledger shows it
+};
+// Phrases that name how a receipt was paid anywhere in its text ("apple
+// pay", "paid in cash", "change due").
+const QList<PhraseName> &paymentMethodPhrases();
+// The first words of a method after "paid by" ("cash", "visa", "debit").
+const QList<PhraseName> &paymentMethodStarts();
+// Card brands.
+const QList<PhraseName> &cardBrandNames();
+// A line that ends the tenders of a split payment ("balance").
+const QStringList &splitTenderEndTerms();
+
+// The words of the number shapes' labels, whole words of any case.
+// A tax or company registration number's own names ("GST", "ABN", "KvK").
+const QStringList &taxRegistrationWords();
+// Words that name a registration number only with a number word after them
+// ("tax", "reg", "company"), and the number words ("id", "no", "code").
+const QStringList &registrationHeads();
+const QStringList &numberWords();
+// A phone's label ("tel", "fax", "hp", "whatsapp").
+const QStringList &phoneLabelWords();
+// What a document's or a record's number is named after ("bill",
+// "invoice", "order", "member").
+const QStringList &documentWords();
+
 } // namespace kestova::ReceiptFieldMapper

@@ -2,6 +2,8 @@
 
 #include "kestova/recognition/MoneyCandidate.h"
 #include "kestova/recognition/ReceiptPatterns.h"
+#include "kestova/recognition/ReceiptVocabulary.h"
+#include "kestova/recognition/TermSet.h"
 #include "kestova/recognition/TextNormalizers.h"
 
 #include <cmath>
@@ -84,7 +86,8 @@ QList<ParsedPayment> mapTenders(const QStringList &lines)
         return {};
     }
     for (qsizetype j = *firstLine + 1; j < lines.size() && j <= lastLine + 6; ++j) {
-        if (lowercased(lines[j]).contains(u"balance"_s)) {
+        static const TermSet ends(splitTenderEndTerms());
+        if (ends.foundIn(lowercased(lines[j]))) {
             break;
         }
         if (paidVia.matches(lines[j])) {

@@ -134,8 +134,14 @@ QString lowercased(const QString &text)
         seen |= units[i];
         upper |= static_cast<char16_t>(units[i] - u'A') < 26;
     }
-    if (seen >= 0x80)
-        return text.toLower();
+    if (seen >= 0x80) {
+        QString lower = text.toLower();
+        // A capital dotted I is Turkish: its small letter is a plain i ("NAKİT"
+        // is "nakit"), not an i with a combining dot.
+        if (text.contains(QChar(0x130)))
+            lower.replace(QStringLiteral(u"i\u0307"), QStringLiteral(u"i"));
+        return lower;
+    }
     if (!upper)
         return text;
     QString out(n, Qt::Uninitialized);

@@ -37,6 +37,17 @@ struct ParsedReceipt {
     std::optional<double> tip;
     // A service charge the bill adds before tax ("SERVICE CHG 12%").
     std::optional<double> serviceCharge;
+    // Other charges the bill adds between its subtotal and its total, each
+    // as printed: a fee, a levy, a tip ("Municipality Fee 7%   7.00").
+    struct Charge {
+        QString label;
+        double amount = 0;
+        friend bool operator==(const Charge &, const Charge &) = default;
+    };
+    QList<Charge> charges;
+    // The rounding of the amount due the receipt prints, with its sign
+    // ("Round Off 0.44", "ROUNDING ADJ -0.02").
+    std::optional<double> rounding;
     std::optional<double> tender;
     std::optional<double> change;
     // The rate the tax lines print (the sum of a split tax's parts); the rule

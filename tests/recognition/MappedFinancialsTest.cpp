@@ -51,8 +51,14 @@ TEST(MapFinancials, NothingToRead)
 {
     EXPECT_EQ(mapFinancials({}, u"US"_s), MappedFinancials{});
     EXPECT_EQ(mapFinancials({u"Just words"_s, u"no amounts"_s}, u"US"_s), MappedFinancials{});
-    // Every amount on a total-veto line and no subtotal or tax label: nothing scores above 0.
-    EXPECT_EQ(mapFinancials({u"Tender 20.00"_s, u"Change 5.00"_s}, u"US"_s), MappedFinancials{});
+    // Every amount on a total-veto line and no subtotal or tax label: nothing
+    // scores above 0. The lines are still the bill's figures.
+    const MappedFinancials settled = mapFinancials({u"Tender 20.00"_s, u"Change 5.00"_s}, u"US"_s);
+    EXPECT_EQ(settled.total, FieldResult{});
+    EXPECT_EQ(settled.subtotal, FieldResult{});
+    EXPECT_EQ(settled.tax, FieldResult{});
+    EXPECT_EQ(settled.figures, (QList<SumsFigure>{{SumsFigure::Kind::tender, 0, 20.00, false},
+                                                  {SumsFigure::Kind::change, 1, 5.00, false}}));
 }
 
 TEST(MapFinancials, VetoesKeepFieldsApart)

@@ -120,3 +120,51 @@ TEST(MoneyCandidates, WholeMoneyByTheReceiptsNumberStyle)
     // Money with cents is read as it always was.
     EXPECT_EQ(moneyMatchSpans(u"Total 12.50"_s, NumberStyle{}).size(), 1);
 }
+
+TEST(MoneyCandidates, NumbersThatAreNoMoneyByTheirShape)
+{
+    // A part of a date, a time of day, a range of opening hours, a measure
+    // or a count with its unit, a house number or a postcode: never money.
+    // The amounts beside them still are.
+    const NumberStyle cents{};
+    const NumberStyle commaCents{true, false};
+    const NumberStyle rupiah{true, true};
+    struct Case {
+        const char *line;
+        NumberStyle style;
+        QList<double> values;
+    };
+    const Case cases[] = {
+        {"Datum 03.07.21 18:42", commaCents, {}},
+        {"Datum 03.07.21 18.42", commaCents, {}},
+        {"Mo-Sa 8.00 - 21.00 Uhr", commaCents, {}},
+        {"Open Mon-Sat 8.00am - 6.00pm", cents, {}},
+        {"Öppet alla dagar 7.00-22.00", commaCents, {}},
+        {"Orario 8.30 - 13.00", commaCents, {}},
+        {"Horario: L-V 9.00 a 21.00", commaCents, {}},
+        {"8.00 - 21.00", cents, {}},
+        {"Date 14.05.24 Time 10.32", cents, {}},
+        {"Datum: 12.03. Tijd: 09.14", commaCents, {}},
+        {"2024.07.03", cents, {}},
+        {"Mineralwasser 0,75 l   0,59", commaCents, {0.59}},
+        {"COCA COLA 0,33L   1,49 A", commaCents, {1.49}},
+        {"Bananen 1,25 kg x 1,99   2,49", commaCents, {1.99, 2.49}},
+        {"Eier 10,00 Stk   3,29", commaCents, {3.29}},
+        {"Litres: 42,37", commaCents, {}},
+        {"Beratung 2,50 h   150,00", commaCents, {150.00}},
+        // A tax code after an amount is no unit, and an amount after a
+        // rate's range is money.
+        {"Chleb 4,50 G", commaCents, {4.50}},
+        {"Rabatt 10,00 - 2,00", commaCents, {10.00, 2.00}},
+        {"TOTAL 12.50 CASH 20.00", cents, {12.50, 20.00}},
+        {"Jl. Merdeka No. 45", rupiah, {}},
+        {"Jakarta 10110", rupiah, {}},
+        {"Jl. Merdeka 45   Rp 12.000", rupiah, {12000}},
+    };
+    for (const Case &c : cases) {
+        QList<double> values;
+        for (const MoneyMatchSpan &span : moneyMatchSpans(QString::fromUtf8(c.line), c.style))
+            values.append(span.value);
+        EXPECT_EQ(values, c.values) << c.line;
+    }
+}

@@ -190,12 +190,14 @@ TEST(RegexPattern, EngineFailureCountsAsNoMatch)
 
 TEST(TextUnits, LowercasedAgreesWithTheFullMapping)
 {
-    const QString cases[] = {u""_s,           u"total 12.50"_s, u"TOTAL DUE"_s,    u"Mixed Case @[Z]`{"_s,
-                             u"ÉCOLE Café"_s, u"STRASSE ß"_s,   u"İSTANBUL"_s,     u"ΣΟΦΙΑ"_s,
-                             u"😀 SMILE"_s,    u"AZaz@[`{"_s,    QString(300, u'Q')};
+    const QString cases[] = {u""_s,           u"total 12.50"_s,  u"TOTAL DUE"_s, u"Mixed Case @[Z]`{"_s,
+                             u"ÉCOLE Café"_s, u"STRASSE ß"_s,    u"ΣΟΦΙΑ"_s,     u"😀 SMILE"_s,
+                             u"AZaz@[`{"_s,   QString(300, u'Q')};
     for (const QString &text : cases) {
         EXPECT_EQ(lowercased(text), text.toLower()) << qPrintable(text);
     }
+    // The capital dotted I is Turkish: a plain i, with no combining dot.
+    EXPECT_EQ(lowercased(u"İSTANBUL NAKİT"_s), u"istanbul nakit"_s);
     // A text without capitals is handed back, not copied.
     const QString lower = QString::fromLatin1("already lower 42");
     EXPECT_TRUE(lowercased(lower).isSharedWith(lower));
