@@ -1,5 +1,6 @@
 #include "kestova/recognition/ItemBlock.h"
 
+#include "kestova/recognition/AddressShapes.h"
 #include "kestova/recognition/FieldSpecRegistry.h"
 #include "kestova/recognition/ItemColumns.h"
 #include "kestova/recognition/ItemWords.h"
@@ -53,12 +54,13 @@ struct LineInfo {
     bool goodsLabel = false;
     // Such a line read as an item by its place: its words are its name.
     bool goodsItem = false;
+    // A line above the items shaped like an address and ending in a whole
+    // number: a house number or postcode, unless the sums need it as a price.
+    bool headAddress = false;
     // An item's row with a figure glued after it on the same line: the items
     // end with it.
     std::optional<Figure> gluedFigure;
 };
-
-enum class ColumnKind { description, quantity, price, amount, code, tax, other };
 
 // What a column header says: which of two price columns comes first, and
 // whether it heads the items or a table of taxes.
@@ -76,45 +78,19 @@ std::optional<ColumnHeader> columnHeaderOf(const QString &lower)
 {
     if (digitCount(lower) > 0)
         return std::nullopt;
-    static const QHash<QString, ColumnKind> columns = [] {
-        QHash<QString, ColumnKind> out;
-        for (const char *w :
-             {"item", "description", "desc", "particulars", "product", "article", "name", "goods", "details",
-              "artikel", "bezeichnung", "designation", "descripcion", "descrizione", "omschrijving"})
-            out.insert(QLatin1String(w), ColumnKind::description);
-        for (const char *w : {"qty", "quantity", "pcs", "nos", "units", "menge", "anzahl", "qte", "cant",
-                              "cantidad", "quantita", "aantal", "kuantiti", "jml"})
-            out.insert(QLatin1String(w), ColumnKind::quantity);
-        for (const char *w :
-             {"price", "rate", "unit", "each", "preis", "prix", "precio", "prezzo", "prijs", "harga", "up"})
-            out.insert(QLatin1String(w), ColumnKind::price);
-        for (const char *w : {"amount", "amt", "total", "value", "sum", "net", "nett", "betrag", "montant",
-                              "importe", "importo", "bedrag", "jumlah", "summe"})
-            out.insert(QLatin1String(w), ColumnKind::amount);
-        for (const char *w : {"code", "sku", "plu", "barcode", "ref", "no", "nr"})
-            out.insert(QLatin1String(w), ColumnKind::code);
-        for (const char *w : {"disc", "discount", "uom", "sale", "sold", "supply", "type"})
-            out.insert(QLatin1String(w), ColumnKind::other);
-        // A tax's column: a tax summary prints one beside its net amounts.
-        for (const char *w :
-             {"tax", "gst", "sst", "vat", "mwst", "tva", "iva", "btw", "cgst", "sgst", "igst", "ppn"})
-            out.insert(QLatin1String(w), ColumnKind::tax);
+    // Currency codes and marks head the amount columns: "QTY RM RM", "(RM)".
+    static const QSet<QString> currencyColumns = [] {
+        QSet<QString> out;
         for (const QString &mark : moneyMarks()) {
             const QString lower = mark.toLower();
             if (lower.size() >= 2 &&
                 std::all_of(lower.begin(), lower.end(), [](QChar c) { return c.isLetter(); }))
-                out.insert(lower, ColumnKind::amount);
+                out.insert(lower);
         }
         return out;
     }();
-    // The long column words tills shorten or recognition damages.
-    static const QList<std::pair<QString, ColumnKind>> longWords{{u"description"_s, ColumnKind::description},
-                                                                 {u"particulars"_s, ColumnKind::description},
-                                                                 {u"quantity"_s, ColumnKind::quantity},
-                                                                 {u"amount"_s, ColumnKind::amount},
-                                                                 {u"product"_s, ColumnKind::description}};
-    const auto longForm = [](QStringView word) -> std::optional<ColumnKind> {
-        for (const auto &[form, kind] : longWords) {
+    const auto longForm = [](QStringView word) -> std::optional<ItemColumn> {
+        for (const auto &[form, kind] : itemColumnLongForms()) {
             if (word.front() != form.front())
                 continue;
             // Written short by dropping letters ("QNTY", "PDT"): its first
@@ -141,70 +117,94 @@ std::optional<ColumnHeader> columnHeaderOf(const QString &lower)
         }
         return std::nullopt;
     };
-    const auto kindOf = [&](QStringView word) -> std::optional<ColumnKind> {
-        if (const auto it = columns.constFind(QString::fromRawData(word.data(), word.size()));
-            it != columns.cend())
-            return *it;
+    const auto kindOf = [&](QStringView word) -> std::optional<ItemColumn> {
+        if (setHolds(currencyColumns, word))
+            return ItemColumn::amount;
+        if (const std::optional<ItemColumn> column = itemColumnWord(word))
+            return column;
         // A column word in the plural: "ITEMS", "QTYS".
         if (word.size() > 3 && word.back() == u's') {
-            if (const auto it = columns.constFind(QString::fromRawData(word.data(), word.size() - 1));
-                it != columns.cend())
-                return *it;
+            if (const std::optional<ItemColumn> column = itemColumnWord(word.chopped(1)))
+                return column;
         }
         return longForm(word);
     };
     // The kinds of column named, one bit each.
     unsigned kinds = 0;
-    const auto bit = [](ColumnKind kind) { return 1u << unsigned(kind); };
-    const auto has = [&](ColumnKind kind) { return (kinds & bit(kind)) != 0; };
+    const auto bit = [](ItemColumn kind) { return 1u << unsigned(kind); };
+    const auto has = [&](ItemColumn kind) { return (kinds & bit(kind)) != 0; };
     int known = 0;
     int unknown = 0;
     bool taxes = false;
     qsizetype quantityAt = -1;
     qsizetype priceAt = -1;
     const TextPieces words = letterRunsOf(lower);
-    for (const QStringView word : words) {
-        const std::optional<ColumnKind> kind = kindOf(word);
-        if (!kind) {
-            ++unknown;
-            continue;
-        }
+    const auto count = [&](ItemColumn kind, qsizetype at, QStringView word) {
         ++known;
-        kinds |= bit(*kind);
-        taxes = taxes || *kind == ColumnKind::tax;
-        const qsizetype at = word.data() - lower.data();
+        kinds |= bit(kind);
+        taxes = taxes || kind == ItemColumn::tax;
         // A unit of measure may head a column before the quantity: "UNIT"
         // alone does not tell the price column.
-        if (*kind == ColumnKind::quantity && quantityAt < 0)
+        if (kind == ItemColumn::quantity && quantityAt < 0)
             quantityAt = at;
-        if (*kind == ColumnKind::price && word != u"unit"_s && priceAt < 0)
+        if (kind == ItemColumn::price && word != u"unit"_s && priceAt < 0)
             priceAt = at;
+    };
+    qsizetype wordsRead = 0;
+    for (const QStringView word : words) {
+        const qsizetype at = word.data() - lower.data();
+        if (const std::optional<ItemColumn> kind = kindOf(word)) {
+            count(*kind, at, word);
+            ++wordsRead;
+            continue;
+        }
+        // A header of a script without blanks may print its columns as one
+        // run: "品名単価数量金額".
+        const QList<ColumnWordAt> inner =
+            isCjkLetter(word.front()) ? itemColumnWordsIn(word) : QList<ColumnWordAt>();
+        if (inner.isEmpty()) {
+            ++unknown;
+            ++wordsRead;
+            continue;
+        }
+        for (const ColumnWordAt &w : inner)
+            count(w.column, at + w.at, word);
+        wordsRead += inner.size();
     }
     // "U/P", "U.P": the unit price column.
     for (const QString &up : {u"u/p"_s, u"u.p"_s}) {
         if (const qsizetype at = lower.indexOf(up); at >= 0) {
             ++known;
-            kinds |= bit(ColumnKind::price);
+            kinds |= bit(ItemColumn::price);
             priceAt = priceAt < 0 ? at : std::min(priceAt, at);
         }
     }
     taxes = taxes || lower.contains(u'%');
-    kinds &= ~(bit(ColumnKind::other) | bit(ColumnKind::tax));
+    kinds &= ~(bit(ItemColumn::other) | bit(ItemColumn::tax));
     const int kindCount = std::popcount(kinds);
     ColumnHeader out;
     out.taxColumns = taxes;
-    out.itemColumns = has(ColumnKind::description) || has(ColumnKind::quantity) || has(ColumnKind::price);
+    out.itemColumns = has(ItemColumn::description) || has(ItemColumn::quantity) || has(ItemColumn::price);
     // "(RM)   (RM)": the currency line of a header printed over two lines.
-    if (known >= 2 && unknown == 0 && kinds == bit(ColumnKind::amount) && words.size() == known &&
+    if (known >= 2 && unknown == 0 && kinds == bit(ItemColumn::amount) && wordsRead == known &&
         std::all_of(lower.begin(), lower.end(),
                     [](QChar c) { return c.isLetter() || c == u' ' || c == u'(' || c == u')'; }))
         return out;
-    const bool priced = has(ColumnKind::quantity) || has(ColumnKind::price) || has(ColumnKind::amount);
+    const bool priced = has(ItemColumn::quantity) || has(ItemColumn::price) || has(ItemColumn::amount);
     if (kindCount < 2 || !priced || unknown >= known || (unknown > 1 && known < 3))
         return std::nullopt;
     if (quantityAt >= 0 && priceAt >= 0)
         out.order = quantityAt < priceAt ? ColumnOrder::quantityFirst : ColumnOrder::priceFirst;
     return out;
+}
+
+// A label of nothing but a unit's or a quantity's name, with or without its
+// colon: "Litres:", "Menge", "給油量".
+bool isMeasureLabel(const QString &label)
+{
+    const TextPieces words = letterRunsOf(label, 1);
+    return !words.isEmpty() && digitCount(label) == 0 &&
+           std::all_of(words.cbegin(), words.cend(), [](QStringView w) { return isMeasureWord(w); });
 }
 
 // A rate at the start of the text: "6%", "@ 6%", "8.00 %".
@@ -231,47 +231,33 @@ bool isFieldLine(const QString &lower)
     static const RegexPattern dateOrTime(
         u"\\b\\d{1,2}[/.-]\\d{1,2}[/.-](?:\\d{4}|\\d{2})\\b|\\b\\d{1,2}[/.-] \\d{1,2}[/.-] \\d{4}\\b|\\b\\d{1,2}:\\d{2}\\b"_s,
         RegexPattern::Case::Sensitive, 1);
-    // What a word of a header says: a person at the till, a company's legal
-    // form, a word of a document's title, the name of a field.
-    enum : unsigned { role = 1, legalForm = 2, title = 4, field = 8 };
-    static const QHash<QString, unsigned> kinds = [] {
-        QHash<QString, unsigned> out;
-        const auto add = [&](unsigned kind, std::initializer_list<const char *> words) {
-            for (const char *w : words)
-                out[QLatin1String(w)] |= kind;
-        };
-        add(role, {"cashier", "operator", "staff", "server", "served", "waiter", "waitress", "clerk",
-                   "attendant", "salesperson", "kasir", "kassierer", "cajero", "host", "salesman"});
-        add(legalForm,
-            {"sdn", "bhd", "ltd", "llc", "gmbh", "pty", "plc", "corp", "pte", "tbk", "enterprise"});
-        add(title, {"tax",      "invoice",  "receipt",    "bill",     "cash",   "sales",
-                    "sale",     "official", "simplified", "original", "copy",   "duplicate",
-                    "reprint",  "customer", "merchant",   "slip",     "credit", "note",
-                    "delivery", "order",    "quotation",  "counter"});
-        add(field, {"invoice", "inv",    "receipt", "rcpt",        "bill",     "order",    "ref",  "acct",
-                    "account", "member", "table",   "tbl",         "counter",  "terminal", "term", "pos",
-                    "station", "trans",  "txn",     "transaction", "doc",      "document", "slip", "tel",
-                    "phone",   "fax",    "reg",     "company",     "customer", "cust",     "pax",  "guest",
-                    "guests",  "shift",  "till",    "lane",        "register", "store",    "st",   "op",
-                    "te",      "tr",     "chk",     "check",       "serial",   "gst",      "sst",  "vat",
-                    "tin",     "gstin",  "abn",     "npwp",        "roc",      "card",     "id"});
-        return out;
-    }();
     const TextPieces words = letterRunsOf(lower);
     if (words.isEmpty())
         return dateOrTime.matches(lower);
-    const auto kindOf = [](QStringView w) {
-        return kinds.value(QString::fromRawData(w.data(), w.size()), 0u);
+    // A unit after its count ("36st", "3 st") is no field's name; a field's
+    // name before its mark is ("08813 ST# 12").
+    const auto kindOf = [&](QStringView w) {
+        const unsigned kinds = headerWordKinds(w);
+        if ((kinds & headerField) && isUnitWord(w)) {
+            const qsizetype end = w.data() + w.size() - lower.data();
+            const bool marked = end < lower.size() && (lower[end] == u'#' || lower[end] == u':');
+            qsizetype before = w.data() - lower.data();
+            while (before > 0 && lower[before - 1] == u' ')
+                --before;
+            if (!marked && before > 0 && lower[before - 1].isDigit())
+                return kinds & ~unsigned(headerField);
+        }
+        return kinds;
     };
-    if (kindOf(words.first()) & role)
+    if (kindOf(words.first()) & headerRole)
         return true;
     bool allTitle = true;
     for (const QStringView word : words) {
         const unsigned kind = kindOf(word);
-        if (kind & legalForm)
+        if (kind & headerLegalForm)
             return true;
-        allTitle = allTitle && (kind & title);
-        if (!(kind & field))
+        allTitle = allTitle && (kind & headerTitle);
+        if (!(kind & headerField))
             continue;
         // A field's name and then its value: a colon, a number sign, "no", a figure.
         QStringView rest = QStringView(lower).mid(word.data() + word.size() - lower.data());
@@ -617,6 +603,7 @@ private:
     static QString rowName(qsizetype k) { return u"row %1"_s.arg(k + 1); }
 
     void classify();
+    void headAddresses();
     void figuresByPlace();
     bool findBlock();
     void collectRows();
@@ -707,6 +694,14 @@ void BlockReader::classify()
                     mark(i, ItemTrace::Role::other, u"a field of the shop or the document, with an amount"_s);
                 continue;
             }
+            // A quantity under its unit's name ("Litres: 42,37", "Menge
+            // 3,5"): measured, not money.
+            if (!cols->priced && !cols->code && isMeasureLabel(label)) {
+                li.kind = LineKind::other;
+                if (m_trace)
+                    mark(i, ItemTrace::Role::other, u"a quantity under its unit's name, not money"_s);
+                continue;
+            }
             if (const auto glued = gluedFigureOf(line, m_order, m_style)) {
                 li.cols = glued->first;
                 li.gluedFigure = glued->second;
@@ -747,7 +742,43 @@ void BlockReader::classify()
             li.kind = LineKind::other;
         }
     }
+    headAddresses();
     figuresByPlace();
+}
+
+// Lines of the shop's address above the first row, whose house number or
+// postcode ends them ("서울특별시 강남구 테헤란로 152", "Jakarta 12190" where
+// money is printed in whole units), are no rows.
+void BlockReader::headAddresses()
+{
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        LineInfo &li = m_info[i];
+        if (li.header)
+            return;
+        if (li.kind != LineKind::row)
+            continue;
+        const QString trimmed = trimmedSpaces(m_lines[i]);
+        const TextPieces pieces = piecesOf(trimmed);
+        const QStringView last = pieces.isEmpty() ? QStringView() : pieces.last();
+        const bool bareNumber = !last.isEmpty() && std::all_of(last.begin(), last.end(), [](QChar c) {
+            return c.unicode() >= u'0' && c.unicode() <= u'9';
+        });
+        if (!bareNumber || li.cols.priced)
+            return;
+        // Words of an address in a script that prints them apart from goods
+        // decide; a street's word or a postcode's shape may also be an item's
+        // ("BEEF 1 KG 12000", "ROTI TAWAR 14900"): the sums decide.
+        if (hasAddressWords(trimmed)) {
+            li.kind = LineKind::other;
+            if (m_trace)
+                mark(i, ItemTrace::Role::other,
+                     u"an address above the items: its number is a house number or postcode"_s);
+        } else if (isPostcodeLine(trimmed) || looksLikeAddressLine(trimmed) || hasStreetWord(trimmed)) {
+            li.headAddress = true;
+        } else {
+            return;
+        }
+    }
 }
 
 // A line is a figure by its place among the lines as much as by its words.
@@ -1017,7 +1048,7 @@ void BlockReader::collectRows()
         row.cols = li.cols;
         row.name = li.cols.name;
         row.code = li.cols.code;
-        row.doubtful = li.kind == LineKind::figure || li.cols.uncertain;
+        row.doubtful = li.kind == LineKind::figure || li.cols.uncertain || li.headAddress;
         row.in = !li.cols.centsGuess;
         if (m_trace) {
             if (li.kind == LineKind::figure)
@@ -1026,6 +1057,8 @@ void BlockReader::collectRows()
                 row.addDoubt(u"a whole number read as cents"_s);
             else if (li.cols.uncertain)
                 row.addDoubt(u"an amount read across a blank"_s);
+            if (li.headAddress)
+                row.addDoubt(u"an address above the items, its number a house number or postcode"_s);
         }
         if (pending >= 0 && pending == i - 1) {
             row.cols.quantity = m_info[pending].cols.quantity;

@@ -214,7 +214,10 @@ bool isPriceFlag(QStringView s)
         return false;
     if (isTaxCode(s))
         return true;
-    // "*", "**", "*S", ".S", "#", "§", "T1"
+    // "*", "**", "*S", ".S", "#", "§", "T1"; the marks of a reduced rate after
+    // a yen or won price: "※", "軽".
+    if (s.size() == 1 && isReducedRateMark(s.front()))
+        return true;
     qsizetype i = 0;
     while (i < s.size() && (s[i] == u'*' || s[i] == u'.' || s[i] == u'#' || s[i] == u'\u00a7'))
         ++i;
@@ -227,15 +230,14 @@ bool isPriceFlag(QStringView s)
     return rest.size() == 2 && rest[0].isUpper() && rest[0].unicode() < 128 && rest[1].isDigit();
 }
 
+bool isReducedRateMark(QChar c)
+{
+    return c == u'\u203b' || c == u'\u8efd' || c == u'\u2606' || c == u'\u2605';
+}
+
 bool isUnitWord(QStringView word)
 {
-    static const QSet<QString> words{
-        u"pc"_s,    u"pcs"_s,  u"pce"_s, u"pkt"_s, u"pkts"_s, u"kg"_s,   u"kgs"_s,  u"g"_s,    u"gm"_s,
-        u"gr"_s,    u"l"_s,    u"ltr"_s, u"lt"_s,  u"ml"_s,   u"ea"_s,   u"each"_s, u"u"_s,    u"unit"_s,
-        u"units"_s, u"nos"_s,  u"btl"_s, u"box"_s, u"set"_s,  u"sets"_s, u"m"_s,    u"pair"_s, u"pr"_s,
-        u"ctn"_s,   u"pack"_s, u"pk"_s,  u"lb"_s,  u"lbs"_s,  u"oz"_s,   u"stk"_s,  u"st"_s,   u"stück"_s,
-        u"kpl"_s,   u"個"_s,   u"点"_s,  u"本"_s,  u"doz"_s};
-    return !word.isEmpty() && word.size() <= 5 && inFoldedSet(word, words, false);
+    return word.size() <= 6 && isItemUnit(word);
 }
 
 const QStringList &moneyMarks()

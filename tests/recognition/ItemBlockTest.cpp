@@ -356,3 +356,49 @@ TEST(ItemBlock, ColumnsOfOneRow)
     for (const char *line : {"DATE: 25.12.2018", "TEL: 03-7781 2299", "BARCODE: 20456781", "THANK YOU"})
         EXPECT_FALSE(readItemColumns(QString::fromUtf8(line))) << line;
 }
+TEST(ItemBlock, ColumnHeadersInTheRegionsLanguages)
+{
+    // Each header starts the items below it; with two price columns it says
+    // which comes first.
+    struct Case {
+        const char *header;
+        ColumnOrder order;
+    };
+    const QList<Case> cases = {
+        {"Artikel   Menge   Einzelpreis   Betrag", ColumnOrder::quantityFirst},
+        {"Bezeichnung   Preis   Anzahl   Summe", ColumnOrder::priceFirst},
+        {"Désignation   Qté   P.U.   Montant", ColumnOrder::unknown},
+        {"Descripción   Cant.   Precio   Importe", ColumnOrder::quantityFirst},
+        {"Descrizione   Prezzo   Qtà   Importo", ColumnOrder::priceFirst},
+        {"Omschrijving   Aantal   Prijs   Bedrag", ColumnOrder::quantityFirst},
+        {"Benämning   Pris   Antal   Belopp", ColumnOrder::priceFirst},
+        {"Nazwa   Ilość   Cena   Wartość", ColumnOrder::quantityFirst},
+        {"Ürün   Fiyat   Miktar   Tutar", ColumnOrder::priceFirst},
+        {"Nama Barang   Harga   Qty   Jumlah", ColumnOrder::priceFirst},
+        {"品名   単価   数量   金額", ColumnOrder::priceFirst},
+        {"品名単価数量金額", ColumnOrder::priceFirst},
+        {"상품명   수량   단가   금액", ColumnOrder::quantityFirst},
+        {"品名   单价   数量   金额", ColumnOrder::priceFirst},
+        {"Description   Qty   Rate   Amount", ColumnOrder::quantityFirst},
+    };
+    for (const Case &c : cases) {
+        const QStringList lines = {u"SHOP"_s, QString::fromUtf8(c.header), u"THING ONE   3   120   360"_s,
+                                   u"THING TWO   250   250"_s, u"TOTAL   610"_s};
+        ItemTrace trace;
+        readItemBlock(lines, blockTotal(610), &trace);
+        EXPECT_EQ(trace.lines[1].role, ItemTrace::Role::header) << c.header;
+    }
+    // Whole amounts whose two columns multiply either way round: the header's order decides.
+    for (const Case &c : cases) {
+        if (c.order == ColumnOrder::unknown)
+            continue;
+        const QString row = c.order == ColumnOrder::priceFirst ? u"THING ONE   120   3   360"_s
+                                                               : u"THING ONE   3   120   360"_s;
+        const QList<ParsedLineItem> got = blockItems(
+            {u"SHOP"_s, QString::fromUtf8(c.header), row, u"THING TWO   250   250"_s, u"TOTAL   610"_s},
+            blockTotal(610));
+        ASSERT_FALSE(got.isEmpty()) << c.header;
+        EXPECT_EQ(got.first().quantity, 3) << c.header;
+        EXPECT_EQ(got.first().unitPrice, 120) << c.header;
+    }
+}
