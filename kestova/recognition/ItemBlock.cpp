@@ -54,6 +54,12 @@ struct LineInfo {
     bool goodsLabel = false;
     // Such a line read as an item by its place: its words are its name.
     bool goodsItem = false;
+    // A figure's word heads its label and words naming no figure follow it
+    // ("TAX FREE BAG", "ROUNDING BRUSH"): an item where the rows with it
+    // come to the receipt's figures.
+    bool nameLikeFigure = false;
+    // Such a line read as an item because the sums said so.
+    bool itemBySums = false;
     // A line above the items shaped like an address and ending in a whole
     // number: a house number or postcode, unless the sums need it as a price.
     bool headAddress = false;
@@ -680,6 +686,8 @@ void BlockReader::classify()
                     li.figure = readLabel(lower).figure;
                 li.discount = reading.discount && cols->amount < 0;
                 li.goodsLabel = reading.goodsWords && !reading.serviceCharge;
+                li.nameLikeFigure = reading.nameAfterFigure && reading.figure && !reading.serviceCharge &&
+                                    !reading.rate && !reading.includesTax && !li.discount && cols->amount > 0;
                 li.kind = li.discount ? LineKind::figure : LineKind::total;
                 li.statesTotal = li.figure == Figure::total || li.figure == Figure::subtotal ||
                                  li.figure == Figure::balance || li.figure == Figure::tender ||
@@ -802,13 +810,39 @@ void BlockReader::figuresByPlace()
         return m_info[j].kind == LineKind::row || m_info[j].kind == LineKind::qp;
     };
     // The nearest priced line below each line, and the nearest that is not
-    // itself such a line of goods words, in one pass from the bottom.
+    // itself such a line of goods words, in one pass from the bottom; and
+    // what the lines that may be rows below each line come to, up to the
+    // next figure.
     QList<qsizetype> nextPriced(n, -1);
     QList<qsizetype> nextSolid(n, -1);
+    QList<double> rowsBelow(n, 0.0);
+    const auto mayBeRow = [&](qsizetype j) {
+        const LineInfo &lj = m_info[j];
+        return lj.kind == LineKind::row || lj.kind == LineKind::qp ||
+               (lj.kind == LineKind::figure && lj.discount) ||
+               (lj.kind == LineKind::total && (lj.nameLikeFigure || lj.goodsLabel));
+    };
     for (qsizetype j = n - 2; j >= 0; --j) {
         nextPriced[j] = priced(j + 1) ? j + 1 : nextPriced[j + 1];
         nextSolid[j] = priced(j + 1) && !m_info[j + 1].goodsLabel ? j + 1 : nextSolid[j + 1];
+        const LineKind below = m_info[j + 1].kind;
+        rowsBelow[j] = mayBeRow(j + 1) ? rowsBelow[j + 1] + m_info[j + 1].cols.amount
+                       : below == LineKind::total || below == LineKind::stop ? 0.0
+                                                                             : rowsBelow[j + 1];
     }
+    // The figures the items may come to, in cents.
+    QList<qint64> targets;
+    for (const double t : m_sums.targets()) {
+        if (std::isfinite(t) && std::abs(t) < 1e13)
+            targets.append(std::llround(t * 100));
+    }
+    const auto comesToFigure = [&](double sum) {
+        if (!std::isfinite(sum) || std::abs(sum) >= 1e13)
+            return false;
+        const qint64 cents = std::llround(sum * 100);
+        return std::any_of(targets.cbegin(), targets.cend(),
+                           [&](qint64 t) { return std::abs(cents - t) <= 1; });
+    };
     // The last figure line each amount stands on, in cents.
     QHash<qint64, qsizetype> lastOnFigure;
     for (qsizetype j = 0; j < n; ++j) {
@@ -830,8 +864,20 @@ void BlockReader::figuresByPlace()
         // Cash over the change it gave is paid, whatever stands above it.
         const bool settledBelow =
             solid >= 0 && (m_info[solid].figure == Figure::change || m_info[solid].figure == Figure::tender);
-        if (li.goodsLabel && li.kind == LineKind::total && !sumAbove && !settledBelow && li.cols.amount > 0 &&
-            (!prevPriced || isItemRow(*prevPriced)) && solid >= 0) {
+        // A figure's word heading a name among the rows: an item when the
+        // rows without it do not come to one of the receipt's figures and the
+        // rows with it, and those below it up to the next figure, do.
+        if (li.nameLikeFigure && li.kind == LineKind::total && !sumAbove &&
+            (!prevPriced || isItemRow(*prevPriced)) && !comesToFigure(running) &&
+            comesToFigure(running + li.cols.amount + rowsBelow[i])) {
+            li.kind = LineKind::row;
+            li.figure.reset();
+            li.statesTotal = false;
+            li.goodsLabel = false;
+            li.goodsItem = true;
+            li.itemBySums = true;
+        } else if (li.goodsLabel && li.kind == LineKind::total && !sumAbove && !settledBelow &&
+                   li.cols.amount > 0 && (!prevPriced || isItemRow(*prevPriced)) && solid >= 0) {
             // Right above the figures it may be either: the figures decide.
             if (!rowBelow)
                 li.cols.uncertain = true;
@@ -840,8 +886,8 @@ void BlockReader::figuresByPlace()
             li.statesTotal = false;
             li.goodsLabel = false;
             li.goodsItem = true;
-        } else if (li.kind == LineKind::row && !li.cols.priced && !li.cols.code && rowsAbove >= 2 && sumAbove &&
-                   next >= 0 && m_info[next].kind == LineKind::total &&
+        } else if (li.kind == LineKind::row && !li.cols.priced && !li.cols.code && rowsAbove >= 2 &&
+                   sumAbove && next >= 0 && m_info[next].kind == LineKind::total &&
                    (namesNothing(li.cols.name) || m_info[next].figure == Figure::tax) &&
                    lastOnFigure.value(std::llround(li.cols.amount * 100), -1) >= next) {
             li.kind = LineKind::total;
@@ -1362,6 +1408,8 @@ void BlockReader::choose()
                     rowName(k) + (r.doubtful ? u": the figures take it in (%1)"_s.arg(r.doubt) : QString());
                 if (chosen.other[k])
                     rule += u", read as its quantity times its price"_s;
+                if (m_info[r.line].itemBySums)
+                    rule += u" (a figure's word heads its name; with it the rows come to the figures)"_s;
             } else {
                 rule = rowName(k) + u": "_s +
                        (r.doubtful ? u"the figures leave it out (%1)"_s.arg(r.doubt) : r.doubt);

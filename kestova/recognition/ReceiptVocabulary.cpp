@@ -508,6 +508,9 @@ struct LabelWords {
     bool allGoods = true;      // every strong or weak word also names goods
     bool nameAfterTax = false; // a tax word heads the label and a word of a name follows it
     bool headedByName = false; // the first word that counts names no figure
+    // The first word that counts names a figure and a word naming none
+    // follows it: "TAX FREE BAG", "ROUNDING BRUSH".
+    bool nameAfterFigure = false;
     // The figures named, one bit each.
     uint32_t figures = 0;
 
@@ -583,6 +586,7 @@ LabelWords labelWords(QStringView label)
     // from "TAX FORMS" (a name headed by a tax word).
     int counted = 0;
     bool firstIsTax = false;
+    bool firstIsFigure = false;
     const auto count = [&](const FigureWord &w) {
         if (w.weight == Weight::strong)
             ++out.strong;
@@ -595,8 +599,10 @@ LabelWords labelWords(QStringView label)
             out.allGoods = false;
         if (w.figure)
             out.add(*w.figure);
-        if (counted == 0)
+        if (counted == 0) {
             firstIsTax = w.figure == Figure::tax && (w.flags & flagHeadsName);
+            firstIsFigure = w.figure && w.weight != Weight::modifier;
+        }
         ++counted;
     };
     const auto countOther = [&] {
@@ -605,6 +611,8 @@ LabelWords labelWords(QStringView label)
             out.headedByName = true;
         if (counted == 1 && firstIsTax)
             out.nameAfterTax = true;
+        if (counted >= 1 && firstIsFigure)
+            out.nameAfterFigure = true;
         ++counted;
     };
     const auto close = [&](qsizetype end) {
@@ -845,6 +853,7 @@ LabelReading readReceiptLabel(QStringView label)
         out.refund = read->flags & flagRefund;
         out.named = read->figures;
         out.taxBase = read->flags & flagTaxBase;
+        out.nameAfterFigure = read->nameAfterFigure;
     }
     return out;
 }

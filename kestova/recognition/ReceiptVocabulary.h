@@ -70,6 +70,10 @@ struct LabelReading {
     // The amount the tax is worked out on, neither the tax nor the total:
     // "TAXABLE", "SPRZEDAZ OPODATKOWANA A".
     bool taxBase = false;
+    // A figure's word heads the label and a word naming no figure follows it
+    // ("TAX FREE BAG", "ROUNDING BRUSH", "DISCOUNT CARD HOLDER"): as much a
+    // thing's name as a figure's label; the receipt's sums tell which.
+    bool nameAfterFigure = false;
     // Every figure the label's words name, one bit each ("SUMA PTU" names a
     // total and a tax).
     uint32_t named = 0;

@@ -277,6 +277,56 @@ TEST(ItemReceipts, LinesOfOneMarkEndNothing)
         EXPECT_EQ(parse.amount, 1.00) << QString(c).toStdString();
     }
 }
+
+TEST(ItemReceipts, AFigureWordHeadingANameIsARowWhenTheSumsSaySo)
+{
+    // Each receipt's rows come to its subtotal or total only with the row
+    // whose name a figure's word heads; a label the rows above already come
+    // to stays a figure.
+    const QList<RegionReceipt> receipts = {
+        {"a British corner shop: a tax-free bag and a brush among the rows",
+         u"GB"_s,
+         u"CORNER STORE\n12 HIGH STREET\nMILK 2PT   £1.15\nTAX FREE BAG   £0.10\nBREAD WHITE   £1.45\n"
+         "ROUNDING BRUSH   £3.20\nAPPLES 6PK   £2.30\nTOTAL   £8.20\nCASH   £10.00\nCHANGE   £1.80"_s,
+         {{u"MILK 2PT"_s, 1, 1.15, 1.15},
+          {u"TAX FREE BAG"_s, 1, 0.10, 0.10},
+          {u"BREAD WHITE"_s, 1, 1.45, 1.45},
+          {u"ROUNDING BRUSH"_s, 1, 3.20, 3.20},
+          {u"APPLES 6PK"_s, 1, 2.30, 2.30}}},
+        {"a US drugstore: the tax on top of a subtotal the rows come to",
+         u"US"_s,
+         u"CITY DRUG\n455 ELM AVE\nDISCOUNT CARD HOLDER   4.99\nHAND SOAP   2.49\nROUNDING BRUSH   6.50\n"
+         "SUBTOTAL   13.98\nSALES TAX 8%   1.12\nTOTAL   15.10\nVISA   15.10"_s,
+         {{u"DISCOUNT CARD HOLDER"_s, 1, 4.99, 4.99},
+          {u"HAND SOAP"_s, 1, 2.49, 2.49},
+          {u"ROUNDING BRUSH"_s, 1, 6.50, 6.50}}},
+        {"a Malaysian hardware shop with a column header and the tax in the prices",
+         u"MY"_s,
+         u"KEDAI PERKAKAS MAJU\nDESCRIPTION   QTY   AMOUNT\nPAINT BRUSH 2IN   1   8.50\n"
+         "TAX FREE BAG   1   0.20\nDISCOUNT CARD HOLDER   1   7.00\nWOOD GLUE   1   6.40\nTOTAL   22.10\n"
+         "CASH   50.00\nCHANGE   27.90"_s,
+         {{u"PAINT BRUSH 2IN"_s, 1, 8.50, 8.50},
+          {u"TAX FREE BAG"_s, 1, 0.20, 0.20},
+          {u"DISCOUNT CARD HOLDER"_s, 1, 7.00, 7.00},
+          {u"WOOD GLUE"_s, 1, 6.40, 6.40}}},
+        {"an Irish pharmacy in euro, the brush the last row",
+         u"IE"_s,
+         u"LIFFEY PHARMACY\nSUNSCREEN SPF50   €12.99\nROUNDING BRUSH   €7.50\nTOTAL   €20.49\nCARD   €20.49"_s,
+         {{u"SUNSCREEN SPF50"_s, 1, 12.99, 12.99}, {u"ROUNDING BRUSH"_s, 1, 7.50, 7.50}}},
+        {"an Australian newsagent: the first row's name is headed by a figure word",
+         u"AU"_s,
+         u"HARBOUR NEWS\nTAX FREE BAG   0.15\nBIRTHDAY CARD   5.95\nTOTAL INCL GST   6.10\nEFTPOS   6.10"_s,
+         {{u"TAX FREE BAG"_s, 1, 0.15, 0.15}, {u"BIRTHDAY CARD"_s, 1, 5.95, 5.95}}},
+        {"a subtotal whose label carries a word of its own, the rows above it come to it",
+         u"US"_s,
+         u"HOME GOODS\nTOWEL SET   9.90\nSOAP DISH   4.50\nSUBTOTAL MERCHANDISE   14.40\nSALES TAX   1.15\n"
+         "TOTAL   15.55\nCASH   20.00"_s,
+         {{u"TOWEL SET"_s, 1, 9.90, 9.90}, {u"SOAP DISH"_s, 1, 4.50, 4.50}}},
+    };
+    for (const RegionReceipt &r : receipts)
+        expectItems(receiptItems(r.text, r.region), r.items, r.what);
+}
+
 TEST(ItemReceipts, NumbersReadByWhatTheyAre)
 {
     const QList<RegionReceipt> receipts = {
