@@ -584,6 +584,29 @@ private:
         return startsWithAny(trimmedSpaces(m_lower[j]), departments);
     }
 
+    // A line that heads a department of the shop and nothing else: its words
+    // ("OBST & GEMÜSE", "BEBIDAS", "青果"), or marks around it ("*** DAIRY
+    // ***", "-- Getränke --").
+    bool isDepartmentAt(qsizetype j) const
+    {
+        const LineKind kind = m_info[j].kind;
+        if (kind != LineKind::name && kind != LineKind::sub)
+            return false;
+        const QString trimmed = trimmedSpaces(m_lower[j]);
+        if (isDepartmentHeading(trimmed))
+            return true;
+        // The same mark twice or more at both ends.
+        const qsizetype n = trimmed.size();
+        if (n < 5)
+            return false;
+        const QChar mark = trimmed.front();
+        const auto decoration = [](QChar c) {
+            return c == u'*' || c == u'-' || c == u'=' || c == u'#' || c == u'~' || c == u'<' || c == u'>';
+        };
+        return decoration(mark) && trimmed[1] == mark && decoration(trimmed.back()) &&
+               trimmed[n - 2] == trimmed.back() && letterCount(trimmed) >= 3 && digitCount(trimmed) == 0;
+    }
+
     bool isNameLine(qsizetype j) const
     {
         const LineInfo &li = m_info[j];
@@ -1002,14 +1025,50 @@ void BlockReader::collectRows()
     // between a name and its amount line ("BANANAS", "2 @ 0.65", "1.30").
     double running = 0;
     qsizetype pending = -1; // a quantity-at-price line waiting for its amount
+    // A quantity-at-price line goes to the row its product is the amount of:
+    // the row above it, or the named row right below it ("2 x 0,99" over
+    // "YOGHURT 1,98"). Where both fit, the receipt's other such lines tell
+    // which way round it prints them.
+    const auto fits = [&](qsizetype row, qsizetype qp) {
+        const LineInfo &r = m_info[row];
+        return r.kind == LineKind::row && !r.cols.priced && !r.cols.productOnly &&
+               std::abs(std::abs(r.cols.amount) - m_info[qp].cols.amount) < 0.011;
+    };
+    const auto fitsBelow = [&](qsizetype qp) {
+        return qp + 1 < m_blockEnd && fits(qp + 1, qp) && namesSomething(m_info[qp + 1].cols.name);
+    };
+    const auto fitsAboveLine = [&](qsizetype qp) {
+        for (qsizetype j = qp - 1; j >= std::max(m_begin, qp - 2); --j) {
+            if (m_info[j].kind == LineKind::row)
+                return fits(j, qp);
+        }
+        return false;
+    };
+    int onlyBelow = 0;
+    int onlyAbove = 0;
+    for (qsizetype i = m_begin; i < m_blockEnd; ++i) {
+        if (m_info[i].kind != LineKind::qp)
+            continue;
+        const bool below = fitsBelow(i);
+        const bool aboveFits = fitsAboveLine(i);
+        onlyBelow += below && !aboveFits ? 1 : 0;
+        onlyAbove += aboveFits && !below ? 1 : 0;
+    }
     for (qsizetype i = m_begin; i < m_blockEnd; ++i) {
         LineInfo &li = m_info[i];
         Row *above = m_rows.isEmpty() ? nullptr : &m_rows.last();
         const bool rightBelow =
             above && above->line == i - 1 && namesSomething(above->cols.name) && !above->cols.priced;
         if (li.kind == LineKind::qp) {
-            if (above && !above->cols.priced && above->line >= i - 2 &&
-                std::abs(std::abs(above->cols.amount) - li.cols.amount) < 0.011) {
+            const bool aboveFits = above && !above->cols.priced && above->line >= i - 2 &&
+                                   std::abs(std::abs(above->cols.amount) - li.cols.amount) < 0.011;
+            if (fitsBelow(i) && (!aboveFits || onlyBelow > onlyAbove)) {
+                pending = i;
+                m_consumed.insert(i);
+                m_attached.insert(i);
+                continue;
+            }
+            if (aboveFits) {
                 // A return prints its amount with the minus: the price takes it.
                 above->cols.quantity = li.cols.quantity;
                 above->cols.unitPrice =
@@ -1231,30 +1290,39 @@ void BlockReader::nameRows()
     const auto hasNameLine = [&](const QList<qsizetype> &group) {
         return std::any_of(group.cbegin(), group.cend(), [&](qsizetype j) { return isNameLine(j); });
     };
-    // Which way round the receipt prints names of rows that carry none.
+    // Which way round the receipt prints names of rows that carry none. Above
+    // the first row, without a column header, stand the shop's lines too: they
+    // tell nothing. A name wrapped over two lines counts as one.
     int before = 0;
     int after = 0;
+    bool firstAbove = false; // the first row has a name line above it
     for (qsizetype k = 0; k < m_rows.size(); ++k) {
         if (rowNamed(m_rows[k]))
             continue;
-        if (hasNameLine(k == 0 ? above : between(k - 1)))
+        if (k == 0)
+            firstAbove = hasNameLine(above);
+        if (k == 0 ? m_blockStart > 0 && firstAbove : hasNameLine(between(k - 1)))
             ++before;
         if (hasNameLine(between(k)))
             ++after;
     }
-    m_namesBefore = before > after || (before == after && before > 0);
+    m_namesBefore = before > after || (before == after && (before > 0 || firstAbove));
 
     const auto nameFrom = [&](Row &row, const QList<qsizetype> &group, bool nearestLast, int most) {
         // The name lines of a group nearest the row, and the codes among them.
         QStringList parts;
         std::optional<QString> code;
         QList<qsizetype> picked;
+        QList<qsizetype> headings;
         for (const qsizetype j : group) {
             if (m_taken.contains(j))
                 continue;
             if (isNameLine(j) || (m_info[j].kind == LineKind::sub && !m_info[j].labelled))
-                picked.append(j);
+                (isDepartmentAt(j) ? headings : picked).append(j);
         }
+        // A department's heading names no item, unless nothing else can.
+        if (picked.isEmpty())
+            picked = headings;
         if (picked.size() > most)
             picked = nearestLast ? picked.mid(picked.size() - most) : picked.mid(0, most);
         for (const qsizetype j : std::as_const(picked)) {
@@ -1338,6 +1406,27 @@ void BlockReader::continueNamesAndNotes()
             if (m_taken.contains(j))
                 continue;
             const QString trimmed = trimmedSpaces(m_lines[j]);
+            // A department's heading between the rows belongs to none of them.
+            if (isDepartmentAt(j)) {
+                continuing = false;
+                if (m_trace)
+                    mark(j, ItemTrace::Role::other, u"a department's heading"_s);
+                continue;
+            }
+            // A name line right above the next named row, longer than this
+            // row's whole printed line (whose name had room beside its
+            // price), is where the next row's name begins: "LATTE 1,20",
+            // "FORMAGGIO FRESCO DI", "CAPRA 4,90".
+            if (mayContinue && continuing && isNameLine(j) && k + 1 < m_rows.size() &&
+                m_rows[k + 1].line == j + 1 && rowNamed(m_rows[k + 1]) && !startsWithCode(m_lines[j + 1]) &&
+                graphemeCount(trimmed) > graphemeCount(trimmedSpaces(m_lines[row.line]))) {
+                Row &next = m_rows[k + 1];
+                next.name = itemNameOf(trimmed).text + u' ' + next.name;
+                m_taken.insert(j);
+                if (m_trace)
+                    next.parts.append(j);
+                break;
+            }
             if (mayContinue && continuing && continued < 2 && isNameLine(j)) {
                 row.name += u' ' + itemNameOf(trimmed).text;
                 m_taken.insert(j);
