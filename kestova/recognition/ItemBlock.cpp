@@ -300,8 +300,7 @@ bool isCodeLine(const QString &line, const QString &lower)
                    return letterCount(p) == 0 || digitCount(p) > 0;
                });
     }
-    static const QStringList labels{u"barcode"_s, u"item no"_s, u"sku"_s,  u"code"_s,   u"art"_s,
-                                    u"plu"_s,     u"ref"_s,     u"part"_s, u"article"_s};
+    const QStringList &labels = itemCodeLabels();
     const qsizetype colon = lower.indexOf(u':');
     if (colon <= 0)
         return false;
@@ -345,10 +344,10 @@ bool isCountLine(const QString &lower)
         return false;
     if (figureOfLabel(text) == Figure::count)
         return true;
-    static const QSet<QString> counts{u"items"_s, u"qty"_s, u"count"_s, u"articles"_s, u"quantity"_s};
-    static const QSet<QString> fillers{u"item"_s, u"no"_s,  u"of"_s,     u"total"_s,
-                                       u"ttl"_s,  u"tot"_s, u"article"_s};
-    static const QSet<QString> units{u"pcs"_s, u"pc"_s, u"units"_s, u"no"_s, u"nos"_s};
+    const auto setOf = [](const QStringList &words) { return QSet<QString>(words.cbegin(), words.cend()); };
+    static const QSet<QString> counts = setOf(itemCountWords().counts);
+    static const QSet<QString> fillers = setOf(itemCountWords().fillers);
+    static const QSet<QString> units = setOf(itemCountWords().units);
     // A count's word, also in the plural ("QTY(S)").
     const auto countWord = [](QStringView w) {
         return setHolds(counts, w) || (w.size() > 3 && w.back() == u's' && setHolds(counts, w.chopped(1)));
@@ -432,7 +431,7 @@ bool endsEverything(const QString &lower, const std::optional<Figure> &figure)
 {
     if (figure == Figure::tender || figure == Figure::change)
         return true;
-    static const TermSet words({u"summary"_s, u"analysis"_s, u"thank"_s});
+    static const TermSet words(pastTotalsWords());
     return words.foundIn(lower);
 }
 

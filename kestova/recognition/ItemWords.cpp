@@ -111,21 +111,8 @@ bool isServiceCharge(QStringView label)
 
 bool isNoItemText(QStringView lower)
 {
-    static const TermSet phrases = [] {
-        QStringList terms = closingPhrases();
-        terms += {u"thank"_s,  u"welcome"_s,  u"come again"_s, u"goods sold"_s, u"returnable"_s,
-                  u"refund"_s, u"exchange"_s, u"no return"_s,  u"returns"_s};
-        return TermSet(terms);
-    }();
+    static const TermSet phrases(closingPhrases() + noItemPhrases());
     return phrases.foundIn(lower);
-}
-
-const QStringList &noteBarringPhrases()
-{
-    static const QStringList phrases = {
-        u"payment"_s,   u"billing"_s,         u"contact"_s, u"shipping address"_s, u"order"_s,
-        u"thank you"_s, u"common question"_s, u"how do"_s,  u"sincerely"_s,        u"regards"_s};
-    return phrases;
 }
 
 bool namesNothing(QStringView text)
@@ -196,10 +183,7 @@ bool inFoldedSet(QStringView word, const QSet<QString> &set, bool upper)
 
 bool isTaxCode(QStringView word)
 {
-    static const QSet<QString> codes{u"SR"_s, u"ZR"_s,  u"ZRL"_s, u"SR0"_s, u"ZR0"_s, u"ZRE"_s,
-                                     u"ES"_s, u"OS"_s,  u"TX"_s,  u"NT"_s,  u"SRO"_s, u"ZRO"_s,
-                                     u"RS"_s, u"DS"_s,  u"GS"_s,  u"IM"_s,  u"TZ"_s,  u"NR"_s,
-                                     u"EX"_s, u"EXM"_s, u"SRI"_s, u"ZRI"_s, u"NTX"_s};
+    static const QSet<QString> codes(taxCodeWords().cbegin(), taxCodeWords().cend());
     // Marks around the code: "ZR*", "SR-", "*SR".
     while (!word.isEmpty() && (word.back() == u'*' || word.back() == u'-' || word.back() == u'#'))
         word.chop(1);

@@ -61,9 +61,6 @@ bool isServiceCharge(QStringView label);
 // policies. `lower` is the text lower-cased.
 bool isNoItemText(QStringView lower);
 
-// The ten phrases that keep a line from being a note under an item.
-const QStringList &noteBarringPhrases();
-
 // No run of three letters: an article code or stock number ("4006381333931",
 // "KX12 - 7"), not a name.
 bool namesNothing(QStringView text);

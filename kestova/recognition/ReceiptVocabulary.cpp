@@ -1414,6 +1414,50 @@ bool isMeasureWord(QStringView word)
     return foldedMember(word, words);
 }
 
+const QStringList &itemCodeLabels()
+{
+    static const QStringList labels = wordList({"barcode", "item no", "sku", "code", "art", "plu", "ref",
+                                                "part", "article", "ean", "artikel", "kod"});
+    return labels;
+}
+
+const ItemCountWords &itemCountWords()
+{
+    static const ItemCountWords words{wordList({"items", "qty", "count", "articles", "quantity"}),
+                                      wordList({"item", "no", "of", "total", "ttl", "tot", "article"}),
+                                      wordList({"pcs", "pc", "units", "no", "nos"})};
+    return words;
+}
+
+const QStringList &pastTotalsWords()
+{
+    static const QStringList words = wordList({"summary", "analysis", "thank"});
+    return words;
+}
+
+const QStringList &noItemPhrases()
+{
+    static const QStringList phrases = wordList({"thank", "welcome", "come again", "goods sold", "returnable",
+                                                 "refund", "exchange", "no return", "returns"});
+    return phrases;
+}
+
+const QStringList &noteBarringPhrases()
+{
+    static const QStringList phrases =
+        wordList({"payment", "billing", "contact", "shipping address", "order", "thank you",
+                  "common question", "how do", "sincerely", "regards"});
+    return phrases;
+}
+
+const QStringList &taxCodeWords()
+{
+    static const QStringList codes =
+        wordList({"SR", "ZR", "ZRL", "SR0", "ZR0", "ZRE", "ES", "OS",  "TX",  "NT",  "SRO", "ZRO",
+                  "RS", "DS", "GS",  "IM",  "TZ",  "NR",  "EX", "EXM", "SRI", "ZRI", "NTX"});
+    return codes;
+}
+
 bool hasAddressWords(QStringView text)
 {
     // Korean addresses end their words in a city, district, quarter or road

@@ -197,6 +197,38 @@ bool isCounterWord(QChar c);
 // states a quantity.
 bool isMeasureWord(QStringView word);
 
+// The labels of an article code on a line of its own ("BARCODE:", "ITEM NO :",
+// "Art.-Nr.:"), lower case, found at the start of the label.
+const QStringList &itemCodeLabels();
+
+// The words of a line that counts the items rather than charging for them
+// ("3 ITEMS", "NO. OF ITEMS 4", "TOTAL QTY 7", "3 NOS"), lower case: the
+// words that name a count, the words that may stand beside them, and the
+// units a bare count is printed in.
+struct ItemCountWords {
+    QStringList counts;
+    QStringList fillers;
+    QStringList units;
+};
+const ItemCountWords &itemCountWords();
+
+// Words that mark the part of a receipt past its totals, where no item
+// stands: a tax summary's or analysis's heading, the thanks. Lower case,
+// found as parts of a line.
+const QStringList &pastTotalsWords();
+
+// Phrases of text that is part of no item, beside the closing phrases:
+// thanks, greetings, return and exchange policies. Lower case, found as parts
+// of a line.
+const QStringList &noItemPhrases();
+
+// The ten phrases that keep a line from being a note under an item, lower case.
+const QStringList &noteBarringPhrases();
+
+// The tax codes tills print beside an amount or an article code ("SR", "ZR",
+// "ES"), upper case.
+const QStringList &taxCodeWords();
+
 // Two or more words or characters of a written address in the scripts
 // without blanks or with their own address words (a city, a district, a
 // road: "서울특별시 강남구 테헤란로", "東京都新宿区"): the line is an
