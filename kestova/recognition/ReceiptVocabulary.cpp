@@ -1378,8 +1378,8 @@ bool isItemUnit(QStringView word)
         u"gr"_s,    u"l"_s,      u"ltr"_s,  u"lt"_s,  u"ml"_s,   u"cl"_s,  u"ea"_s,   u"each"_s, u"u"_s,
         u"unit"_s,  u"units"_s,  u"nos"_s,  u"btl"_s, u"box"_s,  u"set"_s, u"sets"_s, u"m"_s,    u"pair"_s,
         u"pr"_s,    u"ctn"_s,    u"pack"_s, u"pk"_s,  u"lb"_s,   u"lbs"_s, u"oz"_s,   u"stk"_s,  u"st"_s,
-        u"stück"_s, u"stueck"_s, u"kpl"_s,  u"doz"_s, u"szt"_s,  u"pz"_s,  u"uds"_s,  u"ud"_s,   u"個"_s,
-        u"点"_s,    u"本"_s,     u"枚"_s,   u"袋"_s,  u"개"_s,   u"병"_s,  u"봉"_s,   u"잔"_s};
+        u"stück"_s, u"stueck"_s, u"kpl"_s,  u"doz"_s, u"szt"_s,  u"ad"_s,  u"pz"_s,   u"uds"_s,  u"ud"_s,
+        u"個"_s,    u"点"_s,     u"本"_s,   u"枚"_s,  u"袋"_s,   u"개"_s,  u"병"_s,   u"봉"_s,   u"잔"_s};
     return foldedMember(word, units);
 }
 
