@@ -1,5 +1,6 @@
 #include "kestova/recognition/ItemBlock.h"
 
+#include "kestova/recognition/AddressShapes.h"
 #include "kestova/recognition/FieldSpecRegistry.h"
 #include "kestova/recognition/ItemColumns.h"
 #include "kestova/recognition/ItemWords.h"
@@ -53,12 +54,19 @@ struct LineInfo {
     bool goodsLabel = false;
     // Such a line read as an item by its place: its words are its name.
     bool goodsItem = false;
+    // A figure's word heads its label and words naming no figure follow it
+    // ("TAX FREE BAG", "ROUNDING BRUSH"): an item where the rows with it
+    // come to the receipt's figures.
+    bool nameLikeFigure = false;
+    // Such a line read as an item because the sums said so.
+    bool itemBySums = false;
+    // A line above the items shaped like an address and ending in a whole
+    // number: a house number or postcode, unless the sums need it as a price.
+    bool headAddress = false;
     // An item's row with a figure glued after it on the same line: the items
     // end with it.
     std::optional<Figure> gluedFigure;
 };
-
-enum class ColumnKind { description, quantity, price, amount, code, tax, other };
 
 // What a column header says: which of two price columns comes first, and
 // whether it heads the items or a table of taxes.
@@ -76,45 +84,19 @@ std::optional<ColumnHeader> columnHeaderOf(const QString &lower)
 {
     if (digitCount(lower) > 0)
         return std::nullopt;
-    static const QHash<QString, ColumnKind> columns = [] {
-        QHash<QString, ColumnKind> out;
-        for (const char *w :
-             {"item", "description", "desc", "particulars", "product", "article", "name", "goods", "details",
-              "artikel", "bezeichnung", "designation", "descripcion", "descrizione", "omschrijving"})
-            out.insert(QLatin1String(w), ColumnKind::description);
-        for (const char *w : {"qty", "quantity", "pcs", "nos", "units", "menge", "anzahl", "qte", "cant",
-                              "cantidad", "quantita", "aantal", "kuantiti", "jml"})
-            out.insert(QLatin1String(w), ColumnKind::quantity);
-        for (const char *w :
-             {"price", "rate", "unit", "each", "preis", "prix", "precio", "prezzo", "prijs", "harga", "up"})
-            out.insert(QLatin1String(w), ColumnKind::price);
-        for (const char *w : {"amount", "amt", "total", "value", "sum", "net", "nett", "betrag", "montant",
-                              "importe", "importo", "bedrag", "jumlah", "summe"})
-            out.insert(QLatin1String(w), ColumnKind::amount);
-        for (const char *w : {"code", "sku", "plu", "barcode", "ref", "no", "nr"})
-            out.insert(QLatin1String(w), ColumnKind::code);
-        for (const char *w : {"disc", "discount", "uom", "sale", "sold", "supply", "type"})
-            out.insert(QLatin1String(w), ColumnKind::other);
-        // A tax's column: a tax summary prints one beside its net amounts.
-        for (const char *w :
-             {"tax", "gst", "sst", "vat", "mwst", "tva", "iva", "btw", "cgst", "sgst", "igst", "ppn"})
-            out.insert(QLatin1String(w), ColumnKind::tax);
+    // Currency codes and marks head the amount columns: "QTY RM RM", "(RM)".
+    static const QSet<QString> currencyColumns = [] {
+        QSet<QString> out;
         for (const QString &mark : moneyMarks()) {
             const QString lower = mark.toLower();
             if (lower.size() >= 2 &&
                 std::all_of(lower.begin(), lower.end(), [](QChar c) { return c.isLetter(); }))
-                out.insert(lower, ColumnKind::amount);
+                out.insert(lower);
         }
         return out;
     }();
-    // The long column words tills shorten or recognition damages.
-    static const QList<std::pair<QString, ColumnKind>> longWords{{u"description"_s, ColumnKind::description},
-                                                                 {u"particulars"_s, ColumnKind::description},
-                                                                 {u"quantity"_s, ColumnKind::quantity},
-                                                                 {u"amount"_s, ColumnKind::amount},
-                                                                 {u"product"_s, ColumnKind::description}};
-    const auto longForm = [](QStringView word) -> std::optional<ColumnKind> {
-        for (const auto &[form, kind] : longWords) {
+    const auto longForm = [](QStringView word) -> std::optional<ItemColumn> {
+        for (const auto &[form, kind] : itemColumnLongForms()) {
             if (word.front() != form.front())
                 continue;
             // Written short by dropping letters ("QNTY", "PDT"): its first
@@ -141,70 +123,94 @@ std::optional<ColumnHeader> columnHeaderOf(const QString &lower)
         }
         return std::nullopt;
     };
-    const auto kindOf = [&](QStringView word) -> std::optional<ColumnKind> {
-        if (const auto it = columns.constFind(QString::fromRawData(word.data(), word.size()));
-            it != columns.cend())
-            return *it;
+    const auto kindOf = [&](QStringView word) -> std::optional<ItemColumn> {
+        if (setHolds(currencyColumns, word))
+            return ItemColumn::amount;
+        if (const std::optional<ItemColumn> column = itemColumnWord(word))
+            return column;
         // A column word in the plural: "ITEMS", "QTYS".
         if (word.size() > 3 && word.back() == u's') {
-            if (const auto it = columns.constFind(QString::fromRawData(word.data(), word.size() - 1));
-                it != columns.cend())
-                return *it;
+            if (const std::optional<ItemColumn> column = itemColumnWord(word.chopped(1)))
+                return column;
         }
         return longForm(word);
     };
     // The kinds of column named, one bit each.
     unsigned kinds = 0;
-    const auto bit = [](ColumnKind kind) { return 1u << unsigned(kind); };
-    const auto has = [&](ColumnKind kind) { return (kinds & bit(kind)) != 0; };
+    const auto bit = [](ItemColumn kind) { return 1u << unsigned(kind); };
+    const auto has = [&](ItemColumn kind) { return (kinds & bit(kind)) != 0; };
     int known = 0;
     int unknown = 0;
     bool taxes = false;
     qsizetype quantityAt = -1;
     qsizetype priceAt = -1;
     const TextPieces words = letterRunsOf(lower);
-    for (const QStringView word : words) {
-        const std::optional<ColumnKind> kind = kindOf(word);
-        if (!kind) {
-            ++unknown;
-            continue;
-        }
+    const auto count = [&](ItemColumn kind, qsizetype at, QStringView word) {
         ++known;
-        kinds |= bit(*kind);
-        taxes = taxes || *kind == ColumnKind::tax;
-        const qsizetype at = word.data() - lower.data();
+        kinds |= bit(kind);
+        taxes = taxes || kind == ItemColumn::tax;
         // A unit of measure may head a column before the quantity: "UNIT"
         // alone does not tell the price column.
-        if (*kind == ColumnKind::quantity && quantityAt < 0)
+        if (kind == ItemColumn::quantity && quantityAt < 0)
             quantityAt = at;
-        if (*kind == ColumnKind::price && word != u"unit"_s && priceAt < 0)
+        if (kind == ItemColumn::price && word != u"unit"_s && priceAt < 0)
             priceAt = at;
+    };
+    qsizetype wordsRead = 0;
+    for (const QStringView word : words) {
+        const qsizetype at = word.data() - lower.data();
+        if (const std::optional<ItemColumn> kind = kindOf(word)) {
+            count(*kind, at, word);
+            ++wordsRead;
+            continue;
+        }
+        // A header of a script without blanks may print its columns as one
+        // run: "品名単価数量金額".
+        const QList<ColumnWordAt> inner =
+            isCjkLetter(word.front()) ? itemColumnWordsIn(word) : QList<ColumnWordAt>();
+        if (inner.isEmpty()) {
+            ++unknown;
+            ++wordsRead;
+            continue;
+        }
+        for (const ColumnWordAt &w : inner)
+            count(w.column, at + w.at, word);
+        wordsRead += inner.size();
     }
     // "U/P", "U.P": the unit price column.
     for (const QString &up : {u"u/p"_s, u"u.p"_s}) {
         if (const qsizetype at = lower.indexOf(up); at >= 0) {
             ++known;
-            kinds |= bit(ColumnKind::price);
+            kinds |= bit(ItemColumn::price);
             priceAt = priceAt < 0 ? at : std::min(priceAt, at);
         }
     }
     taxes = taxes || lower.contains(u'%');
-    kinds &= ~(bit(ColumnKind::other) | bit(ColumnKind::tax));
+    kinds &= ~(bit(ItemColumn::other) | bit(ItemColumn::tax));
     const int kindCount = std::popcount(kinds);
     ColumnHeader out;
     out.taxColumns = taxes;
-    out.itemColumns = has(ColumnKind::description) || has(ColumnKind::quantity) || has(ColumnKind::price);
+    out.itemColumns = has(ItemColumn::description) || has(ItemColumn::quantity) || has(ItemColumn::price);
     // "(RM)   (RM)": the currency line of a header printed over two lines.
-    if (known >= 2 && unknown == 0 && kinds == bit(ColumnKind::amount) && words.size() == known &&
+    if (known >= 2 && unknown == 0 && kinds == bit(ItemColumn::amount) && wordsRead == known &&
         std::all_of(lower.begin(), lower.end(),
                     [](QChar c) { return c.isLetter() || c == u' ' || c == u'(' || c == u')'; }))
         return out;
-    const bool priced = has(ColumnKind::quantity) || has(ColumnKind::price) || has(ColumnKind::amount);
+    const bool priced = has(ItemColumn::quantity) || has(ItemColumn::price) || has(ItemColumn::amount);
     if (kindCount < 2 || !priced || unknown >= known || (unknown > 1 && known < 3))
         return std::nullopt;
     if (quantityAt >= 0 && priceAt >= 0)
         out.order = quantityAt < priceAt ? ColumnOrder::quantityFirst : ColumnOrder::priceFirst;
     return out;
+}
+
+// A label of nothing but a unit's or a quantity's name, with or without its
+// colon: "Litres:", "Menge", "給油量".
+bool isMeasureLabel(const QString &label)
+{
+    const TextPieces words = letterRunsOf(label, 1);
+    return !words.isEmpty() && digitCount(label) == 0 &&
+           std::all_of(words.cbegin(), words.cend(), [](QStringView w) { return isMeasureWord(w); });
 }
 
 // A rate at the start of the text: "6%", "@ 6%", "8.00 %".
@@ -231,47 +237,33 @@ bool isFieldLine(const QString &lower)
     static const RegexPattern dateOrTime(
         u"\\b\\d{1,2}[/.-]\\d{1,2}[/.-](?:\\d{4}|\\d{2})\\b|\\b\\d{1,2}[/.-] \\d{1,2}[/.-] \\d{4}\\b|\\b\\d{1,2}:\\d{2}\\b"_s,
         RegexPattern::Case::Sensitive, 1);
-    // What a word of a header says: a person at the till, a company's legal
-    // form, a word of a document's title, the name of a field.
-    enum : unsigned { role = 1, legalForm = 2, title = 4, field = 8 };
-    static const QHash<QString, unsigned> kinds = [] {
-        QHash<QString, unsigned> out;
-        const auto add = [&](unsigned kind, std::initializer_list<const char *> words) {
-            for (const char *w : words)
-                out[QLatin1String(w)] |= kind;
-        };
-        add(role, {"cashier", "operator", "staff", "server", "served", "waiter", "waitress", "clerk",
-                   "attendant", "salesperson", "kasir", "kassierer", "cajero", "host", "salesman"});
-        add(legalForm,
-            {"sdn", "bhd", "ltd", "llc", "gmbh", "pty", "plc", "corp", "pte", "tbk", "enterprise"});
-        add(title, {"tax",      "invoice",  "receipt",    "bill",     "cash",   "sales",
-                    "sale",     "official", "simplified", "original", "copy",   "duplicate",
-                    "reprint",  "customer", "merchant",   "slip",     "credit", "note",
-                    "delivery", "order",    "quotation",  "counter"});
-        add(field, {"invoice", "inv",    "receipt", "rcpt",        "bill",     "order",    "ref",  "acct",
-                    "account", "member", "table",   "tbl",         "counter",  "terminal", "term", "pos",
-                    "station", "trans",  "txn",     "transaction", "doc",      "document", "slip", "tel",
-                    "phone",   "fax",    "reg",     "company",     "customer", "cust",     "pax",  "guest",
-                    "guests",  "shift",  "till",    "lane",        "register", "store",    "st",   "op",
-                    "te",      "tr",     "chk",     "check",       "serial",   "gst",      "sst",  "vat",
-                    "tin",     "gstin",  "abn",     "npwp",        "roc",      "card",     "id"});
-        return out;
-    }();
     const TextPieces words = letterRunsOf(lower);
     if (words.isEmpty())
         return dateOrTime.matches(lower);
-    const auto kindOf = [](QStringView w) {
-        return kinds.value(QString::fromRawData(w.data(), w.size()), 0u);
+    // A unit after its count ("36st", "3 st") is no field's name; a field's
+    // name before its mark is ("08813 ST# 12").
+    const auto kindOf = [&](QStringView w) {
+        const unsigned kinds = headerWordKinds(w);
+        if ((kinds & headerField) && isUnitWord(w)) {
+            const qsizetype end = w.data() + w.size() - lower.data();
+            const bool marked = end < lower.size() && (lower[end] == u'#' || lower[end] == u':');
+            qsizetype before = w.data() - lower.data();
+            while (before > 0 && lower[before - 1] == u' ')
+                --before;
+            if (!marked && before > 0 && lower[before - 1].isDigit())
+                return kinds & ~unsigned(headerField);
+        }
+        return kinds;
     };
-    if (kindOf(words.first()) & role)
+    if (kindOf(words.first()) & headerRole)
         return true;
     bool allTitle = true;
     for (const QStringView word : words) {
         const unsigned kind = kindOf(word);
-        if (kind & legalForm)
+        if (kind & headerLegalForm)
             return true;
-        allTitle = allTitle && (kind & title);
-        if (!(kind & field))
+        allTitle = allTitle && (kind & headerTitle);
+        if (!(kind & headerField))
             continue;
         // A field's name and then its value: a colon, a number sign, "no", a figure.
         QStringView rest = QStringView(lower).mid(word.data() + word.size() - lower.data());
@@ -308,8 +300,7 @@ bool isCodeLine(const QString &line, const QString &lower)
                    return letterCount(p) == 0 || digitCount(p) > 0;
                });
     }
-    static const QStringList labels{u"barcode"_s, u"item no"_s, u"sku"_s,  u"code"_s,   u"art"_s,
-                                    u"plu"_s,     u"ref"_s,     u"part"_s, u"article"_s};
+    const QStringList &labels = itemCodeLabels();
     const qsizetype colon = lower.indexOf(u':');
     if (colon <= 0)
         return false;
@@ -353,10 +344,10 @@ bool isCountLine(const QString &lower)
         return false;
     if (figureOfLabel(text) == Figure::count)
         return true;
-    static const QSet<QString> counts{u"items"_s, u"qty"_s, u"count"_s, u"articles"_s, u"quantity"_s};
-    static const QSet<QString> fillers{u"item"_s, u"no"_s,  u"of"_s,     u"total"_s,
-                                       u"ttl"_s,  u"tot"_s, u"article"_s};
-    static const QSet<QString> units{u"pcs"_s, u"pc"_s, u"units"_s, u"no"_s, u"nos"_s};
+    const auto setOf = [](const QStringList &words) { return QSet<QString>(words.cbegin(), words.cend()); };
+    static const QSet<QString> counts = setOf(itemCountWords().counts);
+    static const QSet<QString> fillers = setOf(itemCountWords().fillers);
+    static const QSet<QString> units = setOf(itemCountWords().units);
     // A count's word, also in the plural ("QTY(S)").
     const auto countWord = [](QStringView w) {
         return setHolds(counts, w) || (w.size() > 3 && w.back() == u's' && setHolds(counts, w.chopped(1)));
@@ -440,7 +431,7 @@ bool endsEverything(const QString &lower, const std::optional<Figure> &figure)
 {
     if (figure == Figure::tender || figure == Figure::change)
         return true;
-    static const TermSet words({u"summary"_s, u"analysis"_s, u"thank"_s});
+    static const TermSet words(pastTotalsWords());
     return words.foundIn(lower);
 }
 
@@ -592,6 +583,29 @@ private:
         return startsWithAny(trimmedSpaces(m_lower[j]), departments);
     }
 
+    // A line that heads a department of the shop and nothing else: its words
+    // ("OBST & GEMÜSE", "BEBIDAS", "青果"), or marks around it ("*** DAIRY
+    // ***", "-- Getränke --").
+    bool isDepartmentAt(qsizetype j) const
+    {
+        const LineKind kind = m_info[j].kind;
+        if (kind != LineKind::name && kind != LineKind::sub)
+            return false;
+        const QString trimmed = trimmedSpaces(m_lower[j]);
+        if (isDepartmentHeading(trimmed))
+            return true;
+        // The same mark twice or more at both ends.
+        const qsizetype n = trimmed.size();
+        if (n < 5)
+            return false;
+        const QChar mark = trimmed.front();
+        const auto decoration = [](QChar c) {
+            return c == u'*' || c == u'-' || c == u'=' || c == u'#' || c == u'~' || c == u'<' || c == u'>';
+        };
+        return decoration(mark) && trimmed[1] == mark && decoration(trimmed.back()) &&
+               trimmed[n - 2] == trimmed.back() && letterCount(trimmed) >= 3 && digitCount(trimmed) == 0;
+    }
+
     bool isNameLine(qsizetype j) const
     {
         const LineInfo &li = m_info[j];
@@ -617,6 +631,7 @@ private:
     static QString rowName(qsizetype k) { return u"row %1"_s.arg(k + 1); }
 
     void classify();
+    void headAddresses();
     void figuresByPlace();
     bool findBlock();
     void collectRows();
@@ -693,6 +708,8 @@ void BlockReader::classify()
                     li.figure = readLabel(lower).figure;
                 li.discount = reading.discount && cols->amount < 0;
                 li.goodsLabel = reading.goodsWords && !reading.serviceCharge;
+                li.nameLikeFigure = reading.nameAfterFigure && reading.figure && !reading.serviceCharge &&
+                                    !reading.rate && !reading.includesTax && !li.discount && cols->amount > 0;
                 li.kind = li.discount ? LineKind::figure : LineKind::total;
                 li.statesTotal = li.figure == Figure::total || li.figure == Figure::subtotal ||
                                  li.figure == Figure::balance || li.figure == Figure::tender ||
@@ -705,6 +722,14 @@ void BlockReader::classify()
                 li.kind = LineKind::other;
                 if (m_trace)
                     mark(i, ItemTrace::Role::other, u"a field of the shop or the document, with an amount"_s);
+                continue;
+            }
+            // A quantity under its unit's name ("Litres: 42,37", "Menge
+            // 3,5"): measured, not money.
+            if (!cols->priced && !cols->code && isMeasureLabel(label)) {
+                li.kind = LineKind::other;
+                if (m_trace)
+                    mark(i, ItemTrace::Role::other, u"a quantity under its unit's name, not money"_s);
                 continue;
             }
             if (const auto glued = gluedFigureOf(line, m_order, m_style)) {
@@ -747,7 +772,43 @@ void BlockReader::classify()
             li.kind = LineKind::other;
         }
     }
+    headAddresses();
     figuresByPlace();
+}
+
+// Lines of the shop's address above the first row, whose house number or
+// postcode ends them ("서울특별시 강남구 테헤란로 152", "Jakarta 12190" where
+// money is printed in whole units), are no rows.
+void BlockReader::headAddresses()
+{
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        LineInfo &li = m_info[i];
+        if (li.header)
+            return;
+        if (li.kind != LineKind::row)
+            continue;
+        const QString trimmed = trimmedSpaces(m_lines[i]);
+        const TextPieces pieces = piecesOf(trimmed);
+        const QStringView last = pieces.isEmpty() ? QStringView() : pieces.last();
+        const bool bareNumber = !last.isEmpty() && std::all_of(last.begin(), last.end(), [](QChar c) {
+            return c.unicode() >= u'0' && c.unicode() <= u'9';
+        });
+        if (!bareNumber || li.cols.priced)
+            return;
+        // Words of an address in a script that prints them apart from goods
+        // decide; a street's word or a postcode's shape may also be an item's
+        // ("BEEF 1 KG 12000", "ROTI TAWAR 14900"): the sums decide.
+        if (hasAddressWords(trimmed)) {
+            li.kind = LineKind::other;
+            if (m_trace)
+                mark(i, ItemTrace::Role::other,
+                     u"an address above the items: its number is a house number or postcode"_s);
+        } else if (isPostcodeLine(trimmed) || looksLikeAddressLine(trimmed) || hasStreetWord(trimmed)) {
+            li.headAddress = true;
+        } else {
+            return;
+        }
+    }
 }
 
 // A line is a figure by its place among the lines as much as by its words.
@@ -771,13 +832,39 @@ void BlockReader::figuresByPlace()
         return m_info[j].kind == LineKind::row || m_info[j].kind == LineKind::qp;
     };
     // The nearest priced line below each line, and the nearest that is not
-    // itself such a line of goods words, in one pass from the bottom.
+    // itself such a line of goods words, in one pass from the bottom; and
+    // what the lines that may be rows below each line come to, up to the
+    // next figure.
     QList<qsizetype> nextPriced(n, -1);
     QList<qsizetype> nextSolid(n, -1);
+    QList<double> rowsBelow(n, 0.0);
+    const auto mayBeRow = [&](qsizetype j) {
+        const LineInfo &lj = m_info[j];
+        return lj.kind == LineKind::row || lj.kind == LineKind::qp ||
+               (lj.kind == LineKind::figure && lj.discount) ||
+               (lj.kind == LineKind::total && (lj.nameLikeFigure || lj.goodsLabel));
+    };
     for (qsizetype j = n - 2; j >= 0; --j) {
         nextPriced[j] = priced(j + 1) ? j + 1 : nextPriced[j + 1];
         nextSolid[j] = priced(j + 1) && !m_info[j + 1].goodsLabel ? j + 1 : nextSolid[j + 1];
+        const LineKind below = m_info[j + 1].kind;
+        rowsBelow[j] = mayBeRow(j + 1) ? rowsBelow[j + 1] + m_info[j + 1].cols.amount
+                       : below == LineKind::total || below == LineKind::stop ? 0.0
+                                                                             : rowsBelow[j + 1];
     }
+    // The figures the items may come to, in cents.
+    QList<qint64> targets;
+    for (const double t : m_sums.targets()) {
+        if (std::isfinite(t) && std::abs(t) < 1e13)
+            targets.append(std::llround(t * 100));
+    }
+    const auto comesToFigure = [&](double sum) {
+        if (!std::isfinite(sum) || std::abs(sum) >= 1e13)
+            return false;
+        const qint64 cents = std::llround(sum * 100);
+        return std::any_of(targets.cbegin(), targets.cend(),
+                           [&](qint64 t) { return std::abs(cents - t) <= 1; });
+    };
     // The last figure line each amount stands on, in cents.
     QHash<qint64, qsizetype> lastOnFigure;
     for (qsizetype j = 0; j < n; ++j) {
@@ -799,8 +886,20 @@ void BlockReader::figuresByPlace()
         // Cash over the change it gave is paid, whatever stands above it.
         const bool settledBelow =
             solid >= 0 && (m_info[solid].figure == Figure::change || m_info[solid].figure == Figure::tender);
-        if (li.goodsLabel && li.kind == LineKind::total && !sumAbove && !settledBelow && li.cols.amount > 0 &&
-            (!prevPriced || isItemRow(*prevPriced)) && solid >= 0) {
+        // A figure's word heading a name among the rows: an item when the
+        // rows without it do not come to one of the receipt's figures and the
+        // rows with it, and those below it up to the next figure, do.
+        if (li.nameLikeFigure && li.kind == LineKind::total && !sumAbove &&
+            (!prevPriced || isItemRow(*prevPriced)) && !comesToFigure(running) &&
+            comesToFigure(running + li.cols.amount + rowsBelow[i])) {
+            li.kind = LineKind::row;
+            li.figure.reset();
+            li.statesTotal = false;
+            li.goodsLabel = false;
+            li.goodsItem = true;
+            li.itemBySums = true;
+        } else if (li.goodsLabel && li.kind == LineKind::total && !sumAbove && !settledBelow &&
+                   li.cols.amount > 0 && (!prevPriced || isItemRow(*prevPriced)) && solid >= 0) {
             // Right above the figures it may be either: the figures decide.
             if (!rowBelow)
                 li.cols.uncertain = true;
@@ -809,8 +908,8 @@ void BlockReader::figuresByPlace()
             li.statesTotal = false;
             li.goodsLabel = false;
             li.goodsItem = true;
-        } else if (li.kind == LineKind::row && !li.cols.priced && !li.cols.code && rowsAbove >= 2 && sumAbove &&
-                   next >= 0 && m_info[next].kind == LineKind::total &&
+        } else if (li.kind == LineKind::row && !li.cols.priced && !li.cols.code && rowsAbove >= 2 &&
+                   sumAbove && next >= 0 && m_info[next].kind == LineKind::total &&
                    (namesNothing(li.cols.name) || m_info[next].figure == Figure::tax) &&
                    lastOnFigure.value(std::llround(li.cols.amount * 100), -1) >= next) {
             li.kind = LineKind::total;
@@ -925,14 +1024,50 @@ void BlockReader::collectRows()
     // between a name and its amount line ("BANANAS", "2 @ 0.65", "1.30").
     double running = 0;
     qsizetype pending = -1; // a quantity-at-price line waiting for its amount
+    // A quantity-at-price line goes to the row its product is the amount of:
+    // the row above it, or the named row right below it ("2 x 0,99" over
+    // "YOGHURT 1,98"). Where both fit, the receipt's other such lines tell
+    // which way round it prints them.
+    const auto fits = [&](qsizetype row, qsizetype qp) {
+        const LineInfo &r = m_info[row];
+        return r.kind == LineKind::row && !r.cols.priced && !r.cols.productOnly &&
+               std::abs(std::abs(r.cols.amount) - m_info[qp].cols.amount) < 0.011;
+    };
+    const auto fitsBelow = [&](qsizetype qp) {
+        return qp + 1 < m_blockEnd && fits(qp + 1, qp) && namesSomething(m_info[qp + 1].cols.name);
+    };
+    const auto fitsAboveLine = [&](qsizetype qp) {
+        for (qsizetype j = qp - 1; j >= std::max(m_begin, qp - 2); --j) {
+            if (m_info[j].kind == LineKind::row)
+                return fits(j, qp);
+        }
+        return false;
+    };
+    int onlyBelow = 0;
+    int onlyAbove = 0;
+    for (qsizetype i = m_begin; i < m_blockEnd; ++i) {
+        if (m_info[i].kind != LineKind::qp)
+            continue;
+        const bool below = fitsBelow(i);
+        const bool aboveFits = fitsAboveLine(i);
+        onlyBelow += below && !aboveFits ? 1 : 0;
+        onlyAbove += aboveFits && !below ? 1 : 0;
+    }
     for (qsizetype i = m_begin; i < m_blockEnd; ++i) {
         LineInfo &li = m_info[i];
         Row *above = m_rows.isEmpty() ? nullptr : &m_rows.last();
         const bool rightBelow =
             above && above->line == i - 1 && namesSomething(above->cols.name) && !above->cols.priced;
         if (li.kind == LineKind::qp) {
-            if (above && !above->cols.priced && above->line >= i - 2 &&
-                std::abs(std::abs(above->cols.amount) - li.cols.amount) < 0.011) {
+            const bool aboveFits = above && !above->cols.priced && above->line >= i - 2 &&
+                                   std::abs(std::abs(above->cols.amount) - li.cols.amount) < 0.011;
+            if (fitsBelow(i) && (!aboveFits || onlyBelow > onlyAbove)) {
+                pending = i;
+                m_consumed.insert(i);
+                m_attached.insert(i);
+                continue;
+            }
+            if (aboveFits) {
                 // A return prints its amount with the minus: the price takes it.
                 above->cols.quantity = li.cols.quantity;
                 above->cols.unitPrice =
@@ -1017,7 +1152,7 @@ void BlockReader::collectRows()
         row.cols = li.cols;
         row.name = li.cols.name;
         row.code = li.cols.code;
-        row.doubtful = li.kind == LineKind::figure || li.cols.uncertain;
+        row.doubtful = li.kind == LineKind::figure || li.cols.uncertain || li.headAddress;
         row.in = !li.cols.centsGuess;
         if (m_trace) {
             if (li.kind == LineKind::figure)
@@ -1026,6 +1161,8 @@ void BlockReader::collectRows()
                 row.addDoubt(u"a whole number read as cents"_s);
             else if (li.cols.uncertain)
                 row.addDoubt(u"an amount read across a blank"_s);
+            if (li.headAddress)
+                row.addDoubt(u"an address above the items, its number a house number or postcode"_s);
         }
         if (pending >= 0 && pending == i - 1) {
             row.cols.quantity = m_info[pending].cols.quantity;
@@ -1152,30 +1289,39 @@ void BlockReader::nameRows()
     const auto hasNameLine = [&](const QList<qsizetype> &group) {
         return std::any_of(group.cbegin(), group.cend(), [&](qsizetype j) { return isNameLine(j); });
     };
-    // Which way round the receipt prints names of rows that carry none.
+    // Which way round the receipt prints names of rows that carry none. Above
+    // the first row, without a column header, stand the shop's lines too: they
+    // tell nothing. A name wrapped over two lines counts as one.
     int before = 0;
     int after = 0;
+    bool firstAbove = false; // the first row has a name line above it
     for (qsizetype k = 0; k < m_rows.size(); ++k) {
         if (rowNamed(m_rows[k]))
             continue;
-        if (hasNameLine(k == 0 ? above : between(k - 1)))
+        if (k == 0)
+            firstAbove = hasNameLine(above);
+        if (k == 0 ? m_blockStart > 0 && firstAbove : hasNameLine(between(k - 1)))
             ++before;
         if (hasNameLine(between(k)))
             ++after;
     }
-    m_namesBefore = before > after || (before == after && before > 0);
+    m_namesBefore = before > after || (before == after && (before > 0 || firstAbove));
 
     const auto nameFrom = [&](Row &row, const QList<qsizetype> &group, bool nearestLast, int most) {
         // The name lines of a group nearest the row, and the codes among them.
         QStringList parts;
         std::optional<QString> code;
         QList<qsizetype> picked;
+        QList<qsizetype> headings;
         for (const qsizetype j : group) {
             if (m_taken.contains(j))
                 continue;
             if (isNameLine(j) || (m_info[j].kind == LineKind::sub && !m_info[j].labelled))
-                picked.append(j);
+                (isDepartmentAt(j) ? headings : picked).append(j);
         }
+        // A department's heading names no item, unless nothing else can.
+        if (picked.isEmpty())
+            picked = headings;
         if (picked.size() > most)
             picked = nearestLast ? picked.mid(picked.size() - most) : picked.mid(0, most);
         for (const qsizetype j : std::as_const(picked)) {
@@ -1259,6 +1405,27 @@ void BlockReader::continueNamesAndNotes()
             if (m_taken.contains(j))
                 continue;
             const QString trimmed = trimmedSpaces(m_lines[j]);
+            // A department's heading between the rows belongs to none of them.
+            if (isDepartmentAt(j)) {
+                continuing = false;
+                if (m_trace)
+                    mark(j, ItemTrace::Role::other, u"a department's heading"_s);
+                continue;
+            }
+            // A name line right above the next named row, longer than this
+            // row's whole printed line (whose name had room beside its
+            // price), is where the next row's name begins: "LATTE 1,20",
+            // "FORMAGGIO FRESCO DI", "CAPRA 4,90".
+            if (mayContinue && continuing && isNameLine(j) && k + 1 < m_rows.size() &&
+                m_rows[k + 1].line == j + 1 && rowNamed(m_rows[k + 1]) && !startsWithCode(m_lines[j + 1]) &&
+                graphemeCount(trimmed) > graphemeCount(trimmedSpaces(m_lines[row.line]))) {
+                Row &next = m_rows[k + 1];
+                next.name = itemNameOf(trimmed).text + u' ' + next.name;
+                m_taken.insert(j);
+                if (m_trace)
+                    next.parts.append(j);
+                break;
+            }
             if (mayContinue && continuing && continued < 2 && isNameLine(j)) {
                 row.name += u' ' + itemNameOf(trimmed).text;
                 m_taken.insert(j);
@@ -1329,6 +1496,8 @@ void BlockReader::choose()
                     rowName(k) + (r.doubtful ? u": the figures take it in (%1)"_s.arg(r.doubt) : QString());
                 if (chosen.other[k])
                     rule += u", read as its quantity times its price"_s;
+                if (m_info[r.line].itemBySums)
+                    rule += u" (a figure's word heads its name; with it the rows come to the figures)"_s;
             } else {
                 rule = rowName(k) + u": "_s +
                        (r.doubtful ? u"the figures leave it out (%1)"_s.arg(r.doubt) : r.doubt);

@@ -229,6 +229,9 @@ std::optional<Tok> misreadPrice(QStringView r, const NumberStyle &style)
     const QChar mark = style.decimalComma ? u',' : u'.';
     if (r[r.size() - 3] != mark)
         return std::nullopt;
+    // "0,5l", "1.5l": a volume with its unit, never a price.
+    if (r.back() == u'l' || r.back() == u'I')
+        return std::nullopt;
     QString digits;
     int swapped = 0;
     for (const QChar c : r) {
@@ -304,6 +307,27 @@ void splitRaw(QStringView r, qsizetype raw, bool lastPiece, const NumberStyle &s
             return;
         }
     }
+    // A price with the mark of its tax rate glued after it: "¥198*",
+    // "₩3,000※", "248円軽", "12,50*". A bare whole number before a star stays
+    // a quantity times something ("4*").
+    if (r.size() > 1 && (r.back() == u'*' || isReducedRateMark(r.back()))) {
+        qsizetype end = r.size();
+        while (end > 0 && (r[end - 1] == u'*' || isReducedRateMark(r[end - 1])))
+            --end;
+        const qsizetype before = out.size();
+        if (end > 0 && (asciiDigit(r[end - 1]) || r[end - 1].unicode() >= 0x3000)) {
+            splitRaw(r.left(end), raw, lastPiece, style, out);
+            const bool price = std::any_of(out.cbegin() + before, out.cend(), [](const Tok &t) {
+                return t.kind == Kind::money || t.kind == Kind::currency;
+            });
+            if (price && out.size() > before &&
+                (isNumeric(out.back()) || out.back().kind == Kind::currency)) {
+                push(Kind::mark, r.mid(end));
+                return;
+            }
+            out.resize(before);
+        }
+    }
     // A currency before or after the figure: "RM3.20", "$6.25", "-RM0.03",
     // "₹280.00", "300円".
     {
@@ -362,10 +386,14 @@ void splitRaw(QStringView r, qsizetype raw, bool lastPiece, const NumberStyle &s
             const std::optional<Tok> number = numberToken(r.left(k), style);
             const QStringView mark = r.mid(k);
             const bool letterAlone = mark.size() == 1 && mark[0].isLetter();
+            // A weight or volume with its unit is never a price: "500g",
+            // "1,5l", "12kg", "1.25l" (a tax letter is printed in capitals).
+            const bool measure =
+                isUnitWord(mark) && (number && (number->decimals != 2 || mark.front().isLower()));
             // A price whose point was lost keeps its mark too: "540SR".
-            const bool price =
-                number && (number->kind == Kind::money ||
-                           (number->decimals == 0 && number->text.size() >= 3 && !letterAlone));
+            const bool price = number && !measure &&
+                               (number->kind == Kind::money ||
+                                (number->decimals == 0 && number->text.size() >= 3 && !letterAlone));
             if (price && isPriceFlag(mark) && (lastPiece || !letterAlone)) {
                 pushNumber(*number);
                 push(Kind::mark, r.mid(k));
@@ -375,7 +403,7 @@ void splitRaw(QStringView r, qsizetype raw, bool lastPiece, const NumberStyle &s
         }
     }
     // A count with its counter word: "2個", "3点".
-    if (r.size() >= 2 && r.back().unicode() >= 0x3000 && isUnitWord(r.right(1))) {
+    if (r.size() >= 2 && isCounterWord(r.back())) {
         if (const std::optional<Tok> number = numberToken(r.chopped(1), style);
             number && number->decimals == 0) {
             pushNumber(*number);
@@ -706,6 +734,8 @@ NumberStyle numberStyleOf(const QStringList &lines)
     // Whole amounts grouped in thousands ("45.000", "1,280"), by their mark.
     int pointGroups = 0;
     int commaGroups = 0;
+    // Whole amounts printed without grouping at the end of a line.
+    int bareWhole = 0;
     for (const QString &line : lines) {
         const qsizetype n = line.size();
         for (qsizetype i = 1; i + 2 < n; ++i) {
@@ -718,6 +748,19 @@ NumberStyle numberStyleOf(const QStringList &lines)
                          (!asciiDigit(line[i + 4]) && line[i + 4] != u'.' && line[i + 4] != u','))
                     (c == u'.' ? pointGroups : commaGroups)++;
             }
+        }
+        // A whole number of three to seven digits ending a line with words
+        // before it: "RAMEN   1200", "TOTAL   21500".
+        {
+            qsizetype end = n;
+            while (end > 0 && line[end - 1] == u' ')
+                --end;
+            qsizetype start = end;
+            while (start > 0 && asciiDigit(line[start - 1]))
+                --start;
+            if (end - start >= 3 && end - start <= 7 && start > 0 && line[start - 1] == u' ' &&
+                std::any_of(line.cbegin(), line.cbegin() + start, [](QChar c) { return c.isLetter(); }))
+                ++bareWhole;
         }
         // "¥1,280", "1,280円", "₩5,000": whole units beside a mark.
         for (qsizetype i = 0; i < n; ++i) {
@@ -732,9 +775,10 @@ NumberStyle numberStyleOf(const QStringList &lines)
     NumberStyle style;
     style.decimalComma = commas > points;
     style.wholeMoney = wholeMarked >= 2 && wholeMarked > points + commas;
-    // No price with cents, but amounts grouped in thousands: money printed in
-    // whole units, the mark between the groups ("Rp 45.000").
-    if (points + commas == 0 && pointGroups + commaGroups >= 3) {
+    // No price with cents, but amounts grouped in thousands or whole amounts
+    // ending the lines: money printed in whole units, the mark between the
+    // groups ("Rp 45.000", "₩12000").
+    if (points + commas == 0 && pointGroups + commaGroups + bareWhole >= 3) {
         style.wholeMoney = true;
         style.decimalComma = pointGroups > commaGroups;
     }
@@ -862,6 +906,15 @@ std::optional<ItemColumns> readItemColumns(const QString &line, ColumnOrder orde
     }
     if (amountAt < 0)
         return std::nullopt;
+    // "WASSER 1,5 L   0,49", "MILK 2 L   3.49": a volume or weight before the
+    // price, tied to no times sign, is part of the name.
+    if (start + 2 <= amountAt && isNumeric(toks[start]) && toks[start].decimals != 2 &&
+        toks[start + 1].kind == Kind::unit && isMeasureWord(toks[start + 1].text) &&
+        toks[start + 1].raw != toks[start].raw &&
+        std::none_of(toks.cbegin() + start, toks.cend(), [](const Tok &t) { return t.kind == Kind::op; }) &&
+        std::all_of(toks.cbegin() + start + 2, toks.cbegin() + amountAt,
+                    [](const Tok &t) { return t.kind == Kind::currency; }))
+        start += 2;
 
     ItemColumns out;
     out.uncertain = joinedOnly || centsGuess;

@@ -111,21 +111,8 @@ bool isServiceCharge(QStringView label)
 
 bool isNoItemText(QStringView lower)
 {
-    static const TermSet phrases = [] {
-        QStringList terms = closingPhrases();
-        terms += {u"thank"_s,  u"welcome"_s,  u"come again"_s, u"goods sold"_s, u"returnable"_s,
-                  u"refund"_s, u"exchange"_s, u"no return"_s,  u"returns"_s};
-        return TermSet(terms);
-    }();
+    static const TermSet phrases(closingPhrases() + noItemPhrases());
     return phrases.foundIn(lower);
-}
-
-const QStringList &noteBarringPhrases()
-{
-    static const QStringList phrases = {
-        u"payment"_s,   u"billing"_s,         u"contact"_s, u"shipping address"_s, u"order"_s,
-        u"thank you"_s, u"common question"_s, u"how do"_s,  u"sincerely"_s,        u"regards"_s};
-    return phrases;
 }
 
 bool namesNothing(QStringView text)
@@ -196,10 +183,7 @@ bool inFoldedSet(QStringView word, const QSet<QString> &set, bool upper)
 
 bool isTaxCode(QStringView word)
 {
-    static const QSet<QString> codes{u"SR"_s, u"ZR"_s,  u"ZRL"_s, u"SR0"_s, u"ZR0"_s, u"ZRE"_s,
-                                     u"ES"_s, u"OS"_s,  u"TX"_s,  u"NT"_s,  u"SRO"_s, u"ZRO"_s,
-                                     u"RS"_s, u"DS"_s,  u"GS"_s,  u"IM"_s,  u"TZ"_s,  u"NR"_s,
-                                     u"EX"_s, u"EXM"_s, u"SRI"_s, u"ZRI"_s, u"NTX"_s};
+    static const QSet<QString> codes(taxCodeWords().cbegin(), taxCodeWords().cend());
     // Marks around the code: "ZR*", "SR-", "*SR".
     while (!word.isEmpty() && (word.back() == u'*' || word.back() == u'-' || word.back() == u'#'))
         word.chop(1);
@@ -214,7 +198,10 @@ bool isPriceFlag(QStringView s)
         return false;
     if (isTaxCode(s))
         return true;
-    // "*", "**", "*S", ".S", "#", "§", "T1"
+    // "*", "**", "*S", ".S", "#", "§", "T1"; the marks of a reduced rate after
+    // a yen or won price: "※", "軽".
+    if (s.size() == 1 && isReducedRateMark(s.front()))
+        return true;
     qsizetype i = 0;
     while (i < s.size() && (s[i] == u'*' || s[i] == u'.' || s[i] == u'#' || s[i] == u'\u00a7'))
         ++i;
@@ -227,15 +214,14 @@ bool isPriceFlag(QStringView s)
     return rest.size() == 2 && rest[0].isUpper() && rest[0].unicode() < 128 && rest[1].isDigit();
 }
 
+bool isReducedRateMark(QChar c)
+{
+    return c == u'\u203b' || c == u'\u8efd' || c == u'\u2606' || c == u'\u2605';
+}
+
 bool isUnitWord(QStringView word)
 {
-    static const QSet<QString> words{
-        u"pc"_s,    u"pcs"_s,  u"pce"_s, u"pkt"_s, u"pkts"_s, u"kg"_s,   u"kgs"_s,  u"g"_s,    u"gm"_s,
-        u"gr"_s,    u"l"_s,    u"ltr"_s, u"lt"_s,  u"ml"_s,   u"ea"_s,   u"each"_s, u"u"_s,    u"unit"_s,
-        u"units"_s, u"nos"_s,  u"btl"_s, u"box"_s, u"set"_s,  u"sets"_s, u"m"_s,    u"pair"_s, u"pr"_s,
-        u"ctn"_s,   u"pack"_s, u"pk"_s,  u"lb"_s,  u"lbs"_s,  u"oz"_s,   u"stk"_s,  u"st"_s,   u"stück"_s,
-        u"kpl"_s,   u"個"_s,   u"点"_s,  u"本"_s,  u"doz"_s};
-    return !word.isEmpty() && word.size() <= 5 && inFoldedSet(word, words, false);
+    return word.size() <= 6 && isItemUnit(word);
 }
 
 const QStringList &moneyMarks()

@@ -61,9 +61,6 @@ bool isServiceCharge(QStringView label);
 // policies. `lower` is the text lower-cased.
 bool isNoItemText(QStringView lower);
 
-// The ten phrases that keep a line from being a note under an item.
-const QStringList &noteBarringPhrases();
-
 // No run of three letters: an article code or stock number ("4006381333931",
 // "KX12 - 7"), not a name.
 bool namesNothing(QStringView text);
@@ -84,8 +81,11 @@ bool isTaxCode(QStringView word);
 // letter ("S", "N", "F", "T"), a tax code, or marks ("*", "*S", "#", "§").
 bool isPriceFlag(QStringView word);
 
-// A unit a quantity is counted or weighed in ("PCS", "KG", "EA", "UNIT").
+// A unit a quantity is counted or weighed in ("PCS", "KG", "EA", "UNIT", "個").
 bool isUnitWord(QStringView word);
+
+// A mark printed after a price for a reduced tax rate: "※", "軽", "☆".
+bool isReducedRateMark(QChar c);
 
 // The marks a price may carry for its currency, longest first: the printed
 // currency symbols of the region table, the regions' currency codes, and the

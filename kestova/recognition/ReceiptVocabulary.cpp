@@ -512,6 +512,9 @@ struct LabelWords {
     bool allGoods = true;      // every strong or weak word also names goods
     bool nameAfterTax = false; // a tax word heads the label and a word of a name follows it
     bool headedByName = false; // the first word that counts names no figure
+    // The first word that counts names a figure and a word naming none
+    // follows it: "TAX FREE BAG", "ROUNDING BRUSH".
+    bool nameAfterFigure = false;
     // The figures named, one bit each.
     uint32_t figures = 0;
 
@@ -587,6 +590,7 @@ LabelWords labelWords(QStringView label)
     // from "TAX FORMS" (a name headed by a tax word).
     int counted = 0;
     bool firstIsTax = false;
+    bool firstIsFigure = false;
     const auto count = [&](const FigureWord &w) {
         if (w.weight == Weight::strong)
             ++out.strong;
@@ -599,8 +603,10 @@ LabelWords labelWords(QStringView label)
             out.allGoods = false;
         if (w.figure)
             out.add(*w.figure);
-        if (counted == 0)
+        if (counted == 0) {
             firstIsTax = w.figure == Figure::tax && (w.flags & flagHeadsName);
+            firstIsFigure = w.figure && w.weight != Weight::modifier;
+        }
         ++counted;
     };
     const auto countOther = [&] {
@@ -609,6 +615,8 @@ LabelWords labelWords(QStringView label)
             out.headedByName = true;
         if (counted == 1 && firstIsTax)
             out.nameAfterTax = true;
+        if (counted >= 1 && firstIsFigure)
+            out.nameAfterFigure = true;
         ++counted;
     };
     const auto close = [&](qsizetype end) {
@@ -850,6 +858,7 @@ LabelReading readReceiptLabel(QStringView label)
         out.refund = read->flags & flagRefund;
         out.named = read->figures;
         out.taxBase = read->flags & flagTaxBase;
+        out.nameAfterFigure = read->nameAfterFigure;
     }
     return out;
 }
@@ -1349,6 +1358,370 @@ const QStringList &documentWords()
                   "batch",     "trace",   "approval", "auth",    "terminal",    "no",     "nr",
                   "nbr",       "num",     "number",   "id",      "code"});
     return words;
+}
+
+} // namespace kestova::ReceiptFieldMapper
+
+namespace kestova::ReceiptFieldMapper {
+
+// ---------------------------------------------------------------------------
+// The words of an item table and of the lines around it.
+
+namespace {
+
+struct ColumnGroup {
+    ItemColumn column;
+    const char *words; // separated by blanks, lower case
+};
+
+// Column headers as the regions' tills and invoices print them, short forms
+// included. A word stands once; "unit" heads a unit price or a unit of
+// measure, "total" and "summe" the amount of a row.
+const QList<ColumnGroup> &columnGroups()
+{
+    static const QList<ColumnGroup> groups{
+        {ItemColumn::description,
+         // English, German, French, Spanish, Italian, Dutch, Swedish, Polish,
+         // Turkish, Malay and Indonesian, Portuguese.
+         "item description desc descr particulars product article name goods details "
+         "artikel artikelbezeichnung bezeichnung ware waren warenbezeichnung "
+         "designation désignation libellé libelle produit "
+         "descripcion descripción articulo artículo producto concepto "
+         "descrizione articolo prodotto "
+         "omschrijving benaming "
+         "benämning benamning vara varor "
+         "nazwa towar towary produkt opis "
+         "ürün urun açıklama aciklama malzeme "
+         "barang nama perihal keterangan "
+         "descrição descricao "
+         // Japanese, Korean, Chinese, Arabic.
+         "品名 商品名 品目 商品 상품명 품명 상품 품목 내역 名称 项目 項目 الصنف البيان الوصف"},
+        {ItemColumn::quantity,
+         "qty qnty quantity pcs nos units menge anzahl stk qte qté quantité quantite cant cantidad "
+         "quantita quantità qta qtà aantal antal ilość ilosc szt miktar adet kuantiti jml banyak "
+         "数量 個数 点数 수량 數量 الكمية"},
+        {ItemColumn::price,
+         "price rate unit each up preis einzelpreis epreis prix pu precio pvp prezzo prijs pris apris "
+         "cena fiyat birim harga preço preco 単価 価格 단가 가격 单价 單價 价格 السعر"},
+        {ItemColumn::amount,
+         "amount amt total value sum net nett betrag summe gesamt montant importe importo bedrag belopp "
+         "summa wartość wartosc kwota tutar jumlah valor 金額 금액 金额 المبلغ القيمة"},
+        {ItemColumn::code, "code sku plu barcode ref no nr artnr ean kod kodu 코드 コード 编码"},
+        {ItemColumn::tax, "tax gst sst vat mwst ust tva iva btw moms ptu kdv cgst sgst igst ppn 税率 세율"},
+        {ItemColumn::other,
+         "disc discount uom sale sold supply type rabatt remise sconto descuento korting rabat indirim "
+         "割引 할인"},
+    };
+    return groups;
+}
+
+const QHash<QString, ItemColumn> &columnWordTable()
+{
+    static const QHash<QString, ItemColumn> table = [] {
+        QHash<QString, ItemColumn> out;
+        for (const ColumnGroup &group : columnGroups()) {
+            for (const QString &word : QString::fromUtf8(group.words).split(u' ', Qt::SkipEmptyParts)) {
+                if (!out.contains(word))
+                    out.insert(word, group.column);
+            }
+        }
+        return out;
+    }();
+    return table;
+}
+
+// The column words of the scripts without blanks, longest first, for finding
+// them inside a run.
+const QList<std::pair<QString, ItemColumn>> &innerColumnWords()
+{
+    static const QList<std::pair<QString, ItemColumn>> words = [] {
+        QList<std::pair<QString, ItemColumn>> out;
+        for (auto it = columnWordTable().cbegin(); it != columnWordTable().cend(); ++it) {
+            if (!it.key().isEmpty() && isCjkLetter(it.key().front()))
+                out.append({it.key(), it.value()});
+        }
+        std::sort(out.begin(), out.end(), [](const auto &a, const auto &b) {
+            return a.first.size() != b.first.size() ? a.first.size() > b.first.size() : a.first < b.first;
+        });
+        return out;
+    }();
+    return words;
+}
+
+const QHash<QString, unsigned> &headerWordTable()
+{
+    static const QHash<QString, unsigned> table = [] {
+        QHash<QString, unsigned> out;
+        const auto add = [&](unsigned kind, const char *words) {
+            for (const QString &word : QString::fromUtf8(words).split(u' ', Qt::SkipEmptyParts))
+                out[word] |= kind;
+        };
+        add(headerRole, "cashier operator staff server served waiter waitress clerk attendant salesperson "
+                        "kasir kassierer kassiererin bediener caissier caissière caissiere cajero cajera "
+                        "cassiere cassiera kassière kassiere kassör kassor kasjer kasiyer host salesman "
+                        "担当 担当者 담당 담당자 계산원");
+        add(headerLegalForm, "sdn bhd ltd llc gmbh pty plc corp pte tbk enterprise");
+        add(headerTitle,
+            "tax invoice receipt bill cash sales sale official simplified original copy duplicate "
+            "reprint customer merchant slip credit note delivery order quotation counter "
+            "kassenbon quittung rechnung beleg facture factura fattura scontrino kvitto paragon "
+            "fiskalny fatura 領収書 領収証 レシート 영수증");
+        add(headerField,
+            "invoice inv receipt rcpt bill order ref acct account member table tbl counter "
+            "terminal term pos station trans txn transaction doc document slip tel phone fax reg "
+            "company customer cust pax guest guests shift till lane register store st op te tr "
+            "chk check serial gst sst vat tin gstin abn npwp roc card id "
+            "kasse bon beleg tisch filiale caisse ticket mesa caja cassa tavolo kassa tafel "
+            "bord kvitto kasa stolik masa fiş fis レジ 伝票 테이블");
+        return out;
+    }();
+    return table;
+}
+
+// Departments of shops as their headings print them, whole.
+const QSet<QString> &departmentTable()
+{
+    static const QSet<QString> table = [] {
+        QSet<QString> out;
+        const char *headings[] = {
+            // English.
+            "grocery", "groceries", "produce", "dairy", "frozen", "frozen food", "frozen foods", "bakery",
+            "meat", "seafood", "deli", "beverages", "drinks", "snacks", "household", "fruit & veg",
+            "fruit and veg", "fruit and vegetables", "fruit & vegetables", "health & beauty",
+            "health and beauty", "personal care", "pharmacy", "stationery", "confectionery",
+            // German.
+            "obst", "gemüse", "gemuese", "obst & gemüse", "obst und gemüse", "obst & gemuese",
+            "obst und gemuese", "obst/gemüse", "molkerei", "molkereiprodukte", "milchprodukte", "getränke",
+            "getraenke", "tiefkühl", "tiefkuehl", "tiefkühlkost", "tiefkuehlkost", "backwaren",
+            "brot & backwaren", "fleisch", "wurst", "fleisch & wurst", "fleisch und wurst", "drogerie",
+            "haushalt", "süßwaren", "suesswaren", "konserven", "feinkost", "non food", "nonfood",
+            "frischetheke",
+            // French.
+            "fruits et légumes", "fruits & légumes", "fruits et legumes", "fruits & legumes", "crèmerie",
+            "cremerie", "produits laitiers", "boissons", "épicerie", "epicerie", "surgelés", "surgeles",
+            "boulangerie", "boucherie", "charcuterie", "poissonnerie", "droguerie", "hygiène", "hygiene",
+            "entretien", "fromagerie",
+            // Dutch.
+            "groente en fruit", "groente & fruit", "aardappelen groente fruit", "zuivel", "dranken",
+            "diepvries", "bakkerij", "vleeswaren", "drogisterij", "huishouden",
+            // Swedish.
+            "frukt och grönt", "frukt & grönt", "frukt o grönt", "frukt och gront", "mejeri", "drycker",
+            "fryst", "djupfryst", "chark", "hushåll", "kolonial",
+            // Italian.
+            "frutta e verdura", "ortofrutta", "latticini", "bevande", "surgelati", "panetteria", "macelleria",
+            "salumeria", "pescheria", "drogheria", "casalinghi", "gastronomia",
+            // Spanish.
+            "frutas y verduras", "frutería", "fruteria", "lácteos", "lacteos", "bebidas", "congelados",
+            "panadería", "panaderia", "carnicería", "carniceria", "charcutería", "pescadería", "pescaderia",
+            "droguería", "drogueria", "perfumería", "perfumeria", "alimentación", "alimentacion",
+            // Polish.
+            "owoce i warzywa", "warzywa i owoce", "nabiał", "nabial", "napoje", "mrożonki", "mrozonki",
+            "pieczywo", "wędliny", "wedliny", "chemia", "słodycze", "slodycze",
+            // Turkish.
+            "meyve sebze", "meyve & sebze", "süt ürünleri", "sut urunleri", "içecekler", "icecekler",
+            "dondurulmuş gıda", "şarküteri", "sarkuteri", "temizlik", "kozmetik",
+            // Malay and Indonesian.
+            "sayur-sayuran", "buah-buahan", "sayur & buah", "minuman", "makanan beku", "kebersihan",
+            "makanan ringan",
+            // Japanese, Korean, Chinese.
+            "青果", "精肉", "鮮魚", "日配", "乳製品", "飲料", "冷凍食品", "惣菜", "加工食品", "日用品",
+            "菓子", "채소", "정육", "수산", "유제품", "음료", "냉동식품", "생활용품", "蔬菜", "水果", "饮料",
+            "日用品"};
+        for (const char *h : headings)
+            out.insert(QString::fromUtf8(h));
+        return out;
+    }();
+    return table;
+}
+
+// Whether `word`, its letters in lower case, is in `set`: without a copy of
+// the word for the short words these tables hold.
+bool foldedMember(QStringView word, const QSet<QString> &set)
+{
+    constexpr qsizetype most = 12;
+    char16_t folded[most];
+    if (word.isEmpty() || word.size() > most)
+        return false;
+    for (qsizetype i = 0; i < word.size(); ++i)
+        folded[i] = word[i].toLower().unicode();
+    return set.contains(QString::fromRawData(reinterpret_cast<const QChar *>(folded), word.size()));
+}
+
+} // namespace
+
+std::optional<ItemColumn> itemColumnWord(QStringView word)
+{
+    const auto it = columnWordTable().constFind(QString::fromRawData(word.data(), word.size()));
+    if (it == columnWordTable().cend())
+        return std::nullopt;
+    return *it;
+}
+
+QList<ColumnWordAt> itemColumnWordsIn(QStringView run)
+{
+    QList<ColumnWordAt> out;
+    qsizetype at = 0;
+    while (at < run.size()) {
+        bool found = false;
+        for (const auto &[word, column] : innerColumnWords()) {
+            if (run.mid(at).startsWith(word)) {
+                out.append(ColumnWordAt{at, column});
+                at += word.size();
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            ++at;
+    }
+    return out;
+}
+
+const QList<std::pair<QString, ItemColumn>> &itemColumnLongForms()
+{
+    static const QList<std::pair<QString, ItemColumn>> forms{{u"description"_s, ItemColumn::description},
+                                                             {u"particulars"_s, ItemColumn::description},
+                                                             {u"quantity"_s, ItemColumn::quantity},
+                                                             {u"amount"_s, ItemColumn::amount},
+                                                             {u"product"_s, ItemColumn::description}};
+    return forms;
+}
+
+unsigned headerWordKinds(QStringView word)
+{
+    return headerWordTable().value(QString::fromRawData(word.data(), word.size()), 0u);
+}
+
+bool isDepartmentHeading(QStringView lower)
+{
+    // Marks around the heading: "*** OBST ***", "-- Dairy --", "[GETRÄNKE]", "Getränke:".
+    const auto mark = [](QChar c) { return !c.isLetterOrNumber() && c != u'&'; };
+    while (!lower.isEmpty() && mark(lower.front()))
+        lower = lower.mid(1);
+    while (!lower.isEmpty() && mark(lower.back()))
+        lower.chop(1);
+    if (lower.isEmpty() || lower.size() > 40)
+        return false;
+    // Blanks inside kept to one.
+    QString text;
+    text.reserve(lower.size());
+    for (const QChar c : lower) {
+        if (c == u' ' && (text.isEmpty() || text.back() == u' '))
+            continue;
+        text.append(c);
+    }
+    return departmentTable().contains(text);
+}
+
+bool isItemUnit(QStringView word)
+{
+    static const QSet<QString> units{
+        u"pc"_s,    u"pcs"_s,    u"pce"_s,  u"pkt"_s, u"pkts"_s, u"kg"_s,  u"kgs"_s,  u"g"_s,    u"gm"_s,
+        u"gr"_s,    u"l"_s,      u"ltr"_s,  u"lt"_s,  u"ml"_s,   u"cl"_s,  u"ea"_s,   u"each"_s, u"u"_s,
+        u"unit"_s,  u"units"_s,  u"nos"_s,  u"btl"_s, u"box"_s,  u"set"_s, u"sets"_s, u"m"_s,    u"pair"_s,
+        u"pr"_s,    u"ctn"_s,    u"pack"_s, u"pk"_s,  u"lb"_s,   u"lbs"_s, u"oz"_s,   u"stk"_s,  u"st"_s,
+        u"stück"_s, u"stueck"_s, u"kpl"_s,  u"doz"_s, u"szt"_s,  u"ad"_s,  u"pz"_s,   u"uds"_s,  u"ud"_s,
+        u"個"_s,    u"点"_s,     u"本"_s,   u"枚"_s,  u"袋"_s,   u"개"_s,  u"병"_s,   u"봉"_s,   u"잔"_s};
+    return foldedMember(word, units);
+}
+
+bool isCounterWord(QChar c)
+{
+    switch (c.unicode()) {
+    case u'個':
+    case u'点':
+    case u'本':
+    case u'枚':
+    case u'袋':
+    case u'개':
+    case u'병':
+    case u'봉':
+    case u'잔':
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isMeasureWord(QStringView word)
+{
+    static const QSet<QString> words{
+        u"l"_s,        u"ltr"_s,      u"lt"_s,       u"ltrs"_s,    u"lts"_s,   u"litre"_s,    u"litres"_s,
+        u"liter"_s,    u"liters"_s,   u"ml"_s,       u"cl"_s,      u"g"_s,     u"gr"_s,       u"gm"_s,
+        u"lb"_s,       u"lbs"_s,      u"oz"_s,       u"litri"_s,   u"litro"_s, u"litros"_s,   u"litry"_s,
+        u"litrów"_s,   u"litrar"_s,   u"kg"_s,       u"kgs"_s,     u"kilo"_s,  u"kilos"_s,    u"gallon"_s,
+        u"gallons"_s,  u"gal"_s,      u"volume"_s,   u"volumen"_s, u"menge"_s, u"quantity"_s, u"qty"_s,
+        u"quantité"_s, u"cantidad"_s, u"quantità"_s, u"aantal"_s,  u"antal"_s, u"ilość"_s,    u"miktar"_s,
+        u"kuantiti"_s, u"数量"_s,     u"수량"_s,     u"給油量"_s,  u"주유량"_s};
+    return foldedMember(word, words);
+}
+
+const QStringList &itemCodeLabels()
+{
+    static const QStringList labels = wordList({"barcode", "item no", "sku", "code", "art", "plu", "ref",
+                                                "part", "article", "ean", "artikel", "kod"});
+    return labels;
+}
+
+const ItemCountWords &itemCountWords()
+{
+    static const ItemCountWords words{wordList({"items", "qty", "count", "articles", "quantity"}),
+                                      wordList({"item", "no", "of", "total", "ttl", "tot", "article"}),
+                                      wordList({"pcs", "pc", "units", "no", "nos"})};
+    return words;
+}
+
+const QStringList &pastTotalsWords()
+{
+    static const QStringList words = wordList({"summary", "analysis", "thank"});
+    return words;
+}
+
+const QStringList &noItemPhrases()
+{
+    static const QStringList phrases = wordList({"thank", "welcome", "come again", "goods sold", "returnable",
+                                                 "refund", "exchange", "no return", "returns"});
+    return phrases;
+}
+
+const QStringList &noteBarringPhrases()
+{
+    static const QStringList phrases =
+        wordList({"payment", "billing", "contact", "shipping address", "order", "thank you",
+                  "common question", "how do", "sincerely", "regards"});
+    return phrases;
+}
+
+const QStringList &taxCodeWords()
+{
+    static const QStringList codes =
+        wordList({"SR", "ZR", "ZRL", "SR0", "ZR0", "ZRE", "ES", "OS",  "TX",  "NT",  "SRO", "ZRO",
+                  "RS", "DS", "GS",  "IM",  "TZ",  "NR",  "EX", "EXM", "SRI", "ZRI", "NTX"});
+    return codes;
+}
+
+bool hasAddressWords(QStringView text)
+{
+    // Korean addresses end their words in a city, district, quarter or road
+    // mark; Japanese and Chinese ones hold prefecture, city, ward, town and
+    // block marks in one run.
+    int marks = 0;
+    qsizetype wordEnd = -1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const bool end = i + 1 == text.size() || text[i + 1] == u' ' || text[i + 1].isDigit();
+        if (c >= 0xac00 && c <= 0xd7af) {
+            if (end && i != wordEnd &&
+                (c == u'시' || c == u'구' || c == u'동' || c == u'로' || c == u'길' || c == u'읍')) {
+                ++marks;
+                wordEnd = i;
+            }
+        } else if (c == u'都' || c == u'道' || c == u'府' || c == u'県' || c == u'市' || c == u'区' ||
+                   c == u'町' || c == u'村' || c == u'丁' || c == u'省' || c == u'路' || c == u'街') {
+            ++marks;
+        }
+    }
+    return marks >= 2;
 }
 
 } // namespace kestova::ReceiptFieldMapper

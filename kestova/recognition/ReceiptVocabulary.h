@@ -2,6 +2,7 @@
 
 #include "kestova/recognition/TermWeight.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -69,6 +70,10 @@ struct LabelReading {
     // The amount the tax is worked out on, neither the tax nor the total:
     // "TAXABLE", "SPRZEDAZ OPODATKOWANA A".
     bool taxBase = false;
+    // A figure's word heads the label and a word naming no figure follows it
+    // ("TAX FREE BAG", "ROUNDING BRUSH", "DISCOUNT CARD HOLDER"): as much a
+    // thing's name as a figure's label; the receipt's sums tell which.
+    bool nameAfterFigure = false;
     // Every figure the label's words name, one bit each ("SUMA PTU" names a
     // total and a tax).
     uint32_t named = 0;
@@ -229,5 +234,95 @@ const QStringList &phoneLabelWords();
 // What a document's or a record's number is named after ("bill",
 // "invoice", "order", "member").
 const QStringList &documentWords();
+
+// ---------------------------------------------------------------------------
+// The words of an item table and of the lines around it: its column headers,
+// the fields of the shop's and the document's header, the headings of a
+// shop's departments, the units goods are counted and measured in.
+
+// What a column of an item table holds, as its header names it.
+enum class ItemColumn { description, quantity, price, amount, code, tax, other };
+// The column a word of a header names, the word lower case ("qty", "menge",
+// "prix", "単価", "수량"); none for any other word.
+std::optional<ItemColumn> itemColumnWord(QStringView word);
+// The column words found inside a run of a script written without blanks
+// ("品名単価数量金額"), in the order printed: where each starts in the run,
+// and its column.
+struct ColumnWordAt {
+    qsizetype at = 0;
+    ItemColumn column = ItemColumn::other;
+};
+QList<ColumnWordAt> itemColumnWordsIn(QStringView run);
+// The long column words tills shorten ("QNTY", "PDT") or recognition
+// damages by a letter ("Deseription"), with their columns.
+const QList<std::pair<QString, ItemColumn>> &itemColumnLongForms();
+
+// What a word of the shop's or the document's header lines says, one bit each.
+enum HeaderWordKind : unsigned {
+    headerRole = 1,      // a person at the till: "cashier", "Kassierer", "caissier"
+    headerLegalForm = 2, // a company's legal form: "GmbH", "Sdn", "Ltd"
+    headerTitle = 4,     // a word of a document's title: "tax invoice", "Kassenbon"
+    headerField = 8,     // the name of a field whose value follows: "table", "Kasse", "Bon"
+};
+// The kinds a lower-case word has; 0 for any other word. "st" (a store's
+// number, "ST# 1234") is a field word only where it is no unit: that is for
+// the caller to see ("36ST", "3 st").
+unsigned headerWordKinds(QStringView word);
+
+// A line that is a department's heading and nothing else, lower case, marks
+// and blanks around it allowed: "obst & gemüse", "*** crèmerie ***",
+// "frutas y verduras", "青果".
+bool isDepartmentHeading(QStringView lower);
+
+// A unit goods are counted or measured in, in any letter case: "pcs", "kg",
+// "Stk", "st", "l", "個", "개". A count or measure with it is a quantity,
+// never money.
+bool isItemUnit(QStringView word);
+// A counter word of a script without blanks, printed glued after its count:
+// "2個", "3点", "2개", "1병".
+bool isCounterWord(QChar c);
+// A word that names a quantity measured rather than money, lower case: a
+// unit's name ("litres", "Liter", "kg") or a quantity's column word
+// ("menge", "quantity"). A line labelled with nothing else ("Litres: 42,37")
+// states a quantity.
+bool isMeasureWord(QStringView word);
+
+// The labels of an article code on a line of its own ("BARCODE:", "ITEM NO :",
+// "Art.-Nr.:"), lower case, found at the start of the label.
+const QStringList &itemCodeLabels();
+
+// The words of a line that counts the items rather than charging for them
+// ("3 ITEMS", "NO. OF ITEMS 4", "TOTAL QTY 7", "3 NOS"), lower case: the
+// words that name a count, the words that may stand beside them, and the
+// units a bare count is printed in.
+struct ItemCountWords {
+    QStringList counts;
+    QStringList fillers;
+    QStringList units;
+};
+const ItemCountWords &itemCountWords();
+
+// Words that mark the part of a receipt past its totals, where no item
+// stands: a tax summary's or analysis's heading, the thanks. Lower case,
+// found as parts of a line.
+const QStringList &pastTotalsWords();
+
+// Phrases of text that is part of no item, beside the closing phrases:
+// thanks, greetings, return and exchange policies. Lower case, found as parts
+// of a line.
+const QStringList &noItemPhrases();
+
+// The ten phrases that keep a line from being a note under an item, lower case.
+const QStringList &noteBarringPhrases();
+
+// The tax codes tills print beside an amount or an article code ("SR", "ZR",
+// "ES"), upper case.
+const QStringList &taxCodeWords();
+
+// Two or more words or characters of a written address in the scripts
+// without blanks or with their own address words (a city, a district, a
+// road: "서울특별시 강남구 테헤란로", "東京都新宿区"): the line is an
+// address, and the number that ends it a house number or postcode.
+bool hasAddressWords(QStringView text);
 
 } // namespace kestova::ReceiptFieldMapper

@@ -16,6 +16,7 @@ TEST(ItemRowsInvoice, EveryPrintedRowReachesTheInvoice)
         QString text;
         QStringList lines;
         double rate;
+        QString region = u"MY"_s;
     };
     const QList<Case> cases = {
         // The total misread as what three of the rows come to: the fourth
@@ -61,6 +62,21 @@ TEST(ItemRowsInvoice, EveryPrintedRowReachesTheInvoice)
          "Code   %   Net   GST   Total\nSR   6   14.06   0.84   14.90\nCASH   20.00"_s,
          {u"1 x 8.50 PAINT BRUSH 2IN"_s, u"1 x 6.40 WOOD GLUE 250ML"_s},
          0},
+        // Rows whose names a figure's word heads, which the receipt's total
+        // needs, and rows the shape of their numbers once lost.
+        {"a tax-free bag and a rounding brush among a British shop's rows",
+         u"CORNER STORE\nMILK 2PT   £1.15\nTAX FREE BAG   £0.10\nROUNDING BRUSH   £3.20\nBREAD WHITE   "
+         u"£1.45\n"
+         "TOTAL   £5.90\nCASH   £10.00\nCHANGE   £4.10"_s,
+         {u"1 x 1.15 MILK 2PT"_s, u"1 x 0.10 TAX FREE BAG"_s, u"1 x 3.20 ROUNDING BRUSH"_s,
+          u"1 x 1.45 BREAD WHITE"_s},
+         0,
+         u"GB"_s},
+        {"yen prices marked for the reduced rate",
+         u"スーパーあおば\n牛乳   ¥198*\nパン   ¥248※\n洗剤   ¥398\n合計   ¥844\nお預り   ¥1,000\nお釣り   ¥156"_s,
+         {u"1 x 198.00 牛乳"_s, u"1 x 248.00 パン"_s, u"1 x 398.00 洗剤"_s},
+         0,
+         u"JP"_s},
         {"two price columns, the quantity left out",
          u"KEDAI MAKAN CERIA\nITEM   PRICE   AMOUNT\nNASI AYAM   6.50   13.00\nTEH O AIS   1.80   1.80\n"
          "MEE SUP   7.20   21.60\nTOTAL   36.40\nCASH   40.00"_s,
@@ -68,7 +84,7 @@ TEST(ItemRowsInvoice, EveryPrintedRowReachesTheInvoice)
          0},
     };
     for (const Case &c : cases) {
-        const test::ReadInvoice got = test::invoiceOfText(c.text);
+        const test::ReadInvoice got = test::invoiceOfText(c.text, c.region);
         EXPECT_EQ(got.lines.join(u" | "_s).toStdString(), c.lines.join(u" | "_s).toStdString()) << c.what;
         EXPECT_DOUBLE_EQ(got.rate, c.rate) << c.what;
     }

@@ -356,3 +356,118 @@ TEST(ItemBlock, ColumnsOfOneRow)
     for (const char *line : {"DATE: 25.12.2018", "TEL: 03-7781 2299", "BARCODE: 20456781", "THANK YOU"})
         EXPECT_FALSE(readItemColumns(QString::fromUtf8(line))) << line;
 }
+
+TEST(ItemBlock, ColumnHeadersInTheRegionsLanguages)
+{
+    // Each header starts the items below it; with two price columns it says
+    // which comes first.
+    struct Case {
+        const char *header;
+        ColumnOrder order;
+    };
+    const QList<Case> cases = {
+        {"Artikel   Menge   Einzelpreis   Betrag", ColumnOrder::quantityFirst},
+        {"Bezeichnung   Preis   Anzahl   Summe", ColumnOrder::priceFirst},
+        {"Désignation   Qté   P.U.   Montant", ColumnOrder::unknown},
+        {"Descripción   Cant.   Precio   Importe", ColumnOrder::quantityFirst},
+        {"Descrizione   Prezzo   Qtà   Importo", ColumnOrder::priceFirst},
+        {"Omschrijving   Aantal   Prijs   Bedrag", ColumnOrder::quantityFirst},
+        {"Benämning   Pris   Antal   Belopp", ColumnOrder::priceFirst},
+        {"Nazwa   Ilość   Cena   Wartość", ColumnOrder::quantityFirst},
+        {"Ürün   Fiyat   Miktar   Tutar", ColumnOrder::priceFirst},
+        {"Nama Barang   Harga   Qty   Jumlah", ColumnOrder::priceFirst},
+        {"品名   単価   数量   金額", ColumnOrder::priceFirst},
+        {"品名単価数量金額", ColumnOrder::priceFirst},
+        {"상품명   수량   단가   금액", ColumnOrder::quantityFirst},
+        {"品名   单价   数量   金额", ColumnOrder::priceFirst},
+        {"Description   Qty   Rate   Amount", ColumnOrder::quantityFirst},
+    };
+    for (const Case &c : cases) {
+        const QStringList lines = {u"SHOP"_s, QString::fromUtf8(c.header), u"THING ONE   3   120   360"_s,
+                                   u"THING TWO   250   250"_s, u"TOTAL   610"_s};
+        ItemTrace trace;
+        readItemBlock(lines, blockTotal(610), &trace);
+        EXPECT_EQ(trace.lines[1].role, ItemTrace::Role::header) << c.header;
+    }
+    // Whole amounts whose two columns multiply either way round: the header's order decides.
+    for (const Case &c : cases) {
+        if (c.order == ColumnOrder::unknown)
+            continue;
+        const QString row = c.order == ColumnOrder::priceFirst ? u"THING ONE   120   3   360"_s
+                                                               : u"THING ONE   3   120   360"_s;
+        const QList<ParsedLineItem> got = blockItems(
+            {u"SHOP"_s, QString::fromUtf8(c.header), row, u"THING TWO   250   250"_s, u"TOTAL   610"_s},
+            blockTotal(610));
+        ASSERT_FALSE(got.isEmpty()) << c.header;
+        EXPECT_EQ(got.first().quantity, 3) << c.header;
+        EXPECT_EQ(got.first().unitPrice, 120) << c.header;
+    }
+}
+
+TEST(ItemBlock, QuantityLinesGoToTheRowTheirProductIs)
+{
+    const QList<BlockCase> cases = {
+        {"the quantity printed above its row",
+         {u"BAKKERIJ DE ROOS"_s, u"Melk halfvol   1,19"_s, u"2 x 0,99"_s, u"Yoghurt naturel   1,98"_s,
+          u"Kaas jong   4,50"_s, u"TOTAAL   7,67"_s},
+         blockTotal(7.67),
+         {{u"Melk halfvol"_s, 1, 1.19, 1.19},
+          {u"Yoghurt naturel"_s, 2, 0.99, 1.98},
+          {u"Kaas jong"_s, 1, 4.50, 4.50}}},
+        {"every quantity above its row, one fitting both rows",
+         {u"MARKTHALLE"_s, u"3 x 0,50"_s, u"Broetchen   1,50"_s, u"Brezel   1,50"_s, u"2 x 0,75"_s,
+          u"Croissant   1,50"_s, u"SUMME   4,50"_s},
+         blockTotal(4.50),
+         {{u"Broetchen"_s, 3, 0.50, 1.50}, {u"Brezel"_s, 1, 1.50, 1.50}, {u"Croissant"_s, 2, 0.75, 1.50}}},
+        {"the quantity printed below its row, the row below costing something else",
+         {u"CAFE LUNA"_s, u"ESPRESSO   5.00"_s, u"2 @ 2.50"_s, u"MUFFIN   3.20"_s, u"TOTAL   8.20"_s},
+         blockTotal(8.20),
+         {{u"ESPRESSO"_s, 2, 2.50, 5.00}, {u"MUFFIN"_s, 1, 3.20, 3.20}}},
+    };
+    expectBlockCases(cases);
+}
+
+TEST(ItemBlock, HeadingsAndWrappedNamesKeepEachNameWithItsRow)
+{
+    const QList<BlockCase> cases = {
+        {"Spanish department headings between named rows",
+         {u"MERCADO CENTRAL"_s, u"LECHE ENTERA   0,95"_s, u"FRUTAS Y VERDURAS"_s, u"MANZANAS   2,40"_s,
+          u"PLATANOS   1,80"_s, u"BEBIDAS"_s, u"AGUA 1,5L   0,60"_s, u"TOTAL   5,75"_s},
+         blockTotal(5.75),
+         {{u"LECHE ENTERA"_s, 1, 0.95, 0.95},
+          {u"MANZANAS"_s, 1, 2.40, 2.40},
+          {u"PLATANOS"_s, 1, 1.80, 1.80},
+          {u"AGUA 1,5L"_s, 1, 0.60, 0.60}}},
+        {"German headings in marks, names above their prices",
+         {u"FRISCHMARKT"_s, u"Birnen"_s, u"1,99"_s, u"** Molkerei **"_s, u"Butter"_s, u"2,29"_s,
+          u"-- Getraenke --"_s, u"Apfelsaft"_s, u"1,49"_s, u"SUMME   5,77"_s},
+         blockTotal(5.77),
+         {{u"Birnen"_s, 1, 1.99, 1.99}, {u"Butter"_s, 1, 2.29, 2.29}, {u"Apfelsaft"_s, 1, 1.49, 1.49}}},
+        {"Japanese headings",
+         {u"スーパーあおば"_s, u"青果"_s, u"キャベツ   ¥198"_s, u"トマト   ¥298"_s, u"乳製品"_s,
+          u"牛乳   ¥228"_s, u"合計   ¥724"_s},
+         blockTotal(724),
+         {{u"キャベツ"_s, 1, 198, 198}, {u"トマト"_s, 1, 298, 298}, {u"牛乳"_s, 1, 228, 228}}},
+        {"names below their coded rows, one over two lines, a line of the shop above",
+         {u"BIOMARKT LINDE"_s, u"FRISCHE AUS DER REGION"_s, u"4006381333931   2,49 A"_s,
+          u"BIO VOLLMILCH 3,5%"_s, u"FETT 1L"_s, u"4001234567895   1,99 A"_s, u"BUTTER"_s,
+          u"4009876543210   0,89 A"_s, u"JOGHURT"_s, u"SUMME   5,37"_s},
+         blockTotal(5.37),
+         {{u"BIO VOLLMILCH 3,5% FETT 1L"_s, 1, 2.49, 2.49, u"4006381333931"_s},
+          {u"BUTTER"_s, 1, 1.99, 1.99, u"4001234567895"_s},
+          {u"JOGHURT"_s, 1, 0.89, 0.89, u"4009876543210"_s}}},
+        {"a name whose first part stands above its priced line",
+         {u"MERCATO VERDE"_s, u"LATTE   1,20"_s, u"FORMAGGIO FRESCO DI"_s, u"CAPRA   4,90"_s,
+          u"PANE   0,85"_s, u"TOTALE   6,95"_s},
+         blockTotal(6.95),
+         {{u"LATTE"_s, 1, 1.20, 1.20},
+          {u"FORMAGGIO FRESCO DI CAPRA"_s, 1, 4.90, 4.90},
+          {u"PANE"_s, 1, 0.85, 0.85}}},
+        {"a name whose end stands below its priced line",
+         {u"PIEKARNIA"_s, u"CHLEB ZYTNI NA ZAKWASIE   8,50"_s, u"WIELOZIARNISTY"_s, u"BULKA   0,90"_s,
+          u"SUMA   9,40"_s},
+         blockTotal(9.40),
+         {{u"CHLEB ZYTNI NA ZAKWASIE WIELOZIARNISTY"_s, 1, 8.50, 8.50}, {u"BULKA"_s, 1, 0.90, 0.90}}},
+    };
+    expectBlockCases(cases);
+}

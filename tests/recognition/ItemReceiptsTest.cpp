@@ -277,3 +277,161 @@ TEST(ItemReceipts, LinesOfOneMarkEndNothing)
         EXPECT_EQ(parse.amount, 1.00) << QString(c).toStdString();
     }
 }
+
+TEST(ItemReceipts, AFigureWordHeadingANameIsARowWhenTheSumsSaySo)
+{
+    // Each receipt's rows come to its subtotal or total only with the row
+    // whose name a figure's word heads; a label the rows above already come
+    // to stays a figure.
+    const QList<RegionReceipt> receipts = {
+        {"a British corner shop: a tax-free bag and a brush among the rows",
+         u"GB"_s,
+         u"CORNER STORE\n12 HIGH STREET\nMILK 2PT   £1.15\nTAX FREE BAG   £0.10\nBREAD WHITE   £1.45\n"
+         "ROUNDING BRUSH   £3.20\nAPPLES 6PK   £2.30\nTOTAL   £8.20\nCASH   £10.00\nCHANGE   £1.80"_s,
+         {{u"MILK 2PT"_s, 1, 1.15, 1.15},
+          {u"TAX FREE BAG"_s, 1, 0.10, 0.10},
+          {u"BREAD WHITE"_s, 1, 1.45, 1.45},
+          {u"ROUNDING BRUSH"_s, 1, 3.20, 3.20},
+          {u"APPLES 6PK"_s, 1, 2.30, 2.30}}},
+        {"a US drugstore: the tax on top of a subtotal the rows come to",
+         u"US"_s,
+         u"CITY DRUG\n455 ELM AVE\nDISCOUNT CARD HOLDER   4.99\nHAND SOAP   2.49\nROUNDING BRUSH   6.50\n"
+         "SUBTOTAL   13.98\nSALES TAX 8%   1.12\nTOTAL   15.10\nVISA   15.10"_s,
+         {{u"DISCOUNT CARD HOLDER"_s, 1, 4.99, 4.99},
+          {u"HAND SOAP"_s, 1, 2.49, 2.49},
+          {u"ROUNDING BRUSH"_s, 1, 6.50, 6.50}}},
+        {"a Malaysian hardware shop with a column header and the tax in the prices",
+         u"MY"_s,
+         u"KEDAI PERKAKAS MAJU\nDESCRIPTION   QTY   AMOUNT\nPAINT BRUSH 2IN   1   8.50\n"
+         "TAX FREE BAG   1   0.20\nDISCOUNT CARD HOLDER   1   7.00\nWOOD GLUE   1   6.40\nTOTAL   22.10\n"
+         "CASH   50.00\nCHANGE   27.90"_s,
+         {{u"PAINT BRUSH 2IN"_s, 1, 8.50, 8.50},
+          {u"TAX FREE BAG"_s, 1, 0.20, 0.20},
+          {u"DISCOUNT CARD HOLDER"_s, 1, 7.00, 7.00},
+          {u"WOOD GLUE"_s, 1, 6.40, 6.40}}},
+        {"an Irish pharmacy in euro, the brush the last row",
+         u"IE"_s,
+         u"LIFFEY PHARMACY\nSUNSCREEN SPF50   €12.99\nROUNDING BRUSH   €7.50\nTOTAL   €20.49\nCARD   €20.49"_s,
+         {{u"SUNSCREEN SPF50"_s, 1, 12.99, 12.99}, {u"ROUNDING BRUSH"_s, 1, 7.50, 7.50}}},
+        {"an Australian newsagent: the first row's name is headed by a figure word",
+         u"AU"_s,
+         u"HARBOUR NEWS\nTAX FREE BAG   0.15\nBIRTHDAY CARD   5.95\nTOTAL INCL GST   6.10\nEFTPOS   6.10"_s,
+         {{u"TAX FREE BAG"_s, 1, 0.15, 0.15}, {u"BIRTHDAY CARD"_s, 1, 5.95, 5.95}}},
+        {"a subtotal whose label carries a word of its own, the rows above it come to it",
+         u"US"_s,
+         u"HOME GOODS\nTOWEL SET   9.90\nSOAP DISH   4.50\nSUBTOTAL MERCHANDISE   14.40\nSALES TAX   1.15\n"
+         "TOTAL   15.55\nCASH   20.00"_s,
+         {{u"TOWEL SET"_s, 1, 9.90, 9.90}, {u"SOAP DISH"_s, 1, 4.50, 4.50}}},
+    };
+    for (const RegionReceipt &r : receipts)
+        expectItems(receiptItems(r.text, r.region), r.items, r.what);
+}
+
+TEST(ItemReceipts, NumbersReadByWhatTheyAre)
+{
+    const QList<RegionReceipt> receipts = {
+        // A count with its unit, glued or apart, in the languages that print one.
+        {"German counts: \"36ST\" is pieces, not a store's number",
+         u"DE"_s,
+         u"BAUMARKT NORD\nBirkenweg 7\n22083 Hamburg\nSchrauben M4 36ST   4,32 A\nDuebel 8mm 3 Stk   1,20 A\n"
+         "SUMME   5,52\nBAR   10,00\nRUECKGELD   4,48"_s,
+         {{u"Schrauben M4 36ST"_s, 1, 4.32, 4.32}, {u"Duebel 8mm"_s, 1, 1.20, 1.20}}},
+        {"Swedish and Dutch counts in \"st\"",
+         u"SE"_s,
+         u"JÄRNHANDEL SÖDER\nSkruv 4x40 50st   39,90\nBrickor 2 st   12,00\nTOTALT   51,90\nKORT   51,90"_s,
+         {{u"Skruv 4x40 50st"_s, 1, 39.90, 39.90}, {u"Brickor"_s, 1, 12.00, 12.00}}},
+        // Volumes and weights with their unit are part of the name, never a price.
+        {"German volumes and weights",
+         u"DE"_s,
+         u"GETRAENKE WELT\nCola 0,5l   1,02 A\nWasser 1,5 L   0,49 A\nKaffee 500g   5,99 A\nMehl 1.25kg   "
+         u"1,09 A\n"
+         "SUMME   8,59\nBAR   10,00\nRUECKGELD   1,41"_s,
+         {{u"Cola 0,5l"_s, 1, 1.02, 1.02},
+          {u"Wasser 1,5 L"_s, 1, 0.49, 0.49},
+          {u"Kaffee 500g"_s, 1, 5.99, 5.99},
+          {u"Mehl 1.25kg"_s, 1, 1.09, 1.09}}},
+        {"a French volume apart from its number",
+         u"FR"_s,
+         u"EPICERIE DU COIN\nEAU MINERALE 1,5 L   0,60\nHUILE OLIVE 0,5l   6,40\nTOTAL   7,00\nCB   7,00"_s,
+         {{u"EAU MINERALE 1,5 L"_s, 1, 0.60, 0.60}, {u"HUILE OLIVE 0,5l"_s, 1, 6.40, 6.40}}},
+        {"a Japanese weight printed with yen prices",
+         u"JP"_s,
+         u"精肉店まるやま\n牛こま 500g\n¥980\n豚バラ 300g\n¥540\n合計   ¥1,520\nお預り   ¥2,000\nお釣り   ¥480"_s,
+         {{u"牛こま 500g"_s, 1, 980, 980}, {u"豚バラ 300g"_s, 1, 540, 540}}},
+        // A fuel line's litres are a quantity, not money.
+        {"a British fuel receipt",
+         u"GB"_s,
+         u"RIVERSIDE FUEL\nPUMP 4 DIESEL\nLitres: 42.37\nPrice/L: 1.689\nTOTAL   £71.56\nCARD   £71.56"_s,
+         {}},
+        {"a German fuel receipt",
+         u"DE"_s,
+         u"TANKSTELLE SUED\nSaeule 4 Diesel\nLiter: 42,37\nPreis/l: 1,689\nSUMME   71,56\nKARTE   71,56"_s,
+         {}},
+        // A reduced rate's mark after a yen or won price keeps the row.
+        {"Japanese reduced-rate marks after the prices",
+         u"JP"_s,
+         u"スーパーあおば\n牛乳   ¥198*\nパン   ¥248※\n洗剤   ¥398\nたまご 10個   ¥296軽\n合計   ¥1,140\n"
+         "お預り   ¥2,000\nお釣り   ¥860"_s,
+         {{u"牛乳"_s, 1, 198, 198},
+          {u"パン"_s, 1, 248, 248},
+          {u"洗剤"_s, 1, 398, 398},
+          {u"たまご"_s, 1, 296, 296}}},
+        {"Korean tax-free marks after won prices",
+         u"KR"_s,
+         u"행복마트\n생수 2L   ₩1,200*\n두부   ₩2,500*\n과자   ₩1,800\n합계   ₩5,500\n카드   ₩5,500"_s,
+         {{u"생수 2L"_s, 1, 1200, 1200}, {u"두부"_s, 1, 2500, 2500}, {u"과자"_s, 1, 1800, 1800}}},
+        // Whole units without grouping, and the address above the items.
+        {"Korean won without grouping under the shop's address",
+         u"KR"_s,
+         u"행복마트\n서울특별시 강남구 테헤란로 152\n라면   3600\n생수   1600\n과자 2개   1500\n합계   6700\n"
+         "현금   10000\n거스름돈   3300"_s,
+         {{u"라면"_s, 1, 3600, 3600}, {u"생수"_s, 1, 1600, 1600}, {u"과자"_s, 1, 1500, 1500}}},
+        {"Indonesian rupiah without grouping under a postcode",
+         u"ID"_s,
+         u"TOKO MAKMUR\nJl. Melati No. 8\nJakarta 12190\nINDOMIE GORENG   3100\nAQUA 600ML   3500\n"
+         "ROTI TAWAR   14900\nTOTAL   21500\nTUNAI   50000\nKEMBALI   28500"_s,
+         {{u"INDOMIE GORENG"_s, 1, 3100, 3100},
+          {u"AQUA 600ML"_s, 1, 3500, 3500},
+          {u"ROTI TAWAR"_s, 1, 14900, 14900}}},
+        {"Japanese yen without grouping or marks",
+         u"JP"_s,
+         u"やおや はなまる\n東京都新宿区西新宿 2\nキャベツ   198\nにんじん   158\nだいこん   128\n合計   484"_s,
+         {{u"キャベツ"_s, 1, 198, 198}, {u"にんじん"_s, 1, 158, 158}, {u"だいこん"_s, 1, 128, 128}}},
+    };
+    for (const RegionReceipt &r : receipts)
+        expectItems(receiptItems(r.text, r.region), r.items, r.what);
+}
+
+TEST(ItemReceipts, ColumnHeadersOfEveryRegionOrderThePriceAndTheQuantity)
+{
+    // Whole-unit prices and quantities multiply to the amount either way
+    // round: only the header tells which column is the unit price.
+    const QList<RegionReceipt> receipts = {
+        {"Japanese, the unit price first",
+         u"JP"_s,
+         u"やおや はなまる\n品名   単価   数量   金額\nりんご   120   3   360\nみかん   45   10   450\n合計   810"_s,
+         {{u"りんご"_s, 3, 120, 360}, {u"みかん"_s, 10, 45, 450}}},
+        {"Japanese, the header printed without blanks",
+         u"JP"_s,
+         u"やおや はなまる\n品名単価数量金額\nりんご   120   3   360\nみかん   45   10   450\n合計   810"_s,
+         {{u"りんご"_s, 3, 120, 360}, {u"みかん"_s, 10, 45, 450}}},
+        {"Korean, the unit price first",
+         u"KR"_s,
+         u"행복마트\n상품명   단가   수량   금액\n라면   1200   3   3600\n생수   800   2   1600\n합계   "
+         u"5200\n"
+         "현금   10000"_s,
+         {{u"라면"_s, 3, 1200, 3600}, {u"생수"_s, 2, 800, 1600}}},
+        {"Korean, the quantity first",
+         u"KR"_s,
+         u"행복마트\n품명   수량   단가   금액\n라면   3   1200   3600\n생수   2   800   1600\n합계   5200\n"
+         "현금   10000"_s,
+         {{u"라면"_s, 3, 1200, 3600}, {u"생수"_s, 2, 800, 1600}}},
+        {"Indonesian, the price first",
+         u"ID"_s,
+         u"TOKO MAKMUR\nNAMA BARANG   HARGA   QTY   JUMLAH\nTELUR   2.000   12   24.000\n"
+         "GULA   15.000   2   30.000\nTOTAL   54.000"_s,
+         {{u"TELUR"_s, 12, 2000, 24000}, {u"GULA"_s, 2, 15000, 30000}}},
+    };
+    for (const RegionReceipt &r : receipts)
+        expectItems(receiptItems(r.text, r.region), r.items, r.what);
+}
