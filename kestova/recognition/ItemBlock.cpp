@@ -533,6 +533,13 @@ QString traceFigureWord(const std::optional<Figure> &figure)
     return u"a figure"_s;
 }
 
+// The word of a line that named its figure, for a trace: ", by "SUMME"".
+QString traceDecidingWord(QStringView text)
+{
+    const QString word = figureWordOf(text);
+    return word.isEmpty() ? QString() : u", by \""_s + word + u'"';
+}
+
 QString traceMoney(double value)
 {
     return QString::number(value, 'f', 2);
@@ -809,8 +816,8 @@ void BlockReader::figuresByPlace()
             li.statesTotal = false;
             li.goodsLabel = false;
             li.goodsItem = true;
-        } else if (li.kind == LineKind::row && !li.cols.priced && !li.cols.code && rowsAbove >= 2 && sumAbove &&
-                   next >= 0 && m_info[next].kind == LineKind::total &&
+        } else if (li.kind == LineKind::row && !li.cols.priced && !li.cols.code && rowsAbove >= 2 &&
+                   sumAbove && next >= 0 && m_info[next].kind == LineKind::total &&
                    (namesNothing(li.cols.name) || m_info[next].figure == Figure::tax) &&
                    lastOnFigure.value(std::llround(li.cols.amount * 100), -1) >= next) {
             li.kind = LineKind::total;
@@ -1300,8 +1307,10 @@ void BlockReader::leaveOutFigures()
         row.doubtful = false;
         row.cols.otherReading.reset();
         if (m_trace)
-            row.addDoubt(figure ? u"its name is %1's label"_s.arg(traceFigureWord(readLabel(row.name).figure))
-                                : u"a tax summary's code and rate"_s);
+            row.addDoubt(figure
+                             ? u"its name is %1's label"_s.arg(traceFigureWord(readLabel(row.name).figure)) +
+                                   traceDecidingWord(row.name)
+                             : u"a tax summary's code and rate"_s);
     }
 }
 
@@ -1404,7 +1413,7 @@ void BlockReader::finishTrace(bool found)
         case LineKind::figure:
         case LineKind::total:
             role = ItemTrace::Role::figure;
-            what = traceFigureWord(li.figure);
+            what = traceFigureWord(li.figure) + traceDecidingWord(m_lines[j]);
             break;
         case LineKind::stop:
             role = ItemTrace::Role::other;
@@ -1463,8 +1472,11 @@ QStringList ItemTrace::describe() const
     QStringList out;
     for (qsizetype j = 0; j < lines.size(); ++j) {
         const Line &line = lines[j];
-        out.append(
-            u"%1 %2 %3 | %4"_s.arg(j + 1, 3).arg(roleName(line.role), -8).arg(line.text, -40).arg(line.rule));
+        // One substitution of all four: a line's text holding "%1" stays as
+        // printed.
+        out.append(u"%1 %2 %3 | %4"_s.arg(QString::number(j + 1).rightJustified(3),
+                                          roleName(line.role).leftJustified(8), line.text.leftJustified(40),
+                                          line.rule));
     }
     return out;
 }
