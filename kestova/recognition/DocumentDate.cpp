@@ -231,13 +231,7 @@ TextResult mapDate(const QStringList &lines, const QString &region)
     // separator throughout is required, so "12.50" or "3/15-2024" is no date.
     // A written month is any month name of the regions' languages; the last
     // two rows take a date with one stray blank or comma in it.
-    static const QString months = [] {
-        QStringList abbreviations;
-        for (const MonthName &name : monthNames())
-            abbreviations.append(name.abbreviation);
-        abbreviations.removeDuplicates();
-        return wordAlternation(abbreviations);
-    }();
+    static const QString months = wordAlternation(monthAbbreviations());
     static const std::array<DateRow, 6> rows = {{
         {uR"re(\b(\d{1,2})([/\-.])(\d{1,2})\2(\d{2,4})(?!\d))re"_s, Shape::numeric, 2},
         {uR"re((\d{4})([/\-.])(\d{2})\2(\d{2}))re"_s, Shape::yearFirst, 4},
@@ -264,13 +258,7 @@ TextResult mapDate(const QStringList &lines, const QString &region)
     std::vector<bool> hasDigit(static_cast<size_t>(lines.size()));
     std::vector<bool> hasSeparator(static_cast<size_t>(lines.size()));
     std::vector<bool> mayNameMonth(static_cast<size_t>(lines.size()));
-    static const TermSet monthWords = [] {
-        QStringList abbreviations;
-        for (const MonthName &name : monthNames())
-            abbreviations.append(name.abbreviation);
-        abbreviations.removeDuplicates();
-        return TermSet(abbreviations);
-    }();
+    static const TermSet monthWords(monthAbbreviations());
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString &line = lines[i];
         const auto k = static_cast<size_t>(i);

@@ -57,13 +57,7 @@ QString legalFormPattern(const QString &form)
 
 QString legalFormAlternation(const QStringList &forms)
 {
-    QStringList sorted = forms;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const QString &a, const QString &b) { return a.size() > b.size(); });
-    QStringList out;
-    for (const QString &form : sorted)
-        out.append(legalFormPattern(form));
-    return out.join(u'|');
+    return wordAlternation(forms, legalFormPattern);
 }
 
 struct LegalFormPatterns {
@@ -207,13 +201,7 @@ bool isDateTimeLine(const QString &line)
 {
     if (line.size() > 48 || digitCount(line) < 4)
         return false;
-    static const QString months = [] {
-        QStringList abbreviations;
-        for (const MonthName &name : monthNames())
-            abbreviations.append(name.abbreviation);
-        abbreviations.removeDuplicates();
-        return wordAlternation(abbreviations);
-    }();
+    static const QString months = wordAlternation(monthAbbreviations());
     static const RegexPattern dateTime(
         uR"re(^\s*(?:(?:)re"_s + wordAlternation(weekdayNames()) + uR"re()\w*\.?,?\s+)?)re"_s +
             uR"re((?:\d{1,2}[:.]\d{2}(?:[:.]\d{2})?\s*(?:[ap]\.?m\.?)?\s+)?)re"_s +
@@ -223,6 +211,25 @@ bool isDateTimeLine(const QString &line)
             uR"re((?:\s+\d{1,2}[:.]\d{2}(?:[:.]\d{2})?\s*(?:[ap]\.?m\.?)?)?\s*$)re"_s,
         RegexPattern::Case::Insensitive);
     return dateTime.matches(line);
+}
+
+// A company's name with its address after it on the same line ("Sonne
+// Backwaren GmbH, Lindenstr. 14, 80331 München", "Alpenkäse AG · Bahnhofplatz
+// 2 · 8001 Zürich"): the name, when it ends or opens with its legal form and
+// the rest is an address.
+std::optional<QString> companyBeforeAddress(const QString &line)
+{
+    static const RegexPattern separator(uR"re(\s*(?:,|·|\||;|\s-\s)\s*)re"_s);
+    const std::optional<RegexPattern::Match> m = separator.firstMatch(line);
+    if (!m)
+        return std::nullopt;
+    const QString name = trimmedSpaces(QStringView(line).left(m->start()));
+    const QString rest = line.mid(m->end());
+    if (name.isEmpty() || !hasLegalForm(merchantNameOfLine(name), true))
+        return std::nullopt;
+    if (!isStreetAndNumberLine(rest) && !looksLikeAddressLine(rest) && !isPostcodeLine(rest))
+        return std::nullopt;
+    return name;
 }
 
 // A line that closes a bracket it did not open ("JAYA) SDN BHD") continues
@@ -578,11 +585,14 @@ ExtractedMerchant extractMerchant(const QStringList &lines)
         const QStringView firstPiece = spacePieces(line).first;
         if (!firstPiece.isEmpty() && graphemeCount(firstPiece) >= 3 && isAllDigits(firstPiece))
             continue;
+        // A company printed with its address on one line: its name part.
+        const std::optional<QString> company = isAddress(i) ? companyBeforeAddress(line) : std::nullopt;
         if (mixedCodeRegex().matches(line) || leadingDateRegex().matches(line) ||
-            dateOnlyLineRegex().matches(line) || isAddress(i) || isPhone(i) ||
+            dateOnlyLineRegex().matches(line) || (isAddress(i) && !company) || isPhone(i) ||
             (length <= 14 && !moneyMatches(line).isEmpty()) || webDomainRegex().matches(line) ||
             isIdentifier(i) || isDateTimeLine(line) || isCountryOrStateLine(line) || isAside(i))
             continue;
+        const QString &text = company ? *company : line;
 
         const bool head = i < kPositionLines;
         double score = head ? 2.0 - 0.15 * static_cast<double>(i) : 0.0;
@@ -590,15 +600,15 @@ ExtractedMerchant extractMerchant(const QStringList &lines)
         // printed on the line below. Below the head only a company's own line
         // counts (its form ends or opens it, no label before it), the line a
         // shop prints at its foot when its head shows only a branch.
-        const QString named = merchantNameOfLine(line);
-        if (head ? hasLegalForm(named) : !line.contains(u':') && hasLegalForm(named, true))
+        const QString named = merchantNameOfLine(text);
+        if (head ? hasLegalForm(named) : !text.contains(u':') && hasLegalForm(named, true))
             score += kLegalFormScore;
         if (i < kPositionLines && i + 1 < count && isIdentifier(i + 1) && isRegistrationLine(lines.at(i + 1)))
             score += kLegalFormScore;
         if (addressFollows(i))
             score += 2.0;
         if (score > bestScore) {
-            name = line;
+            name = text;
             bestScore = score;
             bestIndex = i;
         }

@@ -1585,7 +1585,7 @@ const QList<MonthName> &monthNames()
             {3, "mar:march mär:märz mrz:märz mae:maerz mar:mars mar:marzo mrt:maart mar:mars mar:marzec "
                 "mar:marca mar:mart mar:maret mac:mac"},
             {4, "apr:april avr:avril apr:aprile abr:abril apr:april kwi:kwiecień kwi:kwietnia nis:nisan"},
-            {5, "may:may mai:mai mag:maggio may:mayo mei:mei maj:maj maj:maja may:mayıs"},
+            {5, "may:may mai:mai mag:maggio may:mayo mei:mei maj:maj maj:maja may:mayıs may:mayis"},
             {6, "jun:june jun:juni juin:juin giu:giugno jun:junio cze:czerwiec cze:czerwca haz:haziran"},
             {7, "jul:july jul:juli juil:juillet lug:luglio jul:julio lip:lipiec lip:lipca tem:temmuz"},
             {8, "aug:august aug:augustus ao:août aou:aout ago:agosto aug:augusti sie:sierpień sie:sierpnia "
@@ -1594,9 +1594,9 @@ const QList<MonthName> &monthNames()
                 "eyl:eylül"},
             {10, "oct:october okt:oktober oct:octobre ott:ottobre oct:octubre okt:oktober paź:październik "
                  "paź:października eki:ekim"},
-            {11, "nov:november nov:novembre nov:noviembre lis:listopad lis:listopada kas:kasım"},
+            {11, "nov:november nov:novembre nov:noviembre lis:listopad lis:listopada kas:kasım kas:kasim"},
             {12, "dec:december dez:dezember déc:décembre dec:decembre dic:dicembre dic:diciembre "
-                 "gru:grudzień gru:grudnia ara:aralık des:desember dis:disember"},
+                 "gru:grudzień gru:grudnia ara:aralık ara:aralik des:desember dis:disember"},
         };
         QList<MonthName> out;
         for (const Row &row : rows) {
@@ -1608,6 +1608,18 @@ const QList<MonthName> &monthNames()
         return out;
     }();
     return names;
+}
+
+const QStringList &monthAbbreviations()
+{
+    static const QStringList out = [] {
+        QStringList abbreviations;
+        for (const MonthName &name : monthNames())
+            abbreviations.append(name.abbreviation);
+        abbreviations.removeDuplicates();
+        return abbreviations;
+    }();
+    return out;
 }
 
 std::optional<int> monthOfName(QStringView word)
@@ -1721,15 +1733,15 @@ const QStringList &dayFirstTaxNames()
     return names;
 }
 
-QString wordAlternation(const QStringList &words)
+QString wordAlternation(const QStringList &words, QString (*pattern)(const QString &))
 {
     QStringList sorted = words;
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const QString &a, const QString &b) { return a.size() > b.size(); });
-    QStringList escaped;
+    QStringList out;
     for (const QString &word : sorted)
-        escaped.append(QRegularExpression::escape(word));
-    return escaped.join(u'|');
+        out.append(pattern ? pattern(word) : QRegularExpression::escape(word));
+    return out.join(u'|');
 }
 
 QString figureWordOf(QStringView label)

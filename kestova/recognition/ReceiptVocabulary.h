@@ -212,6 +212,8 @@ struct MonthName {
     int month = 0;
 };
 const QList<MonthName> &monthNames();
+// The abbreviations of the month names above, each once.
+const QStringList &monthAbbreviations();
 // The month a written word names, or none.
 std::optional<int> monthOfName(QStringView word);
 // Weekdays and their abbreviations that stand before a date ("Sat", "Mo",
@@ -237,9 +239,9 @@ const QList<CategoryKeywords> &categoryKeywords();
 // dates day first.
 const QStringList &dayFirstTaxNames();
 
-// A list of words as an alternation of a regular expression, each word
-// literal, the longer before the shorter.
-QString wordAlternation(const QStringList &words);
+// A list of words as an alternation of a regular expression, the longer
+// before the shorter: each word literal, or as `pattern` writes it.
+QString wordAlternation(const QStringList &words, QString (*pattern)(const QString &) = nullptr);
 
 // The word, or the two words, of a label that name its figure, as printed
 // ("SUMME" of "SUMME EUR 12,30", "SUB TOTAL" of "SUB TOTAL 9.00"): what a

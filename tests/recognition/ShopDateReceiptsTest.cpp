@@ -35,6 +35,13 @@ TEST(ShopOfReceipts, BrandOrCompanyNeverStreetBranchOrPerson)
          "Apfelsaft 1,49 B\nVollkornnudeln 0,99 B\nHaferflocken 1,29 B\nSUMME EUR 3,77\nEC-Karte 3,77\n"
          "Vielen Dank für Ihren Einkauf\nGrünmarkt Handels GmbH\nIndustriestr. 40\n50667 Köln\n",
          "Grünmarkt Handels GmbH"},
+        {"a company line carrying its address at the foot", "DE",
+         "Filiale 0815\nBahnhofstraße 7\n60311 Frankfurt am Main\nApfelsaft 1,49 B\nSUMME EUR 1,49\n"
+         "Bar 2,00\nGrünmarkt Handels GmbH, Industriestr. 40, 50667 Köln\n",
+         "Grünmarkt Handels GmbH"},
+        {"a Swiss company line with its address after dots", "CH",
+         "Kasse 3\nGipfeli 2.40\nTotal CHF 2.40\nAlpenkäse AG · Bahnhofplatz 2 · 8001 Zürich\n",
+         "Alpenkäse AG"},
         {"a florist's owner between the brand and the address", "DE",
          "Blumen Vogel\nInh. Petra Vogel\nMarktplatz 3\n72070 Tübingen\nTulpen 12,50\nSumme 12,50\n",
          "Blumen Vogel"},
@@ -110,6 +117,15 @@ struct DateCase {
     std::optional<QString> date;
 };
 
+template <size_t N> void expectDates(const DateCase (&cases)[N])
+{
+    for (const DateCase &c : cases) {
+        const ParsedReceipt r =
+            quickParse(QString::fromUtf8(c.text), ParseHints::empty(), QString::fromLatin1(c.region));
+        EXPECT_EQ(r.date, c.date) << c.what;
+    }
+}
+
 // A printed date survives one blank or comma that recognition put between
 // its parts; a price, a time or a number with two stray characters is no
 // date.
@@ -129,9 +145,7 @@ TEST(DateOfReceipts, OneStrayCharacterBetweenTheParts)
         {"a comma in a Polish date", "PL", "Sklep Osiedlowy\nData: 12.09,2023\nChleb 4,50\nSuma 4,50\n",
          u"2023-09-12"_s},
         {"a blank after a Turkish date's point", "TR",
-         "Bakkal Yıldız\n01.02. 2024 09:05\nEkmek 10,00\n"
-         "Toplam 10,00\n",
-         u"2024-02-01"_s},
+         "Bakkal Yıldız\n01.02. 2024 09:05\nEkmek 10,00\nToplam 10,00\n", u"2024-02-01"_s},
         {"year first with a blank", "KR", "한빛마트\n2021-08- 14 12:30\n김밥 3,000\n합계 3,000\n",
          u"2021-08-14"_s},
         {"year first with a comma", "JP", "さくらマート\n2022.10,05\nおにぎり ¥150\n合計 ¥150\n",
@@ -148,11 +162,7 @@ TEST(DateOfReceipts, OneStrayCharacterBetweenTheParts)
         {"commas for both points", "DE", "Café Morgen\n04,04,2020\nSumme 2,80\n", std::nullopt},
         {"a due date stays vetoed", "DE", "Rechnung\nFällig am 04. 05.2020\nSumme 2,80\n", std::nullopt},
     };
-    for (const DateCase &c : cases) {
-        const ParsedReceipt r =
-            quickParse(QString::fromUtf8(c.text), ParseHints::empty(), QString::fromLatin1(c.region));
-        EXPECT_EQ(r.date, c.date) << c.what;
-    }
+    expectDates(cases);
 }
 
 // Dates written with the month's name in the regions' languages.
@@ -168,11 +178,7 @@ TEST(DateOfReceipts, MonthNamesOfTheRegions)
         {"Malay", "MY", "Kedai\n5 OGOS 2019\nJumlah 2.80\n", u"2019-08-05"_s},
         {"a set of goods is no date", "GB", "Shop\n1 SET 12.00\nTotal 12.00\n", std::nullopt},
     };
-    for (const DateCase &c : cases) {
-        const ParsedReceipt r =
-            quickParse(QString::fromUtf8(c.text), ParseHints::empty(), QString::fromLatin1(c.region));
-        EXPECT_EQ(r.date, c.date) << c.what;
-    }
+    expectDates(cases);
 }
 
 // Recognition reads a block of labels and, apart, the block of their amounts;
