@@ -224,7 +224,8 @@ bool looksLikeAddressLine(const QString &line)
 // script ("東京都渋谷区道玄坂1-2-3", "서울특별시 강남구 테헤란로 123").
 bool isUnspacedAddressLine(const QString &line)
 {
-    if (!std::any_of(line.cbegin(), line.cend(), [](QChar c) { return c.isDigit(); }))
+    if (!holdsUnspacedScript(line) ||
+        !std::any_of(line.cbegin(), line.cend(), [](QChar c) { return c.isDigit(); }))
         return false;
     int units = 0;
     for (const QString &unit : cjkAddressUnits()) {

@@ -73,11 +73,9 @@ const LegalFormPatterns &legalFormPatterns()
         const LegalForms &forms = legalForms();
         const QString anywhere = legalFormAlternation(forms.anywhere);
         return LegalFormPatterns{
-            RegexPattern(u"(?<![\\p{L}\\d])(?:"_s + anywhere + u")(?![\\p{L}\\d])"_s,
-                         RegexPattern::Case::Insensitive),
-            RegexPattern(u"(?<![\\p{L}\\d])(?:"_s + anywhere + u")\\.?\\s*$"_s,
-                         RegexPattern::Case::Insensitive),
-            RegexPattern(u"(?<![\\p{L}\\d])(?:"_s + legalFormAlternation(forms.lastWord) + u")\\.?\\s*$"_s),
+            RegexPattern(u"\\b(?:"_s + anywhere + u")(?![\\p{L}\\d])"_s, RegexPattern::Case::Insensitive),
+            RegexPattern(u"\\b(?:"_s + anywhere + u")\\.?\\s*$"_s, RegexPattern::Case::Insensitive),
+            RegexPattern(u"\\b(?:"_s + legalFormAlternation(forms.lastWord) + u")\\.?\\s*$"_s),
             RegexPattern(u"^\\s*(?:"_s + legalFormAlternation(forms.firstWord) + u")\\s+\\p{L}"_s,
                          RegexPattern::Case::Insensitive)};
     }();
@@ -95,15 +93,16 @@ bool hasLegalForm(const QString &name, bool ending = false)
     const LegalFormPatterns &p = legalFormPatterns();
     const QStringList &unspaced = legalForms().unspaced;
     const QString trimmed = trimmedSpaces(name);
+    const bool cjk = holdsUnspacedScript(trimmed);
     if (ending) {
         return p.endsName.matches(trimmed) || p.lastWord.matches(trimmed) || p.firstWord.matches(trimmed) ||
-               std::any_of(unspaced.cbegin(), unspaced.cend(), [&](const QString &form) {
-                   return trimmed.startsWith(form) || trimmed.endsWith(form);
-               });
+               (cjk && std::any_of(unspaced.cbegin(), unspaced.cend(), [&](const QString &form) {
+                    return trimmed.startsWith(form) || trimmed.endsWith(form);
+                }));
     }
     return p.anywhere.matches(trimmed) || p.lastWord.matches(trimmed) || p.firstWord.matches(trimmed) ||
-           std::any_of(unspaced.cbegin(), unspaced.cend(),
-                       [&](const QString &form) { return trimmed.contains(form); });
+           (cjk && std::any_of(unspaced.cbegin(), unspaced.cend(),
+                               [&](const QString &form) { return trimmed.contains(form); }));
 }
 
 // Recognition now and then damages one letter of the Malaysian company form
@@ -273,10 +272,12 @@ qsizetype personLabelEnd(const QString &lower)
     static const RegexPattern spaced = [] {
         QStringList words = personLabels();
         words.removeIf([](const QString &label) { return isCjkLetter(label.at(0)); });
-        return RegexPattern(u"(?<![\\p{L}\\d])(?:"_s + wordAlternation(words) + u")(?![\\p{L}\\d])"_s);
+        return RegexPattern(u"\\b(?:"_s + wordAlternation(words) + u")(?![\\p{L}\\d])"_s);
     }();
     if (const std::optional<RegexPattern::Match> m = spaced.firstMatch(lower))
         return m->end();
+    if (!holdsUnspacedScript(lower))
+        return -1;
     for (const QString &label : unspaced) {
         if (const qsizetype at = lower.indexOf(label); at >= 0)
             return at + label.size();

@@ -817,6 +817,16 @@ bool isCjkLetter(QChar c)
            (u >= 0xf900 && u <= 0xfaff);
 }
 
+bool holdsUnspacedScript(QStringView text)
+{
+    // The enclosed company marks (㈱, ㈜) and the scripts' own punctuation
+    // count too: a Latin name may carry one of them.
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return isCjkLetter(c) || (u >= 0x3000 && u <= 0x33ff) || (u >= 0xff00 && u <= 0xffef);
+    });
+}
+
 LabelReading readReceiptLabel(QStringView label)
 {
     const LabelWords words = labelWords(label);

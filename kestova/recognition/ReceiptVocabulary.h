@@ -83,6 +83,9 @@ std::optional<Figure> labelFigure(QStringView label);
 // A letter of a script written without blanks between words (kana, CJK,
 // hangul): one such letter is a word already.
 bool isCjkLetter(QChar c);
+// Whether a text holds any such letter, or a mark or sign of those scripts
+// (㈱, full-width forms): the quick test before looking for their words.
+bool holdsUnspacedScript(QStringView text);
 
 // The words that mark a line as a possible service charge, for finding such
 // lines quickly before reading them: every service and charge word of the
