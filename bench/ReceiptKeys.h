@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -101,17 +102,69 @@ inline std::optional<QDate> keyDate(const QString &text)
     return std::nullopt;
 }
 
-// A key's total: the first number in it, thousands commas dropped, whatever
-// currency stands around it ("RM 1,234.50", "$9.00", "9.00").
+// A printed number as an amount: its last point or comma is the decimal
+// separator when one or two digits follow it ("24,23", "1.234,50",
+// "1,234.50"), every other point, comma or thin blank groups thousands
+// ("12.000", "1,234").
+inline std::optional<double> printedAmount(QString text)
+{
+    text.remove(QChar(0x202F)).remove(QChar(0x00A0));
+    const qsizetype last = std::max(text.lastIndexOf(u'.'), text.lastIndexOf(u','));
+    QString digits;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isDigit())
+            digits.append(text[i]);
+        else if (i == last && text.size() - last - 1 <= 2)
+            digits.append(u'.');
+        else if (text[i] != u'.' && text[i] != u',' && text[i] != u'-')
+            return std::nullopt;
+    }
+    bool ok = false;
+    const double value = digits.toDouble(&ok);
+    return ok && std::isfinite(value) ? std::optional<double>(text.startsWith(u'-') ? -value : value)
+                                      : std::nullopt;
+}
+
+// A key's total: the first number in it, as `printedAmount` reads it,
+// whatever currency stands around it ("RM 1,234.50", "$9.00", "24,23 EUR").
 inline std::optional<double> keyAmount(const QString &text)
 {
-    static const QRegularExpression number(QStringLiteral("-?\\d[\\d,]*(?:\\.\\d+)?"));
+    static const QRegularExpression number(QStringLiteral("-?\\d[\\d,.]*"));
     const auto m = number.match(text);
     if (!m.hasMatch())
         return std::nullopt;
-    bool ok = false;
-    const double value = m.captured(0).remove(u',').toDouble(&ok);
-    return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+    QString found = m.captured(0);
+    while (found.endsWith(u'.') || found.endsWith(u','))
+        found.chop(1);
+    return printedAmount(found);
+}
+
+// Whether a text prints the amount anywhere, with either decimal separator
+// and any grouping ("24,23" for 24.23, "1.234,50" for 1234.50).
+inline bool printsAmount(const QString &text, double amount)
+{
+    static const QRegularExpression number(QStringLiteral("(?<![\\d.,])\\d[\\d.,]*(?<![.,])"));
+    for (auto it = number.globalMatch(text); it.hasNext();) {
+        if (const std::optional<double> value = printedAmount(it.next().captured(0));
+            value && std::abs(*value - amount) < 0.005)
+            return true;
+    }
+    return false;
+}
+
+// Whether a text prints the day anywhere, in any shape a key may write it,
+// two-digit years too ("25/12/18" for 25/12/2018, "25 DEC 2018").
+inline bool printsDate(const QString &text, const QDate &day)
+{
+    static const QRegularExpression shapes(QStringLiteral(
+        "(?<![\\d])(?:\\d{1,4}[/\\-.]\\d{1,2}[/\\-.]\\d{2,4}|\\d{8}|"
+        "\\d{1,2}(?:st|nd|rd|th)?[\\s/\\-.,]*[A-Za-z]{3,9}\\.?[\\s/\\-.,]*(?:\\d{4}|\\d{2})|"
+        "[A-Za-z]{3,9}\\.?[\\s/\\-.,]*\\d{1,2}(?:st|nd|rd|th)?[\\s/\\-.,]+(?:\\d{4}|\\d{2}))(?!\\d)"));
+    for (auto it = shapes.globalMatch(text); it.hasNext();) {
+        if (keyDate(it.next().captured(0)) == day)
+            return true;
+    }
+    return false;
 }
 
 } // namespace kestova::receiptkeys

@@ -100,6 +100,8 @@ namespace {
 using receiptkeys::keyAmount;
 using receiptkeys::keyDate;
 using receiptkeys::normalised;
+using receiptkeys::printsAmount;
+using receiptkeys::printsDate;
 
 QString defaultFolder()
 {
@@ -670,14 +672,15 @@ struct Survival {
         const QString flat = normalised(text);
         const QString company = normalised(key.value(u"company"_s).toString());
         merchant += !company.isEmpty() && flat.contains(company) ? 1 : 0;
-        const QString d = normalised(key.value(u"date"_s).toString());
-        date += !d.isEmpty() && flat.contains(d) ? 1 : 0;
-        const QString t = key.value(u"total"_s).toString().trimmed();
-        if (!t.isEmpty()) {
-            const QRegularExpression printed(u"(?<![\\d.,])"_s + QRegularExpression::escape(t) +
-                                             u"(?![\\d])"_s);
-            total += printed.match(text).hasMatch() ? 1 : 0;
-        }
+        // The key's day in any shape the text prints it, two-digit years too;
+        // its total with either decimal separator.
+        const QString d = key.value(u"date"_s).toString();
+        const std::optional<QDate> day = keyDate(d);
+        date += (!normalised(d).isEmpty() && flat.contains(normalised(d))) || (day && printsDate(text, *day))
+                    ? 1
+                    : 0;
+        if (const std::optional<double> t = keyAmount(key.value(u"total"_s).toString()))
+            total += printsAmount(text, *t) ? 1 : 0;
     }
 };
 

@@ -8,6 +8,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include <cmath>
 
 namespace kestova::ReceiptInterpreter {
@@ -138,49 +140,98 @@ bool isBlank(QChar c)
     return c == u' ' || c == u'\t' || c == QChar(0x00A0) || c == QChar(0x202F);
 }
 
-// A symbol prices something only beside an amount: "¥1,234", "€ 5,00",
-// "5,00 €", "CHF 12.50", "€-3.00". One inside a word ("A.B.¥." read from
-// the initials "A.B.Y.", "ROAD.¥ 12"), or joined to letters ("CHFX"), is no
-// currency.
-bool printedBesideAmount(const QString &text, const QString &symbol)
+// A mark prices something only beside an amount: "¥1,234", "€ 5,00",
+// "5,00 €", "CHF 12.50", "€-3.00", "12,30 EUR". One inside a word ("A.B.¥."
+// read from the initials "A.B.Y.", "ROAD.¥ 12"), or joined to letters
+// ("CHFX", the "$" of "R$"), is no currency.
+bool markBesideAmount(QStringView line, const QString &mark)
 {
-    const bool letterLast = symbol.back().isLetter();
-    for (qsizetype at = text.indexOf(symbol); at >= 0; at = text.indexOf(symbol, at + 1)) {
-        const qsizetype end = at + symbol.size();
-        const bool joinedBefore = at > 0 && (text[at - 1].isLetter() ||
-                                             (text[at - 1] == u'.' && at > 1 && text[at - 2].isLetter()));
-        if (joinedBefore || (letterLast && end < text.size() && text[end].isLetter()))
+    const bool letterFirst = mark.front().isLetter();
+    const bool letterLast = mark.back().isLetter();
+    for (qsizetype at = line.indexOf(mark); at >= 0; at = line.indexOf(mark, at + 1)) {
+        const qsizetype end = at + mark.size();
+        const bool joinedBefore =
+            at > 0 && (line[at - 1].isLetter() ||
+                       (!letterFirst && line[at - 1] == u'.' && at > 1 && line[at - 2].isLetter()));
+        if (joinedBefore || (letterLast && end < line.size() && line[end].isLetter()))
             continue;
         qsizetype after = end;
-        while (after < text.size() && isBlank(text[after]))
+        while (after < line.size() && isBlank(line[after]))
             ++after;
-        if (after < text.size() && (text[after] == u'-' || text[after] == u'+'))
+        if (after < line.size() && (line[after] == u'-' || line[after] == u'+' || line[after] == u':'))
             ++after;
-        if (after < text.size() && text[after].isDigit())
+        while (after < line.size() && isBlank(line[after]))
+            ++after;
+        if (after < line.size() && line[after].isDigit())
             return true;
         qsizetype before = at - 1;
-        while (before >= 0 && isBlank(text[before]))
+        while (before >= 0 && isBlank(line[before]))
             --before;
-        if (before >= 0 && text[before].isDigit())
+        if (before >= 0 && line[before].isDigit())
             return true;
     }
     return false;
+}
+
+bool anyBesideAmount(QStringView line, const QStringList &marks)
+{
+    return std::any_of(marks.cbegin(), marks.cend(),
+                       [&](const QString &mark) { return markBesideAmount(line, mark); });
+}
+
+// A line of the receipt's total or of the amount it asks for.
+bool namesTotal(QStringView line)
+{
+    const std::optional<ReceiptFieldMapper::Figure> figure = ReceiptFieldMapper::labelFigure(line);
+    return figure == ReceiptFieldMapper::Figure::total || figure == ReceiptFieldMapper::Figure::balance;
 }
 
 } // namespace
 
 std::optional<QString> detectPrintedCurrency(const QString &text, const QString &region)
 {
-    const QString home = regionCurrencySymbols().value(region, QStringLiteral("$"));
-    // Composed and decomposed spellings of a symbol count as the same.
-    const QString normalized = text.normalized(QString::NormalizationForm_C);
-    if (normalized.contains(home))
-        return std::nullopt;
-    for (const CurrencySymbol &row : currencySymbolTable()) {
-        if (row.symbol != home && printedBesideAmount(normalized, row.symbol))
-            return row.code;
+    const QString homeSymbol = regionCurrencySymbols().value(region, QStringLiteral("$"));
+    const std::optional<QString> homeCode = homeCurrency(region);
+    const QList<CurrencyMarks> &table = currencyMarks();
+    // The home currency by its symbol, its code and its region's own marks;
+    // every other by its symbols and its code, the home symbol apart.
+    QStringList homeMarks{homeSymbol};
+    QList<QStringList> foreignMarks;
+    for (const CurrencyMarks &row : table) {
+        QStringList marks = row.marks;
+        marks.removeAll(homeSymbol);
+        if (row.code == homeCode) {
+            homeMarks += row.marks + row.local;
+            marks.clear();
+        }
+        foreignMarks.append(marks);
     }
-    return std::nullopt;
+    // Each line where a currency stands beside an amount speaks for it, the
+    // line of the total three times; one stray mark on any other line (a
+    // misread letter beside a price) decides nothing. The home currency keeps
+    // a tie, and the earlier row of the table a tie between two others.
+    // Composed and decomposed spellings of a mark count as the same.
+    const QString normalized = text.normalized(QString::NormalizationForm_C);
+    int home = 0;
+    QList<int> foreign(table.size(), 0);
+    for (const QStringView line : QStringView(normalized).split(u'\n')) {
+        std::optional<int> weight;
+        const auto lineWeight = [&] {
+            if (!weight)
+                weight = namesTotal(line) ? 3 : 1;
+            return *weight;
+        };
+        if (anyBesideAmount(line, homeMarks))
+            home += lineWeight();
+        for (qsizetype k = 0; k < table.size(); ++k) {
+            if (anyBesideAmount(line, foreignMarks[k]))
+                foreign[k] += lineWeight();
+        }
+    }
+    const auto best = std::max_element(foreign.cbegin(), foreign.cend());
+    if (best == foreign.cend() || *best < 2 || *best <= home)
+        return std::nullopt;
+    return table[best - foreign.cbegin()].code;
 }
 
 QString paymentMethodText(const ParsedReceipt &p)

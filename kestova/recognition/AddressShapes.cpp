@@ -1,5 +1,6 @@
 #include "kestova/recognition/AddressShapes.h"
 
+#include "kestova/recognition/ReceiptVocabulary.h"
 #include "kestova/recognition/RegexPattern.h"
 #include "kestova/recognition/TextNormalizers.h"
 
@@ -65,53 +66,6 @@ bool endsWith(std::u16string_view text, std::u16string_view end)
     return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
 
-// The words of a label or a legal form that keep a line out of an address
-// ("co." aside: it needs its point).
-const QStringList &outsideWords()
-{
-    static const QStringList words = {
-        u"tel"_s,     u"telephone"_s, u"phone"_s,    u"fax"_s,     u"hp"_s,      u"mobile"_s,  u"gst"_s,
-        u"vat"_s,     u"reg"_s,       u"regn"_s,     u"tax"_s,     u"invoice"_s, u"receipt"_s, u"inv"_s,
-        u"ref"_s,     u"id"_s,        u"doc"_s,      u"bill"_s,    u"order"_s,   u"table"_s,   u"cashier"_s,
-        u"counter"_s, u"pos"_s,       u"terminal"_s, u"trans"_s,   u"member"_s,  u"card"_s,    u"sdn"_s,
-        u"bhd"_s,     u"berhad"_s,    u"ltd"_s,      u"limited"_s, u"llc"_s,     u"inc"_s,     u"gmbh"_s,
-        u"pte"_s,     u"pty"_s,       u"plc"_s,      u"corp"_s};
-    return words;
-}
-
-// Words that name a street, a building or a district, in plain ASCII; the
-// pattern adds "vägen".
-const QStringList &streetWords()
-{
-    static const QStringList words = {
-        u"jalan"_s,     u"jln"_s,       u"jl"_s,      u"lorong"_s,    u"lrg"_s,     u"taman"_s,
-        u"tmn"_s,       u"persiaran"_s, u"lebuh"_s,   u"lebuhraya"_s, u"kampung"_s, u"kg"_s,
-        u"bandar"_s,    u"kawasan"_s,   u"street"_s,  u"st"_s,        u"road"_s,    u"rd"_s,
-        u"avenue"_s,    u"ave"_s,       u"lane"_s,    u"ln"_s,        u"drive"_s,   u"dr"_s,
-        u"boulevard"_s, u"blvd"_s,      u"way"_s,     u"highway"_s,   u"hwy"_s,     u"place"_s,
-        u"pl"_s,        u"court"_s,     u"ct"_s,      u"parkway"_s,   u"square"_s,  u"sq"_s,
-        u"crescent"_s,  u"terrace"_s,   u"close"_s,   u"floor"_s,     u"flr"_s,     u"level"_s,
-        u"lvl"_s,       u"lot"_s,       u"unit"_s,    u"suite"_s,     u"ste"_s,     u"block"_s,
-        u"blk"_s,       u"building"_s,  u"bldg"_s,    u"plaza"_s,     u"mall"_s,    u"centre"_s,
-        u"center"_s,    u"complex"_s,   u"tower"_s,   u"wisma"_s,     u"menara"_s,  u"bangunan"_s,
-        u"str"_s,       u"weg"_s,       u"platz"_s,   u"allee"_s,     u"gasse"_s,   u"ring"_s,
-        u"damm"_s,      u"rue"_s,       u"chemin"_s,  u"quai"_s,      u"via"_s,     u"viale"_s,
-        u"piazza"_s,    u"corso"_s,     u"calle"_s,   u"avenida"_s,   u"carrer"_s,  u"paseo"_s,
-        u"straat"_s,    u"laan"_s,      u"plein"_s,   u"gracht"_s,    u"gatan"_s,   u"ulica"_s,
-        u"ul"_s,        u"al"_s,        u"caddesi"_s, u"cad"_s,       u"sokak"_s,   u"sk"_s,
-        u"mahallesi"_s, u"mah"_s,       u"marg"_s,    u"nagar"_s};
-    return words;
-}
-
-// Dutch, German and Swedish street names end in the word ("Damstraat",
-// "Storgatan"), in plain ASCII; the pattern adds "straße", "vägen" and "str.".
-const QStringList &streetEndings()
-{
-    static const QStringList endings = {u"strasse"_s, u"straat"_s, u"gracht"_s, u"gatan"_s,
-                                        u"weg"_s,     u"laan"_s,   u"plein"_s};
-    return endings;
-}
-
 bool isAsciiSpace(char16_t c)
 {
     return c == u' ' || (c >= u'\t' && c <= u'\r');
@@ -135,7 +89,7 @@ bool outsideAscii(const QString &line)
     const QString lower = lowercased(line);
     if (lower.contains(u"www.") || lower.contains(u"http://") || lower.contains(u"https://"))
         return true;
-    static const WordList words(outsideWords());
+    static const WordList words(addressOutsideWords());
     return anyAsciiRun(lower, [](std::u16string_view word, std::u16string_view after) {
         return words.contains(word) || (word == u"co" && !after.empty() && after[0] == u'.' &&
                                         (after.size() == 1 || !isAsciiWordUnit(after[1])));
@@ -185,8 +139,10 @@ bool isPostcodeLine(const QString &line)
 
 bool hasStreetWord(const QString &line)
 {
-    static const RegexPattern street(uR"re(\b()re"_s + streetWords().join(u'|') + uR"re(|vägen)\b|()re"_s +
-                                         streetEndings().join(u'|') + uR"re(|straße|vägen|str\.)(?!\w))re"_s,
+    // "str." is a street only with its point; the other endings end a word.
+    static const RegexPattern street(uR"re(\b(?:)re"_s + wordAlternation(streetWords()) +
+                                         uR"re()\b|(?:)re"_s + wordAlternation(streetEndings()) +
+                                         uR"re(|str\.)(?!\w))re"_s,
                                      RegexPattern::Case::Insensitive);
     if (!isPlainAscii(line))
         return street.matches(line);
@@ -207,32 +163,25 @@ bool hasStreetWord(const QString &line)
 
 bool isAddressStart(const QString &line)
 {
-    static const RegexPattern start(uR"re(^\s*(\d|(no|lot|unit|suite|ste|blk|block)\b\.?\s*\d?))re"_s,
+    static const RegexPattern start(uR"re(^\s*(\d|(?:)re"_s + wordAlternation(premisesWords()) +
+                                        uR"re()\b\.?\s*\d?))re"_s,
                                     RegexPattern::Case::Insensitive);
     return start.matches(line);
 }
 
 bool isCountryOrStateLine(const QString &line)
 {
-    static const RegexPattern place(
-        uR"re(^(malaysia|singapore|indonesia|india|australia|new zealand|united kingdom|uk|ireland|)re"
-        uR"re(germany|deutschland|france|italia|italy|espa[ñn]a|spain|nederland|belgi[eë]|belgique|)re"
-        uR"re(schweiz|suisse|svizzera|switzerland|sverige|sweden|polska|poland|t[üu]rkiye|turkey|)re"
-        uR"re(canada|usa|united states|m[ée]xico|japan|korea|china|south africa|)re"
-        // Malaysian states with their honorific, and Indonesian provinces.
-        uR"re(selangor(\s+darul\s+ehsan)?|johor(\s+darul\s+ta'?a?zim)?|kedah(\s+darul\s+aman)?|)re"
-        uR"re(kelantan(\s+darul\s+naim)?|melaka|malacca|negeri\s+sembilan(\s+darul\s+khusus)?|)re"
-        uR"re(pahang(\s+darul\s+makmur)?|perak(\s+darul\s+ridzuan)?|perlis|pulau\s+pinang|penang|sabah|)re"
-        uR"re(sarawak|terengganu(\s+darul\s+iman)?|wilayah\s+persekutuan|kuala\s+lumpur|putrajaya|labuan|)re"
-        uR"re(dki\s+jakarta|jawa\s+(barat|tengah|timur)|banten|bali|di\s+yogyakarta)[.,]?$)re"_s,
-        RegexPattern::Case::Insensitive);
+    static const RegexPattern place(uR"re(^(?:)re"_s +
+                                        wordAlternation(countryAndStateNames()).replace(u"\\ "_s, u"\\s+"_s) +
+                                        uR"re()[.,]?$)re"_s,
+                                    RegexPattern::Case::Insensitive);
     return place.matches(trimmedSpaces(line));
 }
 
 bool isOutsideAddress(const QString &line)
 {
-    static const RegexPattern outside(uR"re((?<!\d):(?=\s*\S)|@|www\.|https?://|\b()re"_s +
-                                          outsideWords().join(u'|') + uR"re(|co\.)(?!\w))re"_s,
+    static const RegexPattern outside(uR"re((?<!\d):(?=\s*\S)|@|www\.|https?://|\b(?:)re"_s +
+                                          wordAlternation(addressOutsideWords()) + uR"re(|co\.)(?!\w))re"_s,
                                       RegexPattern::Case::Insensitive);
     if (isPlainAscii(line) ? outsideAscii(line) : outside.matches(line)) {
         return true;
@@ -257,18 +206,50 @@ bool looksLikeAddressLine(const QString &line)
     }
     // A numbered premises or floor and a comma open an address even when recognition
     // has garbled the street word after it ("No. 12, Jl. n ...").
-    static const RegexPattern premises(
-        uR"re(^(no|lot|unit|blk|block|level|lvl|floor|flr|suite|ste)\s*\.?\s*\d+[a-z]?(-\d+[a-z]?)?\s*,)re"_s,
-        RegexPattern::Case::Insensitive);
+    static const RegexPattern premises(uR"re(^(?:)re"_s + wordAlternation(premisesWords()) +
+                                           uR"re()\s*\.?\s*\d+[a-z]?(-\d+[a-z]?)?\s*,)re"_s,
+                                       RegexPattern::Case::Insensitive);
     // Where the street word comes first ("Jalan Kenanga, Taman Seri Muda",
     // "Calle Mayor 5"), a line opening with it and holding a number or a
     // comma is a street line without a house number before it.
-    static const RegexPattern streetFirst(
-        uR"re(^(jalan|jln|jl|lorong|lrg|taman|tmn|persiaran|lebuh|lebuhraya|kampung|kg|kawasan|wisma|menara|)re"
-        uR"re(rue|calle|avenida|carrer|paseo|piazza|corso|viale|ulica)\.?\s+\p{L}.*[,\d])re"_s,
-        RegexPattern::Case::Insensitive);
+    static const RegexPattern streetFirst(uR"re(^(?:)re"_s + wordAlternation(streetFirstWords()) +
+                                              uR"re()\.?\s+\p{L}.*[,\d])re"_s,
+                                          RegexPattern::Case::Insensitive);
     return (hasStreetWord(trimmed) && (isAddressStart(trimmed) || trimmed.endsWith(u','))) ||
            premises.matches(trimmed) || streetFirst.matches(trimmed);
+}
+
+// An address line in the scripts written without blanks: a number and two
+// of the units an address is written in, each right after a letter of the
+// script ("東京都渋谷区道玄坂1-2-3", "서울특별시 강남구 테헤란로 123").
+bool isUnspacedAddressLine(const QString &line)
+{
+    if (!holdsUnspacedScript(line) ||
+        !std::any_of(line.cbegin(), line.cend(), [](QChar c) { return c.isDigit(); }))
+        return false;
+    int units = 0;
+    for (const QString &unit : cjkAddressUnits()) {
+        for (qsizetype at = line.indexOf(unit); at >= 0; at = line.indexOf(unit, at + unit.size())) {
+            if (at > 0 && isCjkLetter(line.at(at - 1)))
+                ++units;
+        }
+    }
+    return units >= 2;
+}
+
+bool isStreetAndNumberLine(const QString &line)
+{
+    const QString trimmed = trimmedSpaces(line);
+    if (trimmed.isEmpty() || graphemeCount(trimmed) > 60)
+        return false;
+    if (isUnspacedAddressLine(trimmed))
+        return true;
+    // A house number: up to five digits standing on their own, with a letter
+    // or a second number after them ("14", "14a", "12-14", "No: 15"), never
+    // an amount ("12.50") or a word's part.
+    static const RegexPattern houseNumber(
+        uR"re((?<![\p{L}\d,])(?<!\d\.)\d{1,5}(?:\s?\p{L}(?!\p{L}))?(?:\s?[-/]\s?\d{1,5}\p{L}?)?(?![\d]|[.,]\d))re"_s);
+    return houseNumber.matches(trimmed) && hasStreetWord(trimmed);
 }
 
 } // namespace kestova::ReceiptFieldMapper

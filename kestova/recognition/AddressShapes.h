@@ -35,4 +35,10 @@ bool isOutsideAddress(const QString &line);
 // line running on into the next (ending with a comma).
 bool looksLikeAddressLine(const QString &line);
 
+// A street and its house number in any region's order ("Lindenstr. 14",
+// "12 rue de la Paix", "ul. Długa 5", "Atatürk Cad. No: 15"), or an address
+// written without blanks ("東京都渋谷区道玄坂1-2-3"): whatever else the line
+// holds, it is an address, never a name.
+bool isStreetAndNumberLine(const QString &line);
+
 } // namespace kestova::ReceiptFieldMapper

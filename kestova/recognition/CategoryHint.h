@@ -1,19 +1,14 @@
 #pragma once
 
+#include "kestova/recognition/ReceiptVocabulary.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+// The categories and their keywords stand in the receipt vocabulary
+// (categoryKeywords()).
 namespace kestova::ReceiptFieldMapper {
-
-struct CategoryKeywords {
-    QString category;
-    QStringList keywords;
-};
-
-// Ten expense categories and their lower-case keywords, in the order that
-// decides first matches and ties.
-const QList<CategoryKeywords> &categoryKeywords();
 
 // "Other" when nothing matches.
 QString otherCategory();

@@ -2,6 +2,7 @@
 
 #include "kestova/recognition/FieldSpecRegistry.h"
 #include "kestova/recognition/ReceiptPatterns.h"
+#include "kestova/recognition/ReceiptVocabulary.h"
 #include "kestova/recognition/TermSet.h"
 #include "kestova/recognition/TextNormalizers.h"
 
@@ -17,10 +18,10 @@ namespace kestova::ReceiptFieldMapper {
 
 namespace {
 
-enum class Shape { numeric, yearFirst, monthNameFirst, dayFirstMonthName };
+enum class Shape { numeric, yearFirst, monthNameFirst, dayFirstMonthName, strayNumeric, strayYearFirst };
 
 struct DateRow {
-    const char *pattern;
+    QString pattern;
     Shape shape;
     // The digits every date of the shape holds in a row: its year, or two.
     int digitRun;
@@ -38,22 +39,6 @@ std::optional<int> number(QStringView digits)
         return std::nullopt;
     }
     return value;
-}
-
-// A month written as its three-letter abbreviation or its full English name.
-std::optional<int> monthFromName(const QString &word)
-{
-    static const std::array<const char *, 12> names = {"january",   "february", "march",    "april",
-                                                       "may",       "june",     "july",     "august",
-                                                       "september", "october",  "november", "december"};
-    const QString lower = lowercased(word);
-    for (int m = 0; m < 12; ++m) {
-        const QString full = QString::fromLatin1(names[m]);
-        if (lower == full || lower == full.left(3) || (m == 8 && lower == u"sept"_s)) {
-            return m + 1;
-        }
-    }
-    return std::nullopt;
 }
 
 // Years are read and checked in the Gregorian calendar, whatever calendar the
@@ -107,6 +92,28 @@ std::optional<QDate> numericDate(const QString &text, DateOrder order)
     return gregorianDate(*year, monthFirst ? second : first, monthFirst ? first : second);
 }
 
+// A date recognition put one stray character into ("04. 04.2020", "04.04,2020",
+// "2020-04 -04"): a blank beside one separator, or a comma read for one of two
+// points. Its parts keep one separator throughout and its year its four
+// digits, so an amount or a time is never read as one.
+std::optional<QDate> strayDate(Shape shape, const RegexPattern::Match &m, DateOrder order)
+{
+    const QString first = m.captured(2);
+    const QString second = m.captured(4);
+    const auto separator = [](const QString &text) {
+        const QString bare = QString(text).remove(u' ');
+        return bare == u","_s ? u"."_s : bare;
+    };
+    const qsizetype strays = first.count(u' ') + second.count(u' ') + first.count(u',') + second.count(u',');
+    if (strays != 1 || separator(first) != separator(second))
+        return std::nullopt;
+    if (shape == Shape::strayYearFirst) {
+        const auto year = number(m.captured(1));
+        return year ? gregorianDate(*year, number(m.captured(3)), number(m.captured(5))) : std::nullopt;
+    }
+    return numericDate(m.captured(1) + u'-' + m.captured(3) + u'-' + m.captured(5), order);
+}
+
 std::optional<QDate> parseDate(Shape shape, const RegexPattern::Match &m, DateOrder order)
 {
     switch (shape) {
@@ -124,7 +131,7 @@ std::optional<QDate> parseDate(Shape shape, const RegexPattern::Match &m, DateOr
     case Shape::monthNameFirst:
     case Shape::dayFirstMonthName: {
         const bool nameFirst = shape == Shape::monthNameFirst;
-        static const RegexPattern word(u"^[A-Za-z]+"_s);
+        static const RegexPattern word(u"^\\p{L}+"_s);
         const QString whole = m.captured(0);
         // The month word as written, from the abbreviation on.
         const qsizetype nameStart = m.start(nameFirst ? 1 : 2) - m.start(0);
@@ -133,8 +140,11 @@ std::optional<QDate> parseDate(Shape shape, const RegexPattern::Match &m, DateOr
         if (!w || !year) {
             return std::nullopt;
         }
-        return gregorianDate(*year, monthFromName(w->captured(0)), number(m.captured(nameFirst ? 2 : 1)));
+        return gregorianDate(*year, monthOfName(w->captured(0)), number(m.captured(nameFirst ? 2 : 1)));
     }
+    case Shape::strayNumeric:
+    case Shape::strayYearFirst:
+        return strayDate(shape, m, order);
     }
     return std::nullopt;
 }
@@ -193,8 +203,8 @@ std::optional<DateOrder> shownDateOrder(const QStringList &lines)
 {
     // Money and tax names of the day-first world; the tax names as printed, in
     // capitals or their usual mixed case, so that ordinary words do not count.
-    static const RegexPattern dayFirstSigns(
-        u"[€£₹]|zł|\\bRM\\s?\\d|\\b(GST|VAT|MwSt|MWST|USt|TVA|IVA|BTW|PTU|KDV|PPN|SST)\\b"_s);
+    static const RegexPattern dayFirstSigns(u"[€£₹]|zł|\\bRM\\s?\\d|\\b(?:"_s +
+                                            wordAlternation(dayFirstTaxNames()) + u")\\b"_s);
     static const RegexPattern salesTax(u"\\bsales tax\\b"_s, RegexPattern::Case::Insensitive);
     bool dayFirst = false;
     bool monthFirst = false;
@@ -219,20 +229,28 @@ TextResult mapDate(const QStringList &lines, const QString &region)
     const DateOrder order = shownDateOrder(lines).value_or(numericDateOrder(region));
     // Dots separate the parts of a date in much of Europe and Asia; one
     // separator throughout is required, so "12.50" or "3/15-2024" is no date.
-    static const std::array<DateRow, 4> rows = {{
-        {R"re(\b(\d{1,2})([/\-.])(\d{1,2})\2(\d{2,4})(?!\d))re", Shape::numeric, 2},
-        {R"re((\d{4})([/\-.])(\d{2})\2(\d{2}))re", Shape::yearFirst, 4},
-        {R"re((Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)[a-z]* (\d{1,2}),? (\d{4}))re",
-         Shape::monthNameFirst, 4},
-        {R"re((\d{1,2})[ \-/.]?(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)[a-z]*[ \-/.,]{0,2}(\d{4}|\d{2})(?![\d:]))re",
+    // A written month is any month name of the regions' languages; the last
+    // two rows take a date with one stray blank or comma in it.
+    static const QString months = wordAlternation(monthAbbreviations());
+    static const std::array<DateRow, 6> rows = {{
+        {uR"re(\b(\d{1,2})([/\-.])(\d{1,2})\2(\d{2,4})(?!\d))re"_s, Shape::numeric, 2},
+        {uR"re((\d{4})([/\-.])(\d{2})\2(\d{2}))re"_s, Shape::yearFirst, 4},
+        {u"("_s + months + uR"re()\p{L}* (\d{1,2}),? (\d{4}))re"_s, Shape::monthNameFirst, 4},
+        {uR"re((\d{1,2})[ \-/.]{0,2}()re"_s + months +
+             uR"re()\p{L}*[ \-/.,]{0,2}(\d{4}|\d{2})(?![\d:]|[.,]\d))re"_s,
          Shape::dayFirstMonthName, 2},
+        {uR"re((?<![\d.,:/\-])(\d{1,2})( ?[/.\-,] ?)(\d{1,2})( ?[/.\-,] ?)(\d{4})(?!\d|[.,]\d))re"_s,
+         Shape::strayNumeric, 4},
+        {uR"re((?<![\d.,:/\-])(\d{4})( ?[/.\-,] ?)(\d{1,2})( ?[/.\-,] ?)(\d{1,2})(?!\d|[.,]\d))re"_s,
+         Shape::strayYearFirst, 4},
     }};
-    static const std::array<RegexPattern, 4> patterns = {
-        RegexPattern(QString::fromUtf8(rows[0].pattern), RegexPattern::Case::Insensitive, rows[0].digitRun),
-        RegexPattern(QString::fromUtf8(rows[1].pattern), RegexPattern::Case::Insensitive, rows[1].digitRun),
-        RegexPattern(QString::fromUtf8(rows[2].pattern), RegexPattern::Case::Insensitive, rows[2].digitRun),
-        RegexPattern(QString::fromUtf8(rows[3].pattern), RegexPattern::Case::Insensitive, rows[3].digitRun),
-    };
+    static const std::array<RegexPattern, 6> patterns = [] {
+        const auto pattern = [](const DateRow &row) {
+            return RegexPattern(row.pattern, RegexPattern::Case::Insensitive, row.digitRun);
+        };
+        return std::array<RegexPattern, 6>{pattern(rows[0]), pattern(rows[1]), pattern(rows[2]),
+                                           pattern(rows[3]), pattern(rows[4]), pattern(rows[5])};
+    }();
     // Every date shape holds digits: lines without one are not searched. The
     // numeric shapes hold a separator, the others a month's name (in plain
     // ASCII lines looked for in the lower-cased text; beyond ASCII the
@@ -240,22 +258,23 @@ TextResult mapDate(const QStringList &lines, const QString &region)
     std::vector<bool> hasDigit(static_cast<size_t>(lines.size()));
     std::vector<bool> hasSeparator(static_cast<size_t>(lines.size()));
     std::vector<bool> mayNameMonth(static_cast<size_t>(lines.size()));
-    static const TermSet monthNames({u"jan"_s, u"feb"_s, u"mar"_s, u"apr"_s, u"may"_s, u"jun"_s, u"jul"_s,
-                                     u"aug"_s, u"sep"_s, u"oct"_s, u"nov"_s, u"dec"_s});
+    static const TermSet monthWords(monthAbbreviations());
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString &line = lines[i];
         const auto k = static_cast<size_t>(i);
         hasDigit[k] = std::any_of(line.cbegin(), line.cend(), [](QChar c) { return c.isDigit(); });
-        hasSeparator[k] = std::any_of(line.cbegin(), line.cend(),
-                                      [](QChar c) { return c == u'/' || c == u'-' || c == u'.'; });
-        mayNameMonth[k] = !isPlainAscii(line) || monthNames.foundIn(lowered[i]);
+        hasSeparator[k] = std::any_of(line.cbegin(), line.cend(), [](QChar c) {
+            return c == u'/' || c == u'-' || c == u'.' || c == u',';
+        });
+        mayNameMonth[k] = !isPlainAscii(line) || monthWords.foundIn(lowered[i]);
     }
     const auto mayHold = [&](size_t r, qsizetype i) {
         const auto k = static_cast<size_t>(i);
         if (!hasDigit[k])
             return false;
-        return rows[r].shape == Shape::numeric || rows[r].shape == Shape::yearFirst ? bool(hasSeparator[k])
-                                                                                    : bool(mayNameMonth[k]);
+        const Shape shape = rows[r].shape;
+        return shape == Shape::monthNameFirst || shape == Shape::dayFirstMonthName ? bool(mayNameMonth[k])
+                                                                                   : bool(hasSeparator[k]);
     };
     const auto vetoed = [&](const QString &lower) {
         return std::any_of(spec->vetoes.cbegin(), spec->vetoes.cend(),

@@ -5,10 +5,12 @@
 #include "kestova/recognition/MoneyCandidate.h"
 #include "kestova/recognition/ReceiptEvidence.h"
 #include "kestova/recognition/ReceiptPatterns.h"
+#include "kestova/recognition/ReceiptVocabulary.h"
 #include "kestova/recognition/TermSet.h"
 #include "kestova/recognition/TextNormalizers.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -30,15 +32,77 @@ constexpr double kMinimumScore = 1.0;
 constexpr double kLegalFormScore = 1.0;
 constexpr int kIdentifierLinesSkipped = 3;
 
-// A registered business name: its legal form as printed in the supported
-// regions ("SDN BHD", "S/B", "Ltd", "GmbH", "Pte Ltd", "S.A.", "B.V.").
-bool hasLegalForm(const QString &line)
+// A legal form as a pattern: its blanks any, "&" with or without blanks
+// around it, its points optional where it has three letters or more and
+// after its last letter always (recognition drops them).
+QString legalFormPattern(const QString &form)
 {
-    static const RegexPattern form(
-        uR"re(\b(sdn\.?\s*bhd|bhd|berhad|s/b|ltd|limited|llc|l\.l\.c|inc|corp|gmbh|pte|pty|plc|llp|)re"
-        uR"re(s\.a|s\.a\.s|s\.r\.l|s\.l|s\.p\.a|b\.v|n\.v|sp\.\s*z\s*o\.o|k\.k|co\.,?\s*ltd)\b\.?)re"_s,
-        RegexPattern::Case::Insensitive);
-    return form.matches(line);
+    const qsizetype letters = letterCount(form);
+    QString out;
+    for (qsizetype k = 0; k < form.size(); ++k) {
+        const QChar c = form.at(k);
+        const bool last =
+            std::none_of(form.cbegin() + k + 1, form.cend(), [](QChar d) { return d.isLetter(); });
+        if (c == u' ')
+            out += u"\\s*"_s;
+        else if (c == u'&')
+            out += u"\\s*&\\s*"_s;
+        else if (c == u'.' || c == u',')
+            out += QRegularExpression::escape(QString(c)) + (letters >= 3 || last ? u"?"_s : QString());
+        else
+            out += QRegularExpression::escape(QString(c));
+    }
+    return out;
+}
+
+QString legalFormAlternation(const QStringList &forms)
+{
+    return wordAlternation(forms, legalFormPattern);
+}
+
+struct LegalFormPatterns {
+    RegexPattern anywhere;
+    RegexPattern endsName; // the same forms, ending the line
+    RegexPattern lastWord;
+    RegexPattern firstWord;
+};
+
+const LegalFormPatterns &legalFormPatterns()
+{
+    static const LegalFormPatterns patterns = [] {
+        const LegalForms &forms = legalForms();
+        const QString anywhere = legalFormAlternation(forms.anywhere);
+        return LegalFormPatterns{
+            RegexPattern(u"\\b(?:"_s + anywhere + u")(?![\\p{L}\\d])"_s, RegexPattern::Case::Insensitive),
+            RegexPattern(u"\\b(?:"_s + anywhere + u")\\.?\\s*$"_s, RegexPattern::Case::Insensitive),
+            RegexPattern(u"\\b(?:"_s + legalFormAlternation(forms.lastWord) + u")\\.?\\s*$"_s),
+            RegexPattern(u"^\\s*(?:"_s + legalFormAlternation(forms.firstWord) + u")\\s+\\p{L}"_s,
+                         RegexPattern::Case::Insensitive)};
+    }();
+    return patterns;
+}
+
+// A registered business name: its legal form as printed in the regions
+// ("SDN BHD", "S/B", "GmbH & Co. KG", "S.A.", "B.V.", "Sp. z o.o.", "AB",
+// "PT ...", "株式会社"), anywhere in the name or, with `ending`, where a
+// company's name puts it: at its end ("... GmbH", "... AB") or its start
+// ("PT ...", "株式会社..."). A footer line that only mentions a company
+// ("Prices inc. GST") is no name.
+bool hasLegalForm(const QString &name, bool ending = false)
+{
+    const LegalFormPatterns &p = legalFormPatterns();
+    const QStringList &unspaced = legalForms().unspaced;
+    const QString trimmed = trimmedSpaces(name);
+    const bool cjk = holdsUnspacedScript(trimmed);
+    if (ending) {
+        return p.endsName.matches(trimmed) || p.lastWord.matches(trimmed) || p.firstWord.matches(trimmed) ||
+               (cjk && std::any_of(unspaced.cbegin(), unspaced.cend(), [&](const QString &form) {
+                    return trimmed.startsWith(form) || trimmed.endsWith(form);
+                }));
+    }
+    return p.anywhere.matches(trimmed) || p.lastWord.matches(trimmed) || p.firstWord.matches(trimmed) ||
+           (cjk && std::any_of(unspaced.cbegin(), unspaced.cend(),
+                               [&](const QString &form) { return trimmed.contains(form); }));
 }
 
 // Recognition now and then damages one letter of the Malaysian company form
@@ -103,10 +167,9 @@ bool isIdentifierLine(const QString &line)
 // number.
 bool isRegistrationLine(const QString &line)
 {
-    static const RegexPattern company(
-        uR"re(\b(?:co|company|comp|reg|regn|registration|roc|brn|uen|crn|hrb|hra|abn|acn|kvk|siren|siret)\b)re"_s,
-        RegexPattern::Case::Insensitive);
-    static const RegexPattern tax(uR"re(\b(?:gst|vat|tax|sst|ust|mwst|tva|iva|btw|tin|ein)\b)re"_s,
+    static const RegexPattern company(u"\\b(?:"_s + wordAlternation(registrationLabels()) + u")\\b"_s,
+                                      RegexPattern::Case::Insensitive);
+    static const RegexPattern tax(u"\\b(?:"_s + wordAlternation(taxNumberLabels()) + u")\\b"_s,
                                   RegexPattern::Case::Insensitive);
     if (!isIdentifierLine(line))
         return false;
@@ -124,8 +187,8 @@ bool isRegistrationLine(const QString &line)
 bool isLabelledPhoneLine(const QString &line)
 {
     static const RegexPattern labelled(
-        uR"re(^\s*\(?\s*(?:tel|telephone|phone|ph|fax|hp|mobile|mob|tlf|telefon|t\x{e9}l|t\x{e9}l\x{e9}phone)\b\.?)re"
-        uR"re(\s*(?:no\.?|nr\.?)?\s*[:.]?\s*\+?\(?\d[\d\s\-()/.]{5,})re"_s,
+        u"^\\s*\\(?\\s*(?:"_s + wordAlternation(phoneLabels()) +
+            uR"re()\b\.?\s*(?:no\.?|nr\.?)?\s*[:.]?\s*\+?\(?\d[\d\s\-()/.]{5,})re"_s,
         RegexPattern::Case::Insensitive);
     return labelled.matches(line);
 }
@@ -137,15 +200,35 @@ bool isDateTimeLine(const QString &line)
 {
     if (line.size() > 48 || digitCount(line) < 4)
         return false;
+    static const QString months = wordAlternation(monthAbbreviations());
     static const RegexPattern dateTime(
-        uR"re(^\s*(?:(?:mon|tue|wed|thu|fri|sat|sun|mo|di|mi|do|fr|sa|so|lun|mar|mer|jeu|ven|sam|dim)\w*\.?,?\s+)?)re"
-        uR"re((?:\d{1,2}[:.]\d{2}(?:[:.]\d{2})?\s*(?:[ap]\.?m\.?)?\s+)?)re"
-        uR"re((?:\d{1,2}[/.\-]\d{1,2}[/.\-]\d{2,4}|\d{4}[/.\-]\d{1,2}[/.\-]\d{1,2}|)re"
-        uR"re(\d{1,2}[\s\-/.]*(?:jan|feb|f\x{e9}v|mar|m\x{e4}r|apr|avr|may|mai|jun|jui|jul|aug|ao\x{fb}|sep|oct|okt|nov|dec|d\x{e9}c|dez)\p{L}*\.?[\s\-/.,]*\d{2,4}|)re"
-        uR"re((?:jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec)\p{L}*\.?\s*\d{1,2},?\s*\d{2,4}))re"
-        uR"re((?:\s+\d{1,2}[:.]\d{2}(?:[:.]\d{2})?\s*(?:[ap]\.?m\.?)?)?\s*$)re"_s,
+        uR"re(^\s*(?:(?:)re"_s + wordAlternation(weekdayNames()) + uR"re()\w*\.?,?\s+)?)re"_s +
+            uR"re((?:\d{1,2}[:.]\d{2}(?:[:.]\d{2})?\s*(?:[ap]\.?m\.?)?\s+)?)re"_s +
+            uR"re((?:\d{1,2}[/.\-]\d{1,2}[/.\-]\d{2,4}|\d{4}[/.\-]\d{1,2}[/.\-]\d{1,2}|)re"_s +
+            uR"re(\d{1,2}[\s\-/.]*(?:)re"_s + months + uR"re()\p{L}*\.?[\s\-/.,]*\d{2,4}|)re"_s +
+            uR"re((?:)re"_s + months + uR"re()\p{L}*\.?\s*\d{1,2},?\s*\d{2,4}))re"_s +
+            uR"re((?:\s+\d{1,2}[:.]\d{2}(?:[:.]\d{2})?\s*(?:[ap]\.?m\.?)?)?\s*$)re"_s,
         RegexPattern::Case::Insensitive);
     return dateTime.matches(line);
+}
+
+// A company's name with its address after it on the same line ("Sonne
+// Backwaren GmbH, Lindenstr. 14, 80331 München", "Alpenkäse AG · Bahnhofplatz
+// 2 · 8001 Zürich"): the name, when it ends or opens with its legal form and
+// the rest is an address.
+std::optional<QString> companyBeforeAddress(const QString &line)
+{
+    static const RegexPattern separator(uR"re(\s*(?:,|·|\||;|\s-\s)\s*)re"_s);
+    const std::optional<RegexPattern::Match> m = separator.firstMatch(line);
+    if (!m)
+        return std::nullopt;
+    const QString name = trimmedSpaces(QStringView(line).left(m->start()));
+    const QString rest = line.mid(m->end());
+    if (name.isEmpty() || !hasLegalForm(merchantNameOfLine(name), true))
+        return std::nullopt;
+    if (!isStreetAndNumberLine(rest) && !looksLikeAddressLine(rest) && !isPostcodeLine(rest))
+        return std::nullopt;
+    return name;
 }
 
 // A line that closes a bracket it did not open ("JAYA) SDN BHD") continues
@@ -161,50 +244,70 @@ bool leavesBracketOpen(const QString &line)
     return line.lastIndexOf(u'(') > line.lastIndexOf(u')');
 }
 
-// Lines that are boilerplate rather than a name.
-const QStringList &skipWords()
+// A branch, store or till number where a name could stand ("Filiale 212",
+// "Branch No. 7", "Şube: 14", "Kasse 3 Bon 1234"): the brand is printed
+// above it or in the company's line at the foot.
+bool isBranchLine(const QString &line)
 {
-    static const QStringList words{
-        u"receipt"_s,        u"invoice"_s,    u"thank you"_s,     u"www."_s,
-        u"http"_s,           u"tel:"_s,       u"fax:"_s,          u"tax id"_s,
-        u"ein:"_s,           u"vat"_s,        u"store #"_s,       u"store#"_s,
-        u"order #"_s,        u"invoice #"_s,  u"subtotal"_s,      u"balance"_s,
-        u"void"_s,           u"copy"_s,       u"page "_s,         u"buy one"_s,
-        u"get one"_s,        u"survey"_s,     u"validation"_s,    u"expires"_s,
-        u"welcome"_s,        u"your store"_s, u"customer copy"_s, u"sale transaction"_s,
-        u"general manager"_s};
-    return words;
+    static const RegexPattern branch(
+        u"^\\s*(?:"_s + wordAlternation(branchWords()) +
+            uR"re()\.?\s*(?:nr\.?|no\.?|n[°º]\.?|#|:)?\s*:?\s*\d{1,6}(?![\d.,]\d))re"_s,
+        RegexPattern::Case::Insensitive);
+    return branch.matches(line);
 }
 
-const QStringList &moneyWords()
+// Where a line names the person who served or who owns the shop ("Es
+// bediente Sie: Anna", "Cashier: Tom", "Inh. P. Vogel", "担当 山田"): the
+// label's place, or -1. Whole words in scripts written with blanks.
+qsizetype personLabelEnd(const QString &lower)
 {
-    static const QStringList words{u"total"_s,  u"tax"_s,  u"change"_s, u"balance"_s, u"tender"_s,
-                                   u"amount"_s, u"cash"_s, u"debit"_s,  u"credit"_s,  u"payment"_s};
-    return words;
+    static const QStringList unspaced = [] {
+        QStringList out;
+        for (const QString &label : personLabels()) {
+            if (isCjkLetter(label.at(0)))
+                out.append(label);
+        }
+        return out;
+    }();
+    static const RegexPattern spaced = [] {
+        QStringList words = personLabels();
+        words.removeIf([](const QString &label) { return isCjkLetter(label.at(0)); });
+        return RegexPattern(u"\\b(?:"_s + wordAlternation(words) + u")(?![\\p{L}\\d])"_s);
+    }();
+    if (const std::optional<RegexPattern::Match> m = spaced.firstMatch(lower))
+        return m->end();
+    if (!holdsUnspacedScript(lower))
+        return -1;
+    for (const QString &label : unspaced) {
+        if (const qsizetype at = lower.indexOf(label); at >= 0)
+            return at + label.size();
+    }
+    return -1;
 }
 
-// A next line starting like "at the mall" continues a sentence, not a name.
-const QStringList &joiningPrefixes()
+// The line names a person; `labelOnly` when it holds only the label (the
+// name then stands on the next line).
+bool isPersonLine(const QString &lower, bool *labelOnly = nullptr)
 {
-    static const QStringList prefixes{u"at "_s, u"of "_s, u"in "_s, u"the "_s, u"on "_s};
-    return prefixes;
-}
-
-const QStringList &domainStopWords()
-{
-    static const QStringList words{u"inform"_s, u"survey"_s, u"listens"_s, u"rewards"_s, u"circle"_s};
-    return words;
+    const qsizetype end = personLabelEnd(lower);
+    if (end < 0)
+        return false;
+    if (labelOnly) {
+        const QStringView rest = QStringView(lower).mid(end);
+        *labelOnly = std::none_of(rest.cbegin(), rest.cend(), [](QChar c) { return c.isLetter(); });
+    }
+    return true;
 }
 
 const TermSet &skipTerms()
 {
-    static const TermSet set(skipWords());
+    static const TermSet set(merchantSkipWords());
     return set;
 }
 
 const TermSet &moneyTerms()
 {
-    static const TermSet set(moneyWords());
+    static const TermSet set(merchantMoneyWords());
     return set;
 }
 
@@ -320,7 +423,7 @@ bool isMerchantNameCandidate(const QString &line)
 bool looksLikeAddress(const QString &line)
 {
     return streetLineRegex().matches(line) || cityCommaStateZipRegex().matches(line) ||
-           cityStateCodeZipRegex().matches(line) || looksLikeAddressLine(line);
+           cityStateCodeZipRegex().matches(line) || looksLikeAddressLine(line) || isStreetAndNumberLine(line);
 }
 
 bool looksLikeAddressOrPhone(const QString &line)
@@ -412,15 +515,29 @@ ExtractedMerchant extractMerchant(const QStringList &lines)
             known = !isPhone(k) && isIdentifierLine(lines.at(k)) ? 1 : 0;
         return known == 1;
     };
+    // Lines of a branch or till number and of the person who served or who
+    // owns the shop: never the name, and passed over between a name and its
+    // address. A label alone names the person on the next line.
+    std::vector<signed char> aside(static_cast<size_t>(count), -1);
+    auto isAside = [&](qsizetype k) {
+        signed char &known = aside[static_cast<size_t>(k)];
+        if (known < 0) {
+            bool labelOnly = false;
+            const bool named = k > 0 && isPersonLine(lowered.at(k - 1), &labelOnly) && labelOnly;
+            known = named || isPersonLine(lowered.at(k)) || isBranchLine(lines.at(k)) ? 1 : 0;
+        }
+        return known == 1;
+    };
     // An address or phone on one of the next two lines; registration and tax
-    // number lines printed between the name and its address do not count.
+    // number lines, branch numbers and the people's lines printed between the
+    // name and its address do not count.
     auto addressFollows = [&](qsizetype i) {
         int looked = 0;
         int skipped = 0;
         for (qsizetype k = i + 1; k < count && looked < 2; ++k) {
             if (isAddressOrPhone(k))
                 return true;
-            if (skipped < kIdentifierLinesSkipped && isIdentifier(k)) {
+            if (skipped < kIdentifierLinesSkipped && (isIdentifier(k) || isAside(k))) {
                 ++skipped;
                 continue;
             }
@@ -469,23 +586,30 @@ ExtractedMerchant extractMerchant(const QStringList &lines)
         const QStringView firstPiece = spacePieces(line).first;
         if (!firstPiece.isEmpty() && graphemeCount(firstPiece) >= 3 && isAllDigits(firstPiece))
             continue;
+        // A company printed with its address on one line: its name part.
+        const std::optional<QString> company = isAddress(i) ? companyBeforeAddress(line) : std::nullopt;
         if (mixedCodeRegex().matches(line) || leadingDateRegex().matches(line) ||
-            dateOnlyLineRegex().matches(line) || isAddress(i) || isPhone(i) ||
+            dateOnlyLineRegex().matches(line) || (isAddress(i) && !company) || isPhone(i) ||
             (length <= 14 && !moneyMatches(line).isEmpty()) || webDomainRegex().matches(line) ||
-            isIdentifier(i) || isDateTimeLine(line) || isCountryOrStateLine(line))
+            isIdentifier(i) || isDateTimeLine(line) || isCountryOrStateLine(line) || isAside(i))
             continue;
+        const QString &text = company ? *company : line;
 
-        double score = i < kPositionLines ? 2.0 - 0.15 * static_cast<double>(i) : 0.0;
+        const bool head = i < kPositionLines;
+        double score = head ? 2.0 - 0.15 * static_cast<double>(i) : 0.0;
         // A registered business: its legal form, or its registration number
-        // printed on the line below.
-        if (i < kPositionLines && hasLegalForm(withLegalFormRepaired(withoutRegistrationNumber(line))))
+        // printed on the line below. Below the head only a company's own line
+        // counts (its form ends or opens it, no label before it), the line a
+        // shop prints at its foot when its head shows only a branch.
+        const QString named = merchantNameOfLine(text);
+        if (head ? hasLegalForm(named) : !text.contains(u':') && hasLegalForm(named, true))
             score += kLegalFormScore;
         if (i < kPositionLines && i + 1 < count && isIdentifier(i + 1) && isRegistrationLine(lines.at(i + 1)))
             score += kLegalFormScore;
         if (addressFollows(i))
             score += 2.0;
         if (score > bestScore) {
-            name = line;
+            name = text;
             bestScore = score;
             bestIndex = i;
         }
@@ -498,7 +622,7 @@ ExtractedMerchant extractMerchant(const QStringList &lines)
         if (b >= 1 && isMerchantNameCandidate(lines.at(b - 1))) {
             name = lines.at(b - 1) + u' ' + *name;
         } else if (b + 2 < scanned && isMerchantNameCandidate(lines.at(b + 1)) &&
-                   !startsWithAny(lowercased(lines.at(b + 1)), joiningPrefixes()) &&
+                   !startsWithAny(lowercased(lines.at(b + 1)), nameJoiningPrefixes()) &&
                    isAddressOrPhone(b + 2)) {
             name = *name + u' ' + lines.at(b + 1);
         }

@@ -9,13 +9,7 @@ namespace kestova::FieldSpecRegistry {
 
 namespace {
 
-using ReceiptFieldMapper::TermWeight;
 using ReceiptFieldMapper::TermWeights;
-
-TermWeight weighted(const char *term, double weight)
-{
-    return {QString::fromUtf8(term), weight};
-}
 
 QStringList wordList(std::initializer_list<const char *> list)
 {
@@ -43,6 +37,13 @@ FieldSpec money(const char *field, QMap<QString, double> priors, QStringList con
         ReceiptFieldMapper::moneyFieldWords(QString::fromUtf8(field));
     return make(field, ValueType::money, words.lexicon, words.vetoes, std::move(priors),
                 std::move(constraints));
+}
+
+FieldSpec text(const char *field, ValueType type, QMap<QString, double> priors)
+{
+    const ReceiptFieldMapper::FieldWords &words =
+        ReceiptFieldMapper::textFieldWords(QString::fromUtf8(field));
+    return make(field, type, words.lexicon, words.vetoes, std::move(priors), {});
 }
 
 } // namespace
@@ -75,34 +76,12 @@ const QList<FieldSpec> &specs()
         money("cityTax", {{u"totals"_s, 0.5}}, {}),
         money("stateTax", {{u"totals"_s, 0.5}}, {}),
         money("federalTax", {{u"totals"_s, 0.5}}, {}),
-        make("date", ValueType::date,
-             {weighted("transaction date", 3.0), weighted("date paid", 3.0), weighted("order date", 3.0),
-              weighted("date", 1.0)},
-             wordList({"due date", "expires"}), {{u"header"_s, 0.3}}, {}),
-        make("invoiceNumber", ValueType::id,
-             {weighted("invoice number", 3.0), weighted("invoice no", 3.0), weighted("invoice #", 3.0),
-              weighted("inv", 2.0), weighted("invoice", 1.5), weighted("#", 1.0)},
-             {}, {{u"header"_s, 0.3}}, {}),
-        make("receiptNumber", ValueType::id, {weighted("receipt", 3.0), weighted("reference", 1.5)}, {},
-             {{u"header"_s, 0.3}, {u"footer"_s, 0.2}}, {}),
-        make("paymentMethod", ValueType::text,
-             {weighted("apple pay", 3.0), weighted("google pay", 3.0), weighted("paypal", 3.0),
-              weighted("venmo", 3.0), weighted("zelle", 3.0), weighted("wire transfer", 2.8),
-              weighted("wire payment", 2.8), weighted("ach transfer", 2.8), weighted("ach debit", 2.8),
-              weighted("paid by", 2.5), weighted("credit card", 2.0), weighted("debit card", 2.0),
-              weighted("cash tender", 1.5), weighted("cash paid", 1.5), weighted("paid in cash", 1.5),
-              weighted("change due", 1.5), weighted("check", 1.4)},
-             {}, {}, {}),
-        make(
-            "merchant", ValueType::text, {},
-            wordList({"grocery",         "produce",     "dairy",         "frozen",        "deli",
-                      "bakery",          "meat",        "seafood",       "fresh meat",    "health and beauty",
-                      "health & beauty", "beauty",      "kitchen",       "laundry",       "patio",
-                      "apparel",         "electronics", "home decor",    "household",     "personal care",
-                      "pharmacy",        "floral",      "soda pop",      "stationery",    "office supplies",
-                      "beverages",       "snacks",      "self-checkout", "self checkout", "purchase details",
-                      "charge detail"}),
-            {{u"header"_s, 0.5}}, {}),
+        // So do the other fields' words.
+        text("date", ValueType::date, {{u"header"_s, 0.3}}),
+        text("invoiceNumber", ValueType::id, {{u"header"_s, 0.3}}),
+        text("receiptNumber", ValueType::id, {{u"header"_s, 0.3}, {u"footer"_s, 0.2}}),
+        text("paymentMethod", ValueType::text, {}),
+        text("merchant", ValueType::text, {{u"header"_s, 0.5}}),
     };
     return table;
 }

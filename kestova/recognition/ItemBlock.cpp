@@ -524,6 +524,13 @@ QString traceFigureWord(const std::optional<Figure> &figure)
     return u"a figure"_s;
 }
 
+// The word of a line that named its figure, for a trace: ", by "SUMME"".
+QString traceDecidingWord(QStringView text)
+{
+    const QString word = figureWordOf(text);
+    return word.isEmpty() ? QString() : u", by \""_s + word + u'"';
+}
+
 QString traceMoney(double value)
 {
     return QString::number(value, 'f', 2);
@@ -1467,8 +1474,10 @@ void BlockReader::leaveOutFigures()
         row.doubtful = false;
         row.cols.otherReading.reset();
         if (m_trace)
-            row.addDoubt(figure ? u"its name is %1's label"_s.arg(traceFigureWord(readLabel(row.name).figure))
-                                : u"a tax summary's code and rate"_s);
+            row.addDoubt(figure
+                             ? u"its name is %1's label"_s.arg(traceFigureWord(readLabel(row.name).figure)) +
+                                   traceDecidingWord(row.name)
+                             : u"a tax summary's code and rate"_s);
     }
 }
 
@@ -1573,7 +1582,7 @@ void BlockReader::finishTrace(bool found)
         case LineKind::figure:
         case LineKind::total:
             role = ItemTrace::Role::figure;
-            what = traceFigureWord(li.figure);
+            what = traceFigureWord(li.figure) + traceDecidingWord(m_lines[j]);
             break;
         case LineKind::stop:
             role = ItemTrace::Role::other;
@@ -1632,8 +1641,11 @@ QStringList ItemTrace::describe() const
     QStringList out;
     for (qsizetype j = 0; j < lines.size(); ++j) {
         const Line &line = lines[j];
-        out.append(
-            u"%1 %2 %3 | %4"_s.arg(j + 1, 3).arg(roleName(line.role), -8).arg(line.text, -40).arg(line.rule));
+        // One substitution of all four: a line's text holding "%1" stays as
+        // printed.
+        out.append(u"%1 %2 %3 | %4"_s.arg(QString::number(j + 1).rightJustified(3),
+                                          roleName(line.role).leftJustified(8), line.text.leftJustified(40),
+                                          line.rule));
     }
     return out;
 }

@@ -95,22 +95,7 @@ QStringList foldedLines(const QStringList &lines)
 // any run of white space.
 QString alternationOf(const QStringList &words)
 {
-    static const QString special = uR"(\^$.|?*+()[]{}/)"_s;
-    QStringList out;
-    for (const QString &word : words) {
-        QString e;
-        for (const QChar c : word) {
-            if (c == u' ') {
-                e += uR"(\s+)"_s;
-                continue;
-            }
-            if (special.contains(c))
-                e += u'\\';
-            e += c;
-        }
-        out.append(e);
-    }
-    return u"(?:"_s + out.join(u'|') + u')';
+    return u"(?:"_s + wordAlternation(words).replace(uR"(\ )"_s, uR"(\s+)"_s) + u')';
 }
 
 QStringList vetoesOf(const char *field)

@@ -69,21 +69,10 @@ bool isNumericDate(const QString &text)
 
 namespace {
 
-// The words as one alternation of a pattern, each taken literally.
-QString wordAlternation(const QStringList &words)
+// The words as one group of a pattern, each taken literally.
+QString numberLabelGroup(const QStringList &words)
 {
-    static const QString special = uR"(\^$.|?*+()[]{}/)"_s;
-    QStringList escaped;
-    for (const QString &word : words) {
-        QString e;
-        for (const QChar c : word) {
-            if (special.contains(c))
-                e += u'\\';
-            e += c;
-        }
-        escaped.append(e);
-    }
-    return u"(?:"_s + escaped.join(u'|') + u')';
+    return u"(?:"_s + wordAlternation(words) + u')';
 }
 
 } // namespace
@@ -93,10 +82,10 @@ bool namesTaxOrRegistrationNumber(const QString &label)
     // The tax words of the regions name a tax number on their own ("GST ID",
     // "VAT:", "ABN"); "tax", "reg" and "company" only with a number word, as
     // "TAX INVOICE" and a till's "REG 01" name none.
-    static const RegexPattern names(uR"(\b)"_s + wordAlternation(taxRegistrationWords()) + uR"(\b|\b)"_s +
-                                        wordAlternation(registrationHeads()) +
-                                        uR"(\b\.?\s*(?:reg\b\.?\s*)?(?:)"_s + wordAlternation(numberWords()) +
-                                        uR"(\b|#))"_s,
+    static const RegexPattern names(uR"(\b)"_s + numberLabelGroup(taxRegistrationWords()) + uR"(\b|\b)"_s +
+                                        numberLabelGroup(registrationHeads()) +
+                                        uR"(\b\.?\s*(?:reg\b\.?\s*)?(?:)"_s +
+                                        numberLabelGroup(numberWords()) + uR"(\b|#))"_s,
                                     RegexPattern::Case::Insensitive);
     return names.matches(label);
 }
@@ -105,11 +94,11 @@ bool namesDocumentNumber(const QString &label)
 {
     // The words of a phone's label; with one of them a number word ("Tel No",
     // "No. Tel", "Contact No") still names a phone.
-    static const RegexPattern phoneWords(uR"(\b)"_s + wordAlternation(phoneLabelWords()) + uR"(\b)"_s,
+    static const RegexPattern phoneWords(uR"(\b)"_s + numberLabelGroup(phoneLabels()) + uR"(\b)"_s,
                                          RegexPattern::Case::Insensitive);
     // A word naming a document or a record whose number it is, or a number
     // word ("BILL NO", "Invoice", "Order ID", "Member No", "Ref", "#").
-    static const RegexPattern documentLabel(uR"(\b)"_s + wordAlternation(documentWords()) +
+    static const RegexPattern documentLabel(uR"(\b)"_s + numberLabelGroup(documentWords()) +
                                                 uR"(\b|#|\x{2116})"_s,
                                             RegexPattern::Case::Insensitive);
     return documentLabel.matches(label) && !phoneWords.matches(label);

@@ -70,24 +70,32 @@ const RegexPattern &taxBaseRegex()
     return p;
 }
 
+// An amount of a column: two decimals after a point ("1,234.50") or, where
+// the region writes them so, after a comma ("1.234,50").
+QString columnAmountShape()
+{
+    return uR"re((?:\d{1,6}(?:,\d{3})*\.\d{2}|\d{1,6}(?:\.\d{3})*,\d{2}))re"_s;
+}
+
 const RegexPattern &amountOnlyLineRegex()
 {
-    static const RegexPattern p(
-        u"^[-\\s]*[\\$£€]?\\s?-?\\d{1,6}(?:,\\d{3})*\\.\\d{2}-?(?:\\s+[\\$£€]?-?\\d{1,6}(?:,\\d{3})*\\.\\d{2}-?)*\\s*[A-Za-z]?$"_s,
-        RegexPattern::Case::Sensitive, 2);
+    static const RegexPattern p(uR"re(^[-\s]*[\$£€]?\s?-?)re"_s + columnAmountShape() +
+                                    uR"re(-?(?:\s+[\$£€]?-?)re"_s + columnAmountShape() +
+                                    uR"re(-?)*\s*[A-Za-z]?$)re"_s,
+                                RegexPattern::Case::Sensitive, 2);
     return p;
 }
 
 const RegexPattern &columnMoneyRegex()
 {
-    static const RegexPattern p(u"[\\$£€]?\\s*(\\d{1,6}(?:,\\d{3})*\\.\\d{2})(?!\\d)"_s,
+    static const RegexPattern p(uR"re([\$£€]?\s*()re"_s + columnAmountShape() + uR"re()(?!\d))re"_s,
                                 RegexPattern::Case::Sensitive, 2);
     return p;
 }
 
 std::optional<double> readColumnAmount(const RegexPattern::Match &m)
 {
-    return parseDecimalNumber(m.captured(1).remove(u','));
+    return parseAmountText(m.captured(1));
 }
 
 bool containsAny(const QString &text, std::initializer_list<QString> terms)
@@ -105,8 +113,10 @@ bool isColumnLabel(const QString &line)
     if (lower.contains(u"paid via"_s) || lower == u"payment method"_s) {
         return false;
     }
+    // The English words as parts of the line, and the figure words of every
+    // region's language as whole words ("Zwischensumme", "MwSt", "Totaal").
     static const TermSet keywords(columnLabelKeywords());
-    if (!keywords.foundIn(lower)) {
+    if (!keywords.foundIn(lower) && !labelFigure(line)) {
         return false;
     }
     return !firstMoneyValue(line) || taxBaseRegex().matches(line);
@@ -241,15 +251,18 @@ QStringList reattachAmountColumn(const QStringList &input)
         std::optional<qsizetype> tot;
         for (qsizetype j = 0; j < labels; ++j) {
             const QString lower = lowercased(lines[i + j]);
-            const bool isSub = containsAny(lower, {u"subtotal"_s, u"sub total"_s, u"sub-total"_s});
+            const LabelReading reading = readReceiptLabel(lines[i + j]);
+            const bool isSub = containsAny(lower, {u"subtotal"_s, u"sub total"_s, u"sub-total"_s}) ||
+                               reading.figure == Figure::subtotal;
             if (isSub && !sub) {
                 sub = j;
             }
-            if (lower.contains(u"tax"_s) && !lower.contains(u"taxable"_s)) {
+            if ((lower.contains(u"tax"_s) && !lower.contains(u"taxable"_s)) ||
+                (reading.figure == Figure::tax && !reading.taxBase)) {
                 tax = j;
             }
-            if (lower.contains(u"total"_s) && !isSub &&
-                !containsAny(lower, {u"tax"_s, u"tender"_s, u"discount"_s})) {
+            if (!isSub && !containsAny(lower, {u"tax"_s, u"tender"_s, u"discount"_s}) &&
+                (lower.contains(u"total"_s) || reading.figure == Figure::total)) {
                 tot = j;
             }
         }

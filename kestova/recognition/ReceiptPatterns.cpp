@@ -252,15 +252,6 @@ const RegexPattern &skuLabelRegex()
     return pattern;
 }
 
-const RegexPattern &nonItemLineRegex()
-{
-    static const RegexPattern pattern(
-        utf8(
-            R"re((?i)(sub\s?-?total|\btotal\b|\btax\b|taxable|discount|shipping|delivery|handling|\bfee\b|payment|balance|amount\s*due|deposit|\bchange\b|\btender\b|\bcash\b|cashless|credit|debit|visa|master\s?card|\bamex\b|american express|discover|\bdue\b|approved|\bauth\b|savings|\bpay\b|\bcc\b|cardnumber))re"),
-        Case::Sensitive);
-    return pattern;
-}
-
 const RegexPattern &digitRunRegex()
 {
     static const RegexPattern pattern(utf8(R"re(^\d{5,13}$)re"), Case::Sensitive);

@@ -72,8 +72,6 @@ const RegexPattern &skuFirstItemRegex();
 const RegexPattern &qtyFirstItemRegex();
 // A code after a label; group 1 the code.
 const RegexPattern &skuLabelRegex();
-// A totals, fee, payment or card line rather than an item.
-const RegexPattern &nonItemLineRegex();
 // Five to thirteen digits only.
 const RegexPattern &digitRunRegex();
 // Quantity at unit price; "©" is an "@" misread by OCR.

@@ -5,6 +5,7 @@
 #include "kestova/recognition/TermSet.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -829,6 +830,16 @@ bool isCjkLetter(QChar c)
            (u >= 0xf900 && u <= 0xfaff);
 }
 
+bool holdsUnspacedScript(QStringView text)
+{
+    // The enclosed company marks (㈱, ㈜) and the scripts' own punctuation
+    // count too: a Latin name may carry one of them.
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return isCjkLetter(c) || (u >= 0x3000 && u <= 0x33ff) || (u >= 0xff00 && u <= 0xffef);
+    });
+}
+
 LabelReading readReceiptLabel(QStringView label)
 {
     const LabelWords words = labelWords(label);
@@ -1181,10 +1192,7 @@ unsigned numberWordKinds(QStringView lowerWord)
              "open opening opens hours daily öffnungszeiten geöffnet geoeffnet täglich taeglich ouvert "
              "horaires horaire orario aperto horario abierto geopend openingstijden öppet öppettider "
              "czynne godziny açık acik buka "
-             "mon tue tues wed thu thur thurs fri sat sun monday tuesday wednesday thursday friday saturday "
-             "sunday mo di mi do fr sa so montag samstag sonntag ma wo vr za zo lu me je ve lun mar mer jeu "
-             "ven sam dim mié mie jue vie sáb sab dom pn wt śr sr cz pt sb nd må ti on to lö sö pzt sal çar "
-             "car per cum cmt paz sen sel rab kam jum min"},
+             "monday tuesday wednesday thursday friday saturday sunday montag samstag sonntag"},
             {rangeJoiner, "to bis a à tot till til do al au"},
         };
         QHash<QString, unsigned> out;
@@ -1192,6 +1200,9 @@ unsigned numberWordKinds(QStringView lowerWord)
             for (const QString &word : QString::fromUtf8(row.words).split(u' ', Qt::SkipEmptyParts))
                 out[word] |= row.kinds;
         }
+        // The days' short names, as a date prints them too.
+        for (const QString &day : weekdayNames())
+            out[day] |= hoursWord;
         return out;
     }();
     if (lowerWord.isEmpty() || lowerWord.size() > 16)
@@ -1337,15 +1348,6 @@ const QStringList &registrationHeads()
 const QStringList &numberWords()
 {
     static const QStringList words = wordList({"id", "no", "nr", "num", "number", "code"});
-    return words;
-}
-
-const QStringList &phoneLabelWords()
-{
-    static const QStringList words = wordList(
-        {"tel",       "tele",     "telephone", "phone",   "ph",       "fax",     "hp",      "h/p",
-         "handphone", "mobile",   "mob",       "cell",    "call",     "contact", "hotline", "helpline",
-         "careline",  "whatsapp", "telp",      "telefon", "telefono", "tlf",     "tél",     "téléphone"});
     return words;
 }
 
@@ -1722,6 +1724,675 @@ bool hasAddressWords(QStringView text)
         }
     }
     return marks >= 2;
+}
+
+// ---------------------------------------------------------------------------
+// The words of the shop, its people and places, dates, field specs and
+// categories.
+
+const QStringList &merchantSkipWords()
+{
+    static const QStringList words =
+        wordList({"receipt",        "invoice",    "thank you",     "www.",
+                  "http",           "tel:",       "fax:",          "tax id",
+                  "ein:",           "vat",        "store #",       "store#",
+                  "order #",        "invoice #",  "subtotal",      "balance",
+                  "void",           "copy",       "page ",         "buy one",
+                  "get one",        "survey",     "validation",    "expires",
+                  "welcome",        "your store", "customer copy", "sale transaction",
+                  "general manager"});
+    return words;
+}
+
+const QStringList &merchantMoneyWords()
+{
+    static const QStringList words = wordList(
+        {"total", "tax", "change", "balance", "tender", "amount", "cash", "debit", "credit", "payment"});
+    return words;
+}
+
+const QStringList &nameJoiningPrefixes()
+{
+    static const QStringList words = wordList({"at ", "of ", "in ", "the ", "on "});
+    return words;
+}
+
+const QStringList &domainStopWords()
+{
+    static const QStringList words = wordList({"inform", "survey", "listens", "rewards", "circle"});
+    return words;
+}
+
+const LegalForms &legalForms()
+{
+    static const LegalForms forms{
+        // Whole words anywhere in the name.
+        wordList({// English-speaking regions, Malaysia, Singapore, India.
+                  "sdn bhd", "sdn. bhd.", "bhd", "berhad", "s/b", "ltd", "limited", "llc", "l.l.c.", "inc",
+                  "incorporated", "corp", "corporation", "pte", "pty", "plc", "llp", "pvt", "co. ltd",
+                  "co., ltd", "gmbh", "mbh", "gmbh & co. kg", "ohg", "e.k.", "e.v.", "ug", "gbr",
+                  // France, Belgium, Switzerland.
+                  "sarl", "s.a.r.l.", "sàrl", "sas", "s.a.s.", "sasu", "eurl", "snc", "s.a.", "sa/nv", "sprl",
+                  "sagl",
+                  // Italy, Spain.
+                  "s.r.l.", "srl", "s.p.a.", "spa", "s.n.c.", "s.a.s.", "s.l.", "s.l.u.", "s.a.u.", "s.coop.",
+                  // Netherlands.
+                  "b.v.", "n.v.", "v.o.f.",
+                  // Nordic, Poland, Turkey, Japan.
+                  "aktiebolag", "a/s", "aps", "oyj", "sp. z o.o.", "sp.z o.o.", "sp. j.", "sp.j.", "s.c.",
+                  "a.ş.", "a.s.", "ltd. şti.", "ltd şti", "tic. ltd. şti.", "k.k.",
+                  // Indonesia.
+                  "tbk"}),
+        // Only as the last word, in capitals.
+        wordList({"AB", "AG", "AS", "KG", "SA", "NV", "BV", "OY", "KK", "SL", "HB", "SE", "SRL", "SPA"}),
+        // Only as the first word.
+        wordList({"pt", "pt.", "cv", "cv.", "ud", "ud."}),
+        // Scripts written without blanks.
+        wordList({"株式会社", "有限会社", "合同会社", "(株)", "㈱", "(有)", "주식회사", "(주)", "㈜",
+                  "유한회사", "有限公司", "股份有限公司"}),
+    };
+    return forms;
+}
+
+const QStringList &personLabels()
+{
+    static const QStringList words = wordList({
+        // English.
+        "cashier",
+        "served by",
+        "server",
+        "your server",
+        "clerk",
+        "operator",
+        "attendant",
+        "salesperson",
+        "sales person",
+        "sales associate",
+        "staff",
+        "employee",
+        "waiter",
+        "waitress",
+        "billed by",
+        "proprietor",
+        "prop.",
+        "owner",
+        // German.
+        "es bediente sie",
+        "bediente sie",
+        "bedient von",
+        "bediener",
+        "bedienerin",
+        "kassierer",
+        "kassiererin",
+        "verkäufer",
+        "verkäuferin",
+        "mitarbeiter",
+        "mitarbeiterin",
+        "inh.",
+        "inhaber",
+        "inhaberin",
+        // French.
+        "caissier",
+        "caissière",
+        "caissiere",
+        "vendeur",
+        "vendeuse",
+        "servi par",
+        "serveur",
+        "serveuse",
+        "hôte",
+        "hôtesse",
+        "opérateur",
+        "operateur",
+        // Italian.
+        "cassiere",
+        "cassiera",
+        "operatore",
+        "operatrice",
+        "addetto",
+        "servito da",
+        "titolare",
+        // Spanish.
+        "cajero",
+        "cajera",
+        "le atendió",
+        "le atendio",
+        "atendido por",
+        "vendedor",
+        "vendedora",
+        "camarero",
+        "camarera",
+        "dependiente",
+        // Dutch.
+        "kassier",
+        "kassière",
+        "kassamedewerker",
+        "medewerker",
+        "geholpen door",
+        "bediend door",
+        "verkoper",
+        "eigenaar",
+        // Swedish.
+        "kassör",
+        "kassörska",
+        "kassor",
+        "betjänad av",
+        "betjanad av",
+        "expedit",
+        "säljare",
+        // Polish.
+        "kasjer",
+        "kasjerka",
+        "obsługiwał",
+        "obsługiwała",
+        "obslugiwal",
+        "sprzedawca",
+        // Turkish.
+        "kasiyer",
+        "kasiyer adı",
+        "garson",
+        "personel",
+        // Indonesian and Malay.
+        "kasir",
+        "juruwang",
+        "pelayan",
+        "dilayani oleh",
+        // Japanese, Korean, Chinese.
+        "担当",
+        "担当者",
+        "係員",
+        "責任者",
+        "담당",
+        "담당자",
+        "계산원",
+        "판매원",
+        "대표",
+        "대표자",
+        "收银员",
+        "收銀員",
+        "营业员",
+    });
+    return words;
+}
+
+const QStringList &branchWords()
+{
+    static const QStringList words = wordList({
+        "branch",   "br",      "store",     "shop",          "outlet", "location", "till",
+        "register", "pos",     "filiale",   "fil",           "markt",  "kasse",    "succursale",
+        "magasin",  "caisse",  "negozio",   "punto vendita", "cassa",  "tienda",   "sucursal",
+        "caja",     "filiaal", "vestiging", "winkel",        "kassa",  "butik",    "sklep",
+        "oddział",  "oddzial", "şube",      "sube",          "mağaza", "magaza",   "kasa",
+        "cawangan", "cabang",  "gerai",
+    });
+    return words;
+}
+
+const QStringList &registrationLabels()
+{
+    static const QStringList words = wordList(
+        {"co",  "company", "comp", "reg", "regn",  "registration", "roc", "brn", "uen",   "crn",    "hrb",
+         "hra", "abn",     "acn",  "kvk", "siren", "siret",        "rcs", "krs", "regon", "mersis", "cin"});
+    return words;
+}
+
+const QStringList &taxNumberLabels()
+{
+    static const QStringList words = wordList({"gst", "gstin", "vat", "tax", "sst", "ust", "mwst", "tva",
+                                               "iva", "btw", "tin", "ein", "nip", "npwp", "kdv", "moms"});
+    return words;
+}
+
+const QStringList &phoneLabels()
+{
+    static const QStringList words =
+        wordList({"tel",      "tele",      "telephone", "phone",    "ph",   "fax",     "hp",
+                  "h/p",      "handphone", "mobile",    "mob",      "cell", "call",    "contact",
+                  "hotline",  "helpline",  "careline",  "whatsapp", "tlf",  "telefon", "telefono",
+                  "teléfono", "téléphone", "tél",       "telp",     "tfn"});
+    return words;
+}
+
+const QStringList &streetWords()
+{
+    static const QStringList words = wordList({
+        // Malaysia and Indonesia.
+        "jalan",
+        "jln",
+        "jl",
+        "lorong",
+        "lrg",
+        "taman",
+        "tmn",
+        "persiaran",
+        "lebuh",
+        "lebuhraya",
+        "kampung",
+        "kg",
+        "bandar",
+        "kawasan",
+        // English.
+        "street",
+        "st",
+        "road",
+        "rd",
+        "avenue",
+        "ave",
+        "lane",
+        "ln",
+        "drive",
+        "dr",
+        "boulevard",
+        "blvd",
+        "way",
+        "highway",
+        "hwy",
+        "place",
+        "pl",
+        "court",
+        "ct",
+        "parkway",
+        "square",
+        "sq",
+        "crescent",
+        "terrace",
+        "close",
+        "floor",
+        "flr",
+        "level",
+        "lvl",
+        "lot",
+        "unit",
+        "suite",
+        "ste",
+        "block",
+        "blk",
+        "building",
+        "bldg",
+        "plaza",
+        "mall",
+        "centre",
+        "center",
+        "complex",
+        "tower",
+        "wisma",
+        "menara",
+        "bangunan",
+        // German, French, Italian, Spanish, Dutch, Swedish, Polish, Turkish, India.
+        "str",
+        "weg",
+        "platz",
+        "allee",
+        "gasse",
+        "ring",
+        "damm",
+        "rue",
+        "chemin",
+        "quai",
+        "via",
+        "viale",
+        "piazza",
+        "corso",
+        "calle",
+        "avenida",
+        "carrer",
+        "paseo",
+        "straat",
+        "laan",
+        "plein",
+        "gracht",
+        "gatan",
+        "ulica",
+        "ul",
+        "al",
+        "caddesi",
+        "cad",
+        "sokak",
+        "sk",
+        "mahallesi",
+        "mah",
+        "marg",
+        "nagar",
+    });
+    return words;
+}
+
+const QStringList &streetEndings()
+{
+    static const QStringList words =
+        wordList({"strasse", "straße", "straat", "gracht", "gatan", "vägen", "weg", "laan", "plein", "platz",
+                  "gasse", "allee", "damm", "dijk", "singel"});
+    return words;
+}
+
+const QStringList &streetFirstWords()
+{
+    static const QStringList words = wordList(
+        {"jalan",     "jln",     "jl",     "lorong",  "lrg",   "taman",  "tmn",   "persiaran", "lebuh",
+         "lebuhraya", "kampung", "kg",     "kawasan", "wisma", "menara", "rue",   "calle",     "avenida",
+         "carrer",    "paseo",   "piazza", "corso",   "viale", "via",    "ulica", "ul"});
+    return words;
+}
+
+const QStringList &premisesWords()
+{
+    static const QStringList words =
+        wordList({"no", "lot", "unit", "blk", "block", "level", "lvl", "floor", "flr", "suite", "ste"});
+    return words;
+}
+
+const QStringList &addressOutsideWords()
+{
+    static const QStringList words = wordList(
+        {"tel",     "telephone", "phone",   "fax",      "hp",    "mobile", "gst",  "vat",  "reg",   "regn",
+         "tax",     "invoice",   "receipt", "inv",      "ref",   "id",     "doc",  "bill", "order", "table",
+         "cashier", "counter",   "pos",     "terminal", "trans", "member", "card", "sdn",  "bhd",   "berhad",
+         "ltd",     "limited",   "llc",     "inc",      "gmbh",  "pte",    "pty",  "plc",  "corp"});
+    return words;
+}
+
+const QStringList &countryAndStateNames()
+{
+    static const QStringList words = wordList({
+        "malaysia",
+        "singapore",
+        "indonesia",
+        "india",
+        "australia",
+        "new zealand",
+        "united kingdom",
+        "uk",
+        "ireland",
+        "germany",
+        "deutschland",
+        "france",
+        "italia",
+        "italy",
+        "españa",
+        "espana",
+        "spain",
+        "nederland",
+        "belgië",
+        "belgie",
+        "belgique",
+        "schweiz",
+        "suisse",
+        "svizzera",
+        "switzerland",
+        "sverige",
+        "sweden",
+        "polska",
+        "poland",
+        "türkiye",
+        "turkiye",
+        "turkey",
+        "canada",
+        "usa",
+        "united states",
+        "méxico",
+        "mexico",
+        "japan",
+        "korea",
+        "china",
+        "south africa",
+        // Malaysian states with their honorific, and Indonesian provinces.
+        "selangor",
+        "selangor darul ehsan",
+        "johor",
+        "johor darul ta'zim",
+        "johor darul tazim",
+        "johor darul ta'azim",
+        "johor darul taazim",
+        "kedah",
+        "kedah darul aman",
+        "kelantan",
+        "kelantan darul naim",
+        "melaka",
+        "malacca",
+        "negeri sembilan",
+        "negeri sembilan darul khusus",
+        "pahang",
+        "pahang darul makmur",
+        "perak",
+        "perak darul ridzuan",
+        "perlis",
+        "pulau pinang",
+        "penang",
+        "sabah",
+        "sarawak",
+        "terengganu",
+        "terengganu darul iman",
+        "wilayah persekutuan",
+        "kuala lumpur",
+        "putrajaya",
+        "labuan",
+        "dki jakarta",
+        "jawa barat",
+        "jawa tengah",
+        "jawa timur",
+        "banten",
+        "bali",
+        "di yogyakarta",
+    });
+    return words;
+}
+
+const QStringList &cjkAddressUnits()
+{
+    static const QStringList words =
+        wordList({"都", "道", "府", "県", "省", "市", "区", "區", "町", "村", "丁目", "番地", "号",
+                  "路", "街", "시", "도", "구", "군", "동", "읍", "면", "로", "길",   "번지"});
+    return words;
+}
+
+const QList<MonthName> &monthNames()
+{
+    static const QList<MonthName> names = [] {
+        struct Row {
+            int month;
+            const char *forms; // abbreviation:full name, blank between
+        };
+        // English first; then German, French, Italian, Spanish, Dutch,
+        // Swedish, Polish (the name and its genitive), Turkish, Indonesian
+        // and Malay.
+        static const Row rows[] = {
+            {1, "jan:january jan:januar jän:jänner janv:janvier gen:gennaio ene:enero jan:januari "
+                "sty:styczeń sty:stycznia oca:ocak"},
+            {2, "feb:february feb:februar févr:février fevr:fevrier fév:février feb:febbraio feb:febrero "
+                "feb:februari lut:luty lut:lutego şub:şubat sub:subat"},
+            {3, "mar:march mär:märz mrz:märz mae:maerz mar:mars mar:marzo mrt:maart mar:mars mar:marzec "
+                "mar:marca mar:mart mar:maret mac:mac"},
+            {4, "apr:april avr:avril apr:aprile abr:abril apr:april kwi:kwiecień kwi:kwietnia nis:nisan"},
+            {5, "may:may mai:mai mag:maggio may:mayo mei:mei maj:maj maj:maja may:mayıs may:mayis"},
+            {6, "jun:june jun:juni juin:juin giu:giugno jun:junio cze:czerwiec cze:czerwca haz:haziran"},
+            {7, "jul:july jul:juli juil:juillet lug:luglio jul:julio lip:lipiec lip:lipca tem:temmuz"},
+            {8, "aug:august aug:augustus ao:août aou:aout ago:agosto aug:augusti sie:sierpień sie:sierpnia "
+                "ağu:ağustos agu:agustus ags:agustus ogo:ogos"},
+            {9, "sep:september sept:septembre set:settembre sep:septiembre wrz:wrzesień wrz:września "
+                "eyl:eylül"},
+            {10, "oct:october okt:oktober oct:octobre ott:ottobre oct:octubre okt:oktober paź:październik "
+                 "paź:października eki:ekim"},
+            {11, "nov:november nov:novembre nov:noviembre lis:listopad lis:listopada kas:kasım kas:kasim"},
+            {12, "dec:december dez:dezember déc:décembre dec:decembre dic:dicembre dic:diciembre "
+                 "gru:grudzień gru:grudnia ara:aralık ara:aralik des:desember dis:disember"},
+        };
+        QList<MonthName> out;
+        for (const Row &row : rows) {
+            for (const QString &form : QString::fromUtf8(row.forms).split(u' ', Qt::SkipEmptyParts)) {
+                const qsizetype colon = form.indexOf(u':');
+                out.append({form.left(colon), form.mid(colon + 1), row.month});
+            }
+        }
+        return out;
+    }();
+    return names;
+}
+
+const QStringList &monthAbbreviations()
+{
+    static const QStringList out = [] {
+        QStringList abbreviations;
+        for (const MonthName &name : monthNames())
+            abbreviations.append(name.abbreviation);
+        abbreviations.removeDuplicates();
+        return abbreviations;
+    }();
+    return out;
+}
+
+std::optional<int> monthOfName(QStringView word)
+{
+    const QString lower = word.toString().toLower();
+    for (const MonthName &name : monthNames()) {
+        if (lower.startsWith(name.abbreviation) && name.full.startsWith(lower))
+            return name.month;
+    }
+    return std::nullopt;
+}
+
+const QStringList &weekdayNames()
+{
+    static const QStringList words = wordList({
+        "mon", "tue", "tues", "wed", "thu", "thur", "thurs", "fri",  "sat", "sun", // English
+        "mo",  "di",  "mi",   "do",  "fr",  "sa",   "so",                          // German
+        "lun", "mar", "mer",  "jeu", "ven", "sam",  "dim",   "me",   "je",  "ve",  // French
+        "gio", "sab", "dom",                                                       // Italian
+        "lu",  "ma",  "mié",  "mie", "ju",  "vi",   "jue",   "vie",  "sáb",        // Spanish
+        "wo",  "za",  "zo",   "vr",  "din", "woe",  "don",   "vrij", "zat", "zon", // Dutch
+        "mån", "tis", "ons",  "tor", "fre", "lör",  "sön",   "må",   "ti",  "on",  "to", "lö",
+        "sö",                                                                                  // Swedish
+        "pon", "wt",  "śr",   "czw", "pt",  "sob",  "nd",    "ndz",  "pn",  "sr",  "cz", "sb", // Polish
+        "pzt", "sal", "çar",  "car", "per", "cum",  "cmt",   "paz",                            // Turkish
+        "sen", "sel", "rab",  "kam", "jum", "min",  "isn",   "kha",  "sab", "ahd", // Indonesian, Malay
+    });
+    return words;
+}
+
+const FieldWords &textFieldWords(const QString &field)
+{
+    static const QHash<QString, FieldWords> table{
+        // A date's label in the regions' languages weighs as "date" does; a
+        // date to pay by or to use by is not the receipt's.
+        {u"date"_s,
+         {{tw("transaction date", 3.0), tw("date paid", 3.0), tw("order date", 3.0), tw("date", 1.0),
+           tw("datum", 1.0), tw("fecha", 1.0), tw("data", 1.0), tw("tarih", 1.0), tw("tanggal", 1.0),
+           tw("tarikh", 1.0), tw("日付", 1.0), tw("日期", 1.0), tw("날짜", 1.0), tw("일자", 1.0)},
+          wordList({"due date",     "expires",     "expiry",       "valid until",   "best before",
+                    "use by",       "fällig",      "gültig bis",   "échéance",      "echeance",
+                    "scadenza",     "vencimiento", "vervaldatum",  "förfallodatum", "termin płatności",
+                    "son kullanma", "jatuh tempo", "tarikh luput", "有効期限",      "支払期限",
+                    "유효기간"})}},
+        {u"invoiceNumber"_s,
+         {{tw("invoice number", 3.0), tw("invoice no", 3.0), tw("invoice #", 3.0), tw("inv", 2.0),
+           tw("invoice", 1.5), tw("#", 1.0)},
+          {}}},
+        {u"receiptNumber"_s, {{tw("receipt", 3.0), tw("reference", 1.5)}, {}}},
+        {u"paymentMethod"_s,
+         {{tw("apple pay", 3.0), tw("google pay", 3.0), tw("paypal", 3.0), tw("venmo", 3.0), tw("zelle", 3.0),
+           tw("wire transfer", 2.8), tw("wire payment", 2.8), tw("ach transfer", 2.8), tw("ach debit", 2.8),
+           tw("paid by", 2.5), tw("credit card", 2.0), tw("debit card", 2.0), tw("cash tender", 1.5),
+           tw("cash paid", 1.5), tw("paid in cash", 1.5), tw("change due", 1.5), tw("check", 1.4)},
+          {}}},
+        {u"merchant"_s,
+         {{},
+          wordList({"grocery",         "produce",     "dairy",         "frozen",        "deli",
+                    "bakery",          "meat",        "seafood",       "fresh meat",    "health and beauty",
+                    "health & beauty", "beauty",      "kitchen",       "laundry",       "patio",
+                    "apparel",         "electronics", "home decor",    "household",     "personal care",
+                    "pharmacy",        "floral",      "soda pop",      "stationery",    "office supplies",
+                    "beverages",       "snacks",      "self-checkout", "self checkout", "purchase details",
+                    "charge detail"})}},
+    };
+    static const FieldWords none;
+    const auto it = table.constFind(field);
+    return it == table.constEnd() ? none : *it;
+}
+
+const QList<CategoryKeywords> &categoryKeywords()
+{
+    static const QList<CategoryKeywords> table{
+        {u"SaaS & Software"_s,
+         wordList({"adobe",      "github", "notion",     "figma",         "slack",      "zoom",
+                   "dropbox",    "jira",   "atlassian",  "microsoft 365", "office 365", "google workspace",
+                   "1password",  "linear", "loom",       "intercom",      "hubspot",    "shopify",
+                   "quickbooks", "xero",   "salesforce", "zendesk",       "twilio"})},
+        {u"Cloud & Infra"_s,
+         wordList({"amazon web services", "google cloud", "microsoft azure", "cloudflare", "heroku", "vercel",
+                   "digitalocean", "render", "sendgrid", "linode", "fastly", "supabase"})},
+        {u"Marketing"_s,
+         wordList({"google ads", "facebook ads", "meta ads", "mailchimp", "klaviyo", "advertising spend",
+                   "twitter ads", "linkedin ads", "semrush", "ahrefs", "hootsuite", "buffer"})},
+        {u"Hardware"_s, wordList({"apple store", "best buy", "dell inc", "lenovo", "newegg", "b&h photo",
+                                  "micro center", "monitor purchase", "keyboard purchase"})},
+        {u"Travel"_s,
+         wordList({"airline", "airways", "hotel", "airbnb", "marriott", "hilton", "hyatt", "westin",
+                   "sheraton", "delta air lines", "united airlines", "american airlines",
+                   "southwest airlines", "jetblue", "hertz", "enterprise rent-a-car", "avis car rental"})},
+        {u"Rides & Transport"_s,
+         wordList({"uber technologies", "lyft inc", "taxi service", "rideshare", "zipcar"})},
+        {u"Meals"_s, wordList({"restaurant", "cafe", "coffee shop", "starbucks", "doordash", "grubhub",
+                               "uber eats", "instacart", "pizza", "sushi", "diner", "grill", "bistro",
+                               "bakery", "food delivery", "chipotle", "mcdonald", "panera bread"})},
+        {u"Office"_s,
+         wordList({"wework", "regus", "staples", "home depot", "office depot", "ikea", "office furniture",
+                   "office supplies", "coworking", "fedex office", "ups store"})},
+        {u"Professional Svcs"_s, wordList({"attorney", "lawyer", "accountant", "consultant", "legal services",
+                                           "cpa firm", "bookkeeping", "advisory", "notary"})},
+        {u"Utilities"_s,
+         wordList({"electric company", "comcast", "at&t", "verizon wireless", "phone bill", "utility bill",
+                   "water bill", "gas bill", "spectrum", "t-mobile", "xfinity"})},
+    };
+    return table;
+}
+
+const QStringList &dayFirstTaxNames()
+{
+    static const QStringList names =
+        wordList({"GST", "VAT", "MwSt", "MWST", "USt", "TVA", "IVA", "BTW", "PTU", "KDV", "PPN", "SST"});
+    return names;
+}
+
+QString wordAlternation(const QStringList &words, QString (*pattern)(const QString &))
+{
+    QStringList sorted = words;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    QStringList out;
+    for (const QString &word : sorted)
+        out.append(pattern ? pattern(word) : QRegularExpression::escape(word));
+    return out.join(u'|');
+}
+
+QString figureWordOf(QStringView label)
+{
+    const std::optional<Figure> figure = labelFigure(label);
+    if (!figure)
+        return {};
+    // The runs of letters (a run of an unspaced script is one), then pairs of
+    // neighbouring runs ("SUB TOTAL").
+    QList<QStringView> words;
+    for (qsizetype i = 0; i < label.size();) {
+        if (!label[i].isLetter()) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < label.size() && (label[end].isLetter() || label[end] == u'\''))
+            ++end;
+        words.append(label.mid(i, end - i));
+        i = end;
+    }
+    for (const QStringView word : words) {
+        if (labelFigure(word) == figure)
+            return word.toString();
+    }
+    for (qsizetype k = 0; k + 1 < words.size(); ++k) {
+        const QStringView pair = label.mid(words[k].data() - label.data(),
+                                           words[k + 1].data() + words[k + 1].size() - words[k].data());
+        if (labelFigure(pair) == figure)
+            return pair.toString();
+    }
+    return {};
 }
 
 } // namespace kestova::ReceiptFieldMapper

@@ -88,6 +88,9 @@ std::optional<Figure> labelFigure(QStringView label);
 // A letter of a script written without blanks between words (kana, CJK,
 // hangul): one such letter is a word already.
 bool isCjkLetter(QChar c);
+// Whether a text holds any such letter, or a mark or sign of those scripts
+// (㈱, full-width forms): the quick test before looking for their words.
+bool holdsUnspacedScript(QStringView text);
 
 // The words that mark a line as a possible service charge, for finding such
 // lines quickly before reading them: every service and charge word of the
@@ -229,8 +232,7 @@ const QStringList &taxRegistrationWords();
 // ("tax", "reg", "company"), and the number words ("id", "no", "code").
 const QStringList &registrationHeads();
 const QStringList &numberWords();
-// A phone's label ("tel", "fax", "hp", "whatsapp").
-const QStringList &phoneLabelWords();
+// A phone's label: phoneLabels() below.
 // What a document's or a record's number is named after ("bill",
 // "invoice", "order", "member").
 const QStringList &documentWords();
@@ -324,5 +326,113 @@ const QStringList &taxCodeWords();
 // road: "서울특별시 강남구 테헤란로", "東京都新宿区"): the line is an
 // address, and the number that ends it a house number or postcode.
 bool hasAddressWords(QStringView text);
+
+// ---------------------------------------------------------------------------
+// The words of a receipt's shop, its people and its places, of its dates, its
+// column labels, its field specs and its category, in the regions' languages:
+// what the merchant, the address shapes, the date, the line clean-up, the
+// field-spec registry and the category hint read. Lower case unless said.
+
+// Lines that are boilerplate rather than the shop's name, found as parts of
+// the lower-cased line ("receipt", "thank you", "www.").
+const QStringList &merchantSkipWords();
+// The money words a line naming the shop never holds.
+const QStringList &merchantMoneyWords();
+// The openings of a phrase that runs on from the line above ("at ", "of ").
+const QStringList &nameJoiningPrefixes();
+// Labels of a web domain that name no brand ("survey", "rewards").
+const QStringList &domainStopWords();
+
+// A registered business's legal form, as printed: `anywhere` as whole words
+// of the name ("gmbh", "sdn bhd", "s.a.", "ltd"; its points optional where
+// the form has three letters or more, its blanks any); `lastWord` only as the
+// name's last word, printed in capitals ("AB", "AG", "KG", "SA"); `firstWord`
+// only as its first word ("pt", "cv"); `unspaced` anywhere in the scripts
+// written without blanks ("株式会社", "(주)").
+struct LegalForms {
+    QStringList anywhere;
+    QStringList lastWord;
+    QStringList firstWord;
+    QStringList unspaced;
+};
+const LegalForms &legalForms();
+
+// Labels of the person who served or owns the shop ("cashier", "es bediente
+// sie", "inh.", "担当"): a line holding one names a person, not the shop.
+// Whole words, or parts of the line in the scripts written without blanks.
+const QStringList &personLabels();
+// Words that a branch, store or till number follows ("Filiale 212", "Branch
+// 7", "Şube 14", "Kasse 3").
+const QStringList &branchWords();
+// The labels of the shop's own registration number and of a tax number, as
+// whole words ("co", "reg", "hrb"; "gst", "ust", "tva").
+const QStringList &registrationLabels();
+const QStringList &taxNumberLabels();
+// The labels of a phone or fax number ("tel", "telefon", "tél").
+const QStringList &phoneLabels();
+
+// Words that name a street, a building or a district, whole words ("jalan",
+// "str", "rue", "calle", "ulica", "cad").
+const QStringList &streetWords();
+// Endings of street names written as one word ("Damstraat", "Storgatan",
+// "Marktplatz").
+const QStringList &streetEndings();
+// Street words that open a street line before its name ("Jalan Mawar, ...",
+// "Calle Mayor 5").
+const QStringList &streetFirstWords();
+// Words of a numbered premises ("No. 5", "Lot 7", "Unit 3", "Level 2").
+const QStringList &premisesWords();
+// The words of a label or a legal form that keep a line out of an address.
+const QStringList &addressOutsideWords();
+// Countries, states and provinces printed as the last line of an address.
+const QStringList &countryAndStateNames();
+// The units of an address in the scripts written without blanks: prefecture,
+// city, ward, street ("都", "区", "丁目", "시", "구", "로").
+const QStringList &cjkAddressUnits();
+
+// A month's name or its abbreviation in the regions' languages: a written
+// month is any form from the abbreviation up to the full name ("sept",
+// "janv.", "märz").
+struct MonthName {
+    QString abbreviation;
+    QString full;
+    int month = 0;
+};
+const QList<MonthName> &monthNames();
+// The abbreviations of the month names above, each once.
+const QStringList &monthAbbreviations();
+// The month a written word names, or none.
+std::optional<int> monthOfName(QStringView word);
+// Weekdays and their abbreviations that stand before a date ("Sat", "Mo",
+// "lun").
+const QStringList &weekdayNames();
+
+// The lexicon and veto words of the text fields' specs: "date",
+// "invoiceNumber", "receiptNumber", "paymentMethod" and "merchant" (whose
+// vetoes are the department headings that begin the items). Empty for any
+// other field.
+const FieldWords &textFieldWords(const QString &field);
+
+// Ten expense categories and their lower-case keywords (services, shops and
+// brands), in the order that decides first matches and ties.
+struct CategoryKeywords {
+    QString category;
+    QStringList keywords;
+};
+const QList<CategoryKeywords> &categoryKeywords();
+
+// The tax names only the regions that write the day before the month print,
+// as printed ("GST", "MwSt", "TVA"): a receipt holding one reads its numeric
+// dates day first.
+const QStringList &dayFirstTaxNames();
+
+// A list of words as an alternation of a regular expression, the longer
+// before the shorter: each word literal, or as `pattern` writes it.
+QString wordAlternation(const QStringList &words, QString (*pattern)(const QString &) = nullptr);
+
+// The word, or the two words, of a label that name its figure, as printed
+// ("SUMME" of "SUMME EUR 12,30", "SUB TOTAL" of "SUB TOTAL 9.00"): what a
+// trace shows as having decided. Empty when the label names none.
+QString figureWordOf(QStringView label);
 
 } // namespace kestova::ReceiptFieldMapper

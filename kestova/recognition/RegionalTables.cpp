@@ -128,6 +128,46 @@ const QList<CurrencySymbol> &currencySymbolTable()
     return table;
 }
 
+const QList<CurrencyMarks> &currencyMarks()
+{
+    static const QList<CurrencyMarks> table{
+        {u"EUR"_s, {u"€"_s, u"EUR"_s, u"EURO"_s, u"Euro"_s}, {}},
+        {u"GBP"_s, {u"£"_s, u"GBP"_s}, {}},
+        {u"JPY"_s, {u"¥"_s, u"\uffe5"_s, u"円"_s, u"JPY"_s}, {}},
+        {u"KRW"_s, {u"₩"_s, u"원"_s, u"KRW"_s}, {}},
+        {u"INR"_s, {u"₹"_s, u"INR"_s}, {u"Rs"_s, u"Rs."_s}},
+        {u"TRY"_s, {u"₺"_s, u"TRY"_s}, {u"TL"_s}},
+        {u"PLN"_s, {u"zł"_s, u"PLN"_s}, {u"zl"_s}},
+        {u"BRL"_s, {u"R$"_s, u"BRL"_s}, {}},
+        {u"CHF"_s, {u"CHF"_s}, {u"Fr."_s, u"SFr."_s}},
+        {u"USD"_s, {u"US$"_s, u"USD"_s}, {u"$"_s}},
+        {u"CAD"_s, {u"C$"_s, u"CAD"_s}, {u"$"_s}},
+        {u"AUD"_s, {u"A$"_s, u"AUD"_s}, {u"$"_s}},
+        {u"NZD"_s, {u"NZ$"_s, u"NZD"_s}, {u"$"_s}},
+        {u"SGD"_s, {u"S$"_s, u"SGD"_s}, {u"$"_s}},
+        {u"HKD"_s, {u"HK$"_s, u"HKD"_s}, {u"$"_s}},
+        {u"MXN"_s, {u"MX$"_s, u"MXN"_s}, {u"$"_s}},
+        {u"CNY"_s, {u"CNY"_s, u"RMB"_s}, {u"¥"_s, u"元"_s}},
+        {u"SEK"_s, {u"SEK"_s}, {u"kr"_s, u"kr."_s, u"Kr"_s}},
+        {u"MYR"_s, {u"MYR"_s}, {u"RM"_s}},
+        {u"IDR"_s, {u"IDR"_s}, {u"Rp"_s, u"Rp."_s}},
+        {u"AED"_s, {u"AED"_s}, {}},
+        {u"SAR"_s, {u"SAR"_s}, {}},
+        {u"ZAR"_s, {u"ZAR"_s}, {u"R"_s}},
+    };
+    return table;
+}
+
+std::optional<QString> homeCurrency(const QString &region)
+{
+    static const QHash<QString, QString> others{
+        {u"US"_s, u"USD"_s}, {u"MY"_s, u"MYR"_s}, {u"HK"_s, u"HKD"_s}};
+    if (const std::optional<QString> code = ReceiptFieldMapper::currencyCode(region))
+        return code;
+    const auto it = others.constFind(region);
+    return it == others.cend() ? std::nullopt : std::optional<QString>(*it);
+}
+
 const QStringList &localCurrencyMarks()
 {
     static const QStringList marks{u"$"_s,   u"US$"_s, u"S$"_s,     u"A$"_s,     u"C$"_s,    u"NZ$"_s,

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -44,6 +45,23 @@ struct CurrencySymbol {
 // Printed currency symbols in the order they are tried: the first symbol a
 // receipt contains names its currency.
 const QList<CurrencySymbol> &currencySymbolTable();
+
+// How receipts print one currency beside their amounts: its symbols and its
+// ISO code (`marks`: "€", "EUR", "EURO"; "¥", "円", "JPY"), and the marks that
+// name it only on a receipt of its own region (`local`: "kr", "RM", "Rs",
+// "TL", "R"), which elsewhere stand for other things.
+struct CurrencyMarks {
+    QString code;
+    QStringList marks;
+    QStringList local;
+};
+// Every currency receipts are read in: those of the printed symbols above
+// first, in their order, then the regions' own.
+const QList<CurrencyMarks> &currencyMarks();
+// The currency of a region's own receipts: its tax region's currency, "USD"
+// for "US", and that of the other regions a workspace may name ("MYR" for
+// "MY"); none for a region unknown.
+std::optional<QString> homeCurrency(const QString &region);
 
 // Marks that stand before or after a price beside the symbols above and the
 // regions' currency codes: "$" and its national forms, local abbreviations

@@ -1,5 +1,5 @@
-#include "import/InvoiceOfText.h"
 #include "kestova/import/ReceiptInterpreter.h"
+#include "import/InvoiceOfText.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +21,14 @@ TEST(PrintedCurrencyTest, HomeSymbolWinsThenTableOrder)
     const Case cases[] = {
         {"Total \u20AC 12,00", "US", u"EUR"_s},
         {"Total \u20AC 12,00 ($13.10)", "US", std::nullopt},
-        {"Total R$ 40,00", "US", std::nullopt}, // "R$" holds "$"
+        {"Total R$ 40,00", "US", u"BRL"_s}, // the "$" of "R$" is no dollar
         {"Total \u00A5 400", "GB", u"JPY"_s},
-        {"\u00A5 400 / \u20AC 3", "GB", u"EUR"_s}, // table order, not text order
-        {"Rand 40 \u20AC", "ZA", std::nullopt},    // a capital R is the rand
+        {"Total \u00A5 400 / \u20AC 3", "GB", u"EUR"_s}, // table order, not text order
+        {"Rand 40 \u20AC", "ZA", std::nullopt},          // one mark off the total's line decides nothing
+        {"Total R 40,00 \u20AC", "ZA", std::nullopt},    // beside the same amount: home keeps the tie
         {"CHF 12.00", "CH", std::nullopt},
-        {"\u20AC 12.00", "CH", u"EUR"_s},
-        {"\u20AC 12.00", "BR", u"EUR"_s}, // not in the table: a dollar region
+        {"Total \u20AC 12.00", "CH", u"EUR"_s},
+        {"Total \u20AC 12.00", "BR", u"EUR"_s}, // not in the table: a dollar region
         {"TOTAL 12.00", "US", std::nullopt},
         {"Razem 12,00 z\u0142", "US", u"PLN"_s},
         {"Razem 12,00 z\u0142", "PL", std::nullopt},

@@ -188,7 +188,6 @@ TEST(ReceiptPatterns, EveryPatternCompiles)
                                  &skuFirstItemRegex(),
                                  &qtyFirstItemRegex(),
                                  &skuLabelRegex(),
-                                 &nonItemLineRegex(),
                                  &digitRunRegex(),
                                  &qtyAtUnitPriceRegex(),
                                  &promotionLineRegex(),
