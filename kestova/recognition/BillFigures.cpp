@@ -46,15 +46,6 @@ std::optional<double> rateOf(const QString &line)
     return rate;
 }
 
-// The parts of a tax split between authorities, each on a line of its own at
-// a rate of its own, all on one base: their rates add up.
-bool isSplitTaxPart(const QString &key)
-{
-    static const QSet<QString> parts{u"cgst"_s, u"sgst"_s, u"utgst"_s, u"igst"_s, u"gst"_s,
-                                     u"pst"_s,  u"qst"_s,  u"hst"_s,   u"cess"_s};
-    return parts.contains(key);
-}
-
 // The name a tax line gives its tax, for telling parts of one tax apart:
 // the line's first run of letters, lower case ("cgst", "mwst", "sr", "a").
 QString taxKey(QStringView label)

@@ -83,11 +83,7 @@ double roundedToCents(double x)
 
 QString displayTaxLabel(const QString &term)
 {
-    static const QMap<QString, QString> fixed = {{u"gst"_s, u"GST"_s},
-                                                 {u"hst"_s, u"HST"_s},
-                                                 {u"pst"_s, u"PST"_s},
-                                                 {u"vat"_s, u"VAT"_s},
-                                                 {u"tax:"_s, u"Tax"_s}};
+    const QHash<QString, QString> &fixed = fixedTaxLabels();
     if (const auto it = fixed.constFind(term); it != fixed.cend()) {
         return *it;
     }
@@ -200,7 +196,7 @@ QList<TaxLine> germanVATLines(const QStringList &lines)
         return {};
     }
     QMap<double, double> byRate;
-    static const TermSet taxNames({u"mwst"_s, u"ust"_s, u"steuer"_s});
+    static const TermSet taxNames(germanVATNames());
     const QStringList lowered = lowercasedLines(lines);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString &line = lines[i];
@@ -226,7 +222,12 @@ QList<TaxLine> indianGSTLines(const QStringList &lines)
         return {};
     }
     QList<TaxLine> result;
-    static const TermSet gstNames({u"cgst"_s, u"sgst"_s, u"igst"_s});
+    static const TermSet gstNames = [] {
+        QStringList names;
+        for (const auto &name : indianGSTNames())
+            names.append(name.first);
+        return TermSet(names);
+    }();
     const QStringList lowered = lowercasedLines(lines);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString &line = lines[i];
@@ -234,16 +235,12 @@ QList<TaxLine> indianGSTLines(const QStringList &lines)
         if (!gstNames.foundIn(lower)) {
             continue;
         }
-        QString label;
-        if (lower.contains(u"cgst"_s)) {
-            label = u"CGST"_s;
-        } else if (lower.contains(u"sgst"_s)) {
-            label = u"SGST"_s;
-        } else if (lower.contains(u"igst"_s)) {
-            label = u"IGST"_s;
-        } else {
+        const auto name = std::find_if(indianGSTNames().cbegin(), indianGSTNames().cend(),
+                                       [&](const auto &n) { return lower.contains(n.first); });
+        if (name == indianGSTNames().cend()) {
             continue;
         }
+        const QString &label = name->second;
         if (const auto found = rateLine(pattern, line)) {
             result.append(taxLine(label, found->rate, found->amount));
         }
