@@ -208,6 +208,12 @@ std::optional<QList<TaxColumn>> taxHeaderOf(const QString &line)
     return columns;
 }
 
+// An amount in whole cents, for finding equal amounts.
+qint64 taxTableCents(double x)
+{
+    return std::llround(x * 100.0);
+}
+
 double roundedTo(double x, double cent)
 {
     return cent >= 1 ? std::round(x) : std::round(x * 100.0) / 100.0;
@@ -415,33 +421,69 @@ PrintedTaxTable printedTaxTable(const QStringList &lines, const NumberStyle &sty
     // A row printed twice (a table and the tax line that repeats it), or the
     // table's own sum of one row: the same tax at the same rate, or beside
     // the same net or gross.
-    const auto same = [&](double x, double y) { return std::abs(x - y) <= cent / 2; };
     // The table's sum row counts only when the table prints no other row.
     if (std::any_of(rows.cbegin(), rows.cend(), [](const FoundRow &r) { return !r.sum; }))
         rows.removeIf([](const FoundRow &r) { return r.sum; });
+    // Rows are found again by what they share with an earlier one, so that a
+    // receipt of many rows is read in one pass: the tax with the rate, the
+    // net or the gross, each in whole cents (a rate in thousandths).
     QList<FoundRow> kept;
+    QHash<std::pair<qint64, qint64>, QList<qsizetype>> byRate;
+    QHash<std::pair<qint64, qint64>, QList<qsizetype>> byNet;
+    QHash<std::pair<qint64, qint64>, QList<qsizetype>> byGross;
+    const auto remember = [&](qsizetype k) {
+        const FoundRow &r = kept[k];
+        const qint64 tax = taxTableCents(r.tax);
+        if (r.rate)
+            byRate[{tax, std::llround(*r.rate * 1000)}].append(k);
+        if (r.net)
+            byNet[{tax, taxTableCents(*r.net)}].append(k);
+        if (r.gross)
+            byGross[{tax, taxTableCents(*r.gross)}].append(k);
+    };
     for (const FoundRow &row : std::as_const(rows)) {
-        const auto twin = std::find_if(kept.begin(), kept.end(), [&](const FoundRow &k) {
-            const bool ratesAgree = !k.rate || !row.rate || same(*k.rate, *row.rate);
+        const qint64 tax = taxTableCents(row.tax);
+        const auto agrees = [&](qsizetype k) {
+            const FoundRow &t = kept[k];
             const bool wordsAgree =
-                k.word.isEmpty() || row.word.isEmpty() || k.word.toLower() == row.word.toLower();
-            const bool figuresAgree = (!k.net || !row.net || same(*k.net, *row.net)) &&
-                                      (!k.gross || !row.gross || same(*k.gross, *row.gross));
-            const bool shared = (k.rate && row.rate) || (k.net && row.net) || (k.gross && row.gross);
-            return same(k.tax, row.tax) && ratesAgree && wordsAgree && figuresAgree && shared;
-        });
-        if (twin == kept.end()) {
+                t.word.isEmpty() || row.word.isEmpty() || t.word.toLower() == row.word.toLower();
+            return wordsAgree &&
+                   (!t.rate || !row.rate || taxTableCents(*t.rate) == taxTableCents(*row.rate)) &&
+                   (!t.net || !row.net || taxTableCents(*t.net) == taxTableCents(*row.net)) &&
+                   (!t.gross || !row.gross || taxTableCents(*t.gross) == taxTableCents(*row.gross));
+        };
+        std::optional<qsizetype> twin;
+        const auto look = [&](const QHash<std::pair<qint64, qint64>, QList<qsizetype>> &index, qint64 other) {
+            const auto it = index.constFind({tax, other});
+            if (twin || it == index.cend())
+                return;
+            // A few rows share a tax and a figure; more say no more.
+            for (qsizetype n = 0; n < it->size() && n < 8 && !twin; ++n) {
+                if (agrees(it->at(n)))
+                    twin = it->at(n);
+            }
+        };
+        if (row.rate)
+            look(byRate, std::llround(*row.rate * 1000));
+        if (row.net)
+            look(byNet, taxTableCents(*row.net));
+        if (row.gross)
+            look(byGross, taxTableCents(*row.gross));
+        if (!twin) {
             kept.append(row);
+            remember(kept.size() - 1);
             continue;
         }
-        if (!twin->net)
-            twin->net = row.net;
-        if (!twin->gross)
-            twin->gross = row.gross;
-        if (!twin->rate)
-            twin->rate = row.rate;
-        if (twin->word.isEmpty())
-            twin->word = row.word;
+        FoundRow &t = kept[*twin];
+        if (!t.net)
+            t.net = row.net;
+        if (!t.gross)
+            t.gross = row.gross;
+        if (!t.rate)
+            t.rate = row.rate;
+        if (t.word.isEmpty())
+            t.word = row.word;
+        remember(*twin);
     }
     // The table's sum row: its tax is the others' taxes added up.
     if (kept.size() >= 3) {
@@ -458,18 +500,21 @@ PrintedTaxTable printedTaxTable(const QStringList &lines, const NumberStyle &sty
 
     // A row of one rate beside a line printing its base: the rate tells
     // the net from the gross.
-    QList<std::pair<qsizetype, double>> bases = baseLines + netLines;
+    QHash<qsizetype, double> bases;
+    for (const auto &[line, amount] : baseLines + netLines)
+        bases.insert(line, amount);
     for (FoundRow &row : kept) {
         if (row.net || row.gross || !row.rate || *row.rate <= 0)
             continue;
-        for (auto it = bases.begin(); it != bases.end(); ++it) {
-            if (std::abs(it->first - row.line) > 3)
+        for (qsizetype line = row.line - 3; line <= row.line + 3; ++line) {
+            const auto it = bases.constFind(line);
+            if (it == bases.cend())
                 continue;
             const double slack = cent + row.tax * 0.002;
-            if (std::abs(it->second * *row.rate / 100.0 - row.tax) <= slack)
-                row.net = it->second;
-            else if (std::abs(it->second * *row.rate / (100.0 + *row.rate) - row.tax) <= slack)
-                row.gross = it->second;
+            if (std::abs(*it * *row.rate / 100.0 - row.tax) <= slack)
+                row.net = *it;
+            else if (std::abs(*it * *row.rate / (100.0 + *row.rate) - row.tax) <= slack)
+                row.gross = *it;
             else
                 continue;
             bases.erase(it);
@@ -548,10 +593,12 @@ PrintedTaxTable printedTaxTable(const QStringList &lines, const NumberStyle &sty
         // Tax lines without a rate: the same amount twice is one line
         // printed twice; one that is the others added up is their total.
         QList<FoundRow> distinct;
+        QSet<qint64> seen;
         for (const FoundRow &row : std::as_const(plain)) {
-            if (std::none_of(distinct.cbegin(), distinct.cend(),
-                             [&](const FoundRow &d) { return same(d.tax, row.tax); }))
+            if (!seen.contains(taxTableCents(row.tax))) {
+                seen.insert(taxTableCents(row.tax));
                 distinct.append(row);
+            }
         }
         double all = 0;
         for (const FoundRow &row : std::as_const(distinct))
@@ -587,17 +634,17 @@ PrintedTaxTable printedTaxTable(const QStringList &lines, const NumberStyle &sty
         out.label = labels.join(u'/');
 
     // The breakdown: one line per name and rate, the highest rate first.
+    QHash<std::pair<QString, qint64>, qsizetype> lineOfRate;
     for (const TaxTableRow &row : std::as_const(out.rows)) {
         // A tax line without a rate or columns is a tax's amount, no line of a table.
         if (!row.rate && !row.net && !row.gross)
             continue;
-        const auto it = std::find_if(out.breakdown.begin(), out.breakdown.end(), [&](const TaxLine &l) {
-            return l.label == row.label && l.ratePercent.has_value() == row.rate.has_value() &&
-                   (!row.rate || std::abs(*l.ratePercent - *row.rate) < 1e-9);
-        });
-        if (it != out.breakdown.end()) {
-            it->amount = roundedTo(it->amount + row.tax, cent);
+        const std::pair<QString, qint64> key{row.label, row.rate ? std::llround(*row.rate * 1000) : -1};
+        if (const auto it = lineOfRate.constFind(key); it != lineOfRate.cend()) {
+            TaxLine &line = out.breakdown[*it];
+            line.amount = roundedTo(line.amount + row.tax, cent);
         } else {
+            lineOfRate.insert(key, out.breakdown.size());
             TaxLine line;
             line.label = row.label;
             line.ratePercent = row.rate;
