@@ -246,6 +246,9 @@ PrintedTaxTable printedTaxTable(const QStringList &lines, const NumberStyle &sty
             continue;
         if (trimmedSpaces(line).isEmpty())
             continue;
+        // Most lines name no tax: only a table's rows need not.
+        if (!headerOpen && !(legend.size() > 0 && rateCodeOf(line)) && !mayNameTax(lowercased(line)))
+            continue;
         const RatesOfLine rates = ratesOfLine(line);
         const QList<MoneyMatchSpan> spans = moneyMatchSpans(rates.masked, style);
         QList<double> amounts;

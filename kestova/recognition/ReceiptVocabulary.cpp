@@ -1176,6 +1176,24 @@ std::optional<QString> taxWordIn(QStringView text)
     return std::nullopt;
 }
 
+bool mayNameTax(QStringView lower)
+{
+    static const TermSet words = [] {
+        QStringList out{u"%"_s, u"netto"_s, u"brutto"_s, u"ht"_s, u"imponib"_s, u"excl"_s, u"exkl"_s};
+        for (const Group &group : vocabularyGroups()) {
+            if (group.figure == Figure::tax)
+                out += QString::fromUtf8(group.words).split(u' ', Qt::SkipEmptyParts);
+        }
+        for (const InnerWord &w : innerFigureWords()) {
+            if (w.figure == Figure::tax)
+                out.append(w.text);
+        }
+        out.removeDuplicates();
+        return TermSet(out);
+    }();
+    return words.foundIn(lower);
+}
+
 std::optional<TaxColumn> taxColumnOf(QStringView word)
 {
     if (word.contains(u'%'))
@@ -1242,10 +1260,27 @@ bool isSplitTaxPart(const QString &word)
     return parts.contains(word.toLower());
 }
 
+namespace {
+QString spelledTaxName(const QString &word, const QString &region);
+} // namespace
+
 QString taxDisplayName(const QString &word, const QString &region)
 {
     if (word.isEmpty())
         return word;
+    // Receipts print their tax's name again and again.
+    thread_local QHash<std::pair<QString, QString>, QString> shown;
+    if (const auto it = shown.constFind({word, region}); it != shown.cend())
+        return *it;
+    if (shown.size() > 1024)
+        shown.clear();
+    return *shown.insert({word, region}, spelledTaxName(word, region));
+}
+
+namespace {
+
+QString spelledTaxName(const QString &word, const QString &region)
+{
     const QString lower = lowerWord(word);
     const bool cjk = isCjkLetter(word.front());
     const auto spellingIn = [&](const CountryTaxProfile &profile) -> std::optional<QString> {
@@ -1273,6 +1308,8 @@ QString taxDisplayName(const QString &word, const QString &region)
         return lower.toUpper();
     return lower.left(1).toUpper() + lower.mid(1);
 }
+
+} // namespace
 
 const QHash<QString, QString> &fixedTaxLabels()
 {

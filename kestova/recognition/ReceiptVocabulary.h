@@ -152,6 +152,11 @@ const QStringList &bareTaxExclusions();
 // out on ("taxable") names none.
 std::optional<QString> taxWordIn(QStringView text);
 
+// Whether a lower-cased line may name a tax, a rate or a figure without the
+// tax: a quick test that leaves out most lines before they are read word by
+// word.
+bool mayNameTax(QStringView lower);
+
 // What a column of a tax table holds, as a word of its header says: "Satz",
 // "taux", "%" the rate; "Netto", "HT", "imponibile", "base" the amount
 // before the tax; "MwSt", "TVA", "cuota" the tax; "Brutto", "TTC", "Total"
