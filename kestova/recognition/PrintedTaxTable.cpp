@@ -170,6 +170,9 @@ struct FoundRow {
     double tax = 0;
     std::optional<double> gross;
     bool sum = false; // a row naming a total: the table's own sum row
+    // The table the row stands in: the rows under one header are rows of
+    // their own however alike; any other line is a table of one row.
+    qsizetype table = 0;
 };
 
 // The words of a table header, in order: what each column holds.
@@ -235,6 +238,7 @@ PrintedTaxTable printedTaxTable(const QStringList &lines, const NumberStyle &sty
     QList<std::pair<qsizetype, double>> baseLines; // "Imponibile", "TAXABLE AMT", a net or gross by a rate
     std::optional<QList<TaxColumn>> header;
     bool headerOpen = false;
+    qsizetype headerLine = -1;
     QString headerWord;
     QHash<QChar, double> legend;
     QSet<qsizetype> consumed;
@@ -263,6 +267,7 @@ PrintedTaxTable printedTaxTable(const QStringList &lines, const NumberStyle &sty
             if (const std::optional<QList<TaxColumn>> columns = taxHeaderOf(line)) {
                 header = columns;
                 headerOpen = true;
+                headerLine = i;
                 headerWord = taxWordIn(line).value_or(QString());
                 continue;
             }
@@ -316,6 +321,7 @@ PrintedTaxTable printedTaxTable(const QStringList &lines, const NumberStyle &sty
             FoundRow row;
             row.line = i;
             row.word = word.value_or(QString());
+            row.table = headerOpen ? headerLine : -1 - i;
             row.rate = rate;
             if (const std::optional<RowColumns> c = columnsByArithmetic(amounts, rate, cent)) {
                 if (c->net >= 0)
@@ -415,6 +421,7 @@ PrintedTaxTable printedTaxTable(const QStringList &lines, const NumberStyle &sty
         }
         FoundRow row;
         row.line = i;
+        row.table = -1 - i;
         row.word = *word;
         row.rate = rates.rate;
         row.tax = amount;
@@ -450,7 +457,7 @@ PrintedTaxTable printedTaxTable(const QStringList &lines, const NumberStyle &sty
             const FoundRow &t = kept[k];
             const bool wordsAgree =
                 t.word.isEmpty() || row.word.isEmpty() || t.word.toLower() == row.word.toLower();
-            return wordsAgree &&
+            return t.table != row.table && wordsAgree &&
                    (!t.rate || !row.rate || taxTableCents(*t.rate) == taxTableCents(*row.rate)) &&
                    (!t.net || !row.net || taxTableCents(*t.net) == taxTableCents(*row.net)) &&
                    (!t.gross || !row.gross || taxTableCents(*t.gross) == taxTableCents(*row.gross));
@@ -498,6 +505,40 @@ PrintedTaxTable printedTaxTable(const QStringList &lines, const NumberStyle &sty
                 kept.removeAt(r);
                 break;
             }
+        }
+    }
+    // A table of the tax line by line (an invoice's net, tax and gross per
+    // article) and tax lines that come to the same tax say it twice: the tax
+    // lines count, with the table's sums of the net and the gross.
+    std::optional<double> tableNet;
+    std::optional<double> tableGross;
+    {
+        double inTables = 0;
+        double onLines = 0;
+        double net = 0;
+        double gross = 0;
+        bool allNet = true;
+        bool allGross = true;
+        qsizetype tableRows = 0;
+        for (const FoundRow &row : std::as_const(kept)) {
+            if (row.table < 0) {
+                onLines += row.tax;
+                continue;
+            }
+            ++tableRows;
+            inTables += row.tax;
+            allNet = allNet && (row.net || row.gross);
+            allGross = allGross && (row.gross || row.net);
+            net += row.net ? *row.net : row.gross ? *row.gross - row.tax : 0;
+            gross += row.gross ? *row.gross : row.net ? *row.net + row.tax : 0;
+        }
+        if (tableRows > 0 && tableRows < kept.size() &&
+            std::abs(inTables - onLines) <= cent * double(kept.size())) {
+            kept.removeIf([](const FoundRow &r) { return r.table >= 0; });
+            if (allNet)
+                tableNet = roundedTo(net, cent);
+            if (allGross)
+                tableGross = roundedTo(gross, cent);
         }
     }
 
@@ -562,10 +603,8 @@ PrintedTaxTable printedTaxTable(const QStringList &lines, const NumberStyle &sty
             out.rows.append(TaxTableRow{row.line, labelOf(row.word), row.rate, row.net, row.tax, row.gross});
         }
         out.tax = roundedTo(tax, cent);
-        if (allNet)
-            out.net = roundedTo(net, cent);
-        if (allGross)
-            out.gross = roundedTo(gross, cent);
+        out.net = allNet ? std::optional(roundedTo(net, cent)) : tableNet;
+        out.gross = allGross ? std::optional(roundedTo(gross, cent)) : tableGross;
         // One rate per tax named; the parts of a split tax add up.
         QHash<QString, double> byWord;
         bool oneRateEach = true;

@@ -280,6 +280,20 @@ TEST(PrintedTaxTable, SumsOfTheColumns)
     EXPECT_EQ(table.net, 4.96);
     EXPECT_EQ(table.gross, 5.60);
     EXPECT_EQ(table.label, u"MwSt"_s);
+    // Two rows alike under one header are two rows; the tax line that adds
+    // them up says their tax again.
+    const QStringList invoice{u"Artikel   Netto   MwSt   Brutto"_s, u"Stuhl   50,00   9,50   59,50"_s,
+                              u"Stuhl   50,00   9,50   59,50"_s, u"Tisch   200,00   38,00   238,00"_s,
+                              u"Gesamt   357,00"_s};
+    const PrintedTaxTable items = printedTaxTable(invoice, NumberStyle{true, false}, 357.00, u"DE"_s);
+    EXPECT_EQ(items.rows.size(), 3);
+    EXPECT_EQ(items.tax, 57.00);
+    EXPECT_EQ(items.gross, 357.00);
+    const PrintedTaxTable withLine = printedTaxTable(invoice + QStringList{u"MwSt 19%   57,00"_s},
+                                                     NumberStyle{true, false}, 357.00, u"DE"_s);
+    EXPECT_EQ(withLine.tax, 57.00);
+    EXPECT_EQ(withLine.rate, 19.0);
+    EXPECT_EQ(withLine.net, 300.00);
     // Nothing printed: nothing read, and the region's rate is left to the caller.
     EXPECT_EQ(printedTaxTable({u"Brot   2,70"_s, u"Summe   2,70"_s}, NumberStyle{true, false}, 2.70, u"DE"_s),
               PrintedTaxTable{});
