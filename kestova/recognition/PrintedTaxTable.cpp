@@ -605,32 +605,14 @@ PrintedTaxTable printedTaxTable(const QStringList &lines, const NumberStyle &sty
         out.tax = roundedTo(tax, cent);
         out.net = allNet ? std::optional(roundedTo(net, cent)) : tableNet;
         out.gross = allGross ? std::optional(roundedTo(gross, cent)) : tableGross;
-        // One rate per tax named; the parts of a split tax add up.
-        QHash<QString, double> byWord;
-        bool oneRateEach = true;
+        // Every row at a rate of its own tax's name.
+        QList<std::pair<QString, double>> rates;
         for (const FoundRow &row : std::as_const(kept)) {
-            if (!row.rate) {
-                oneRateEach = false;
-                break;
-            }
-            const QString key = row.word.toLower();
-            const auto it = byWord.constFind(key);
-            if (it != byWord.cend() && std::abs(*it - *row.rate) > 1e-9)
-                oneRateEach = false;
-            byWord.insert(key, *row.rate);
+            if (row.rate)
+                rates.append({row.word.toLower(), *row.rate});
         }
-        if (oneRateEach && byWord.size() == 1) {
-            out.rate = byWord.cbegin().value();
-        } else if (oneRateEach && byWord.size() > 1 &&
-                   std::all_of(byWord.keyBegin(), byWord.keyEnd(),
-                               [](const QString &k) { return isSplitTaxPart(k); })) {
-            double sum = 0;
-            for (const double r : std::as_const(byWord))
-                sum += r;
-            out.rate = std::round(sum * 1000.0) / 1000.0;
-        }
-        if (out.rate && *out.rate <= 0)
-            out.rate.reset();
+        if (rates.size() == kept.size())
+            out.rate = oneRateOf(rates);
     } else if (!plain.isEmpty()) {
         // Tax lines without a rate: the same amount twice is one line
         // printed twice; one that is the others added up is their total.
@@ -697,6 +679,30 @@ PrintedTaxTable printedTaxTable(const QStringList &lines, const NumberStyle &sty
     std::stable_sort(out.breakdown.begin(), out.breakdown.end(), [](const TaxLine &a, const TaxLine &b) {
         return a.ratePercent.value_or(-1) > b.ratePercent.value_or(-1);
     });
+    return out;
+}
+
+std::optional<double> oneRateOf(const QList<std::pair<QString, double>> &rates)
+{
+    QHash<QString, double> byName;
+    for (const auto &[name, rate] : rates) {
+        const auto it = byName.constFind(name);
+        if (it != byName.cend() && std::abs(*it - rate) > 1e-9)
+            return std::nullopt;
+        byName.insert(name, rate);
+    }
+    std::optional<double> out;
+    if (byName.size() == 1) {
+        out = byName.cbegin().value();
+    } else if (byName.size() > 1 && std::all_of(byName.keyBegin(), byName.keyEnd(),
+                                                [](const QString &k) { return isSplitTaxPart(k); })) {
+        double sum = 0;
+        for (const double rate : std::as_const(byName))
+            sum += rate;
+        out = std::round(sum * 1000.0) / 1000.0;
+    }
+    if (out && *out <= 0)
+        return std::nullopt;
     return out;
 }
 

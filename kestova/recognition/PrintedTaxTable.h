@@ -67,6 +67,12 @@ struct PrintedTaxTable {
 PrintedTaxTable printedTaxTable(const QStringList &lines, const NumberStyle &style,
                                 std::optional<double> total, const QString &region);
 
+// The one rate of a receipt's tax lines, each a (tax's name, rate): the rate
+// every line names, or the sum of the rates of a tax split into parts of
+// their own ("cgst" 2.5 and "sgst" 2.5: 5); none when one name comes with two
+// rates (goods of two rates) or the rate is 0.
+std::optional<double> oneRateOf(const QList<std::pair<QString, double>> &rates);
+
 // The tax to settle the receipt's figures on: the table's, unless it is one
 // lone line and the totals read a tax of their own, or the totals' tax takes
 // their subtotal to their total and the table's does not.
