@@ -404,6 +404,12 @@ PrintedTaxTable printedTaxTable(const QStringList &lines, const NumberStyle &sty
             baseLines.append({i, amount});
             continue;
         }
+        // A total that includes the tax is no tax ("TOTAL INCL. 19% MWST").
+        const bool namesTotal = reading.names(Figure::total) || reading.names(Figure::balance);
+        if (namesTotal && reading.includesTax && rates.rate) {
+            baseLines.append({i, amount});
+            continue;
+        }
         const bool plausible =
             !totalKnown ||
             (amount < *total - cent &&
@@ -414,7 +420,6 @@ PrintedTaxTable printedTaxTable(const QStringList &lines, const NumberStyle &sty
                 baseLines.append({i, amount});
             continue;
         }
-        const bool namesTotal = reading.names(Figure::total) || reading.names(Figure::balance);
         if (!rates.rate && namesTotal) {
             summaries.append(amount);
             continue;
@@ -428,15 +433,15 @@ PrintedTaxTable printedTaxTable(const QStringList &lines, const NumberStyle &sty
         (rates.rate ? rows : plain).append(row);
     }
 
-    // A row printed twice (a table and the tax line that repeats it), or the
-    // table's own sum of one row: the same tax at the same rate, or beside
-    // the same net or gross.
     // The table's sum row counts only when the table prints no other row.
     if (std::any_of(rows.cbegin(), rows.cend(), [](const FoundRow &r) { return !r.sum; }))
         rows.removeIf([](const FoundRow &r) { return r.sum; });
-    // Rows are found again by what they share with an earlier one, so that a
-    // receipt of many rows is read in one pass: the tax with the rate, the
-    // net or the gross, each in whole cents (a rate in thousandths).
+    // A row printed twice (a table and the tax line that repeats it) counts
+    // once: the same tax at the same rate, or beside the same net or gross,
+    // in another table. Rows are found again by what they share with an
+    // earlier one, so that a receipt of many rows is read in one pass: the
+    // tax with the rate, the net or the gross, each in whole cents (a rate
+    // in thousandths).
     QList<FoundRow> kept;
     QHash<std::pair<qint64, qint64>, QList<qsizetype>> byRate;
     QHash<std::pair<qint64, qint64>, QList<qsizetype>> byNet;

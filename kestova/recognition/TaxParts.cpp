@@ -11,6 +11,7 @@
 #include <QMap>
 #include <QMutex>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -24,15 +25,30 @@ bool containsAnyTerm(const QString &text, const QStringList &terms)
     return TermSet::of(terms).foundIn(text);
 }
 
-// The amount printed for `term` on line `index`: an amount of the line labelled
-// with the term, else an amount standing alone below it.
-std::optional<double> termAmount(const QStringList &lines, const QList<MoneyCandidateSpan> &group,
-                                 const QString &term)
+// The amount printed for `term`: an amount of the line labelled with the
+// term, else an amount standing alone below it. Every label of a line ends
+// before its amount; the term's places in the line are found once and each
+// label looks up the first at or after its start, so that a long line of
+// many amounts is read in one pass rather than label by label.
+std::optional<double> termAmount(const QString &line, const QString &lower,
+                                 const QList<MoneyCandidateSpan> &group, const QString &term)
 {
+    // The lower-cased line keeps the line's places unless lower-casing
+    // lengthened a character ("İ"); the line itself is searched then.
+    const bool aligned = lower.size() == line.size();
+    QList<qsizetype> places;
+    for (qsizetype at = 0; !term.isEmpty();) {
+        at = aligned ? lower.indexOf(term, at) : line.indexOf(term, at, Qt::CaseInsensitive);
+        if (at < 0)
+            break;
+        places.append(at++);
+    }
     for (const MoneyCandidateSpan &c : group) {
-        if (c.sameLine && lowercased(c.labelText(lines).toString()).contains(term)) {
+        if (!c.sameLine)
+            continue;
+        const auto place = std::lower_bound(places.cbegin(), places.cend(), c.labelStart);
+        if (place != places.cend() && *place + term.size() <= c.labelStart + c.labelLength)
             return c.value;
-        }
     }
     for (const MoneyCandidateSpan &c : group) {
         if (!c.sameLine) {
@@ -147,7 +163,7 @@ TaxParts taxParts(const QStringList &lines, std::optional<double> tax, const Num
             }
         }
         if (found) {
-            if (const auto amount = termAmount(lines, group, found->second)) {
+            if (const auto amount = termAmount(lines[i], lower, group, found->second)) {
                 sums[found->first] += *amount;
                 if (!label) {
                     label = displayTaxLabel(found->second);
@@ -164,7 +180,7 @@ TaxParts taxParts(const QStringList &lines, std::optional<double> tax, const Num
                               : std::find_if(generic.cbegin(), generic.cend(),
                                              [&](const QString &t) { return lower.contains(t); });
         if (term != generic.cend()) {
-            if (termAmount(lines, group, *term)) {
+            if (termAmount(lines[i], lower, group, *term)) {
                 label = displayTaxLabel(*term);
             }
         } else if (taxWord.matches(lines[i]) && !containsAnyTerm(lower, bareTaxExclusions()) &&
