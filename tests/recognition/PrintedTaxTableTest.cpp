@@ -298,3 +298,46 @@ TEST(PrintedTaxTable, SumsOfTheColumns)
     EXPECT_EQ(printedTaxTable({u"Brot   2,70"_s, u"Summe   2,70"_s}, NumberStyle{true, false}, 2.70, u"DE"_s),
               PrintedTaxTable{});
 }
+
+TEST(PrintedTaxTable, FiguresWithoutTheTaxAndTotalsWithItAreNoTax)
+{
+    const QList<PrintedTaxCase> cases = {
+        {"a Dutch total excluding the tax above the tax and the total including it",
+         u"NL"_s,
+         u"TUINCENTRUM DE EIK\nPOTGROND   20,00\nTotaal excl. BTW   16,53\nBTW 21%   3,47\n"
+         "Totaal incl. BTW   20,00\nPIN   20,00"_s,
+         3.47,
+         21.0,
+         {u"BTW 21 3.47"_s},
+         u"BTW"_s},
+        {"a German net figure above the tax",
+         u"DE"_s,
+         u"ELEKTRO BRAUN\nKabeltrommel   23,80\nNetto   20,00\nMwSt 19%   3,80\nGesamt   23,80"_s,
+         3.80,
+         19.0,
+         {u"MwSt 19 3.80"_s},
+         u"MwSt"_s},
+        {"an Irish subtotal excluding the tax",
+         u"IE"_s,
+         u"CORNER BOOKS\nNOTEBOOK   12.30\nSubtotal excl. VAT   10.00\nVAT @ 23%   2.30\nTotal   12.30"_s,
+         2.30,
+         23.0,
+         {u"VAT 23 2.30"_s},
+         u"VAT"_s},
+    };
+    for (const PrintedTaxCase &c : cases)
+        expectPrintedTax(c);
+
+    const NumberStyle comma{true, false};
+    // "excl." names the net, whatever amount it stands beside.
+    const PrintedTaxTable dutch =
+        printedTaxTable({u"Totaal excl. BTW   16,53"_s, u"BTW 21%   3,47"_s, u"Totaal incl. BTW   20,00"_s},
+                        comma, 20.00, u"NL"_s);
+    EXPECT_EQ(dutch.tax, 3.47);
+    EXPECT_EQ(dutch.net, 16.53);
+    // A total that includes the tax at its rate is no tax, even when no
+    // total was read to weigh it against.
+    const PrintedTaxTable included = printedTaxTable(
+        {u"Summe inkl. 19% MwSt   10,00"_s, u"darin MwSt   1,60"_s}, comma, std::nullopt, u"DE"_s);
+    EXPECT_EQ(included.tax, 1.60);
+}
