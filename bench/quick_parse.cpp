@@ -113,6 +113,27 @@ QString rowsThatDoNotAddUp(int plain)
     return text + u"SUBTOTAL   1.23\nTOTAL   1.30\n"_s;
 }
 
+// A tax table of `rows` rows of their own under one header, each said
+// again by a tax line below it: every row is found again through what it
+// shares with the rows before it.
+QString taxTableOfManyRows(int rows)
+{
+    QString text = u"SHOP\nMwSt   Netto   Steuer   Brutto\n"_s;
+    QString lines;
+    qint64 all = 0;
+    for (int i = 0; i < rows; ++i) {
+        const int net = 100 + i;
+        const int tax = (net * 19 + 50) / 100;
+        const auto money = [](int cents) {
+            return u"%1,%2"_s.arg(cents / 100).arg(cents % 100, 2, 10, QChar(u'0'));
+        };
+        text += u"A 19%   %1   %2   %3\n"_s.arg(money(net), money(tax), money(net + tax));
+        lines += u"MwSt 19%   %1\n"_s.arg(money(tax));
+        all += net + tax;
+    }
+    return text + lines + u"SUMME   %1,%2\n"_s.arg(all / 100).arg(all % 100, 2, 10, QChar(u'0'));
+}
+
 // Hostile text must not make the parse run away: no text of up to 100,000
 // characters may take 50 ms to parse, and a longer one no longer in
 // proportion (the run of a case is marked as an error when its parses do).
@@ -158,6 +179,12 @@ QString hostileInput(int which)
         // One row of thousands of prices, and thousands of item rows.
         return u"Tea   "_s + u"1.00 "_s.repeated(3000) + u"\n"_s +
                u"Item   2 x 1.00   2.00\n"_s.repeated(5000);
+    case 16:
+        return taxTableOfManyRows(3000);
+    case 17:
+        // One line of 20,000 amounts ending in a tax's name and amount: each
+        // amount's label holds every amount before it.
+        return u"SHOP\n"_s + u"1.00 "_s.repeated(20000) + u"SALES TAX 2.00\nTOTAL 1.00\n"_s;
     default:
         return u"Subtotal\nTax\nTotal\n"_s.repeated(300);
     }
@@ -185,6 +212,10 @@ double threadMilliseconds()
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
+
+void BM_QuickParseHostile(benchmark::State &state);
+// The tax table's and the tax lines' hostile texts.
+BENCHMARK(BM_QuickParseHostile)->DenseRange(16, 17)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_QuickParseHostile(benchmark::State &state)
 {

@@ -1,13 +1,11 @@
 #include "kestova/recognition/BillFigures.h"
 
 #include "kestova/recognition/MoneyCandidate.h"
+#include "kestova/recognition/PrintedTaxTable.h"
 #include "kestova/recognition/ReceiptVocabulary.h"
 #include "kestova/recognition/RegexPattern.h"
 #include "kestova/recognition/TermSet.h"
 #include "kestova/recognition/TextNormalizers.h"
-
-#include <QHash>
-#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -44,15 +42,6 @@ std::optional<double> rateOf(const QString &line)
     if (!rate || *rate >= 100)
         return std::nullopt;
     return rate;
-}
-
-// The parts of a tax split between authorities, each on a line of its own at
-// a rate of its own, all on one base: their rates add up.
-bool isSplitTaxPart(const QString &key)
-{
-    static const QSet<QString> parts{u"cgst"_s, u"sgst"_s, u"utgst"_s, u"igst"_s, u"gst"_s,
-                                     u"pst"_s,  u"qst"_s,  u"hst"_s,   u"cess"_s};
-    return parts.contains(key);
 }
 
 // The name a tax line gives its tax, for telling parts of one tax apart:
@@ -258,26 +247,10 @@ BillFigures billFigures(const QStringList &lines, const NumberStyle &style, std:
         }
     }
     // One rate per tax named; the parts of a split tax add up.
-    QHash<QString, double> byKey;
-    bool oneRateEach = true;
-    for (const RateLine &r : std::as_const(rates)) {
-        const auto it = byKey.constFind(r.key);
-        if (it != byKey.cend() && std::abs(*it - r.rate) > 1e-9)
-            oneRateEach = false;
-        byKey.insert(r.key, r.rate);
-    }
-    if (oneRateEach && byKey.size() == 1) {
-        out.printedRate = byKey.cbegin().value();
-    } else if (oneRateEach && byKey.size() > 1 &&
-               std::all_of(byKey.keyBegin(), byKey.keyEnd(),
-                           [](const QString &k) { return isSplitTaxPart(k); })) {
-        double sum = 0;
-        for (const double rate : std::as_const(byKey))
-            sum += rate;
-        out.printedRate = std::round(sum * 1000.0) / 1000.0;
-    }
-    if (out.printedRate && *out.printedRate <= 0)
-        out.printedRate.reset();
+    QList<std::pair<QString, double>> named;
+    for (const RateLine &r : std::as_const(rates))
+        named.append({r.key, r.rate});
+    out.printedRate = oneRateOf(named);
     // Goods of another rate beside those of the rate printed: no one rate
     // is the bill's.
     if (out.printedRate && std::any_of(classRates.cbegin(), classRates.cend(),

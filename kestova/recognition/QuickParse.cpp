@@ -11,6 +11,7 @@
 #include "kestova/recognition/MappedIDs.h"
 #include "kestova/recognition/OCRTextCleanup.h"
 #include "kestova/recognition/PaymentMethod.h"
+#include "kestova/recognition/PrintedTaxTable.h"
 #include "kestova/recognition/ReceiptSums.h"
 #include "kestova/recognition/RegexPattern.h"
 #include "kestova/recognition/RegionalTables.h"
@@ -94,23 +95,20 @@ ParsedReceipt quickParse(const QString &text, const ParseHints &hints, const QSt
     const QList<ParsedPayment> payments = mapTenders(lines);
     const TaxParts parts = taxParts(lines, fin.tax.value, style);
 
+    // The tax as printed: the sum of the tax table's tax column, of the tax
+    // lines at their rates, or of several tax lines; a rate is no amount, and
+    // a figure without the tax ("ex VAT") no tax.
+    const PrintedTaxTable table = printedTaxTable(lines, style, fin.total.value, region);
+    const std::optional<double> taxToReconcile =
+        taxAsPrinted(table, parts.tax, fin.subtotal.value, fin.total.value);
+    const bool tableTax = table.tax && taxToReconcile == table.tax;
+    QList<TaxLine> breakdown = tableTax ? table.breakdown : QList<TaxLine>{};
     // Made whole at once: assigned into an empty optional, the optimiser
     // (GCC 12 at -O3 with sanitizers) takes the empty payload for one read.
-    std::optional<QString> taxLabel = parts.label ? parts.label
-                                      : parts.tax ? std::make_optional(u"Tax"_s)
-                                                  : std::nullopt;
-    QList<TaxLine> breakdown = germanVATLines(lines);
-    if (breakdown.isEmpty()) {
-        breakdown = indianGSTLines(lines);
-    }
-    std::optional<double> taxToReconcile = parts.tax;
-    if (!breakdown.isEmpty()) {
-        double sum = 0;
-        for (const TaxLine &line : breakdown) {
-            sum += line.amount;
-        }
-        taxToReconcile = roundedToCents(sum);
-    }
+    std::optional<QString> taxLabel = parts.label               ? parts.label
+                                      : tableTax && table.label ? table.label
+                                      : taxToReconcile          ? std::make_optional(u"Tax"_s)
+                                                                : std::nullopt;
     std::optional<double> total = fin.total.value;
     std::optional<qint64> totalLine = fin.total.lineIndex;
     if (payments.size() >= 2 && std::all_of(payments.cbegin(), payments.cend(), [](const ParsedPayment &p) {
@@ -323,7 +321,7 @@ ParsedReceipt quickParse(const QString &text, const ParseHints &hints, const QSt
         out.rounding = bill.rounding;
     else if (choice.rounding)
         out.rounding = choice.rounding->negative ? -choice.rounding->value : choice.rounding->value;
-    out.taxRate = bill.printedRate;
+    out.taxRate = tableTax && !table.breakdown.isEmpty() ? table.rate : bill.printedRate;
     // A discount the bill takes off below its subtotal and above its total.
     if (subtotalLine) {
         for (const BillFigures::Discount &d : bill.discounts) {

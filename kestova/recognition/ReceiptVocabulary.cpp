@@ -5,6 +5,7 @@
 #include "kestova/recognition/TermSet.h"
 
 #include <QHash>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -2393,6 +2394,230 @@ QString figureWordOf(QStringView label)
             return pair.toString();
     }
     return {};
+}
+
+// ---------------------------------------------------------------------------
+// The printed tax table's words.
+
+namespace {
+
+// One word of a text: a run of letters of a script written with blanks, or
+// a whole run of a script written without them.
+struct TextWord {
+    qsizetype start = 0;
+    qsizetype length = 0;
+    bool cjk = false;
+};
+
+QList<TextWord> textWordsOf(QStringView text)
+{
+    QList<TextWord> out;
+    qsizetype start = -1;
+    bool cjk = false;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        // A combining mark stays inside its word.
+        const bool letter = i < text.size() && (text[i].isLetter() || (start >= 0 && text[i].isMark()));
+        const bool inCjk = letter && isCjkLetter(text[i]);
+        if (start >= 0 && (!letter || (text[i].isLetter() && inCjk != cjk))) {
+            out.append({start, i - start, cjk});
+            start = -1;
+        }
+        if (letter && start < 0) {
+            start = i;
+            cjk = inCjk;
+        }
+    }
+    return out;
+}
+
+QString lowerWord(QStringView word)
+{
+    QString out;
+    for (const QChar c : word.toString().toLower()) {
+        if (c.unicode() < 0x300 || !c.isMark())
+            out.append(c);
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<QString> taxWordIn(QStringView text)
+{
+    for (const TextWord &w : textWordsOf(text)) {
+        const QStringView printed = text.mid(w.start, w.length);
+        if (w.cjk) {
+            for (const InnerWord &inner : innerFigureWords()) {
+                if (inner.figure == Figure::tax && printed.contains(inner.text))
+                    return inner.text;
+            }
+            continue;
+        }
+        if (w.length < 3 || w.length > 24)
+            continue;
+        const std::optional<FigureWord> word = lookupFigureWord(lowerWord(printed));
+        if (word && word->figure == Figure::tax && !(word->flags & flagTaxBase))
+            return printed.toString();
+    }
+    return std::nullopt;
+}
+
+bool mayNameTax(QStringView lower)
+{
+    static const TermSet words = [] {
+        QStringList out{u"%"_s, u"netto"_s, u"brutto"_s, u"ht"_s, u"imponib"_s, u"excl"_s, u"exkl"_s};
+        for (const Group &group : vocabularyGroups()) {
+            if (group.figure == Figure::tax)
+                out += QString::fromUtf8(group.words).split(u' ', Qt::SkipEmptyParts);
+        }
+        for (const InnerWord &w : innerFigureWords()) {
+            if (w.figure == Figure::tax)
+                out.append(w.text);
+        }
+        out.removeDuplicates();
+        return TermSet(out);
+    }();
+    return words.foundIn(lower);
+}
+
+std::optional<TaxColumn> taxColumnOf(QStringView word)
+{
+    if (word.contains(u'%'))
+        return TaxColumn::rate;
+    static const QHash<QString, TaxColumn> columns = [] {
+        QHash<QString, TaxColumn> out;
+        const auto add = [&](TaxColumn column, std::initializer_list<const char *> words) {
+            for (const char *w : words)
+                out.insert(QString::fromUtf8(w), column);
+        };
+        // The rate's column, or the code that stands for a rate.
+        add(TaxColumn::rate, {"satz", "steuersatz", "taux", "rate", "tarief", "aliquota", "tipo", "tasa",
+                              "stawka", "oran", "code", "kod", "cat", "kat", "税率"});
+        add(TaxColumn::net, {"netto",     "net",        "nett",        "ht",
+                             "excl",      "exkl",       "exclusive",   "excluding",
+                             "exc",       "imponibile", "imponible",   "base",
+                             "grondslag", "taxable",    "nettobetrag", "bemessungsgrundlage",
+                             "netbedrag", "exmoms",     "対象",        "対象額",
+                             "공급가액"});
+        add(TaxColumn::tax, {"cuota", "steuer", "steuerbetrag", "imposta", "税額", "税额", "세액"});
+        add(TaxColumn::amount, {"amount", "amt", "betrag", "montant", "importe", "importo", "bedrag",
+                                "belopp", "kwota", "jumlah", "tutar", "金額", "금액"});
+        add(TaxColumn::gross,
+            {"brutto", "gross", "ttc", "total", "totaal", "totale", "totalt", "summe", "incl", "inkl",
+             "inclusive", "including", "umsatz", "bruto", "lordo", "bruttobetrag", "合計", "합계"});
+        return out;
+    }();
+    if (const auto it = columns.constFind(lowerWord(word)); it != columns.cend())
+        return *it;
+    if (taxWordIn(word))
+        return TaxColumn::tax;
+    return std::nullopt;
+}
+
+bool namesNetOfTax(QStringView label)
+{
+    // Words that name the amount before the tax by themselves.
+    static const QSet<QString> alone{u"netto"_s, u"ht"_s, u"nettobetrag"_s, u"imponibile"_s, u"imponible"_s};
+    // Words that leave the tax named beside them out of the amount.
+    static const QSet<QString> leaving{u"ex"_s,     u"excl"_s,     u"exkl"_s, u"exclusive"_s, u"excluding"_s,
+                                       u"exc"_s,    u"excluded"_s, u"hors"_s, u"ohne"_s,      u"bez"_s,
+                                       u"sans"_s,   u"senza"_s,    u"sin"_s,  u"zonder"_s,    u"utan"_s,
+                                       u"before"_s, u"pre"_s,      u"net"_s,  u"nett"_s};
+    bool leaves = false;
+    bool netAlone = false;
+    for (const TextWord &w : textWordsOf(label)) {
+        if (w.cjk)
+            continue;
+        const QString word = lowerWord(label.mid(w.start, w.length));
+        const std::optional<FigureWord> figure = word.size() >= 3 ? lookupFigureWord(word) : std::nullopt;
+        // "Netto inkl. MwSt", "Net amount incl. GST": the amount with the tax.
+        if (figure && (figure->flags & flagIncludes) && figure->weight == Weight::modifier)
+            return false;
+        netAlone = netAlone || alone.contains(word);
+        leaves = leaves || leaving.contains(word);
+    }
+    return netAlone || (leaves && taxWordIn(label));
+}
+
+bool isSplitTaxPart(const QString &word)
+{
+    static const QSet<QString> parts{u"cgst"_s, u"sgst"_s, u"utgst"_s, u"igst"_s, u"gst"_s,
+                                     u"pst"_s,  u"qst"_s,  u"hst"_s,   u"cess"_s};
+    return parts.contains(word.toLower());
+}
+
+namespace {
+QString spelledTaxName(const QString &word, const QString &region);
+} // namespace
+
+QString taxDisplayName(const QString &word, const QString &region)
+{
+    if (word.isEmpty())
+        return word;
+    // Receipts print their tax's name again and again.
+    thread_local QHash<std::pair<QString, QString>, QString> shown;
+    if (const auto it = shown.constFind({word, region}); it != shown.cend())
+        return *it;
+    if (shown.size() > 1024)
+        shown.clear();
+    return *shown.insert({word, region}, spelledTaxName(word, region));
+}
+
+namespace {
+
+QString spelledTaxName(const QString &word, const QString &region)
+{
+    const QString lower = lowerWord(word);
+    const bool cjk = isCjkLetter(word.front());
+    const auto spellingIn = [&](const CountryTaxProfile &profile) -> std::optional<QString> {
+        for (QString part : profile.label.split(u'/')) {
+            part.remove(u'.');
+            if (part.toLower() == lower || (cjk && word.contains(part)))
+                return part;
+        }
+        return std::nullopt;
+    };
+    const QMap<QString, CountryTaxProfile> &profiles = taxProfiles();
+    if (const auto own = profiles.constFind(region); own != profiles.cend()) {
+        if (const std::optional<QString> spelling = spellingIn(*own))
+            return *spelling;
+    }
+    for (const CountryTaxProfile &profile : profiles) {
+        if (const std::optional<QString> spelling = spellingIn(profile))
+            return *spelling;
+    }
+    if (const auto fixed = fixedTaxLabels().constFind(lower); fixed != fixedTaxLabels().cend())
+        return *fixed;
+    if (cjk)
+        return word;
+    if (lower.size() <= 4 && isAsciiLetters(lower) && lower != u"tax"_s)
+        return lower.toUpper();
+    return lower.left(1).toUpper() + lower.mid(1);
+}
+
+} // namespace
+
+const QHash<QString, QString> &fixedTaxLabels()
+{
+    static const QHash<QString, QString> labels{{u"gst"_s, u"GST"_s},
+                                                {u"hst"_s, u"HST"_s},
+                                                {u"pst"_s, u"PST"_s},
+                                                {u"vat"_s, u"VAT"_s},
+                                                {u"tax:"_s, u"Tax"_s}};
+    return labels;
+}
+
+const QStringList &germanVATNames()
+{
+    static const QStringList names = wordList({"mwst", "ust", "steuer"});
+    return names;
+}
+
+const QList<std::pair<QString, QString>> &indianGSTNames()
+{
+    static const QList<std::pair<QString, QString>> names{
+        {u"cgst"_s, u"CGST"_s}, {u"sgst"_s, u"SGST"_s}, {u"igst"_s, u"IGST"_s}};
+    return names;
 }
 
 } // namespace kestova::ReceiptFieldMapper

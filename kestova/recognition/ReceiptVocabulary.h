@@ -2,6 +2,7 @@
 
 #include "kestova/recognition/TermWeight.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -434,5 +435,52 @@ QString wordAlternation(const QStringList &words, QString (*pattern)(const QStri
 // ("SUMME" of "SUMME EUR 12,30", "SUB TOTAL" of "SUB TOTAL 9.00"): what a
 // trace shows as having decided. Empty when the label names none.
 QString figureWordOf(QStringView label);
+
+// ---------------------------------------------------------------------------
+// The words of a printed tax table and of the tax lines around it. Which
+// amount of a table row is the tax is the row's arithmetic to say; these
+// words only find the rows and break a tie.
+
+// The first word of a text that names a tax ("MwSt", "TVA", "cgst",
+// "内消費税"), as printed; none when no word does. The base a tax is worked
+// out on ("taxable") names none.
+std::optional<QString> taxWordIn(QStringView text);
+
+// Whether a lower-cased line may name a tax, a rate or a figure without the
+// tax: a quick test that leaves out most lines before they are read word by
+// word.
+bool mayNameTax(QStringView lower);
+
+// What a column of a tax table holds, as a word of its header says: "Satz",
+// "taux", "%" the rate; "Netto", "HT", "imponibile", "base" the amount
+// before the tax; "MwSt", "TVA", "cuota" the tax; "Brutto", "TTC", "Total"
+// the amount with it; "Amount", "Betrag", "Montant" an amount the word
+// leaves open. None for any other word.
+enum class TaxColumn { rate, net, tax, gross, amount };
+std::optional<TaxColumn> taxColumnOf(QStringView word);
+
+// The label names an amount without its tax: "Netto", "Total HT", and a
+// tax's name beside a word that leaves it out ("ex VAT", "excl. BTW", "bez
+// VAT", "ohne MwSt", "hors TVA"). A total that includes the tax, a tax added
+// on top ("zzgl. MwSt 1,60") and "NET TOTAL" do not.
+bool namesNetOfTax(QStringView label);
+
+// A tax split between authorities, each part on a line of its own at a rate
+// of its own, all on one base, so that the parts' rates add up: "cgst" and
+// "sgst", "gst" and "pst".
+bool isSplitTaxPart(const QString &word);
+
+// The name shown for a tax word a receipt printed: the spelling of the
+// region's own tax label ("mwst" in "DE" is "MwSt", in "CH" "MWST"), else of
+// any region's, else a short word in capitals ("sst" is "SST") and any other
+// as printed.
+QString taxDisplayName(const QString &word, const QString &region);
+
+// The labels some tax terms are shown with as they stand ("gst" is "GST",
+// "tax:" is "Tax"), and the names that mark the German VAT and the Indian
+// GST lines with their labels, in the order they are tried.
+const QHash<QString, QString> &fixedTaxLabels();
+const QStringList &germanVATNames();
+const QList<std::pair<QString, QString>> &indianGSTNames();
 
 } // namespace kestova::ReceiptFieldMapper

@@ -11,6 +11,7 @@
 #include <QMap>
 #include <QMutex>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -24,15 +25,30 @@ bool containsAnyTerm(const QString &text, const QStringList &terms)
     return TermSet::of(terms).foundIn(text);
 }
 
-// The amount printed for `term` on line `index`: an amount of the line labelled
-// with the term, else an amount standing alone below it.
-std::optional<double> termAmount(const QStringList &lines, const QList<MoneyCandidateSpan> &group,
-                                 const QString &term)
+// The amount printed for `term`: an amount of the line labelled with the
+// term, else an amount standing alone below it. Every label of a line ends
+// before its amount; the term's places in the line are found once and each
+// label looks up the first at or after its start, so that a long line of
+// many amounts is read in one pass rather than label by label.
+std::optional<double> termAmount(const QString &line, const QString &lower,
+                                 const QList<MoneyCandidateSpan> &group, const QString &term)
 {
+    // The lower-cased line keeps the line's places unless lower-casing
+    // lengthened a character ("İ"); the line itself is searched then.
+    const bool aligned = lower.size() == line.size();
+    QList<qsizetype> places;
+    for (qsizetype at = 0; !term.isEmpty();) {
+        at = aligned ? lower.indexOf(term, at) : line.indexOf(term, at, Qt::CaseInsensitive);
+        if (at < 0)
+            break;
+        places.append(at++);
+    }
     for (const MoneyCandidateSpan &c : group) {
-        if (c.sameLine && lowercased(c.labelText(lines).toString()).contains(term)) {
+        if (!c.sameLine)
+            continue;
+        const auto place = std::lower_bound(places.cbegin(), places.cend(), c.labelStart);
+        if (place != places.cend() && *place + term.size() <= c.labelStart + c.labelLength)
             return c.value;
-        }
     }
     for (const MoneyCandidateSpan &c : group) {
         if (!c.sameLine) {
@@ -83,11 +99,7 @@ double roundedToCents(double x)
 
 QString displayTaxLabel(const QString &term)
 {
-    static const QMap<QString, QString> fixed = {{u"gst"_s, u"GST"_s},
-                                                 {u"hst"_s, u"HST"_s},
-                                                 {u"pst"_s, u"PST"_s},
-                                                 {u"vat"_s, u"VAT"_s},
-                                                 {u"tax:"_s, u"Tax"_s}};
+    const QHash<QString, QString> &fixed = fixedTaxLabels();
     if (const auto it = fixed.constFind(term); it != fixed.cend()) {
         return *it;
     }
@@ -151,7 +163,7 @@ TaxParts taxParts(const QStringList &lines, std::optional<double> tax, const Num
             }
         }
         if (found) {
-            if (const auto amount = termAmount(lines, group, found->second)) {
+            if (const auto amount = termAmount(lines[i], lower, group, found->second)) {
                 sums[found->first] += *amount;
                 if (!label) {
                     label = displayTaxLabel(found->second);
@@ -168,7 +180,7 @@ TaxParts taxParts(const QStringList &lines, std::optional<double> tax, const Num
                               : std::find_if(generic.cbegin(), generic.cend(),
                                              [&](const QString &t) { return lower.contains(t); });
         if (term != generic.cend()) {
-            if (termAmount(lines, group, *term)) {
+            if (termAmount(lines[i], lower, group, *term)) {
                 label = displayTaxLabel(*term);
             }
         } else if (taxWord.matches(lines[i]) && !containsAnyTerm(lower, bareTaxExclusions()) &&
@@ -200,7 +212,7 @@ QList<TaxLine> germanVATLines(const QStringList &lines)
         return {};
     }
     QMap<double, double> byRate;
-    static const TermSet taxNames({u"mwst"_s, u"ust"_s, u"steuer"_s});
+    static const TermSet taxNames(germanVATNames());
     const QStringList lowered = lowercasedLines(lines);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString &line = lines[i];
@@ -226,7 +238,12 @@ QList<TaxLine> indianGSTLines(const QStringList &lines)
         return {};
     }
     QList<TaxLine> result;
-    static const TermSet gstNames({u"cgst"_s, u"sgst"_s, u"igst"_s});
+    static const TermSet gstNames = [] {
+        QStringList names;
+        for (const auto &name : indianGSTNames())
+            names.append(name.first);
+        return TermSet(names);
+    }();
     const QStringList lowered = lowercasedLines(lines);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString &line = lines[i];
@@ -234,16 +251,12 @@ QList<TaxLine> indianGSTLines(const QStringList &lines)
         if (!gstNames.foundIn(lower)) {
             continue;
         }
-        QString label;
-        if (lower.contains(u"cgst"_s)) {
-            label = u"CGST"_s;
-        } else if (lower.contains(u"sgst"_s)) {
-            label = u"SGST"_s;
-        } else if (lower.contains(u"igst"_s)) {
-            label = u"IGST"_s;
-        } else {
+        const auto name = std::find_if(indianGSTNames().cbegin(), indianGSTNames().cend(),
+                                       [&](const auto &n) { return lower.contains(n.first); });
+        if (name == indianGSTNames().cend()) {
             continue;
         }
+        const QString &label = name->second;
         if (const auto found = rateLine(pattern, line)) {
             result.append(taxLine(label, found->rate, found->amount));
         }
