@@ -215,7 +215,10 @@ ParsedReceipt quickParse(const QString &text, const ParseHints &hints, const QSt
     }
     if (rows)
         rows = roundedToCents(*rows);
-    const SumsChoice choice = chooseReading(labelled, fin.figures, rows);
+    // The printed tax table is one more of the receipt's own sums.
+    const std::optional<SumsTaxes> printedTaxes =
+        tableTax ? std::optional<SumsTaxes>(SumsTaxes{*table.tax, table.net, table.gross}) : std::nullopt;
+    const SumsChoice choice = chooseReading(labelled, fin.figures, rows, printedTaxes);
     // The charges the sums took in besides the service charge the bill
     // figures read.
     QList<ParsedReceipt::Charge> charges;

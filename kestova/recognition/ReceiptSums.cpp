@@ -105,10 +105,22 @@ qint64 sumsTotalLine(const SumsReading &r)
     return r.totalLine.value_or(std::numeric_limits<qint64>::max());
 }
 
+// `later` is `today`'s total carried forward by a rounding or a charge
+// printed between the two totals, and by nothing else.
+bool carriedForward(const SumsReading &today, const SumsReading &later, const QList<SumsFigure> &figures)
+{
+    if (!today.total || !today.totalLine || !later.total || !later.totalLine ||
+        *later.totalLine <= *today.totalLine)
+        return false;
+    const std::optional<unsigned> parts =
+        sumsReach(*today.total, sumsBetween(figures, *today.totalLine, *later.totalLine), *later.total);
+    return parts && *parts != 0 && !(*parts & (partTax | partDiscounts));
+}
+
 } // namespace
 
 SumsCheck checkReading(const SumsReading &reading, const QList<SumsFigure> &figures,
-                       std::optional<double> rows)
+                       std::optional<double> rows, const std::optional<SumsTaxes> &taxes)
 {
     SumsCheck out;
     if (!reading.total)
@@ -124,6 +136,25 @@ SumsCheck checkReading(const SumsReading &reading, const QList<SumsFigure> &figu
     if (rows)
         count((reading.subtotal && sumsAgree(*rows, *reading.subtotal)) ||
               sumsReach(*rows, sumsBetween(figures, -1, totalLine), total).has_value());
+    // The printed tax table: its gross column, or its net column with its
+    // tax, is the total before any rounding printed; with neither, the tax
+    // on top of the subtotal may be, which only a subtotal can tell.
+    if (taxes) {
+        QList<double> roundings{0};
+        for (const SumsFigure &f : figures) {
+            if (f.kind == Kind::rounding)
+                roundings.append(f.negative ? -f.value : f.value);
+        }
+        const auto reaches = [&](double sum) {
+            return std::any_of(roundings.cbegin(), roundings.cend(),
+                               [&](double r) { return sumsAgree(sum + r, total); });
+        };
+        if (taxes->gross || taxes->net)
+            count((taxes->gross && reaches(*taxes->gross)) ||
+                  (taxes->net && reaches(*taxes->net + taxes->tax)));
+        else if (reading.subtotal && reaches(*reading.subtotal + taxes->tax))
+            count(true);
+    }
     // The tender less the change below the total. A tender without change
     // confirms only an equal total: the change may be unprinted.
     if (!reading.fromTender) {
@@ -161,7 +192,7 @@ SumsCheck checkReading(const SumsReading &reading, const QList<SumsFigure> &figu
 }
 
 SumsChoice chooseReading(const SumsReading &today, const QList<SumsFigure> &figures,
-                         std::optional<double> rows)
+                         std::optional<double> rows, const std::optional<SumsTaxes> &taxes)
 {
     QList<SumsReading> readings{today};
     // The latest printed totals, each on none, on today's subtotal and on
@@ -217,14 +248,18 @@ SumsChoice chooseReading(const SumsReading &today, const QList<SumsFigure> &figu
 
     SumsChoice out;
     out.reading = today;
-    int bestKept = checkReading(today, figures, rows).kept;
+    int bestKept = checkReading(today, figures, rows, taxes).kept;
     for (qsizetype k = 1; k < readings.size(); ++k) {
         // Only another total competes: the subtotal of the labels' total is
         // theirs to read.
         if (today.total && std::abs(*readings.at(k).total - *today.total) < 0.005)
             continue;
-        const int kept = checkReading(readings.at(k), figures, rows).kept;
-        if (kept > bestKept) {
+        const int kept = checkReading(readings.at(k), figures, rows, taxes).kept;
+        // On a tie, the labels' total carried forward by a rounding or a
+        // charge printed below it is the amount payable.
+        const bool payableAfter =
+            kept == bestKept && out.reading == today && carriedForward(today, readings.at(k), figures);
+        if (kept > bestKept || payableAfter) {
             bestKept = kept;
             out.reading = readings.at(k);
         }

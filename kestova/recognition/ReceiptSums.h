@@ -53,6 +53,18 @@ struct SumsReading {
     friend bool operator==(const SumsReading &, const SumsReading &) = default;
 };
 
+// The tax the receipt prints in a table or on tax lines, with the sums of
+// the table's net and gross columns where every row prints them: the table
+// comes to the total (its gross, or its net with its tax), or the tax taken
+// on top of the subtotal does.
+struct SumsTaxes {
+    double tax = 0;
+    std::optional<double> net;
+    std::optional<double> gross;
+
+    friend bool operator==(const SumsTaxes &, const SumsTaxes &) = default;
+};
+
 // How a reading fares: the relations it keeps, and those that could be
 // checked and fail.
 struct SumsCheck {
@@ -60,9 +72,9 @@ struct SumsCheck {
     int broken = 0;
 };
 // `figures` in line order; `rows` is what the item rows come to, when rows
-// were read.
+// were read; `taxes` the printed tax table, when there is one.
 SumsCheck checkReading(const SumsReading &reading, const QList<SumsFigure> &figures,
-                       std::optional<double> rows);
+                       std::optional<double> rows, const std::optional<SumsTaxes> &taxes = std::nullopt);
 
 // The reading the receipt's arithmetic bears out, with the charges and the
 // rounding printed between its subtotal (or its rows) and its total that
@@ -78,6 +90,6 @@ struct SumsChoice {
 // replaces `today` only with another total and by keeping more relations;
 // on a tie `today` stays.
 SumsChoice chooseReading(const SumsReading &today, const QList<SumsFigure> &figures,
-                         std::optional<double> rows);
+                         std::optional<double> rows, const std::optional<SumsTaxes> &taxes = std::nullopt);
 
 } // namespace kestova::ReceiptFieldMapper

@@ -57,6 +57,15 @@ TEST(ReceiptSums, TheReadingTheSumsBearOutWins)
          7.15,
          7.17,
          {}},
+        {"the total after a rounding, where the labels' total keeps as many relations through the rounding",
+         {fig(Kind::subtotal, 6, 15.40), fig(Kind::tax, 7, 0.92), fig(Kind::total, 8, 16.32),
+          fig(Kind::rounding, 9, 0.02, true), fig(Kind::total, 10, 16.30), fig(Kind::tender, 11, 20.00),
+          fig(Kind::change, 12, 3.70)},
+         15.40,
+         printed(16.32, 8, 15.40, 6),
+         16.30,
+         15.40,
+         {}},
         {"an item's price taken for the total breaks every relation",
          {fig(Kind::subtotal, 3, 20.00), fig(Kind::tax, 4, 1.60), fig(Kind::total, 5, 21.60)},
          20.00,
@@ -136,4 +145,26 @@ TEST(ReceiptSums, RelationsKeptAndBroken)
     EXPECT_EQ(checkReading(printed(20.00, 1), card, std::nullopt).kept, 1);
     // No total: nothing to check.
     EXPECT_EQ(checkReading(SumsReading{}, figures, 20.00).kept, 0);
+}
+
+TEST(ReceiptSums, ThePrintedTaxTableIsOneOfTheRelations)
+{
+    // "SUMME 30,00" read as 3,00 by a stray mark, the table's gross column
+    // printing 10,00 and 20,00 below: only the true total keeps the table.
+    const QList<SumsFigure> figures{fig(Kind::total, 3, 3.00), fig(Kind::total, 4, 30.00)};
+    const SumsTaxes table{2.91, 27.09, 30.00};
+    EXPECT_EQ(checkReading(printed(30.00, 4), figures, std::nullopt, table).kept, 1);
+    const SumsCheck wrong = checkReading(printed(3.00, 3), figures, std::nullopt, table);
+    EXPECT_EQ(wrong.kept, 0);
+    EXPECT_EQ(wrong.broken, 1);
+    EXPECT_EQ(chooseReading(printed(3.00, 3), figures, std::nullopt, table).reading.total, 30.00);
+    // A net column alone, with its tax, tells the total as well.
+    EXPECT_EQ(
+        checkReading(printed(30.00, 4), figures, std::nullopt, SumsTaxes{2.91, 27.09, std::nullopt}).kept, 1);
+    // Tax lines without columns: the subtotal with the tax on top.
+    const SumsTaxes lines{1.60, std::nullopt, std::nullopt};
+    EXPECT_EQ(checkReading(printed(21.60, 5, 20.00, 3), {}, std::nullopt, lines).kept, 1);
+    EXPECT_EQ(checkReading(printed(21.60, 5), {}, std::nullopt, lines).kept, 0);
+    // Without the table the two totals tie and the labels' stands.
+    EXPECT_EQ(chooseReading(printed(3.00, 3), figures, std::nullopt).reading.total, 3.00);
 }
