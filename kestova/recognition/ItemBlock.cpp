@@ -4,6 +4,7 @@
 #include "kestova/recognition/FieldSpecRegistry.h"
 #include "kestova/recognition/ItemColumns.h"
 #include "kestova/recognition/ItemWords.h"
+#include "kestova/recognition/MoneyCandidate.h"
 #include "kestova/recognition/RegexPattern.h"
 #include "kestova/recognition/TermSet.h"
 #include "kestova/recognition/TextNormalizers.h"
@@ -737,6 +738,14 @@ void BlockReader::classify()
                 li.kind = LineKind::other;
                 if (m_trace)
                     mark(i, ItemTrace::Role::other, u"a quantity under its unit's name, not money"_s);
+                continue;
+            }
+            // Every amount of the line is a time, a date or a measure by its
+            // shape: opening hours, a date with its time.
+            if (!cols->priced && !cols->code && amountsShapedAsNoMoney(m_lines[i])) {
+                li.kind = LineKind::other;
+                if (m_trace)
+                    mark(i, ItemTrace::Role::other, u"its numbers are times, dates or measures, not money"_s);
                 continue;
             }
             if (const auto glued = gluedFigureOf(line, m_order, m_style)) {

@@ -98,6 +98,23 @@ QString moneyWordBefore(const QString &line, qsizetype at)
     return line.mid(i, end - i).toLower();
 }
 
+// The word that ends just before `at` is the unit of a number printed
+// before it ("1KG   2.85", "5 kg 25,00"), not the label of the number at
+// `at` ("Litres: 42,37").
+bool unitOfANumber(const QString &line, qsizetype at)
+{
+    qsizetype i = at;
+    while (i > 0 && at - i < 8 &&
+           (isAmountBlank(line.at(i - 1)) || line.at(i - 1) == u':' || line.at(i - 1) == u'.'))
+        --i;
+    const qsizetype end = i;
+    while (i > 0 && end - i <= kLongestNumberWord && line.at(i - 1).isLetter())
+        --i;
+    if (i > 0 && isAmountBlank(line.at(i - 1)))
+        --i;
+    return i > 0 && isPlainDigit(line.at(i - 1));
+}
+
 // The word right after a number ("l" of "0,75l", "kg" of "1,25 kg"), at most
 // one blank away.
 struct WordAfter {
@@ -280,14 +297,14 @@ bool shapedAsMoney(const QString &line, qsizetype matchStart, qsizetype start, q
     // A measure named before it ("Litres: 42,37"); a date or a time after
     // its label ("Datum 03.07.", "Zeit 18.42").
     const unsigned beforeKinds = numberWordKinds(moneyWordBefore(line, matchStart));
-    if (beforeKinds & unitBefore)
+    if ((beforeKinds & unitBefore) && !unitOfANumber(line, matchStart))
         return false;
     if ((beforeKinds & dateLabel) && isDayAndMonth(number))
         return false;
     const std::optional<int> clock = clockMinutes(number);
     if (!clock)
         return true;
-    if ((beforeKinds & timeLabel) || (afterKinds & hoursWord) || afterADate(line, matchStart))
+    if ((beforeKinds & timeLabel) || (afterKinds & timeMark) || afterADate(line, matchStart))
         return false;
     // Opening hours: "Mo-Sa 8.00 - 21.00 Uhr", "Öppet 10.00-20.00".
     if (const std::optional<RangeEnd> other = otherEndOfRange(line, matchStart, end)) {
@@ -335,6 +352,29 @@ QList<MoneyMatchSpan> moneyMatchSpans(const QString &line)
     return out;
 }
 
+bool amountsShapedAsNoMoney(const QString &line)
+{
+    const RegexPattern &regex = moneyValueRegex();
+    if (!regex.isValid())
+        return false;
+    std::optional<bool> speaks;
+    const auto hours = [&] {
+        if (!speaks)
+            speaks = speaksOfHours(line);
+        return *speaks;
+    };
+    bool any = false;
+    bool money = false;
+    regex.forEachMatch(line, [&](const RegexPattern::Match &m) {
+        if (!m.hasGroup(1) || !parseAmountText(m.captured(1)))
+            return true;
+        any = true;
+        money = shapedAsMoney(line, m.start(), m.start(1), m.end(1), hours);
+        return !money;
+    });
+    return any && !money;
+}
+
 QList<MoneyMatchSpan> moneyMatchSpans(const QString &line, const NumberStyle &style)
 {
     if (!style.wholeMoney)
@@ -350,6 +390,15 @@ QList<MoneyMatchSpan> moneyMatchSpans(const QString &line, const NumberStyle &st
         if (!address)
             address = isPostcodeLine(line) || hasStreetWord(line) || looksLikeAddressLine(line);
         return *address;
+    };
+    // A figure's label right before the number ("TOTAL   21500", "TUNAI
+    // 50000"): the number is that figure's, whatever else the line's shape
+    // says. Only the last words count, so a long line stays linear.
+    const auto figureLabelled = [&](qsizetype at) {
+        qsizetype from = std::max<qsizetype>(labelStart, at - 32);
+        while (from > labelStart && from < at && line.at(from - 1).isLetter() && line.at(from).isLetter())
+            ++from;
+        return labelFigure(QStringView(line).mid(from, at - from)).has_value();
     };
     for (qsizetype i = 0; i < n;) {
         if (!isPlainDigit(line.at(i))) {
@@ -398,9 +447,10 @@ QList<MoneyMatchSpan> moneyMatchSpans(const QString &line, const NumberStyle &st
         const bool marked = wholeMarkBefore(line, start) >= 0 || wholeMarkAfter(line, end);
         // A measure named before it; a house number or a postcode of an
         // address line ("Jl. Merdeka No. 45", "Jakarta 10110").
-        if (!marked && (numberWordKinds(moneyWordBefore(line, start)) & unitBefore))
+        if (!marked && (numberWordKinds(moneyWordBefore(line, start)) & unitBefore) &&
+            !unitOfANumber(line, start))
             continue;
-        if (!marked && !grouped && onAddressLine())
+        if (!marked && !grouped && onAddressLine() && !figureLabelled(start))
             continue;
         if (!grouped) {
             if (run.size() > 7 || (run.size() > 1 && run.front() == u'0'))

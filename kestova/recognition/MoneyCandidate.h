@@ -51,6 +51,11 @@ struct MoneyMatchSpan {
 };
 QList<MoneyMatchSpan> moneyMatchSpans(const QString &line);
 
+// The line prints amounts and every one of them is no money by its shape
+// and the words beside it: opening hours, a date with a time, a measure
+// ("Open ma-za 7.30 - 18.00", "Datum 03.07.21 18.42").
+bool amountsShapedAsNoMoney(const QString &line);
+
 struct MoneyCandidateSpan {
     qint64 lineIndex = 0;
     double value = 0;

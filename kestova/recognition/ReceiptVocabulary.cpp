@@ -204,6 +204,7 @@ const QList<Group> &vocabularyGroups()
         {"sv", strong, Figure::charge, 0, "dricks"},
         {"sv", strong, Figure::rounding, 0, "avrundning öresavrundning oresavrundning"},
         {"sv", weak, Figure::count, 0, "antal"},
+        {"sv", modifier, std::nullopt, 0, "att"},
         {"sv", modifier, std::nullopt, flagIncludes, "varav"},
 
         // Polish.
@@ -1183,7 +1184,7 @@ unsigned numberWordKinds(QStringView lowerWord)
             // Measures before their number.
             {unitBefore, "litre litres liter liters litros litri litry ltr kg kgs gallons gal"},
             // The marks of a time of day, which also stand beside opening hours.
-            {hoursWord, "uhr am pm h hrs"},
+            {hoursWord | timeMark, "uhr am pm h hrs"},
             {timeLabel, "time zeit uhrzeit tijd heure ora hora tid godz godzina czas saat jam waktu klo kl "
                         "aika"},
             {dateLabel, "date datum data fecha tarih tanggal dato"},

@@ -184,6 +184,8 @@ enum NumberWordKind : unsigned {
     hoursWord = 16,
     // A word between the two ends of a range: "to", "bis", "a", "tot".
     rangeJoiner = 32,
+    // The mark of a time of day printed after it: "Uhr", "h", "am", "pm".
+    timeMark = 64,
 };
 // What a lower-cased word says of the numbers beside it (NumberWordKind
 // bits; 0 for any other word).

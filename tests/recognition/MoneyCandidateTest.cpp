@@ -160,6 +160,16 @@ TEST(MoneyCandidates, NumbersThatAreNoMoneyByTheirShape)
         {"Jl. Merdeka No. 45", rupiah, {}},
         {"Jakarta 10110", rupiah, {}},
         {"Jl. Merdeka 45   Rp 12.000", rupiah, {12000}},
+        // The unit of the number before is no label of the amount after it;
+        // a tax code after a price shaped like a time leaves it a price; a
+        // figure's label keeps its number on a line shaped like a town and
+        // its postcode.
+        {"GULA PASIR 1KG   2.85", cents, {2.85}},
+        {"BERAS 5 kg   25,00", commaCents, {25.00}},
+        {"MILO 400G   12.50 SR", cents, {12.50}},
+        {"TOTAL   21500", NumberStyle{false, true}, {21500}},
+        {"TUNAI   50000", NumberStyle{false, true}, {50000}},
+        {"Jakarta 12190", NumberStyle{false, true}, {}},
     };
     for (const Case &c : cases) {
         QList<double> values;
@@ -167,4 +177,14 @@ TEST(MoneyCandidates, NumbersThatAreNoMoneyByTheirShape)
             values.append(span.value);
         EXPECT_EQ(values, c.values) << c.line;
     }
+}
+
+TEST(MoneyCandidates, ALineWhoseEveryAmountIsNoMoney)
+{
+    EXPECT_TRUE(amountsShapedAsNoMoney(u"Open ma-za 7.30 - 18.00"_s));
+    EXPECT_TRUE(amountsShapedAsNoMoney(u"Datum 03.07.21 18.42"_s));
+    EXPECT_FALSE(amountsShapedAsNoMoney(u"Blumenerde 40,00 l   6,99"_s));
+    EXPECT_FALSE(amountsShapedAsNoMoney(u"Kaffee   2,60"_s));
+    // No amount at all says nothing.
+    EXPECT_FALSE(amountsShapedAsNoMoney(u"Kerkstraat 8"_s));
 }
