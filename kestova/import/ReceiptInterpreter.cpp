@@ -441,7 +441,6 @@ InvoiceLines invoiceLines(const ParsedReceipt &p, double amount)
                                            charge.label.isEmpty() ? QStringLiteral("Charge") : charge.label,
                                            1, cents(charge.amount) / 100.0});
     }
-    // A refund prints its figures negative: they are read by their size.
     // A refund prints its figures negative: they are read by their size (0
     // when not printed).
     const double printedSubtotal = p.subtotal && std::isfinite(*p.subtotal) ? std::abs(*p.subtotal) : 0.0;
