@@ -1036,6 +1036,9 @@ bool BlockReader::findBlock()
 void BlockReader::collectRows()
 {
     const qsizetype n = m_lines.size();
+    // Room for every line of the block at once: growing the list copies
+    // each row read so far, which ten thousand short rows feel.
+    m_rows.reserve(std::max<qsizetype>(m_blockEnd - m_begin, 0));
     // The rows, with the quantity-at-price lines that follow a row, or stand
     // between a name and its amount line ("BANANAS", "2 @ 0.65", "1.30").
     double running = 0;

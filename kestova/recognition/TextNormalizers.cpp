@@ -135,11 +135,22 @@ QString lowercased(const QString &text)
         upper |= static_cast<char16_t>(units[i] - u'A') < 26;
     }
     if (seen >= 0x80) {
-        QString lower = text.toLower();
         // A capital dotted I is Turkish: its small letter is a plain i ("NAKİT"
-        // is "nakit"), not an i with a combining dot.
-        if (text.contains(QChar(0x130)))
-            lower.replace(QStringLiteral(u"i\u0307"), QStringLiteral(u"i"));
+        // is "nakit"), not an i with a combining dot. The text between them is
+        // lower-cased piece by piece, in one pass over a line of many.
+        if (!text.contains(QChar(0x130)))
+            return text.toLower();
+        QString lower;
+        lower.reserve(n);
+        qsizetype from = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            if (units[i] != 0x130)
+                continue;
+            lower += QStringView(text).mid(from, i - from).toString().toLower();
+            lower += u'i';
+            from = i + 1;
+        }
+        lower += QStringView(text).mid(from).toString().toLower();
         return lower;
     }
     if (!upper)
