@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -203,6 +204,22 @@ std::optional<ColumnHeader> columnHeaderOf(const QString &lower)
     if (quantityAt >= 0 && priceAt >= 0)
         out.order = quantityAt < priceAt ? ColumnOrder::quantityFirst : ColumnOrder::priceFirst;
     return out;
+}
+
+// How many numbers a line prints, a run of digits and the marks inside it
+// ("7.30", "03.07.21") counting once.
+int numbersIn(const QString &line)
+{
+    int count = 0;
+    bool inside = false;
+    for (const QChar c : line) {
+        const bool digit = c.unicode() >= u'0' && c.unicode() <= u'9';
+        const bool mark = c == u'.' || c == u',' || c == u':';
+        if (digit && !inside)
+            ++count;
+        inside = digit || (inside && mark);
+    }
+    return count;
 }
 
 // A label of nothing but a unit's or a quantity's name, with or without its
@@ -742,7 +759,8 @@ void BlockReader::classify()
             }
             // Every amount of the line is a time, a date or a measure by its
             // shape: opening hours, a date with its time.
-            if (!cols->priced && !cols->code && amountsShapedAsNoMoney(m_lines[i])) {
+            if (!cols->priced && !cols->code && numbersIn(m_lines[i]) >= 2 &&
+                amountsShapedAsNoMoney(m_lines[i])) {
                 li.kind = LineKind::other;
                 if (m_trace)
                     mark(i, ItemTrace::Role::other, u"its numbers are times, dates or measures, not money"_s);
@@ -1209,7 +1227,7 @@ void BlockReader::collectRows()
                                          : u"no name, and its amount is the sum of the rows above"_s);
         }
         running += li.cols.amount;
-        m_rows.append(row);
+        m_rows.append(std::move(row));
         m_consumed.insert(i);
     }
     // Rows past the totals that show their own quantity and price, such as a
@@ -1230,7 +1248,7 @@ void BlockReader::collectRows()
             row.doubtful = true;
             if (m_trace)
                 row.addDoubt(u"a priced row below the totals"_s);
-            m_rows.append(row);
+            m_rows.append(std::move(row));
             m_consumed.insert(i);
         }
     }
