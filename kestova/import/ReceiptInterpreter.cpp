@@ -473,6 +473,7 @@ ReceiptRecords buildRecords(const ParsedReceipt &p, const RecordInputs &in)
     if (!p.lineItems.isEmpty()) {
         Invoice invoice;
         invoice.id = in.invoiceId;
+        invoice.purchaseTxnId = in.txId;
         invoice.number = p.invoiceNumber.value_or(in.invoiceNumberFallback);
         invoice.client = p.billedToOrg.value_or(p.billedToName.value_or(QStringLiteral("Client")));
         invoice.issueDate = date;

@@ -89,8 +89,9 @@ struct RecordInputs {
     std::optional<QString> printedCurrency;
 };
 
-// The transaction in "Processing" (and the invoice of an itemised receipt)
-// built from a settled parse whose merchant name is final.
+// The transaction in "Processing" (and the invoice of an itemised receipt,
+// marked as the purchase of that transaction) built from a settled parse
+// whose merchant name is final.
 ReceiptRecords buildRecords(const ParsedReceipt &parse, const RecordInputs &in);
 
 } // namespace kestova::ReceiptInterpreter

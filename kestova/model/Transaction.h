@@ -65,6 +65,17 @@ struct Transaction {
     std::optional<QMap<QString, double>> parsedConfidence;
     bool fmNeedsAttention = false;
 
+    // The amount as the receipt printed it: once converted, the amount it was
+    // converted from; until then the amount itself, whatever a reading
+    // before the conversion left in `originalAmount`.
+    double printedAmount() const { return currencyReviewed && originalAmount ? *originalAmount : amount; }
+    // The currency the receipt printed its amounts in; none for the
+    // workspace's own (shown in dollars).
+    std::optional<QString> printedCurrency() const
+    {
+        return originalCurrency ? originalCurrency : currencyCode;
+    }
+
     static Transaction fromJson(const QJsonObject &object, const JsonPath &path = {});
     static const JsonFields<Transaction> &jsonFields();
     QJsonObject toJson() const;

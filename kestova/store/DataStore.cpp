@@ -229,6 +229,7 @@ bool DataStore::commitInPlace(InPlaceWrites writes, AppData next)
         showToast(QStringLiteral("Not saved \u2014 ") + why, ToastKind::failure);
         return false;
     };
+    followReceiptInvoices(writes, next);
 
     // What each transaction write does, and how the ids' counts move.
     struct TxnEffect {

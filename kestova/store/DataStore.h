@@ -443,6 +443,10 @@ public:
     void seedDefaultBudgets();
     void saveInvoice(const Invoice &invoice, bool isNew);
     void deleteInvoice(const QString &id);
+    // The currency an invoice's amounts are in: for one made from a receipt,
+    // the currency the receipt printed (its transaction's); none (dollars)
+    // for the invoices the user writes.
+    std::optional<QString> invoiceCurrency(const Invoice &invoice) const;
     void clearAnalysisHistory();
     // Books a client invoice as paid: revenue transaction and "Paid" status.
     void markInvoicePaid(const Invoice &invoice);
@@ -767,6 +771,9 @@ private:
     }
     bool commitLedger(AppData next);
     bool commitInPlace(InPlaceWrites writes, AppData next);
+    // The invoices made from the receipts of transactions the writes change
+    // follow their total and date in `next`.
+    void followReceiptInvoices(const InPlaceWrites &writes, AppData &next) const;
     // The transactions at the map's places, each with its new merchant (and
     // with `clearAttention`, no longer asking for attention), as in-place
     // writes in ledger order.

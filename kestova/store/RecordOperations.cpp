@@ -102,8 +102,9 @@ void DataStore::markInvoicePaid(const Invoice &invoice)
     Invoice *stored = findById(m_data.invoices, invoice.id);
     if (!stored)
         return;
-    // Paying a paid invoice again would book its revenue twice.
-    if (stored->status == Invoice::Status::Paid)
+    // Paying a paid invoice again would book its revenue twice; a receipt's
+    // invoice documents a purchase, which brings in no revenue at all.
+    if (stored->status == Invoice::Status::Paid || stored->documentsPurchase())
         return;
     const QString today = dayKey(m_clock.now());
     Transaction revenue;
@@ -275,8 +276,9 @@ void DataStore::convertForeignReceipt(const QString &txnId, double rate)
     if (!at)
         return;
     const Transaction *found = &m_data.txns.at(*at);
-    // From the printed amount each time, so a second rate does not compound.
-    const double base = found->originalAmount.value_or(found->amount);
+    // From the printed amount each time, so a second rate does not compound;
+    // before the first, the amount as the readings and the user left it.
+    const double base = found->printedAmount();
     // A refused rate changes nothing and says nothing here: the rate
     // field's hint already tells why.
     const Conversion conversion = convertAmount(base, rate);
