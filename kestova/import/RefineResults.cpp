@@ -45,7 +45,8 @@ QString moneyOrDash(const std::optional<double> &value, const std::optional<QStr
 } // namespace
 
 Applied apply(const Transaction &before, const ParsedReceipt &reading, const QString &rawText,
-              const std::optional<QList<OCRToken>> &tokens, const std::function<QString()> &newId)
+              const std::optional<QList<OCRToken>> &tokens, const std::function<QString()> &newId,
+              const QString &today)
 {
     Applied out;
     Transaction &t = out.txn;
@@ -81,10 +82,11 @@ Applied apply(const Transaction &before, const ParsedReceipt &reading, const QSt
                 t.payments.append(PaymentTender{newId(), p.method, p.amount});
         }
     }
-    // Only a real day: any other text would drop the receipt out of every month.
+    // Only a real day: any other text would drop the receipt out of every
+    // month, and one later than tomorrow is a misread year.
     const std::optional<QString> day =
         reading.date ? ModelAnswer::validDay(reading.date->trimmed()) : std::nullopt;
-    if (unpinned("date") && day)
+    if (unpinned("date") && day && !ReceiptInterpreter::datedAhead(*day, today))
         t.date = *day;
     const QString note = ReceiptInterpreter::billedToNote(reading);
     if (unpinned("note") && !note.isEmpty())

@@ -1,6 +1,7 @@
 // An expense receipt read through to its records: the transaction and the
 // invoice made of its items tell one story (one date, one total, one
-// currency), and the invoice is marked as the purchase it documents.
+// currency), the invoice is marked as the purchase it documents, and nothing
+// the receipt does not price becomes an invoice line.
 #include "ImportSupport.h"
 
 #include "kestova/import/PurchaseInvoice.h"
@@ -44,6 +45,52 @@ QStringList linesOf(const Invoice &invoice)
 
 } // namespace
 
+// A receipt is never dated later than tomorrow: a date further on is a
+// misread year. The transaction and its invoice are dated today and the date
+// is marked for the user; a date the user confirmed for this receipt stands.
+TEST(ReceiptDateTest, ADateLaterThanTomorrowIsLeftForTheUser)
+{
+    struct Case {
+        const char *what;
+        std::optional<QString> read;
+        bool pinned;
+        QString date;
+        bool marked;
+    };
+    const Case cases[] = {
+        {"a misread year", u"2078-01-15"_s, false, u"2026-01-15"_s, true},
+        {"the day after tomorrow", u"2026-01-17"_s, false, u"2026-01-15"_s, true},
+        {"tomorrow (another time zone)", u"2026-01-16"_s, false, u"2026-01-16"_s, false},
+        {"last week", u"2026-01-08"_s, false, u"2026-01-08"_s, false},
+        {"no date printed", std::nullopt, false, u"2026-01-15"_s, false},
+        {"a date the user confirmed", u"2078-01-15"_s, true, u"2078-01-15"_s, false},
+    };
+    for (const Case &c : cases) {
+        ParsedReceipt p;
+        p.merchant = u"Timber Yard"_s;
+        p.amount = 31.84;
+        p.date = c.read;
+        p.fieldConfidence.insert(u"date"_s, 0.9);
+        p.lineItems = {item(u"Deck screws"_s, 2, 9.92), item(u"Wood stain"_s, 1, 12.00)};
+        RI::RecordInputs in = inputsOn(u"2026-01-15"_s);
+        if (c.pinned)
+            in.pinned.insert(u"date"_s);
+        const RI::ReceiptRecords r = RI::buildRecords(p, in);
+        EXPECT_EQ(r.txn.date, c.date) << c.what;
+        ASSERT_TRUE(r.invoice) << c.what;
+        EXPECT_EQ(r.invoice->issueDate, c.date) << c.what;
+        EXPECT_EQ(r.invoice->dueDate, c.date) << c.what;
+        EXPECT_EQ(r.invoice->paidDate, c.date) << c.what;
+        ASSERT_TRUE(r.txn.parsedConfidence) << c.what;
+        const double confidence = r.txn.parsedConfidence->value(u"date"_s);
+        EXPECT_EQ(confidence < 0.7, c.marked) << c.what << ": the date's attention mark";
+        ASSERT_TRUE(r.txn.originalParsedFields) << c.what;
+        // The snapshot holds what was taken from the receipt, which a date
+        // left for the user is not.
+        EXPECT_EQ(r.txn.originalParsedFields->date, c.marked ? std::nullopt : c.read) << c.what;
+    }
+}
+
 // The invoice of an itemised receipt documents the purchase that the
 // receipt's transaction books, and says which.
 TEST(ReceiptInvoiceTest, IsMarkedAsThePurchaseOfItsTransaction)
@@ -59,6 +106,42 @@ TEST(ReceiptInvoiceTest, IsMarkedAsThePurchaseOfItsTransaction)
     EXPECT_TRUE(r.invoice->documentsPurchase());
     EXPECT_EQ(r.txn.amount, -31.84);
     EXPECT_DOUBLE_EQ(r.invoice->total(), 31.84);
+}
+
+// A note kept under an item, or a header read as a row, prices nothing: the
+// transaction keeps it among its items, the invoice has no 0 × 0.00 line for
+// it.
+TEST(ReceiptInvoiceTest, LinesWithoutAnAmountMakeNoInvoiceLine)
+{
+    const ParsedLineItem note{std::nullopt, u"Keep this receipt for returns"_s, 0, 0, 0, true};
+    const ParsedLineItem header{std::nullopt, u"ITEM QTY PRICE"_s, 0, 0, 0, false};
+    const ParsedLineItem freeBag{std::nullopt, u"Paper bag"_s, 1, 0, 0, false};
+    struct Case {
+        const char *what;
+        QList<ParsedLineItem> rows;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"a note under an item", {item(u"Wall plugs"_s, 1, 4.50), note}, {u"1 x 4.50 Wall plugs"_s}},
+        {"a column header read as a row",
+         {header, item(u"Wall plugs"_s, 1, 4.50)},
+         {u"1 x 4.50 Wall plugs"_s}},
+        {"a row at no charge", {item(u"Wall plugs"_s, 1, 4.50), freeBag}, {u"1 x 4.50 Wall plugs"_s}},
+        {"a refund's row keeps its minus",
+         {item(u"Wall plugs"_s, 1, -4.50), note},
+         {u"1 x -4.50 Wall plugs"_s}},
+    };
+    for (const Case &c : cases) {
+        ParsedReceipt p;
+        p.lineItems = c.rows;
+        Invoice invoice;
+        invoice.items = RI::invoiceLines(p, 0).items;
+        EXPECT_EQ(linesOf(invoice).join(u" | "_s).toStdString(), c.lines.join(u" | "_s).toStdString())
+            << c.what;
+        p.merchant = u"Hardware Hub"_s;
+        const RI::ReceiptRecords r = RI::buildRecords(p, inputsOn(u"2026-01-15"_s));
+        EXPECT_EQ(r.txn.lineItems.size(), c.rows.size()) << c.what << ": the transaction keeps every row";
+    }
 }
 
 // When a later reading or the user changes the receipt's total or date, its
@@ -236,6 +319,24 @@ TEST_F(PurchaseReceiptTest, KeepingThePrintedAmountPutsTheInvoiceInTheHomeCurren
     EXPECT_EQ(store->invoiceCurrency(*invoice), std::nullopt) << "dollars, as the transaction now";
     EXPECT_DOUBLE_EQ(invoice->total(), 24.83);
     EXPECT_EQ(txn(id)->amount, -24.83);
+}
+
+// A receipt whose year was misread decades ahead: dated today, its date
+// marked, and its invoice neither issued nor paid in that year.
+TEST_F(PurchaseReceiptTest, AReceiptDatedDecadesAheadIsDatedTodayAndMarked)
+{
+    const Transaction *t =
+        importReceipt(u"ahead.pdf"_s, u"TIMBER YARD\nDate: 2078-01-12\nDeck screws   2   9.92   19.84\n"
+                                      "Wood stain   1   12.00   12.00\nTOTAL   31.84\nVISA\n"_s);
+    ASSERT_TRUE(t);
+    const QString today = dayKey(manualClock.now());
+    EXPECT_EQ(t->date, today);
+    ASSERT_TRUE(t->parsedConfidence);
+    EXPECT_LT(t->parsedConfidence->value(u"date"_s, 1.0), 0.7);
+    const Invoice *invoice = invoiceOf(t->id);
+    ASSERT_TRUE(invoice);
+    EXPECT_EQ(invoice->issueDate, today);
+    EXPECT_EQ(invoice->paidDate, today);
 }
 
 // Marking a receipt's invoice paid books no revenue: it was never a client's.
