@@ -17,6 +17,7 @@
 #include <QFileSystemWatcher>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <sys/stat.h>
 
@@ -487,6 +488,14 @@ void EncryptedFilePersistence::writeFinished(const std::optional<QString> &failu
 void EncryptedFilePersistence::waitForQueuedSaves()
 {
     m_saveQueue->waitForQueued();
+}
+
+void EncryptedFilePersistence::deliverSaveReports()
+{
+    // Each ended write posted its report to this object; those are the only
+    // calls delivered here.
+    if (thread() == QThread::currentThread())
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 int EncryptedFilePersistence::queuedSaveCount() const

@@ -187,4 +187,9 @@ void FileLedgerPersistence::waitForQueuedSaves()
     m_files->waitForQueuedSaves();
 }
 
+void FileLedgerPersistence::deliverSaveReports()
+{
+    m_files->deliverSaveReports();
+}
+
 } // namespace kestova

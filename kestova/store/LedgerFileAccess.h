@@ -104,6 +104,9 @@ public:
     // Blocks until every write handed over so far is on disk (the
     // application calls it before it ends).
     virtual void waitForQueuedSaves() {}
+    // Hands the save reports of writes that have ended, still waiting in
+    // the event queue, to the save report now. GUI thread.
+    virtual void deliverSaveReports() {}
 };
 
 } // namespace kestova
