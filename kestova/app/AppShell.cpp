@@ -6,12 +6,14 @@
 #include "kestova/app/BarButton.h"
 #include "kestova/app/CommandBar.h"
 #include "kestova/app/NavigationBar.h"
+#include "kestova/app/SaveFailureBar.h"
 #include "kestova/app/SearchField.h"
 #include "kestova/app/ShellRegistry.h"
 #include "kestova/app/UnreadableLedgerView.h"
 #include "kestova/components/Divider.h"
 #include "kestova/components/EditorSheet.h"
 #include "kestova/components/SheetFit.h"
+#include "kestova/components/StyledButton.h"
 #include "kestova/components/ToastView.h"
 #include "kestova/store/DataStore.h"
 #include "kestova/ui/theme/Palette.h"
@@ -163,6 +165,9 @@ AppShell::AppShell(DataStore &store, QWidget *parent, int avatarSize)
     column->addWidget(divider(this));
     column->addWidget(navigationRow);
     column->addWidget(divider(this));
+    // While saves fail, the bar says so above every screen until one succeeds.
+    m_saveFailureBar = new SaveFailureBar(store, this);
+    column->addWidget(m_saveFailureBar);
     column->addWidget(m_detailArea, 1);
 
     setKeyboardPath();
@@ -222,6 +227,8 @@ void AppShell::setKeyboardPath()
     const QList<QWidget *> order = barFocusOrder();
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
+    // The save bar's Retry, when shown, comes between the bars and the screen.
+    QWidget::setTabOrder(order.last(), m_saveFailureBar->retryButton());
 
     // Ctrl+1 … Ctrl+8 open the tabs' sections in bar order.
     const QList<Section> &tabs = NavigationBar::tabSections();
