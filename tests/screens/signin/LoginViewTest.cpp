@@ -80,7 +80,29 @@ protected:
         return sheet;
     }
 
+    // Grace Hopper's workspace in the store (her account, her name and a
+    // "Compilers" budget) and a backup of it under "backup secret"; the
+    // backup file's path.
+    QString graceWithBackup()
+    {
+        createAccount(QStringLiteral("Grace Hopper"), QStringLiteral("grace"),
+                      QStringLiteral("cobol forever"));
+        AppData ledger = AppData::empty();
+        ledger.settings.name = QStringLiteral("Grace Hopper");
+        ledger.budgets.append(Budget{QStringLiteral("Compilers"), 1200});
+        DataStoreTestAccess::setData(*store, ledger);
+        store->saveNow();
+        const std::optional<QByteArray> backup = store->exportBackup(QStringLiteral("backup secret"));
+        EXPECT_TRUE(backup);
+        const QString path = dir.filePath(QStringLiteral("kestova-backup.qlx"));
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(backup.value_or(QByteArray()));
+        return path;
+    }
+
     QString recoveryKey;
+    QTemporaryDir dir;
 };
 
 TEST_F(SignInKeyring, CreateWorkspaceLandsSignedInThenSignOutAndSignIn)
@@ -230,21 +252,7 @@ TEST_F(SignInKeyring, ALedgerThisEmptyKeyringCannotOpenIsSaidAndNoAccountIsMadeO
     // A workspace with its records and a backup of them; then the keyring
     // loses everything (no account, no recovery key, no ledger key).
     startStore();
-    createAccount(QStringLiteral("Grace Hopper"), QStringLiteral("grace"), QStringLiteral("cobol forever"));
-    AppData ledger = AppData::empty();
-    ledger.settings.name = QStringLiteral("Grace Hopper");
-    ledger.budgets.append(Budget{QStringLiteral("Compilers"), 1200});
-    DataStoreTestAccess::setData(*store, ledger);
-    store->saveNow();
-    const std::optional<QByteArray> backup = store->exportBackup(QStringLiteral("backup secret"));
-    ASSERT_TRUE(backup);
-    QTemporaryDir dir;
-    const QString backupPath = dir.filePath(QStringLiteral("kestova-backup.qlx"));
-    {
-        QFile out(backupPath);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(*backup);
-    }
+    const QString backupPath = graceWithBackup();
     const QString ledgerPath = files->activeLedgerURL();
     const auto bytesOf = [](const QString &path) {
         QFile file(path);
@@ -323,20 +331,7 @@ TEST_F(SignInKeyring, RestoreABackupMadeByTheStore)
 {
     // A workspace with an account and its own records, saved as a backup file.
     startStore();
-    createAccount(QStringLiteral("Grace Hopper"), QStringLiteral("grace"), QStringLiteral("cobol forever"));
-    AppData ledger = AppData::empty();
-    ledger.settings.name = QStringLiteral("Grace Hopper");
-    ledger.budgets.append(Budget{QStringLiteral("Compilers"), 1200});
-    DataStoreTestAccess::setData(*store, ledger);
-    const std::optional<QByteArray> backup = store->exportBackup(QStringLiteral("backup secret"));
-    ASSERT_TRUE(backup);
-    QTemporaryDir dir;
-    const QString backupPath = dir.filePath(QStringLiteral("kestova-backup.qlx"));
-    {
-        QFile out(backupPath);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(*backup);
-    }
+    const QString backupPath = graceWithBackup();
 
     // A fresh machine: no account, an empty ledger.
     auth->deleteAllKeychainItems();
