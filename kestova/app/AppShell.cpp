@@ -9,6 +9,7 @@
 #include "kestova/app/SaveFailureBar.h"
 #include "kestova/app/SearchField.h"
 #include "kestova/app/ShellRegistry.h"
+#include "kestova/app/SyncFolderNoticeBar.h"
 #include "kestova/app/UnreadableLedgerView.h"
 #include "kestova/components/Divider.h"
 #include "kestova/components/EditorSheet.h"
@@ -168,6 +169,8 @@ AppShell::AppShell(DataStore &store, QWidget *parent, int avatarSize)
     // While saves fail, the bar says so above every screen until one succeeds.
     m_saveFailureBar = new SaveFailureBar(store, this);
     column->addWidget(m_saveFailureBar);
+    // Said for as long as the sync folder is not in use, above every screen.
+    column->addWidget(new SyncFolderNoticeBar(store, this));
     column->addWidget(m_detailArea, 1);
 
     setKeyboardPath();
