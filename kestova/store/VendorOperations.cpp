@@ -521,9 +521,9 @@ int DataStore::mergeVendors(const QString &keptId, const QSet<QString> &tickedId
     }
     saveNow();
     scheduleInsightRefresh();
-    showToast(merged > 0 ? QStringLiteral("Merged ") + QString::number(merged + 1) +
-                               QStringLiteral(" vendors into ") + newName
-                         : QStringLiteral("Renamed to ") + newName);
+    confirmEdit(merged > 0 ? QStringLiteral("Merged ") + QString::number(merged + 1) +
+                                 QStringLiteral(" vendors into ") + newName
+                           : QStringLiteral("Renamed to ") + newName);
     return merged;
 }
 
