@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace kestova;
 
 namespace {
@@ -168,4 +170,90 @@ TEST(Transaction, FullRecordRoundTripsThroughText)
     changed = back;
     (*changed.rawOCRTokens)[0].box->h += 0.01;
     EXPECT_NE(changed, original);
+}
+
+// The out-of-line optionals behave as std::optional does, step for step;
+// copies share a value until one of them changes it.
+TEST(Transaction, OutOfLineOptionalsActAsOptionalsAndCopiesChangeAlone)
+{
+    SharedOptional<QString> shared;
+    std::optional<QString> plain;
+    const auto same = [&](const char *step) {
+        EXPECT_EQ(shared.has_value(), plain.has_value()) << step;
+        EXPECT_EQ(shared == plain, true) << step;
+        EXPECT_EQ(std::optional<QString>(shared), plain) << step;
+        EXPECT_EQ(shared.value_or(QStringLiteral("none")), plain.value_or(QStringLiteral("none"))) << step;
+    };
+    const std::pair<const char *, std::function<void()>> steps[] = {
+        {"absent", [] {}},
+        {"a text",
+         [&] {
+             shared = QStringLiteral("R-17");
+             plain = QStringLiteral("R-17");
+         }},
+        {"an empty text",
+         [&] {
+             shared = QString();
+             plain = QString();
+         }},
+        {"written through",
+         [&] {
+             *shared += QStringLiteral("x");
+             *plain += QStringLiteral("x");
+         }},
+        {"from an optional",
+         [&] {
+             shared = std::optional<QString>(QStringLiteral("USD"));
+             plain = QStringLiteral("USD");
+         }},
+        {"reset",
+         [&] {
+             shared.reset();
+             plain.reset();
+         }},
+        {"emplaced",
+         [&] {
+             shared.emplace(3, QLatin1Char('z'));
+             plain.emplace(3, QLatin1Char('z'));
+         }},
+        {"set absent",
+         [&] {
+             shared = std::nullopt;
+             plain = std::nullopt;
+         }},
+    };
+    for (const auto &[step, apply] : steps) {
+        apply();
+        same(step);
+    }
+    EXPECT_THROW(static_cast<void>(shared.value()), std::bad_optional_access);
+
+    // A copy shares the value and changes alone, however it is changed.
+    Transaction original = test::fullTransaction(QStringLiteral("T-1"));
+    const Transaction before = original;
+    Transaction copy = original;
+    copy.originalParsedFields->merchant = QStringLiteral("Other");
+    (*copy.rawOCRTokens)[0].text = QStringLiteral("Other");
+    copy.rawOCRText = QStringLiteral("other text");
+    copy.parsedConfidence->insert(QStringLiteral("merchant"), 0.1);
+    copy.currencyCode.reset();
+    EXPECT_EQ(original, before);
+    EXPECT_NE(copy.originalParsedFields, original.originalParsedFields);
+    EXPECT_NE(copy.rawOCRTokens, original.rawOCRTokens);
+    EXPECT_NE(copy.rawOCRText, original.rawOCRText);
+    EXPECT_NE(copy.parsedConfidence, original.parsedConfidence);
+    EXPECT_NE(copy.currencyCode, original.currencyCode);
+    // Reading through a copy changes nothing.
+    const Transaction &reader = original;
+    EXPECT_EQ(*reader.rawOCRText, *before.rawOCRText);
+    EXPECT_EQ(Transaction(original).toJson(), before.toJson());
+}
+
+// What a receipt adds lives out of line: the ledger's list moves a small
+// record when a transaction in its middle goes (a 200,000-transaction list
+// moved over a kilobyte per transaction).
+TEST(Transaction, ARecordIsSmallEnoughToMoveCheaply)
+{
+    EXPECT_LE(sizeof(Transaction), 450u);
+    EXPECT_TRUE(QTypeInfo<Transaction>::isRelocatable);
 }
