@@ -8,6 +8,7 @@
 #include "kestova/app/NavigationBar.h"
 #include "kestova/app/SearchField.h"
 #include "kestova/app/ShellRegistry.h"
+#include "kestova/app/SyncFolderNoticeBar.h"
 #include "kestova/app/UnreadableLedgerView.h"
 #include "kestova/components/Divider.h"
 #include "kestova/components/EditorSheet.h"
@@ -163,6 +164,8 @@ AppShell::AppShell(DataStore &store, QWidget *parent, int avatarSize)
     column->addWidget(divider(this));
     column->addWidget(navigationRow);
     column->addWidget(divider(this));
+    // Said for as long as the sync folder is not in use, above every screen.
+    column->addWidget(new SyncFolderNoticeBar(store, this));
     column->addWidget(m_detailArea, 1);
 
     setKeyboardPath();

@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -33,6 +34,9 @@ namespace {
 const QByteArray okReply = QByteArrayLiteral("ok\n");
 // How long the primary waits for a connected launch to finish its message.
 constexpr int readTimeoutMs = 3000;
+// How long a launch waits for a socket to take its connection: one that
+// ended refuses at once, a running copy takes it at once unless swamped.
+constexpr int probeTimeoutMs = 1000;
 
 QByteArray encode(const QStringList &files)
 {
@@ -80,7 +84,10 @@ SingleInstance::Paths SingleInstance::defaultPaths()
     return {data + QStringLiteral("/.instance.lock"), runtime + QStringLiteral("/kestova.socket")};
 }
 
-SingleInstance::SingleInstance(Paths paths, QObject *parent) : QObject(parent), m_paths(std::move(paths)) {}
+SingleInstance::SingleInstance(Paths paths, QObject *parent, Clock *clock)
+    : QObject(parent), m_paths(std::move(paths)), m_clock(clock ? clock : &Clock::shared())
+{
+}
 
 SingleInstance::~SingleInstance()
 {
@@ -118,21 +125,50 @@ SingleInstance::Role SingleInstance::start(const QStringList &files, std::chrono
     case Taken::failed:
         return Role::Unavailable;
     }
+    // A free lock with an answering socket: the copy that listens lost its
+    // lock with its folder (moved or removed while it ran) and has not taken
+    // it again yet. It runs the application; this launch lets go and hands
+    // over, never replacing its socket.
+    if (socketAnswers()) {
+        releaseLock();
+        return handOver(files, patience) ? Role::HandedOver : Role::Unreachable;
+    }
     if (!listen()) {
         // Without a socket a later launch cannot hand over, but this one
         // still owns the ledger.
         qWarning("Kestova: cannot listen on %s", qPrintable(m_paths.socket));
     }
+    watchLock();
     return Role::Primary;
 }
 
 SingleInstance::Taken SingleInstance::takeLock(const QString &folder)
+{
+    int fd = -1;
+    const Taken taken = lockFile(folder, fd);
+    if (taken != Taken::mine)
+        return taken;
+    m_lockFd = fd;
+    return recordHolder(folder) ? Taken::mine : Taken::failed;
+}
+
+SingleInstance::Taken SingleInstance::lockFile(const QString &folder, int &lockFd)
 {
     const QByteArray path = QFile::encodeName(m_paths.lockFile);
     const auto notAFile = [this](mode_t mode) {
         m_problem = QStringLiteral("Kestova cannot start because its lock file %1 is %2, not a file. Remove "
                                    "it and start Kestova again.")
                         .arg(QDir::toNativeSeparators(m_paths.lockFile), kindOfFile(mode));
+        return Taken::failed;
+    };
+    // A second name of another file: writing the lock would truncate and
+    // overwrite that file and take its access from others.
+    const auto sharedFile = [this](nlink_t names) {
+        m_problem = QStringLiteral("Kestova cannot start because its lock file %1 is a hard link to another "
+                                   "file (it has %2 names), not a file of its own. Remove it and start "
+                                   "Kestova again.")
+                        .arg(QDir::toNativeSeparators(m_paths.lockFile))
+                        .arg(qulonglong(names));
         return Taken::failed;
     };
     // A launch that gives up its lock on a full disk removes the file; one
@@ -157,6 +193,10 @@ SingleInstance::Taken SingleInstance::takeLock(const QString &folder)
             fail(folder, QString::fromLocal8Bit(std::strerror(error)));
             return Taken::failed;
         }
+        if (opened.st_nlink > 1) {
+            ::close(fd);
+            return sharedFile(opened.st_nlink);
+        }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;
             ::close(fd);
@@ -171,11 +211,16 @@ SingleInstance::Taken SingleInstance::takeLock(const QString &folder)
             ::close(fd);
             continue;
         }
-        m_lockFd = fd;
+        // Linked elsewhere while this launch opened it.
+        if (named.st_nlink > 1) {
+            ::close(fd);
+            return sharedFile(named.st_nlink);
+        }
         // Left readable by others by an earlier version.
         if ((opened.st_mode & (S_IRWXG | S_IRWXO)) != 0)
             ::fchmod(fd, S_IRUSR | S_IWUSR);
-        return recordHolder(folder) ? Taken::mine : Taken::failed;
+        lockFd = fd;
+        return Taken::mine;
     }
     fail(folder, QStringLiteral("its lock file kept being replaced"));
     return Taken::failed;
@@ -187,17 +232,7 @@ bool SingleInstance::recordHolder(const QString &folder)
     // (read-only, or full) would fail every save, so the run stops here.
     int error = ::access(QFile::encodeName(folder).constData(), W_OK) == 0 ? 0 : errno;
     if (error == 0) {
-        // Who holds it, for a person who looks; no launch reads it.
-        const QByteArray holder = QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
-                                  QCoreApplication::applicationName().toUtf8() + '\n' +
-                                  QSysInfo::machineHostName().toUtf8() + '\n';
-        if (::ftruncate(m_lockFd, 0) != 0) {
-            error = errno;
-        } else {
-            const ssize_t written = ::pwrite(m_lockFd, holder.constData(), size_t(holder.size()), 0);
-            if (written != ssize_t(holder.size()))
-                error = written < 0 ? errno : ENOSPC;
-        }
+        error = writeHolder(m_lockFd);
         if (error != 0) {
             // Removed while held, so no launch takes a file this one could
             // not write.
@@ -209,6 +244,86 @@ bool SingleInstance::recordHolder(const QString &folder)
     releaseLock();
     fail(folder, QString::fromLocal8Bit(std::strerror(error)));
     return false;
+}
+
+int SingleInstance::writeHolder(int fd)
+{
+    // Who holds it, for a person who looks; no launch reads it.
+    const QByteArray holder = QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+                              QCoreApplication::applicationName().toUtf8() + '\n' +
+                              QSysInfo::machineHostName().toUtf8() + '\n';
+    if (::ftruncate(fd, 0) != 0)
+        return errno;
+    const ssize_t written = ::pwrite(fd, holder.constData(), size_t(holder.size()), 0);
+    if (written != ssize_t(holder.size()))
+        return written < 0 ? errno : ENOSPC;
+    return 0;
+}
+
+bool SingleInstance::lockNameMoved() const
+{
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(m_lockFd, &held) != 0)
+        return false;
+    return ::lstat(QFile::encodeName(m_paths.lockFile).constData(), &named) != 0 ||
+           named.st_dev != held.st_dev || named.st_ino != held.st_ino;
+}
+
+void SingleInstance::keepLock()
+{
+    m_retake.cancel();
+    m_retake = {};
+    if (m_lockFd < 0)
+        return;
+    if (lockNameMoved()) {
+        const QString folder = QFileInfo(m_paths.lockFile).absolutePath();
+        // The problem words are for a launch that fails; a retake that does
+        // not succeed now tries again at the next change or hand-over.
+        const QString problem = m_problem;
+        int fd = -1;
+        if (nelka::PrivateFiles::makeFolder(folder).isEmpty() && lockFile(folder, fd) == Taken::mine) {
+            // The file that went is let go only once the new one is held.
+            ::close(m_lockFd);
+            m_lockFd = fd;
+            writeHolder(m_lockFd);
+            // A folder that was renamed is still watched under its old name:
+            // the folder there now is watched in its place.
+            if (m_watcher)
+                m_watcher->removePath(folder);
+        }
+        m_problem = problem;
+        // Held by another for now (a launch about to hand over, or a copy
+        // elsewhere): tried again in a moment.
+        if (lockNameMoved())
+            m_retake = m_clock->after(retakeDelay, this, [this] { keepLock(); });
+    }
+    watchLock();
+}
+
+void SingleInstance::watchLock()
+{
+    if (!m_watcher) {
+        m_watcher = new QFileSystemWatcher(this);
+        connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &SingleInstance::lockFolderChanged);
+    }
+    // The folder tells of its lock's removal and of its own; its parent of
+    // the folder's being renamed, which the folder's own watch does not. A
+    // folder that went is dropped from the watch; the one made again is
+    // watched from here on.
+    const QFileInfo folder(QFileInfo(m_paths.lockFile).absolutePath());
+    for (const QString &path : {folder.absoluteFilePath(), folder.absolutePath()}) {
+        if (!m_watcher->directories().contains(path) && QFileInfo(path).isDir())
+            m_watcher->addPath(path);
+    }
+}
+
+void SingleInstance::lockFolderChanged()
+{
+    // Most changes are the ledger's own saves beside the lock.
+    if (m_lockFd < 0 || m_retake.isActive() || !lockNameMoved())
+        return;
+    m_retake = m_clock->after(retakeDelay, this, [this] { keepLock(); });
 }
 
 void SingleInstance::releaseLock()
@@ -231,8 +346,8 @@ bool SingleInstance::listen()
     nelka::PrivateFiles::makeFolder(QFileInfo(m_paths.socket).absolutePath());
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    // The lock is ours: a socket file still there was left by a copy that
-    // did not end cleanly.
+    // The lock is ours and nothing answers there (start() asked): a socket
+    // file still there was left by a copy that did not end cleanly.
     QLocalServer::removeServer(m_paths.socket);
     if (!m_server->listen(m_paths.socket))
         return false;
@@ -240,8 +355,24 @@ bool SingleInstance::listen()
     return true;
 }
 
+bool SingleInstance::socketAnswers() const
+{
+    QLocalSocket probe;
+    probe.connectToServer(m_paths.socket);
+    if (probe.waitForConnected(probeTimeoutMs)) {
+        probe.abort();
+        return true;
+    }
+    // Refused, or no socket there: nobody listens. Only a copy too busy to
+    // take the connection in time runs out of it, and it runs all the same.
+    return probe.error() == QLocalSocket::SocketTimeoutError;
+}
+
 void SingleInstance::serve()
 {
+    // A launch reaches this copy when its lock looks free to the launch, or
+    // to be told of files: either way the lock is checked now.
+    keepLock();
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         // A launch that connects and says nothing is dropped.

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "kestova/services/Clock.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <chrono>
 
+class QFileSystemWatcher;
 class QLocalServer;
 
 namespace kestova {
@@ -20,6 +23,14 @@ namespace kestova {
 // lock means another copy: what the file says (a process id, a host) never
 // does, so a copy that was killed, or one that ran as pid 1 in a sandbox of
 // its own, never keeps the next one from starting. The file is never read.
+//
+// The lock stays beside the ledger, whose writers it keeps apart (also two
+// computers sharing the home folder). When its folder is moved or removed
+// while the copy runs, the lock would go with it: the running copy notices
+// (a watch on the folder, and every launch that reaches it) and takes the
+// lock again at its name, re-making the folder. Until it has, a launch that
+// finds the lock free but the socket answering hands over to the copy
+// behind it: a socket that answers is never removed.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -47,12 +58,24 @@ public:
     static constexpr qint64 maxMessageBytes = 256 * 1024;
     static constexpr int maxFiles = 1000;
 
-    explicit SingleInstance(Paths paths, QObject *parent = nullptr);
+    // The lock is taken again this long after its file went: a removal of
+    // the folder (which takes a moment) is over by then and not undone.
+    static constexpr Clock::Duration retakeDelay{1000};
+
+    // `clock` defaults to Clock::shared().
+    explicit SingleInstance(Paths paths, QObject *parent = nullptr, Clock *clock = nullptr);
     ~SingleInstance() override;
 
     // Becomes the primary, or hands `files` (absolute paths) to the running
     // copy, giving it up to `patience` to start listening and answer.
     Role start(const QStringList &files, std::chrono::milliseconds patience = std::chrono::seconds(3));
+
+    // On the primary: when the lock's name no longer leads to the file this
+    // process holds (moved, removed, replaced), takes it again there. Run
+    // by the folder's watch (after retakeDelay) and by every hand-over;
+    // public so tests can drive it.
+    void keepLock();
+    bool hasPendingRetake() const { return m_retake.isActive(); }
 
     // For Unavailable: what went wrong, with the folder and the system's
     // reason.
@@ -77,10 +100,21 @@ private:
     };
 
     bool listen();
+    // Whether a running copy listens on the socket (one that ended left a
+    // file that refuses the connection).
+    bool socketAnswers() const;
     Taken takeLock(const QString &folder);
+    // Opens and locks the file at the lock's name: `fd` holds it when mine.
+    Taken lockFile(const QString &folder, int &fd);
     // Records this process in the lock it holds; false (with problem())
     // when the folder or the file cannot be written.
     bool recordHolder(const QString &folder);
+    // Writes who holds the lock into `fd`; 0 or the errno value.
+    static int writeHolder(int fd);
+    // The lock's name leads elsewhere than the file this process holds.
+    bool lockNameMoved() const;
+    void watchLock();
+    void lockFolderChanged();
     void releaseLock();
     void fail(const QString &folder, const QString &reason);
     bool handOver(const QStringList &files, std::chrono::milliseconds patience);
@@ -91,6 +125,9 @@ private:
     // The open lock file while this process holds its lock, else -1.
     int m_lockFd = -1;
     QLocalServer *m_server = nullptr;
+    Clock *m_clock;
+    QFileSystemWatcher *m_watcher = nullptr;
+    Clock::Handle m_retake;
 };
 
 } // namespace kestova

@@ -1,5 +1,7 @@
 #include "kestova/app/WindowPlacement.h"
 
+#include "kestova/services/Preferences.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMetaObject>
@@ -151,7 +153,8 @@ void restore(QWidget *window, const QString &key, QSize preferred, QSize minimum
 
 void save(const QWidget *window, const QString &key)
 {
-    QSettings().setValue(key, window->saveGeometry());
+    // A place not remembered costs nothing worth a message.
+    Preferences::set(key, window->saveGeometry());
 }
 
 } // namespace kestova::WindowPlacement

@@ -15,8 +15,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QPointer>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTimeZone>
 
 #include <sys/stat.h>
 
@@ -107,7 +109,7 @@ bool EncryptedFilePersistence::syncEnabled()
 
 QString EncryptedFilePersistence::activeLedgerURL() const
 {
-    if (syncEnabled()) {
+    if (syncEnabled() && !localCopyInUse()) {
         const QString cloud = cloudLedgerURL();
         if (!cloud.isEmpty())
             return cloud;
@@ -119,7 +121,39 @@ bool EncryptedFilePersistence::ledgerFileExists() const
 {
     if (QFileInfo::exists(localLedgerURL()))
         return true;
-    return syncEnabled() && cloudLedgerExists();
+    // With sync on, the ledger is in the sync folder: one that is not there
+    // now hides it rather than proves there is none, and an empty workspace
+    // must not be shown (and saved) in its place.
+    return syncEnabled() && (cloudLedgerExists() || syncFolderAway());
+}
+
+bool EncryptedFilePersistence::syncFolderAway() const
+{
+    return syncEnabled() && !cloudDocumentsURL();
+}
+
+bool EncryptedFilePersistence::localCopyInUse() const
+{
+    return syncEnabled() && QSettings().contains(localCopyInUseKey);
+}
+
+void EncryptedFilePersistence::beginLocalCopyInUse()
+{
+    if (QSettings().contains(localCopyInUseKey))
+        return;
+    const QString stamp = ledgerStamp(localLedgerURL());
+    Preferences::set(localCopyInUseKey, stamp.isEmpty() ? QStringLiteral("none") : stamp);
+}
+
+void EncryptedFilePersistence::endLocalCopyInUse()
+{
+    if (QSettings().contains(localCopyInUseKey))
+        Preferences::remove(localCopyInUseKey);
+}
+
+QString EncryptedFilePersistence::localCopyBase() const
+{
+    return QSettings().value(localCopyInUseKey).toString();
 }
 
 QStringList EncryptedFilePersistence::hexByteStrings(const QByteArray &bytes)
@@ -397,6 +431,10 @@ void EncryptedFilePersistence::saveToAllLocationsPlaintext(Encoder encode, Write
 
 void EncryptedFilePersistence::submitWrite(Encoder encode, QStringList targets, WriteDone done)
 {
+    // The local file as it was before the sync folder went is what tells,
+    // once it is back, whether edits were made here meanwhile.
+    if (syncFolderAway() && targets.contains(localLedgerURL()))
+        beginLocalCopyInUse();
     QString cloudPath = cloudLedgerURL();
     if (cloudPath.isEmpty() || !targets.contains(cloudPath))
         cloudPath.clear();
@@ -522,6 +560,7 @@ std::optional<QString> EncryptedFilePersistence::deleteLedgerFiles()
 bool EncryptedFilePersistence::deleteLedgerKey()
 {
     const bool removed = m_shared->secrets->remove(ledgerKeyAccount);
+    endLocalCopyInUse();
     Preferences::set(syncEnabledKey, false);
     return removed;
 }
@@ -538,6 +577,105 @@ bool EncryptedFilePersistence::keepLedgerCopy()
         return false;
     // Written whole or not at all, so an earlier copy survives a failed write.
     return !writeAtomically(path + replacedLedgerSuffix, source.bytes, path == cloudLedgerURL());
+}
+
+// ---------------------------------------------------------------------------
+// The two copies after the sync folder was away
+
+QString EncryptedFilePersistence::ledgerStamp(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    // A write replaces the file: a new place on the disk, a new time.
+    return QStringLiteral("%1 %2 %3")
+        .arg(qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec)
+        .arg(qulonglong(st.st_ino))
+        .arg(qint64(st.st_size));
+}
+
+std::optional<QDateTime> EncryptedFilePersistence::stampTime(const QString &stamp)
+{
+    bool ok = false;
+    const qint64 ns = QStringView(stamp).left(stamp.indexOf(QLatin1Char(' '))).toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(ns / 1000000, QTimeZone::utc());
+}
+
+LedgerCopies EncryptedFilePersistence::readBothCopies()
+{
+    waitForQueuedSaves();
+    LedgerCopies copies;
+    std::optional<QByteArray> key = ledgerKey(*m_shared->secrets, false);
+    const auto open = [&key](const QString &path) -> std::optional<QByteArray> {
+        const auto sealed = readWhole(path);
+        if (!key || !sealed || sealed->size() < LedgerCipher::overhead)
+            return std::nullopt;
+        return LedgerCipher::open(*sealed, *key);
+    };
+    const QString local = localLedgerURL();
+    copies.localStamp = ledgerStamp(local);
+    copies.local = open(local);
+    const QString cloud = cloudLedgerURL();
+    if (!cloud.isEmpty()) {
+        copies.syncedStamp = ledgerStamp(cloud);
+        copies.syncedThere = !copies.syncedStamp.isEmpty();
+        copies.syncedIsOwnWrite = cloudFileIsOwnWrite(cloud);
+        copies.synced = open(cloud);
+    }
+    if (key)
+        LedgerCipher::wipe(*key);
+    return copies;
+}
+
+void EncryptedFilePersistence::saveToSyncedLocation(const AppData &data, WriteDone done)
+{
+    const QString cloud = cloudLedgerURL();
+    if (cloud.isEmpty()) {
+        if (done)
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [done] { done(QStringLiteral("the sync folder is not available")); }, Qt::QueuedConnection);
+        return;
+    }
+    QPointer<EncryptedFilePersistence> self(this);
+    submitWrite(ledgerEncoder(data), {cloud},
+                [self, done = std::move(done)](const std::optional<QString> &failure) {
+                    if (self && !failure)
+                        self->m_cloudReady = true;
+                    if (done)
+                        done(failure);
+                });
+}
+
+void EncryptedFilePersistence::syncedCopyShown()
+{
+    const QString cloud = cloudLedgerURL();
+    if (!cloud.isEmpty() && QFileInfo(cloud).isFile())
+        m_lastLoadedCloudModDate = QFileInfo(cloud).lastModified().toUTC();
+}
+
+void EncryptedFilePersistence::keepSyncedCopyAs(const QString &path, WriteDone done)
+{
+    const QString cloud = cloudLedgerURL();
+    {
+        // A job of its own: no later save may take its place in the queue.
+        std::lock_guard lock(m_shared->mutex);
+        ++m_shared->jobs;
+    }
+    m_saveQueue->submit([cloud, path, done = std::move(done)] {
+        std::optional<QString> failure;
+        const BoundedFile::Result source = BoundedFile::read(cloud, BoundedFile::Kind::Ledger);
+        if (cloud.isEmpty() || !source.ok())
+            failure = QStringLiteral("the sync folder's copy %1 could not be read")
+                          .arg(QDir::toNativeSeparators(cloud));
+        else
+            failure = writeAtomically(path, source.bytes);
+        if (done)
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [done, failure] { done(failure); }, Qt::QueuedConnection);
+    });
 }
 
 // ---------------------------------------------------------------------------

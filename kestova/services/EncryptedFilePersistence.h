@@ -2,6 +2,7 @@
 
 #include "kestova/services/Clock.h"
 #include "kestova/services/LedgerCipher.h"
+#include "kestova/services/LedgerCopies.h"
 #include "kestova/services/PersistenceService.h"
 
 #include <QByteArray>
@@ -42,6 +43,9 @@ public:
     static inline const QString syncEnabledKey = QStringLiteral("icloud_sync_enabled");
     // Path of the user's sync folder; the sync copy lives in its "Documents".
     static inline const QString syncFolderKey = QStringLiteral("sync_folder_path");
+    // Set while this computer's copy is in use in place of the sync folder's
+    // (see localCopyInUse()): the local file's stamp when that began.
+    static inline const QString localCopyInUseKey = QStringLiteral("sync_local_copy_in_use");
 
     static inline const QString ledgerKeyAccount = QStringLiteral("ledger-key");
     static inline const QString ledgerFileName = QStringLiteral("ledger.enc");
@@ -127,6 +131,41 @@ public:
     // Writes queued and not finished. While non-zero, the files do not yet
     // hold the latest ledger, so a reload from disk would lose edits.
     int queuedSaveCount() const;
+
+    // --- The sync folder away. ---
+    // Sync is on but its folder is not there to use (a drive not connected,
+    // a folder renamed or removed).
+    bool syncFolderAway() const;
+    // With sync on, this computer's copy is the active ledger file from the
+    // first write to it while the sync folder is away until the two copies
+    // are settled (endLocalCopyInUse()), also across restarts and after
+    // the folder is back: the edits made meanwhile are read from there,
+    // never hidden behind the sync folder's copy.
+    bool localCopyInUse() const;
+    // Notes the local file as it is now (once per time away); every write
+    // to the local file while sync is on and its folder away does first.
+    void beginLocalCopyInUse();
+    void endLocalCopyInUse();
+    // The local file's stamp when its use began ("none": there was none).
+    QString localCopyBase() const;
+    // What tells one write of the file at `path` from another (its place on
+    // the disk, size and time); empty when there is no file. Any thread.
+    static QString ledgerStamp(const QString &path);
+    // The moment the file at `path` was last written, from a stamp.
+    static std::optional<QDateTime> stampTime(const QString &stamp);
+    // Both copies, after the writes queued so far. Any thread but the save
+    // queue's.
+    LedgerCopies readBothCopies();
+    // Copies the synced ledger's bytes, as they are once the writes queued
+    // so far are done, to `path` (written whole, 0600). `done` hears on the
+    // application's thread none once it is there, else why not.
+    void keepSyncedCopyAs(const QString &path, WriteDone done);
+    // Queues the write of `data` to the sync copy whatever the save rule or
+    // the copy in use; once it is on disk the copy is ready to be saved to.
+    void saveToSyncedLocation(const AppData &data, WriteDone done);
+    // The sync copy on disk is the one the store holds: its watch does not
+    // announce it as new.
+    void syncedCopyShown();
 
     // Removes both ledger files and the ledger key and turns sync off.
     void deleteAllData();

@@ -106,7 +106,8 @@ QCoro::Task<> DataStore::importWatchdogLoop(std::shared_ptr<bool> cancelled)
 
 QCoro::Task<> DataStore::runIdleAnalysisIfDue()
 {
-    if (!m_loggedIn)
+    // Not on this computer's copy while it stands in for the sync folder's.
+    if (!m_loggedIn || m_syncFolderAway)
         co_return;
     const QDateTime now = m_clock.now();
     // At most one idle analysis per day of the user's own calendar.

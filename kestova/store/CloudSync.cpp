@@ -38,8 +38,15 @@ void DataStore::restoreFromCloud()
 
 void DataStore::pullFromCloudIfEnabled()
 {
-    if (syncEnabled() && m_fileAccess)
-        m_fileAccess->startCloudDownloadIfNeeded();
+    if (!syncEnabled() || !m_fileAccess)
+        return;
+    // While this computer's copy is in use the folder's is never simply
+    // taken: the two are settled once the folder is back.
+    if (m_fileAccess->localCopyInUse() || m_fileAccess->syncFolderAway()) {
+        lookForSyncFolder();
+        return;
+    }
+    m_fileAccess->startCloudDownloadIfNeeded();
 }
 
 void DataStore::setCloudSync(bool enabled)
@@ -48,8 +55,10 @@ void DataStore::setCloudSync(bool enabled)
         return;
     if (!enabled) {
         // A synced copy that does not open is never copied over the local
-        // ledger; the user hears that the local one was kept.
-        const bool copied = m_fileAccess->copyCloudLedgerToLocal();
+        // ledger; the user hears that the local one was kept. Neither is one
+        // over this computer's copy while that is in use in its place (it
+        // holds the edits made while the folder was away).
+        const bool copied = m_fileAccess->localCopyInUse() || m_fileAccess->copyCloudLedgerToLocal();
         setSyncEnabled(false);
         m_fileAccess->stopCloudMonitoring();
         if (!mutateData([](AppData &data) { data.settings.iCloudSync = false; }))
@@ -157,6 +166,12 @@ std::optional<QString> DataStore::setSyncFolder(const QString &path)
 
 void DataStore::handleCloudFileChanged()
 {
+    // This computer's copy is in use: the folder's copy is settled with it,
+    // never loaded over it.
+    if (m_fileAccess && m_fileAccess->localCopyInUse()) {
+        noteSyncFolder();
+        return;
+    }
     setLastSyncDate(m_clock.now());
     if (!m_fileAccess)
         return;

@@ -113,14 +113,21 @@ bool DataStore::syncEnabled()
 void DataStore::setSyncEnabled(bool on)
 {
     const bool was = syncEnabled();
+    // A copy in use in place of the sync folder's belongs to one time sync
+    // was on: off, this computer's copy is simply the ledger.
+    if (!on && m_fileAccess)
+        m_fileAccess->endLocalCopyInUse();
     Preferences::set(syncEnabledKey, on);
+    if (!on)
+        noteSyncFolder();
     if (was != on)
         emit syncEnabledChanged();
 }
 
 QString DataStore::ledgerPlace() const
 {
-    return syncEnabled() && m_fileAccess && m_fileAccess->cloudAccountPresent()
+    return syncEnabled() && m_fileAccess && m_fileAccess->cloudAccountPresent() &&
+                   !m_fileAccess->localCopyInUse()
                ? QStringLiteral("in the sync folder")
                : QStringLiteral("on this computer");
 }
@@ -453,6 +460,9 @@ QString DataStore::ledgerLocation() const
 
 void DataStore::saveFinished(const std::optional<QString> &failure)
 {
+    // The notice says when the copy in use was last saved.
+    if (m_syncFolderAway)
+        emit syncFolderNoticeChanged();
     if (!failure) {
         if (m_saveError) {
             m_saveError.reset();

@@ -357,6 +357,43 @@ public:
         QStringLiteral("This sync folder holds a ledger this computer cannot open.");
     // The folder chosen for sync (preference "sync_folder_path"), or empty.
     static QString syncFolder();
+
+    // ---- the sync folder away ----
+    // With sync on, this computer's copy is in use in place of the sync
+    // folder's: the folder was not there (a drive not connected, a folder
+    // renamed or removed) at the start or at a save. It lasts, across
+    // restarts too, until the folder is back and the two copies are settled:
+    // the one holding what the other lacks is kept, and where both changed
+    // since they last agreed, this computer's (with the edits made on it
+    // meanwhile) is kept and the sync folder's is set aside (syncConflict()).
+    bool syncFolderAway() const { return m_syncFolderAway; }
+    // Why the copies could not be settled though the folder is back (its
+    // copy does not open, or could not be written); none otherwise.
+    const std::optional<QString> &syncReturnProblem() const { return m_syncReturnProblem; }
+    // The copy in use meanwhile, and when it was last written (none: never).
+    QString localCopyPath() const;
+    std::optional<QDateTime> localCopySavedAt() const;
+    struct SyncConflict {
+        // Where the sync folder's copy was set aside, unchanged.
+        QString keptAside;
+        // Where it was, now holding this computer's copy.
+        QString syncedLedger;
+        std::optional<QDateTime> asideWritten;
+    };
+    // Both copies had changed when the folder came back; said until dismissed.
+    const std::optional<SyncConflict> &syncConflict() const { return m_syncConflict; }
+    void dismissSyncConflict();
+    // Looks for the sync folder now and, when it is back, settles the copies
+    // (also after a copy that could not be settled).
+    void lookForSyncFolder();
+    // While it is away, the folder is looked for this often.
+    static constexpr Clock::Duration syncFolderLookInterval{5000};
+    static inline const QString syncBackToast =
+        QStringLiteral("The sync folder is back — its copy of your ledger is shown");
+    static inline const QString syncBackAlikeToast =
+        QStringLiteral("The sync folder is back — both copies of your ledger were alike");
+    static inline const QString syncBackWithEditsToast =
+        QStringLiteral("The sync folder is back — the edits made on this computer meanwhile are saved in it");
     // Chooses the sync folder: an existing folder this user can write, and
     // only while sync is off. None when stored, else why not (not shown).
     std::optional<QString> setSyncFolder(const QString &path);
@@ -681,6 +718,10 @@ signals:
     void editRefused(const QString &message);
     // The sync switch was turned on or off.
     void syncEnabledChanged();
+    // The sync folder went away or came back, the copy in use was saved, or
+    // the copies were settled (syncFolderAway(), syncReturnProblem(),
+    // syncConflict(), localCopySavedAt()).
+    void syncFolderNoticeChanged();
     // The cached figures and cards were dropped (ledger, month or day changed).
     void metricsChanged();
 
@@ -816,6 +857,19 @@ private:
     QCoro::Task<> writeRestoredLedger();
     // The load reached a result that may be saved over; never undone.
     void resolveLoad();
+    // Whether the sync folder is there: when it has gone, nothing more is
+    // written to it and this computer's copy comes into use; while it is
+    // away it is looked for again; once it is back the copies are settled.
+    void noteSyncFolder();
+    QCoro::Task<> settleSyncedCopies();
+    struct SyncReturnReading;
+    static QFuture<SyncReturnReading> readCopiesOnWorker(std::shared_ptr<LedgerFileAccess> access,
+                                                         QString base);
+    void setSyncFolderAway(bool away);
+    // The copies could not be settled; said until the user tries again.
+    void stallSyncReturn(const QString &why);
+    // The copy in use is the sync folder's again.
+    void syncFolderSettled();
     enum class LoadOutcome { applied, nothingRead, superseded };
     // One read of the ledger file, applied unless the load was resolved or
     // the ledger written while it ran (that change wins).
@@ -930,6 +984,14 @@ private:
     RefineLearnedSteps m_refineLearnedSteps;
     // The last key or pointer press; none yet.
     QDateTime m_lastInputAt;
+    bool m_syncFolderAway = false;
+    bool m_syncSettling = false;
+    // The copies could not be settled: they are tried again when the user
+    // asks, or once the folder has gone and come back.
+    bool m_syncSettleStalled = false;
+    std::optional<QString> m_syncReturnProblem;
+    std::optional<SyncConflict> m_syncConflict;
+    Clock::Handle m_syncFolderLook;
 };
 
 } // namespace kestova

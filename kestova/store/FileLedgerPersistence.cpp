@@ -6,7 +6,9 @@
 #include <QFuture>
 #include <QPromise>
 
+#include <QDir>
 #include <QFileInfo>
+#include <QSettings>
 #include <QThread>
 #include <qcoro/qcorofuture.h>
 
@@ -185,6 +187,98 @@ bool FileLedgerPersistence::keepLedgerCopy()
 void FileLedgerPersistence::waitForQueuedSaves()
 {
     m_files->waitForQueuedSaves();
+}
+
+bool FileLedgerPersistence::syncFolderAway()
+{
+    return m_files->syncFolderAway();
+}
+
+bool FileLedgerPersistence::localCopyInUse()
+{
+    return m_files->localCopyInUse();
+}
+
+void FileLedgerPersistence::beginLocalCopyInUse()
+{
+    m_files->beginLocalCopyInUse();
+}
+
+void FileLedgerPersistence::endLocalCopyInUse()
+{
+    m_files->endLocalCopyInUse();
+}
+
+QString FileLedgerPersistence::localCopyBase()
+{
+    return m_files->localCopyBase();
+}
+
+QString FileLedgerPersistence::localLedgerStamp()
+{
+    return EncryptedFilePersistence::ledgerStamp(m_files->localLedgerURL());
+}
+
+std::optional<QDateTime> FileLedgerPersistence::stampTime(const QString &stamp)
+{
+    return EncryptedFilePersistence::stampTime(stamp);
+}
+
+QString FileLedgerPersistence::localLedgerPath()
+{
+    return m_files->localLedgerURL();
+}
+
+QString FileLedgerPersistence::syncedLedgerPath()
+{
+    // Where the copy lives in the chosen folder, also while it is away.
+    const QString root = QSettings().value(EncryptedFilePersistence::syncFolderKey).toString();
+    return root.isEmpty()
+               ? QString()
+               : QDir(root).filePath(QStringLiteral("Documents/") + EncryptedFilePersistence::ledgerFileName);
+}
+
+LedgerCopies FileLedgerPersistence::readBothCopies()
+{
+    return m_files->readBothCopies();
+}
+
+namespace {
+
+// One write of the file persistence, awaited.
+QCoro::Task<std::optional<QString>>
+awaitFileWrite(std::function<void(EncryptedFilePersistence::WriteDone)> start)
+{
+    auto promise = std::make_shared<QPromise<std::optional<QString>>>();
+    QFuture<std::optional<QString>> written = promise->future();
+    promise->start();
+    start([promise](const std::optional<QString> &failure) {
+        promise->addResult(failure);
+        promise->finish();
+    });
+    co_return co_await written;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> FileLedgerPersistence::keepSyncedCopyAs(QString path)
+{
+    return awaitFileWrite([files = m_files, path](EncryptedFilePersistence::WriteDone done) {
+        files->keepSyncedCopyAs(path, std::move(done));
+    });
+}
+
+QCoro::Task<std::optional<QString>> FileLedgerPersistence::writeToSyncedLedger(AppData data)
+{
+    return awaitFileWrite(
+        [files = m_files, data = std::move(data)](EncryptedFilePersistence::WriteDone done) {
+            files->saveToSyncedLocation(data, std::move(done));
+        });
+}
+
+void FileLedgerPersistence::syncedCopyShown()
+{
+    m_files->syncedCopyShown();
 }
 
 } // namespace kestova

@@ -50,6 +50,20 @@ public:
     bool keepLedgerCopy() override;
     void waitForQueuedSaves() override;
 
+    bool syncFolderAway() override;
+    bool localCopyInUse() override;
+    void beginLocalCopyInUse() override;
+    void endLocalCopyInUse() override;
+    QString localCopyBase() override;
+    QString localLedgerStamp() override;
+    std::optional<QDateTime> stampTime(const QString &stamp) override;
+    QString localLedgerPath() override;
+    QString syncedLedgerPath() override;
+    LedgerCopies readBothCopies() override;
+    QCoro::Task<std::optional<QString>> keepSyncedCopyAs(QString path) override;
+    QCoro::Task<std::optional<QString>> writeToSyncedLedger(AppData data) override;
+    void syncedCopyShown() override;
+
 private:
     std::shared_ptr<EncryptedFilePersistence> m_files;
 };

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "kestova/model/AppData.h"
+#include "kestova/services/LedgerCopies.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -104,6 +106,42 @@ public:
     // Blocks until every write handed over so far is on disk (the
     // application calls it before it ends).
     virtual void waitForQueuedSaves() {}
+
+    // ---- While the sync folder is away ----
+    // Sync is on but its folder is not there to use (a drive not connected,
+    // a folder renamed or removed).
+    virtual bool syncFolderAway() { return false; }
+    // With sync on, this computer's copy is in use in place of the sync
+    // folder's: from the first write to it while the folder was away until
+    // the two are settled, across restarts. load() reads it meanwhile.
+    virtual bool localCopyInUse() { return false; }
+    // Notes the local copy as it is now, once per time away.
+    virtual void beginLocalCopyInUse() {}
+    virtual void endLocalCopyInUse() {}
+    // What told the local file's write apart when its use began ("none":
+    // there was no file), and what tells it apart now (empty: none).
+    virtual QString localCopyBase() { return {}; }
+    virtual QString localLedgerStamp() { return {}; }
+    // When the file a stamp names was written.
+    virtual std::optional<QDateTime> stampTime(const QString &) { return std::nullopt; }
+    virtual QString localLedgerPath() { return {}; }
+    virtual QString syncedLedgerPath() { return {}; }
+    // Both copies once the writes handed over so far are on disk. Any thread.
+    virtual LedgerCopies readBothCopies() { return {}; }
+    // Copies the sync folder's ledger file, as the queued writes leave it,
+    // to `path`; none once it is whole there, else why not.
+    virtual QCoro::Task<std::optional<QString>> keepSyncedCopyAs(QString)
+    {
+        co_return QStringLiteral("there is no sync folder");
+    }
+    // Writes the ledger to the sync folder's copy, whatever copy is in use;
+    // once it is on disk saves may go there. None then, else why not.
+    virtual QCoro::Task<std::optional<QString>> writeToSyncedLedger(AppData)
+    {
+        co_return QStringLiteral("there is no sync folder");
+    }
+    // The store holds the sync folder's copy as it is on disk now.
+    virtual void syncedCopyShown() {}
 };
 
 } // namespace kestova

@@ -2,8 +2,7 @@
 #include "kestova/store/DataStore.h"
 
 #include "kestova/model/LedgerDate.h"
-
-#include <QSettings>
+#include "kestova/services/Preferences.h"
 
 namespace kestova {
 
@@ -29,7 +28,7 @@ void DataStore::showNextMonth()
 void DataStore::navigate(Section to)
 {
     setSection(to);
-    QSettings().setValue(lastSectionKey, rawValue(to));
+    Preferences::set(lastSectionKey, rawValue(to));
     m_lastActivityDate = m_clock.now();
 }
 

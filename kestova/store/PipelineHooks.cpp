@@ -108,7 +108,9 @@ ParsedFieldSnapshot heldValues(const Transaction &t)
 void DataStore::runIdleAnalysis()
 {
     // A ledger that is not open is not analysed (nothing could be kept).
-    if (!m_loadResolved)
+    // Neither is this computer's copy while it stands in for the sync
+    // folder's: only the user's own edits may set it apart from that one.
+    if (!m_loadResolved || m_syncFolderAway)
         return;
     // Not while the user or the import is at work on the receipts: an open
     // editor would save over the tidied transaction. Asked again shortly.

@@ -14,14 +14,17 @@ void DataStore::saveNow()
 {
     // Until the start-up load is resolved the file may hold a ledger we could
     // not read; saving the empty one over it would lose it.
-    if (m_loadResolved)
-        m_persistence->save(m_snapshots.take(m_data));
+    if (!m_loadResolved)
+        return;
+    noteSyncFolder();
+    m_persistence->save(m_snapshots.take(m_data));
 }
 
 QCoro::Task<bool> DataStore::saveNowAndWait()
 {
     if (!m_loadResolved)
         co_return false;
+    noteSyncFolder();
     const std::optional<QString> failure = co_await m_persistence->saveAndWait(m_snapshots.take(m_data));
     co_return !failure.has_value();
 }

@@ -5,6 +5,7 @@
 #include "kestova/learning/NelkaGraduation.h"
 #include "kestova/services/AuthService.h"
 #include "kestova/services/PersistenceService.h"
+#include "kestova/services/Preferences.h"
 #include "kestova/store/LedgerFileAccess.h"
 
 #include "nelka/PrivateFiles.h"
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -84,7 +84,7 @@ void DataStore::signOut()
     m_importWatchdogTask.cancel();
     m_importWatchdogTask = {};
     m_lastActivityDate = m_clock.now();
-    QSettings().remove(lastSectionKey);
+    Preferences::remove(lastSectionKey);
     setLoggedIn(false);
     setSection(Section::overview);
 }

@@ -116,6 +116,10 @@ QCoro::Task<DataStore::LoadOutcome> DataStore::readAndApply()
 QCoro::Task<> DataStore::startupLoad()
 {
     QPointer<DataStore> self(this);
+    // A sync folder that is not there is said before anything is read, and
+    // this computer's copy, as it stands, is noted before anything is
+    // written to it.
+    noteSyncFolder();
     const LoadOutcome outcome = co_await readAndApply();
     if (!self)
         co_return;
@@ -148,7 +152,11 @@ QCoro::Task<> DataStore::startupLoad()
 
 void DataStore::finishStartup()
 {
-    if (syncEnabled())
+    // While this computer's copy is in use, the folder is not watched: it is
+    // looked for, and the copies are settled once it is back.
+    if (syncEnabled() && m_fileAccess && m_fileAccess->localCopyInUse())
+        noteSyncFolder();
+    else if (syncEnabled())
         startCloudMonitoring();
     scheduleInsightRefresh(insightRefreshDelay);
 }
@@ -203,7 +211,8 @@ void DataStore::applyPreparedLedger(PreparedLedger ledger)
         saveNow();
     ReceiptReader::removeUnfinishedCopies();
 
-    if (syncEnabled())
+    // Read from the sync folder, not from this computer's copy in its place.
+    if (syncEnabled() && !m_syncFolderAway)
         setLastSyncDate(m_clock.now());
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "kestova/app/KestovaApp.h"
+#include "kestova/app/RootView.h"
+#include "kestova/components/SheetFit.h"
 #include "kestova/services/EncryptedFilePersistence.h"
 #include "kestova/services/SecretStore.h"
 #include "kestova/store/DataStore.h"
@@ -11,6 +13,7 @@
 #include "store/StoreFakes.h"
 
 #include <QFile>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +45,20 @@ inline void editWithoutSaving(DataStore &store, const QString &merchant)
     });
     store.scheduleCommit();
     ASSERT_TRUE(store.hasPendingCommit());
+}
+
+// The window as a screen of `size` shows it: the root view at that size,
+// exposed, its sheets fitted to that screen (SheetFit::setScreenArea(nullptr)
+// undoes it).
+inline std::unique_ptr<RootView> showRootAt(DataStore &store, QSize size)
+{
+    const QRect area(QPoint(0, 0), size);
+    SheetFit::setScreenArea([area](const QWidget *) { return area; });
+    auto root = std::make_unique<RootView>(store);
+    root->resize(size);
+    root->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+    return root;
 }
 
 inline QString merchantOnDisk(std::shared_ptr<SecretStore> secrets, Clock &clock)

@@ -10,12 +10,14 @@
 
 #include "AppTestSupport.h"
 #include "ChildProcess.h"
+#include "common/FileContents.h"
 #include "common/WriteFailures.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QLockFile>
 #include <QPainter>
 #include <QScopeGuard>
@@ -101,6 +103,20 @@ QString screensConfig(const QTemporaryDir &dir, const QList<std::tuple<QString, 
 SingleInstance::Paths instancePaths(const QTemporaryDir &dir)
 {
     return {dir.filePath(QStringLiteral("instance.lock")), dir.filePath(QStringLiteral("kestova.socket"))};
+}
+
+// A second launch of the program from `workingDir` (Child.HandsOverToTheRunningCopy),
+// run to its end while this process serves it; it ends well once it handed
+// its files over.
+void secondLaunchHandsOver(const SingleInstance::Paths &paths, const QString &workingDir)
+{
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("KESTOVA_CHILD_LOCK"), paths.lockFile);
+    env.insert(QStringLiteral("KESTOVA_CHILD_SOCKET"), paths.socket);
+    const auto second = startChild(QStringLiteral("Child.HandsOverToTheRunningCopy"),
+                                   QStringLiteral("handover"), env, workingDir);
+    ASSERT_TRUE(spinUntil([&] { return second->state() == QProcess::NotRunning; }, 60000));
+    EXPECT_EQ(second->exitCode(), 0) << second->readAllStandardOutput().constData();
 }
 
 // While another process holds the lock, whatever its file says, a launch
@@ -319,13 +335,7 @@ TEST(DesktopProcess, ASecondLaunchHandsItsFilesOverAndLeavesOneWindow)
         app.activate(files);
     });
 
-    QProcessEnvironment env;
-    env.insert(QStringLiteral("KESTOVA_CHILD_LOCK"), paths.lockFile);
-    env.insert(QStringLiteral("KESTOVA_CHILD_SOCKET"), paths.socket);
-    const auto second = startChild(QStringLiteral("Child.HandsOverToTheRunningCopy"),
-                                   QStringLiteral("handover"), env, dir.path());
-    ASSERT_TRUE(spinUntil([&] { return second->state() == QProcess::NotRunning; }, 60000));
-    EXPECT_EQ(second->exitCode(), 0) << second->readAllStandardOutput().constData();
+    secondLaunchHandsOver(paths, dir.path());
     // Paths arrive absolute, resolved in the second launch's folder.
     EXPECT_EQ(received,
               (QStringList{dir.filePath(QStringLiteral("receipt.pdf")), QStringLiteral("/tmp/a b.png")}));
@@ -556,9 +566,10 @@ TEST(DesktopProcess, ALockIsAnotherCopyOnlyWhileAProcessHoldsIt)
     }
 }
 
-// A folder, a named pipe, a socket or a link (dangling or not) where the
-// lock belongs is refused at once in words: never waited on, never followed.
-TEST(DesktopProcess, WhatIsNoFileInTheLocksPlaceIsRefusedInWords)
+// A folder, a named pipe, a socket, a link (dangling or not) or a second
+// name of another file where the lock belongs is refused at once in words:
+// never waited on, never followed, never written through.
+TEST(DesktopProcess, WhatIsNoFileOfItsOwnInTheLocksPlaceIsRefusedInWords)
 {
     using namespace std::chrono_literals;
     QTemporaryDir dir;
@@ -566,15 +577,29 @@ TEST(DesktopProcess, WhatIsNoFileInTheLocksPlaceIsRefusedInWords)
     const SingleInstance::Paths paths = instancePaths(dir);
     const QByteArray lock = QFile::encodeName(paths.lockFile);
     const QString outside = dir.filePath(QStringLiteral("outside"));
+    const QByteArray notes = "the user's notes";
+    // The user's file that the hard link names too, readable by others.
+    const auto plantOutside = [&] {
+        QFile file(outside);
+        return file.open(QIODevice::WriteOnly) && file.write(notes) == notes.size() &&
+               file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                   QFile::ReadOther);
+    };
     QLocalServer listening;
     const struct {
         const char *what;
         std::function<bool()> plant;
+        bool outsideIsThere;
     } cases[] = {
-        {"a folder", [&] { return ::mkdir(lock.constData(), 0700) == 0; }},
-        {"a named pipe", [&] { return ::mkfifo(lock.constData(), 0600) == 0; }},
-        {"a socket", [&] { return listening.listen(paths.lockFile); }},
-        {"a link", [&] { return QFile::link(outside, paths.lockFile); }},
+        {"a folder", [&] { return ::mkdir(lock.constData(), 0700) == 0; }, false},
+        {"a named pipe", [&] { return ::mkfifo(lock.constData(), 0600) == 0; }, false},
+        {"a socket", [&] { return listening.listen(paths.lockFile); }, false},
+        {"a link", [&] { return QFile::link(outside, paths.lockFile); }, false},
+        {"a hard link",
+         [&] {
+             return plantOutside() && ::link(QFile::encodeName(outside).constData(), lock.constData()) == 0;
+         },
+         true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -583,11 +608,88 @@ TEST(DesktopProcess, WhatIsNoFileInTheLocksPlaceIsRefusedInWords)
         EXPECT_EQ(launch.start({}, 0ms), SingleInstance::Role::Unavailable);
         EXPECT_TRUE(launch.problem().contains(paths.lockFile)) << launch.problem().toStdString();
         EXPECT_TRUE(launch.problem().contains(QLatin1String(c.what))) << launch.problem().toStdString();
-        EXPECT_FALSE(QFileInfo::exists(outside));
+        if (c.outsideIsThere) {
+            EXPECT_EQ(readFile(outside), notes);
+            EXPECT_EQ(fileMode(outside), 0644);
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(outside));
+        }
         EXPECT_FALSE(QFileInfo::exists(paths.socket)) << "listening without the lock";
         listening.close();
         QDir().rmdir(paths.lockFile);
         QFile::remove(paths.lockFile);
+        QFile::remove(outside);
+    }
+}
+
+namespace {
+
+// Whether a process (this one included, through another opening) holds the
+// lock at `path`.
+bool lockIsHeld(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
+} // namespace
+
+// The running copy's lock lives beside its ledger. Moved or removed with its
+// folder while the copy runs, it is taken again at its name; a launch that
+// comes first finds the lock free but the copy's socket answering, and hands
+// over to it rather than replacing the socket and running beside it.
+TEST(DesktopProcess, ARunningCopyKeepsItsLockAndSocketWhenItsFolderGoes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("data/Kestova"));
+    const SingleInstance::Paths paths{folder + QStringLiteral("/.instance.lock"),
+                                      dir.filePath(QStringLiteral("kestova.socket"))};
+    ManualClock clock;
+    SingleInstance first(paths, nullptr, &clock);
+    ASSERT_EQ(first.start({}), SingleInstance::Role::Primary);
+    QStringList received;
+    QObject::connect(&first, &SingleInstance::activated, [&](const QStringList &files) { received = files; });
+    const auto holderIsThisProcess = [&] {
+        qint64 pid = 0;
+        QString host;
+        QString application;
+        return QLockFile(paths.lockFile).getLockInfo(&pid, &host, &application) &&
+               pid == QCoreApplication::applicationPid();
+    };
+
+    {
+        SCOPED_TRACE("moved away: taken again once the move is over");
+        ASSERT_TRUE(QDir().rename(folder, folder + QStringLiteral(".moved")));
+        ASSERT_TRUE(spinUntil([&] { return first.hasPendingRetake(); }));
+        EXPECT_FALSE(lockIsHeld(paths.lockFile));
+        clock.advance(SingleInstance::retakeDelay);
+        EXPECT_TRUE(lockIsHeld(paths.lockFile));
+        EXPECT_TRUE(holderIsThisProcess());
+        // The file that went was let go.
+        EXPECT_FALSE(lockIsHeld(folder + QStringLiteral(".moved/.instance.lock")));
+    }
+    {
+        SCOPED_TRACE("removed: a launch before the retake hands over");
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+        ASSERT_TRUE(spinUntil([&] { return first.hasPendingRetake(); }));
+        secondLaunchHandsOver(paths, dir.path());
+        EXPECT_EQ(received.value(0), dir.filePath(QStringLiteral("receipt.pdf")));
+        // The hand-over itself made this copy take its lock again.
+        EXPECT_FALSE(first.hasPendingRetake());
+        EXPECT_TRUE(lockIsHeld(paths.lockFile));
+        EXPECT_TRUE(holderIsThisProcess());
+        // Its socket is the one still listening.
+        received.clear();
+        QLocalSocket again;
+        again.connectToServer(paths.socket);
+        ASSERT_TRUE(again.waitForConnected(1000));
+        again.write("{\"files\":[\"/tmp/later.pdf\"]}\n");
+        EXPECT_TRUE(spinUntil([&] { return received == QStringList{QStringLiteral("/tmp/later.pdf")}; }));
     }
 }
 

@@ -1,3 +1,4 @@
+#include "AppTestSupport.h"
 #include "common/ReviewScreenshot.h"
 #include "services_auth/AuthTestSupport.h"
 #include "store/StoreFakes.h"
@@ -60,12 +61,7 @@ protected:
 
     AppShell &showShell(QSize size = reviewLarge)
     {
-        const QRect area(QPoint(0, 0), size);
-        SheetFit::setScreenArea([area](const QWidget *) { return area; });
-        root = std::make_unique<RootView>(*store);
-        root->resize(size);
-        root->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+        root = showRootAt(*store, size);
         return *root->shell();
     }
 

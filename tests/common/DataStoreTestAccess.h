@@ -17,6 +17,12 @@ public:
         return store.mutateData(std::forward<Fn>(fn));
     }
     static void setData(DataStore &store, AppData data) { store.setData(std::move(data)); }
+    // As when the sync folder came back and both copies had changed.
+    static void setSyncConflict(DataStore &store, DataStore::SyncConflict conflict)
+    {
+        store.m_syncConflict = std::move(conflict);
+        emit store.syncFolderNoticeChanged();
+    }
     // The store's transaction index with its name keys, as its writes have
     // left it.
     static const TransactionIndex &transactionIndex(const DataStore &store) { return store.txnKeyIndex(); }

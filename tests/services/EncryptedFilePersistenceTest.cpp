@@ -6,6 +6,7 @@
 
 #include "RandomFailure.h"
 #include "common/FileContents.h"
+#include "common/RecordedFolderFlushes.h"
 #include "common/TestSupport.h"
 
 #include <QCoreApplication>
@@ -48,6 +49,7 @@ protected:
         QSettings settings;
         settings.remove(EncryptedFilePersistence::syncEnabledKey);
         settings.remove(EncryptedFilePersistence::syncFolderKey);
+        settings.remove(EncryptedFilePersistence::localCopyInUseKey);
         ASSERT_TRUE(syncRoot.isValid());
         secrets = std::make_shared<InMemorySecretStore>();
         persistence = std::make_unique<EncryptedFilePersistence>(secrets, &clock);
@@ -592,70 +594,26 @@ TEST_F(PersistenceFixture, ALinkWhereTheLedgerOrItsSyncFolderBelongsIsRefusedAnd
     }
 }
 
-namespace {
-
-// The folders flushed, each with what `flushWatched` held at that moment.
-struct FlushLog {
-    std::mutex mutex;
-    QString watched;
-    QList<std::pair<QString, QByteArray>> flushes;
-    int failWith = 0;
-};
-
-FlushLog &flushLog()
-{
-    static FlushLog log;
-    return log;
-}
-
-int recordFolderFlush(int folder)
-{
-    FlushLog &log = flushLog();
-    std::lock_guard lock(log.mutex);
-    const QString path = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(folder)).symLinkTarget();
-    log.flushes.append({path, test::readFile(log.watched)});
-    return log.failWith;
-}
-
-} // namespace
-
 // A name made by a rename lasts a power cut only with its folder on the disk:
 // the ledger (local and synced), the kept copy and the settings file each
 // have their folder flushed once the new file holds the name, and a flush
 // that fails is a write that failed.
 TEST_F(PersistenceFixture, EveryFileReplacedByARenameHasItsFolderFlushedAndAFailedFlushFailsIt)
 {
-    const DurableFile::FolderFlush system = DurableFile::setFolderFlushForTesting(recordFolderFlush);
-    const auto restore = qScopeGuard([system] { DurableFile::setFolderFlushForTesting(system); });
-    FlushLog &log = flushLog();
-    // Whether the folder of `path` was flushed while `path` held what it holds now.
-    const auto flushedAfter = [&](const QString &path, const std::function<void()> &write) {
-        {
-            std::lock_guard lock(log.mutex);
-            log.watched = path;
-            log.flushes.clear();
-        }
-        write();
-        const QByteArray now = test::readFile(path);
-        std::lock_guard lock(log.mutex);
-        return !now.isEmpty() && log.flushes.contains({QFileInfo(path).canonicalPath(), now});
-    };
+    test::RecordedFolderFlushes flushes;
     useSyncFolder(false);
-    EXPECT_TRUE(flushedAfter(localFile(), [&] { saveAndWait("{\"v\":1}"); }));
-    EXPECT_TRUE(flushedAfter(cloudFile(), [&] {
+    EXPECT_TRUE(flushes.flushedAfter(localFile(), [&] { saveAndWait("{\"v\":1}"); }));
+    EXPECT_TRUE(flushes.flushedAfter(cloudFile(), [&] {
         persistence->saveToAllLocationsPlaintext(text("{\"v\":2}"));
         persistence->waitForQueuedSaves();
     }));
-    EXPECT_TRUE(flushedAfter(localFile() + EncryptedFilePersistence::replacedLedgerSuffix,
-                             [&] { EXPECT_TRUE(persistence->keepLedgerCopy()); }));
+    EXPECT_TRUE(flushes.flushedAfter(localFile() + EncryptedFilePersistence::replacedLedgerSuffix,
+                                     [&] { EXPECT_TRUE(persistence->keepLedgerCopy()); }));
     const QString settings = QSettings().fileName();
     QSettings().setValue(EncryptedFilePersistence::syncEnabledKey, true);
-    EXPECT_TRUE(flushedAfter(settings, [&] { persistence->deleteLedgerKey(); }));
+    EXPECT_TRUE(flushes.flushedAfter(settings, [&] { persistence->deleteLedgerKey(); }));
 
-    {
-        std::lock_guard lock(log.mutex);
-        log.failWith = EIO;
-    }
+    flushes.failWith(EIO);
     std::optional<QString> reported;
     persistence->setSaveReport(
         [&](const std::optional<QString> &failure) { reported = failure.value_or(QString()); });
@@ -663,6 +621,4 @@ TEST_F(PersistenceFixture, EveryFileReplacedByARenameHasItsFolderFlushedAndAFail
     ASSERT_TRUE(test::spinUntil([&] { return reported.has_value(); }));
     EXPECT_TRUE(reported->contains(QStringLiteral("flushed"))) << reported->toStdString();
     EXPECT_FALSE(persistence->keepLedgerCopy());
-    std::lock_guard lock(log.mutex);
-    log.failWith = 0;
 }

@@ -44,6 +44,7 @@ protected:
         QSettings settings;
         settings.remove(EncryptedFilePersistence::syncEnabledKey);
         settings.remove(EncryptedFilePersistence::syncFolderKey);
+        settings.remove(EncryptedFilePersistence::localCopyInUseKey);
         secrets = std::make_shared<InMemorySecretStore>();
         persistence = std::make_unique<EncryptedFilePersistence>(secrets, &clock);
         QFile::remove(persistence->localLedgerURL());

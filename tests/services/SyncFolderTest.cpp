@@ -56,6 +56,7 @@ protected:
         QSettings settings;
         settings.setValue(EncryptedFilePersistence::syncFolderKey, root.path());
         settings.setValue(EncryptedFilePersistence::syncEnabledKey, true);
+        settings.remove(EncryptedFilePersistence::localCopyInUseKey);
         net = std::make_shared<FakeNetwork>();
         secrets = std::make_shared<InMemorySecretStore>();
         persistence = std::make_unique<EncryptedFilePersistence>(secrets, &clock);

@@ -114,6 +114,12 @@ public:
         return ledgerCopyKept;
     }
 
+    bool syncFolderAway() override { return folderAway; }
+    bool localCopyInUse() override { return copyInUse; }
+    void beginLocalCopyInUse() override { copyInUse = true; }
+    void endLocalCopyInUse() override { copyInUse = false; }
+    QString localLedgerPath() override { return ledgerPath; }
+
     QList<AppData> saved;
     // Whether the ledger file could be kept as ".bak" before a restore.
     bool ledgerCopyKept = true;
@@ -128,6 +134,9 @@ public:
     QList<AppData> savedToActive;
     std::optional<QString> activeWriteFailure;
     QString ledgerPath = QStringLiteral("/data/Kestova/ledger.enc");
+    // The sync folder is not there; this computer's copy is in use.
+    bool folderAway = false;
+    bool copyInUse = false;
     int copiesToLocal = 0;
     int downloadRequests = 0;
     int monitoringStops = 0;

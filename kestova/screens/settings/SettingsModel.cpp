@@ -38,8 +38,9 @@ SettingsModel::SettingsModel(DataStore &store, AuthService &auth, ScreenContext 
         emit settingsChanged();
         emit changed();
     });
-    for (auto signal : {&DataStore::networkAvailableChanged, &DataStore::lastSyncDateChanged,
-                        &DataStore::syncFolderChanged, &DataStore::syncEnabledChanged})
+    for (auto signal :
+         {&DataStore::networkAvailableChanged, &DataStore::lastSyncDateChanged, &DataStore::syncFolderChanged,
+          &DataStore::syncEnabledChanged, &DataStore::syncFolderNoticeChanged})
         connect(&m_store, signal, this, &SettingsModel::changed);
     if (!m_checks.modelIdentity)
         m_checks.modelIdentity = [] { return NelkaLearning::modelIdentity(); };

@@ -243,6 +243,10 @@ public:
     // ---- sync folder ----
     static inline const QString syncSwitchTitle = QStringLiteral("Sync to the sync folder");
     static inline const QString syncingToast = QStringLiteral("Syncing with the sync folder\u2026");
+    static inline const QString syncFolderAwayStatus =
+        QStringLiteral("Sync folder not available \u2014 this computer's copy is in use");
+    static inline const QString syncPausedStatus =
+        QStringLiteral("Sync folder back, not yet in use \u2014 this computer's copy is in use");
     static inline const QString noFolderText = QStringLiteral("No folder chosen");
     static constexpr Clock::Duration syncBusyTime{1500};
     // "Just synced", "Synced 5 min ago", "Synced 2h ago".

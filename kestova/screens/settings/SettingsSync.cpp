@@ -48,6 +48,11 @@ bool SettingsModel::syncConnected() const
 
 QString SettingsModel::syncExplanation() const
 {
+    // Sync is on, but its folder has gone: said as such, never as a folder
+    // that was never chosen.
+    if (m_store.syncFolderAway() && !syncFolderPresent())
+        return QStringLiteral("Reconnect the sync folder's drive or bring the folder back, or choose another "
+                              "folder");
     if (!syncFolderPresent())
         return QStringLiteral("Choose a writable sync folder to enable");
     if (!m_store.networkAvailable())
@@ -57,6 +62,13 @@ QString SettingsModel::syncExplanation() const
 
 SettingsModel::SyncStatus SettingsModel::syncStatus() const
 {
+    // This computer's copy is in use in place of the folder's: never
+    // "Connected", never "No sync folder chosen".
+    if (m_store.syncFolderAway()) {
+        QColor red(QStringLiteral("#ff3b30"));
+        red.setAlphaF(0.75f);
+        return {red, syncFolderPresent() ? syncPausedStatus : syncFolderAwayStatus};
+    }
     if (!syncFolderPresent()) {
         QColor red(QStringLiteral("#ff3b30"));
         red.setAlphaF(0.75f);

@@ -1,5 +1,7 @@
 #include "kestova/ui/theme/AccentDayStore.h"
 
+#include "kestova/services/Preferences.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -79,11 +81,13 @@ void AccentDayStore::save(const Record &record)
                              {QStringLiteral("color"), record.color},
                              {QStringLiteral("history"), history}};
     const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    // Written so that it lasts, as every preference is: a colour that comes
+    // back changed after a power cut would not be the day's.
     if (m_settings) {
         m_settings->setValue(m_key, bytes);
+        Preferences::flush(*m_settings);
     } else {
-        QSettings settings;
-        settings.setValue(m_key, bytes);
+        Preferences::set(m_key, bytes);
     }
 }
 

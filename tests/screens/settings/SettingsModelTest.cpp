@@ -686,6 +686,13 @@ TEST_F(SettingsModelTest, SyncShowsTheSwitchTheLedgerFilesFollowNotTheLedgersOwn
     ASSERT_TRUE(QDir(folder).removeRecursively());
     EXPECT_FALSE(m.syncShownOn());
     EXPECT_TRUE(m.chooseFolderEnabled());
+    // Once the store has looked (a return to the window), the card says the
+    // folder is gone and this computer's copy is in use, never that no
+    // folder was chosen, nor that it is connected.
+    store->pullFromCloudIfEnabled();
+    EXPECT_TRUE(store->syncFolderAway());
+    EXPECT_EQ(m.syncStatus().text, SettingsModel::syncFolderAwayStatus);
+    EXPECT_TRUE(m.syncExplanation().contains(QStringLiteral("bring the folder back")));
     const QString next = testHome() + QStringLiteral("/synced-next");
     ASSERT_TRUE(QDir().mkpath(next));
     desktop.pickedFolder = next;
