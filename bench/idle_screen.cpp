@@ -1,9 +1,13 @@
 // An idle screen: the first-run sign-in screen shown at 1280 x 860 (on the
 // offscreen platform) while nobody touches it. Counted over two seconds of
-// the event loop as the application runs it, starting `from_s` seconds after
-// the screen comes on display: the window's frames (frames_per_s) and the
-// widgets painted in them (paints_per_s). Goal: once the screen has settled,
-// no frame at all; a screen that animates forever keeps the processor busy.
+// the event loop as the application runs it (asleep until something is
+// due), starting `from_s` seconds after the screen comes on display: the
+// window's frames (frames_per_s), the widgets painted in them
+// (paints_per_s) and the GUI thread's processor time (cpu_ms). With
+// `caret` 1 the focused field's text caret blinks as the desktop has it (a
+// frame each half second); with 0 it does not, and what is left is the
+// screen's own drawing. Goal: once the screen has settled, no frame but the
+// caret's; a screen that animates forever keeps the processor busy.
 #include "kestova/screens/signin/LoginView.h"
 #include "kestova/store/DataStore.h"
 
@@ -12,12 +16,15 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QEvent>
+#include <QEventLoop>
+#include <QStyleHints>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 
 #include <chrono>
+#include <ctime>
 
 using namespace kestova;
 using bench::NoAuth;
@@ -50,17 +57,27 @@ private:
     QWidget *m_window;
 };
 
+// The event loop as the application runs it, for `span`.
 void runEventLoopFor(std::chrono::milliseconds span)
 {
-    const QDeadlineTimer deadline(span);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
-                                        int(std::max<qint64>(1, deadline.remainingTime())));
+    QEventLoop loop;
+    QTimer::singleShot(span, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) * 1e-6;
 }
 
 void firstRunScreenIdle(benchmark::State &state)
 {
     const auto from = std::chrono::seconds(state.range(0));
+    const int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
+    if (state.range(1) == 0)
+        QGuiApplication::styleHints()->setCursorFlashTime(0);
     constexpr auto window = std::chrono::seconds(2);
     DataStore store(std::make_shared<NoPersistence>(), std::make_shared<NoAuth>(), std::make_shared<NoOCR>());
     while (!store.loadResolved())
@@ -72,6 +89,7 @@ void firstRunScreenIdle(benchmark::State &state)
         view.show();
         runEventLoopFor(from);
         FrameCounter counter(view.window());
+        const double cpuStart = threadCpuMs();
         const auto start = std::chrono::steady_clock::now();
         runEventLoopFor(window);
         state.SetIterationTime(
@@ -79,16 +97,20 @@ void firstRunScreenIdle(benchmark::State &state)
         const double seconds = std::chrono::duration<double>(window).count();
         state.counters["frames_per_s"] = counter.frames / seconds;
         state.counters["paints_per_s"] = counter.paints / seconds;
+        state.counters["cpu_ms"] = threadCpuMs() - cpuStart;
     }
+    QGuiApplication::styleHints()->setCursorFlashTime(flashTime);
 }
 
 } // namespace
 
-// Right after the screen comes on display, and once it has settled.
+// Right after the screen comes on display, and once it has settled (with
+// and without the caret's blink).
 BENCHMARK(firstRunScreenIdle)
-    ->ArgName("from_s")
-    ->Arg(0)
-    ->Arg(10)
+    ->ArgNames({"from_s", "caret"})
+    ->Args({0, 1})
+    ->Args({10, 1})
+    ->Args({10, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(1);
