@@ -1,5 +1,6 @@
 #include "kestova/model/Transaction.h"
 #include "kestova/model/JsonReader.h"
+#include "kestova/model/JsonWriter.h"
 
 #include "common/LedgerFixtures.h"
 
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
+#include <vector>
 
 using namespace kestova;
 
@@ -256,4 +259,136 @@ TEST(Transaction, ARecordIsSmallEnoughToMoveCheaply)
 {
     EXPECT_LE(sizeof(Transaction), 450u);
     EXPECT_TRUE(QTypeInfo<Transaction>::isRelocatable);
+}
+
+// Every optional value counts in equality, set or absent, and a copy holds
+// the value itself, not a link to the first record's: a change through the
+// copy leaves that value of the original as it was and the other values
+// shared, whichever value changes.
+TEST(Transaction, EachOptionalValueCountsInEqualityAndIsSharedUntilChanged)
+{
+    using Change = std::function<void(Transaction &)>;
+    const std::pair<const char *, Change> changes[] = {
+        {"receiptNumber", [](Transaction &t) { t.receiptNumber = QStringLiteral("R-890"); }},
+        {"invoiceNumber", [](Transaction &t) { t.invoiceNumber->append(u'8'); }},
+        {"subtotal", [](Transaction &t) { *t.subtotal += 0.01; }},
+        {"taxAmount", [](Transaction &t) { t.taxAmount = 0.0; }},
+        {"taxLabel", [](Transaction &t) { t.taxLabel = QString(); }},
+        {"cityTax", [](Transaction &t) { t.cityTax = 0.25; }},
+        {"stateTax", [](Transaction &t) { t.stateTax.emplace(2.0); }},
+        {"federalTax", [](Transaction &t) { t.federalTax = std::optional<double>(0.75); }},
+        {"discount", [](Transaction &t) { t.discount = 2.0; }},
+        {"tip", [](Transaction &t) { t.tip.value() = 3.0; }},
+        {"tender", [](Transaction &t) { t.tender = 40.0; }},
+        {"change", [](Transaction &t) { t.change = 16.25; }},
+        {"currencyCode", [](Transaction &t) { t.currencyCode = QStringLiteral("CAD"); }},
+        {"taxRegion", [](Transaction &t) { t.taxRegion = QStringLiteral("CA"); }},
+        {"originalCurrency", [](Transaction &t) { t.originalCurrency = QStringLiteral("GBP"); }},
+        {"originalAmount", [](Transaction &t) { t.originalAmount = -19.0; }},
+        {"conversionRate", [](Transaction &t) { t.conversionRate = 1.25; }},
+        {"merchantTaxId", [](Transaction &t) { t.merchantTaxId = QStringLiteral("98-7654321"); }},
+        {"originalParsedFields", [](Transaction &t) { t.originalParsedFields->amount = 1.0; }},
+        {"rawOCRText", [](Transaction &t) { t.rawOCRText->append(u'!'); }},
+        {"rawOCRTokens", [](Transaction &t) { t.rawOCRTokens->removeLast(); }},
+        {"potentialDuplicateOf", [](Transaction &t) { t.potentialDuplicateOf = QStringLiteral("T-9"); }},
+        {"parsedConfidence", [](Transaction &t) { (*t.parsedConfidence)[QStringLiteral("amount")] = 0.5; }},
+    };
+    const Transaction full = test::fullTransaction(QStringLiteral("T-1"));
+    // Where each value lives, read without changing anything.
+    const auto places = [](const Transaction &t) {
+        return std::vector<const void *>{&*t.receiptNumber,
+                                         &*t.invoiceNumber,
+                                         &*t.subtotal,
+                                         &*t.taxAmount,
+                                         &*t.taxLabel,
+                                         &*t.cityTax,
+                                         &*t.stateTax,
+                                         &*t.federalTax,
+                                         &*t.discount,
+                                         &*t.tip,
+                                         &*t.tender,
+                                         &*t.change,
+                                         &*t.currencyCode,
+                                         &*t.taxRegion,
+                                         &*t.originalCurrency,
+                                         &*t.originalAmount,
+                                         &*t.conversionRate,
+                                         &*t.merchantTaxId,
+                                         &*t.originalParsedFields,
+                                         &*t.rawOCRText,
+                                         &*t.rawOCRTokens,
+                                         &*t.potentialDuplicateOf,
+                                         &*t.parsedConfidence};
+    };
+    ASSERT_EQ(places(full).size(), std::size(changes));
+    const Transaction untouched = full;
+    ASSERT_EQ(places(untouched), places(full)) << "a copy shares every value";
+
+    for (std::size_t i = 0; i < std::size(changes); ++i) {
+        const auto &[field, change] = changes[i];
+        Transaction changed = full;
+        change(changed);
+        EXPECT_NE(changed, full) << field;
+        EXPECT_NE(changed.toJson(), full.toJson()) << field;
+        EXPECT_EQ(full, untouched) << field << ": the original kept its value";
+        std::vector<const void *> expected = places(full);
+        const std::vector<const void *> now = places(changed);
+        EXPECT_NE(now[i], expected[i]) << field;
+        expected[i] = now[i];
+        EXPECT_EQ(now, expected) << field << ": the other values are still shared";
+
+        // The same value built apart is equal; absent is not.
+        Transaction again = test::fullTransaction(QStringLiteral("T-1"));
+        change(again);
+        EXPECT_EQ(again, changed) << field;
+        const QString key = QLatin1String(field);
+        Transaction absent = Transaction::fromJson([&] {
+            QJsonObject o = full.toJson();
+            o.remove(key);
+            return o;
+        }());
+        EXPECT_NE(absent, full) << field;
+        EXPECT_FALSE(absent.toJson().contains(key)) << field;
+    }
+}
+
+// The text a ledger holds for a transaction with every value set: each
+// optional value under its key, read back as the same record and written
+// again as the same bytes, and the text and the object forms agree, so a
+// save rewrites nothing it did not change.
+TEST(Transaction, EveryValueSetKeepsItsStoredText)
+{
+    const Transaction full = test::fullTransaction(QStringLiteral("T-1"));
+    const QByteArray stored = JsonWriter::toText(full);
+    const QJsonObject object = JsonReader::parseObject(stored);
+    for (const char *key : {"receiptNumber",
+                            "invoiceNumber",
+                            "subtotal",
+                            "taxAmount",
+                            "taxLabel",
+                            "cityTax",
+                            "stateTax",
+                            "federalTax",
+                            "discount",
+                            "tip",
+                            "tender",
+                            "change",
+                            "currencyCode",
+                            "taxRegion",
+                            "originalCurrency",
+                            "originalAmount",
+                            "conversionRate",
+                            "merchantTaxId",
+                            "originalParsedFields",
+                            "rawOCRText",
+                            "rawOCRTokens",
+                            "potentialDuplicateOf",
+                            "parsedConfidence"})
+        EXPECT_TRUE(object.contains(QLatin1String(key))) << key;
+    EXPECT_EQ(object, full.toJson());
+    EXPECT_EQ(object.value("rawOCRText").toString(), *full.rawOCRText);
+    EXPECT_EQ(object.value("subtotal").toDouble(), 21.5);
+    const Transaction read = Transaction::fromJson(object);
+    EXPECT_EQ(read, full);
+    EXPECT_EQ(JsonWriter::toText(read).toStdString(), stored.toStdString());
 }
