@@ -168,7 +168,7 @@ Applied apply(const Transaction &before, const ParsedReceipt &reading, const QSt
     const struct {
         const char *key;
         std::optional<double> ParsedReceipt::*read;
-        std::optional<double> Transaction::*held;
+        SharedOptional<double> Transaction::*held;
         std::optional<double> ParsedFieldSnapshot::*snap;
     } money[] = {
         {"subtotal", &ParsedReceipt::subtotal, &Transaction::subtotal, &ParsedFieldSnapshot::subtotal},
@@ -213,7 +213,7 @@ std::optional<ReceiptChange> changeOf(const Transaction &before, const Transacti
             formatMoney(std::abs(after.amount), after.currencyCode));
     compare(QStringLiteral("Category"), before.category, after.category);
     const std::optional<QString> &currency = after.currencyCode;
-    const std::pair<const char *, std::optional<double> Transaction::*> money[] = {
+    const std::pair<const char *, SharedOptional<double> Transaction::*> money[] = {
         {"Subtotal", &Transaction::subtotal},   {"Tax", &Transaction::taxAmount},
         {"City Tax", &Transaction::cityTax},    {"State Tax", &Transaction::stateTax},
         {"Fed. Tax", &Transaction::federalTax},

@@ -91,9 +91,15 @@ protected:
 };
 
 // The restore symbol in the footer: pulses between scale 1 at 45 % opacity
-// and scale 1.25 at full opacity, 1.1 s each way, for as long as it shows.
+// and scale 1.25 at full opacity, 1.1 s each way, a few times each time it
+// comes on display, then rests at scale 1: a pulse that never ended kept
+// the window drawing sixty frames a second for as long as the first-run
+// screen stayed open.
 class PulsingIconButton : public QAbstractButton {
 public:
+    // Out and back is one pulse.
+    static constexpr int pulses = 3;
+
     PulsingIconButton(const QString &symbol, std::function<void()> started, QWidget *parent)
         : QAbstractButton(parent), m_symbol(symbol), m_started(std::move(started))
     {
@@ -112,7 +118,8 @@ public:
             m_pulse->setDirection(m_pulse->direction() == QAbstractAnimation::Forward
                                       ? QAbstractAnimation::Backward
                                       : QAbstractAnimation::Forward);
-            if (isVisible())
+            // Each way is half a pulse; the last one ends back at rest.
+            if (++m_halves < 2 * pulses && isVisible())
                 m_pulse->start();
         });
     }
@@ -123,12 +130,17 @@ protected:
         QAbstractButton::showEvent(event);
         if (m_started)
             m_started();
-        if (m_pulse->state() != QAbstractAnimation::Running)
+        if (m_pulse->state() != QAbstractAnimation::Running) {
+            m_halves = 0;
+            m_pulse->setDirection(QAbstractAnimation::Forward);
             m_pulse->start();
+        }
     }
     void hideEvent(QHideEvent *event) override
     {
+        // Hidden halfway, it shows at rest the next time before pulsing.
         m_pulse->stop();
+        m_phase = 0;
         QAbstractButton::hideEvent(event);
     }
     void paintEvent(QPaintEvent *) override
@@ -148,6 +160,7 @@ private:
     std::function<void()> m_started;
     QVariantAnimation *m_pulse;
     qreal m_phase = 0;
+    int m_halves = 0;
 };
 
 // The brand panel: the watermark lies over the brand column and is kept the

@@ -11,6 +11,7 @@
 #include "kestova/ui/theme/Theme.h"
 #include "services_auth/AuthTestSupport.h"
 
+#include <QAnimationDriver>
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
@@ -675,6 +676,73 @@ TEST_F(SignInForm, ACreateFailureFromTheKeyringIsShown)
               QStringLiteral("The keyring did not store the account \u2014 try again"));
     EXPECT_FALSE(view->recoveryKeySheet());
     EXPECT_EQ(view->nameInput()->text(), QStringLiteral("Ada"));
+}
+
+// Animations step on a clock the test moves: a frame comes only when it
+// says, no time passes for real.
+class SteppedAnimations final : public QAnimationDriver {
+public:
+    qint64 elapsed() const override { return m_now; }
+    void step(qint64 milliseconds)
+    {
+        m_now += milliseconds;
+        advance();
+    }
+
+private:
+    qint64 m_now = 0;
+};
+
+class PaintCount final : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+TEST_F(SignInForm, TheFirstRunScreenComesToRestAfterTheRestoreIconPulses)
+{
+    SteppedAnimations animations;
+    animations.install();
+    startStore();
+    showView();
+    ASSERT_TRUE(view->model().isRegistering());
+    ASSERT_TRUE(view->restoreButton()->isVisible());
+    PaintCount icon;
+    view->restoreButton()->installEventFilter(&icon);
+    const auto wait = [&](int seconds) {
+        for (int frame = 0; frame < seconds * 10; ++frame) {
+            animations.step(100);
+            QCoreApplication::processEvents();
+        }
+    };
+    const auto moving = [&] {
+        const QList<QAbstractAnimation *> all = view->findChildren<QAbstractAnimation *>();
+        return std::count_if(all.cbegin(), all.cend(), [](const QAbstractAnimation *a) {
+            return a->state() == QAbstractAnimation::Running;
+        });
+    };
+
+    wait(1);
+    EXPECT_GT(icon.paints, 5) << "the icon pulses when it comes on display";
+    wait(20);
+    EXPECT_EQ(moving(), 0);
+    const int atRest = icon.paints;
+    wait(60);
+    EXPECT_EQ(icon.paints, atRest) << "an idle screen draws nothing";
+    // Shown again (after a restore, say), it pulses again and rests again.
+    view->restoreButton()->hide();
+    view->restoreButton()->show();
+    wait(1);
+    EXPECT_GT(icon.paints, atRest);
+    wait(20);
+    EXPECT_EQ(moving(), 0);
+    view.reset();
 }
 
 } // namespace
