@@ -729,6 +729,26 @@ BENCHMARK_CAPTURE(mergeOneCard, , Saving::atRest)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
 WHILE_SAVING(mergeOneCard, "", );
+// The merge sheet on a ledger of 400,000 transactions (10,000 cards, as at
+// 100,000): a rename or merge looks only at the names near its cards'.
+// Renames alternate with renames back (odd and even repetitions); merges
+// take many repetitions, each another pair, for a steady median.
+BENCHMARK_CAPTURE(renameVendor, , Saving::inFlight)
+    ->Name("renameVendor/whileSaving")
+    ->Arg(400000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(10)
+    ->ComputeStatistics("max", worstOf);
+BENCHMARK_CAPTURE(mergeOneCard, , Saving::inFlight)
+    ->Name("mergeOneCard/whileSaving")
+    ->Arg(400000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(80)
+    ->ComputeStatistics("max", worstOf);
 BENCHMARK(removeBudgetAndExpenses)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 FIRST_AFTER_LOAD(firstAddition);
 FIRST_AFTER_LOAD(firstEdit);

@@ -6,6 +6,7 @@
 #include "kestova/app/BarButton.h"
 #include "kestova/app/CommandBar.h"
 #include "kestova/app/NavigationBar.h"
+#include "kestova/app/SaveFailureBar.h"
 #include "kestova/app/SearchField.h"
 #include "kestova/app/ShellRegistry.h"
 #include "kestova/app/SyncFolderNoticeBar.h"
@@ -13,6 +14,7 @@
 #include "kestova/components/Divider.h"
 #include "kestova/components/EditorSheet.h"
 #include "kestova/components/SheetFit.h"
+#include "kestova/components/StyledButton.h"
 #include "kestova/components/ToastView.h"
 #include "kestova/store/DataStore.h"
 #include "kestova/ui/theme/Palette.h"
@@ -164,6 +166,9 @@ AppShell::AppShell(DataStore &store, QWidget *parent, int avatarSize)
     column->addWidget(divider(this));
     column->addWidget(navigationRow);
     column->addWidget(divider(this));
+    // While saves fail, the bar says so above every screen until one succeeds.
+    m_saveFailureBar = new SaveFailureBar(store, this);
+    column->addWidget(m_saveFailureBar);
     // Said for as long as the sync folder is not in use, above every screen.
     column->addWidget(new SyncFolderNoticeBar(store, this));
     column->addWidget(m_detailArea, 1);
@@ -225,6 +230,8 @@ void AppShell::setKeyboardPath()
     const QList<QWidget *> order = barFocusOrder();
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
+    // The save bar's Retry, when shown, comes between the bars and the screen.
+    QWidget::setTabOrder(order.last(), m_saveFailureBar->retryButton());
 
     // Ctrl+1 … Ctrl+8 open the tabs' sections in bar order.
     const QList<Section> &tabs = NavigationBar::tabSections();

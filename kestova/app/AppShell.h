@@ -14,6 +14,7 @@ namespace kestova {
 class CommandBar;
 class DataStore;
 class NavigationBar;
+class SaveFailureBar;
 class ToastView;
 
 // The signed-in face of the main window: command bar, navigation bar and the
@@ -45,6 +46,8 @@ public:
     CommandBar *commandBarContent() const { return m_commandBarContent; }
     NavigationBar *navigationBarContent() const { return m_navigationBarContent; }
 
+    // Shown while saves fail.
+    SaveFailureBar *saveFailureBar() const { return m_saveFailureBar; }
     QScrollArea *detailArea() const { return m_detailArea; }
     // The screen of the current section.
     QWidget *currentScreen() const { return m_screen; }
@@ -82,6 +85,7 @@ private:
     QHBoxLayout *m_navigationBarLayout = nullptr;
     CommandBar *m_commandBarContent = nullptr;
     NavigationBar *m_navigationBarContent = nullptr;
+    SaveFailureBar *m_saveFailureBar = nullptr;
     QScrollArea *m_detailArea = nullptr;
     QWidget *m_column = nullptr;
     QPointer<QWidget> m_screen;

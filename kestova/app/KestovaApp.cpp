@@ -3,6 +3,7 @@
 #include "kestova/app/IdleLock.h"
 #include "kestova/app/InspectorWindows.h"
 #include "kestova/app/RootView.h"
+#include "kestova/app/TerminationSignals.h"
 #include "kestova/app/UpdateManager.h"
 #include "kestova/app/WindowPlacement.h"
 #include "kestova/learning/NelkaGraduation.h"
@@ -27,6 +28,8 @@
 #include <QSessionManager>
 #include <QStyleFactory>
 #include <QUrl>
+
+#include <utility>
 
 namespace kestova {
 
@@ -90,8 +93,16 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     WindowPlacement::save(this, geometryKey);
     // The desktop gives no reliable background phase: save what was typed in
-    // the last second before the window goes.
-    KestovaApp::flushAndWait(m_store);
+    // the last second before the window goes. Changes that cannot be saved
+    // keep the window open while the user is asked what to do.
+    if (m_mayClose) {
+        if (!m_mayClose()) {
+            event->ignore();
+            return;
+        }
+    } else {
+        KestovaApp::flushAndWait(m_store);
+    }
     QMainWindow::closeEvent(event);
     if (event->isAccepted())
         emit closing();
@@ -113,6 +124,7 @@ KestovaApp::KestovaApp(std::unique_ptr<DataStore> store, std::unique_ptr<Theme> 
 
     m_state = QGuiApplication::applicationState();
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &KestovaApp::applicationStateChanged);
+    m_window->setCloseGuard([this] { return mayQuit(); });
     connect(m_window.get(), &MainWindow::closing, this, &KestovaApp::quit);
     // However the event loop ends (the session manager's "die" included),
     // nothing waits for a person and the pending save reaches the disk.
@@ -197,16 +209,99 @@ void KestovaApp::applicationStateChanged(Qt::ApplicationState state)
 
 void KestovaApp::quit()
 {
-    if (m_quitting)
+    if (m_finished || !mayQuit())
         return;
-    m_quitting = true;
+    m_finished = true;
+    TerminationSignals::tell(TerminationSignals::Note::goesOn);
+    QApplication::closeAllWindows();
+    QCoreApplication::quit();
+}
+
+bool KestovaApp::mayQuit()
+{
+    if (m_quitting)
+        return true;
+    if (m_quitQuestion != QuitQuestion::none) {
+        // Another way out (a signal, say) while the question is open: that
+        // quit waits for the same answer.
+        TerminationSignals::tell(TerminationSignals::Note::awaitsUser);
+        return false;
+    }
     // A prompt may hold a worker (or, for the keyring, the GUI thread) that
     // the save below needs.
     PromptCancellation::cancelAll();
     m_store->auth().cancelBiometricUnlock();
     flushAndWait(*m_store);
-    QApplication::closeAllWindows();
-    QCoreApplication::quit();
+    if (!m_store->unsavedChanges()) {
+        m_quitting = true;
+        return true;
+    }
+    askAboutUnsavedChanges();
+    return false;
+}
+
+void KestovaApp::askAboutUnsavedChanges()
+{
+    m_quitQuestion = QuitQuestion::asking;
+    TerminationSignals::tell(TerminationSignals::Note::awaitsUser);
+    // Kestova may stay open: the keyring may prompt again (a retry may need it).
+    PromptCancellation::reset();
+    MainWindow &window = *m_window;
+    if (window.isMinimized())
+        window.showNormal();
+    window.raise();
+    const QString reason =
+        m_store->saveError().value_or(QStringLiteral("the last save did not reach the disk"));
+    const bool afterRetry = std::exchange(m_retryFailed, false);
+    QPointer<KestovaApp> self(this);
+    // Taken on a later turn of the event loop: the way out that asked (a
+    // window's close event, say) has returned by then.
+    UnsavedChangesPrompt::Answered answered = [self](UnsavedChangesPrompt::Answer answer) {
+        QMetaObject::invokeMethod(
+            self,
+            [self, answer] {
+                if (self)
+                    self->answerUnsavedChanges(answer);
+            },
+            Qt::QueuedConnection);
+    };
+    if (m_askUnsaved)
+        m_askUnsaved(&window, reason, afterRetry, std::move(answered));
+    else
+        UnsavedChangesPrompt::show(&window, reason, afterRetry, std::move(answered));
+}
+
+void KestovaApp::answerUnsavedChanges(UnsavedChangesPrompt::Answer answer)
+{
+    if (m_quitQuestion != QuitQuestion::asking)
+        return;
+    switch (answer) {
+    case UnsavedChangesPrompt::Answer::wait:
+        m_quitQuestion = QuitQuestion::none;
+        TerminationSignals::tell(TerminationSignals::Note::calledOff);
+        return;
+    case UnsavedChangesPrompt::Answer::quitAnyway:
+        m_quitQuestion = QuitQuestion::none;
+        m_quitting = true;
+        quit();
+        return;
+    case UnsavedChangesPrompt::Answer::retrySaving:
+        m_quitQuestion = QuitQuestion::retrying;
+        retryThenQuit();
+        return;
+    }
+}
+
+QCoro::Task<> KestovaApp::retryThenQuit()
+{
+    QPointer<KestovaApp> self(this);
+    const bool saved = co_await m_store->retrySave();
+    if (!self)
+        co_return;
+    m_quitQuestion = QuitQuestion::none;
+    m_retryFailed = !saved;
+    // On disk now: the quit goes on. Still not: the question comes again.
+    quit();
 }
 
 void KestovaApp::sessionEnding()
@@ -246,9 +341,7 @@ void KestovaApp::importPending()
 
 void KestovaApp::flushAndWait(DataStore &store)
 {
-    store.flushPendingCommit();
-    if (auto *files = dynamic_cast<LedgerFileAccess *>(&store.persistence()))
-        files->waitForQueuedSaves();
+    store.finishSaves();
     NelkaGraduation::flush();
 }
 

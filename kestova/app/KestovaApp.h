@@ -1,10 +1,13 @@
 #pragma once
 
+#include "kestova/app/UnsavedChangesPrompt.h"
+
 #include <QMainWindow>
 #include <QObject>
 #include <QPointer>
-
 #include <QStringList>
+
+#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <memory>
@@ -38,6 +41,9 @@ public:
     RootView *rootView() const { return m_root; }
     QAction *updateCheckAction() const { return m_updateCheck; }
     QAction *quitAction() const { return m_quit; }
+    // Asked before the window closes: true lets it close (and the
+    // application quit); false keeps it open (a question is being asked).
+    void setCloseGuard(std::function<bool()> guard) { m_mayClose = std::move(guard); }
 
 signals:
     // The window is closing: the application quits.
@@ -51,6 +57,7 @@ private:
     RootView *m_root;
     QAction *m_updateCheck;
     QAction *m_quit;
+    std::function<bool()> m_mayClose;
 };
 
 // Owns the long-lived objects of the interface (store, theme, update manager,
@@ -80,15 +87,28 @@ public:
 
     // Called when the application becomes active or leaves the foreground.
     void applicationStateChanged(Qt::ApplicationState state);
-    // Writes a pending save and waits for the save worker to finish.
+    // Writes a pending save and waits for the save worker to finish; the
+    // store then knows whether its changes are on disk.
     static void flushAndWait(DataStore &store);
 
     // The one way out, whatever asked (window close, Ctrl+Q, a termination
     // signal, the session ending): cancels a keyring or fingerprint prompt in
     // flight, puts the pending save on disk, closes every window and leaves
-    // the event loop. Runs once.
+    // the event loop. Runs once. While changes cannot be saved it asks first
+    // (UnsavedChangesPrompt) and goes on only when the user retries saving
+    // with success or chooses to quit anyway.
     void quit();
+    // Whether leaving may go on now: ends prompts and puts what is pending
+    // on disk; with changes still not on disk it asks, and says false.
+    bool mayQuit();
     bool quitting() const { return m_quitting; }
+    // The question about unsaved changes is open, or its retry is running.
+    bool askingAboutUnsavedChanges() const { return m_quitQuestion != QuitQuestion::none; }
+    // Asks the question about unsaved changes: the desktop's message box
+    // unless replaced (tests answer it themselves).
+    using UnsavedChangesQuestion = std::function<void(QWidget *window, const QString &reason, bool afterRetry,
+                                                      UnsavedChangesPrompt::Answered answered)>;
+    void setUnsavedChangesQuestion(UnsavedChangesQuestion question) { m_askUnsaved = std::move(question); }
     // The session is ending (logout): what is pending goes to disk now, a
     // fingerprint prompt in flight is cancelled.
     void sessionEnding();
@@ -108,11 +128,20 @@ private:
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<IdleLock> m_idleLock;
     Qt::ApplicationState m_state = Qt::ApplicationInactive;
+    // Leaving was decided; m_finished once the windows were closed.
     bool m_quitting = false;
+    bool m_finished = false;
+    enum class QuitQuestion { none, asking, retrying };
+    QuitQuestion m_quitQuestion = QuitQuestion::none;
+    bool m_retryFailed = false;
+    UnsavedChangesQuestion m_askUnsaved;
     QStringList m_pendingImports;
     FileImporter m_importer;
 
     void importPending();
+    void askAboutUnsavedChanges();
+    void answerUnsavedChanges(UnsavedChangesPrompt::Answer answer);
+    QCoro::Task<> retryThenQuit();
 };
 
 } // namespace kestova

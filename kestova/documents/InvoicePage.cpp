@@ -198,13 +198,13 @@ DocumentRow tableHeader()
     return r;
 }
 
-DocumentRow lineRow(const Invoice::LineItem &item, qreal width)
+DocumentRow lineRow(const Invoice::LineItem &item, qreal width, const std::optional<QString> &currency)
 {
     const QFont font = Fonts::text(14);
     const QString desc = item.desc;
     const QString qty = InvoicePage::quantityText(item.qty);
-    const QString rate = InvoicePage::moneyText(item.rate);
-    const QString amount = InvoicePage::moneyText(InvoiceAmounts::lineAmount(item));
+    const QString rate = InvoicePage::moneyText(item.rate, currency);
+    const QString amount = InvoicePage::moneyText(InvoiceAmounts::lineAmount(item), currency);
     const qreal text =
         std::max(wrappedTextHeight(font, desc, descWidth(width)), DocumentDrawing::lineHeight(font));
     DocumentRow r = DocumentDrawing::row(11 + text + 11 + 1, [=](QPainter &painter, const QRectF &rect) {
@@ -229,7 +229,7 @@ DocumentRow lineRow(const Invoice::LineItem &item, qreal width)
 
 // ---- totals and note ----
 
-DocumentRow totals(const Invoice &invoice, const QColor &brandColor)
+DocumentRow totals(const Invoice &invoice, const QColor &brandColor, const std::optional<QString> &currency)
 {
     const QFont labelFont = Fonts::text(13);
     const QFont valueFont = Fonts::mono(13, QFont::Medium);
@@ -245,13 +245,13 @@ DocumentRow totals(const Invoice &invoice, const QColor &brandColor)
         QString value;
     };
     QList<Line> lines = {
-        {QStringLiteral("Subtotal"), InvoicePage::moneyText(InvoiceAmounts::subtotal(invoice))}};
+        {QStringLiteral("Subtotal"), InvoicePage::moneyText(InvoiceAmounts::subtotal(invoice), currency)}};
     if (InvoicePage::showsTaxRow(invoice.taxRate))
         lines.append(
             {QStringLiteral("Tax (") + InvoicePage::taxRateText(invoice.taxRate) + QStringLiteral("%)"),
-             InvoicePage::moneyText(InvoiceAmounts::tax(invoice))});
+             InvoicePage::moneyText(InvoiceAmounts::tax(invoice), currency)});
     const QString totalLabel = QStringLiteral("Total");
-    const QString totalValue = InvoicePage::moneyText(invoice.total());
+    const QString totalValue = InvoicePage::moneyText(invoice.total(), currency);
 
     const qreal plainBlock = lines.size() * plain + (lines.size() - 1) * 6;
     DocumentRow r = DocumentDrawing::row(
@@ -307,7 +307,8 @@ InvoiceBrand InvoiceBrand::fromSettings(const AppSettings &settings, const QColo
     return result;
 }
 
-DocumentLayout InvoicePage::layout(const Invoice &invoice, const InvoiceBrand &brand, qreal pageWidth)
+DocumentLayout InvoicePage::layout(const Invoice &invoice, const InvoiceBrand &brand, qreal pageWidth,
+                                   const std::optional<QString> &currency)
 {
     DocumentLayout page = DocumentDrawing::page(pageWidth, pageInset);
     const qreal width = std::max<qreal>(page.columnWidth(), 1);
@@ -318,18 +319,18 @@ DocumentLayout InvoicePage::layout(const Invoice &invoice, const InvoiceBrand &b
     page.rows.append(parties(invoice, width));
     page.rows.append(tableHeader());
     for (const Invoice::LineItem &item : invoice.items)
-        page.rows.append(lineRow(item, width));
-    page.rows.append(totals(invoice, brandColor));
+        page.rows.append(lineRow(item, width, currency));
+    page.rows.append(totals(invoice, brandColor, currency));
     if (!invoice.note.isEmpty())
         page.rows.append(note(invoice.note, width));
     return page;
 }
 
-QString InvoicePage::moneyText(double amount)
+QString InvoicePage::moneyText(double amount, const std::optional<QString> &currency)
 {
     if (!std::isfinite(amount))
-        return QStringLiteral("$0.00");
-    return formatMoney(InvoiceAmounts::roundHalfAway(amount * 100.0) / 100.0);
+        return formatMoney(0, currency);
+    return formatMoney(InvoiceAmounts::roundHalfAway(amount * 100.0) / 100.0, currency);
 }
 
 QString InvoicePage::quantityText(double qty)

@@ -7,6 +7,8 @@
 #include <QColor>
 #include <QString>
 
+#include <optional>
+
 namespace kestova {
 
 struct AppSettings;
@@ -37,12 +39,16 @@ public:
     static constexpr qreal cellSpacing = 8;
     static constexpr qreal totalsWidth = 280;
 
+    // `currency`: what the amounts are in (a receipt's invoice is in the
+    // receipt's currency); none for dollars.
     static DocumentLayout layout(const Invoice &invoice, const InvoiceBrand &brand,
-                                 qreal pageWidth = pdfPageWidth);
+                                 qreal pageWidth = pdfPageWidth,
+                                 const std::optional<QString> &currency = std::nullopt);
 
     // ---- rules, public for the tests ----
-    // "$1,234.50": the amount rounded to the cent (halves away from zero).
-    static QString moneyText(double amount);
+    // "$1,234.50": the amount rounded to the cent (halves away from zero),
+    // in `currency` when one is given ("£24.83").
+    static QString moneyText(double amount, const std::optional<QString> &currency = std::nullopt);
     // "3"; a fractional quantity keeps its decimals ("1.5").
     static QString quantityText(double qty);
     // "8" for a whole rate, "8.25" otherwise (at most six significant digits).

@@ -282,9 +282,9 @@ bool checkMoneySubfields(Transaction &txn)
         changed = true;
     }
     if (!taxPinned) {
-        for (std::optional<double> Transaction::*part : {&Transaction::taxAmount, &Transaction::cityTax,
-                                                         &Transaction::stateTax, &Transaction::federalTax}) {
-            std::optional<double> &value = txn.*part;
+        for (SharedOptional<double> Transaction::*part : {&Transaction::taxAmount, &Transaction::cityTax,
+                                                          &Transaction::stateTax, &Transaction::federalTax}) {
+            SharedOptional<double> &value = txn.*part;
             if (!value)
                 continue;
             if (unusable(*value) || *value >= a - 0.005 || (s && *value >= *s - 0.005)) {

@@ -2,6 +2,7 @@
 
 #include "kestova/model/Ids.h"
 #include "kestova/model/InvoiceAmounts.h"
+#include "kestova/model/LedgerDate.h"
 #include "kestova/model/VendorNames.h"
 #include "kestova/recognition/QuickParse.h"
 #include "kestova/recognition/RegionalTables.h"
@@ -422,8 +423,11 @@ double rateOfFigures(double subtotal, double tax, const QString &region)
 InvoiceLines invoiceLines(const ParsedReceipt &p, double amount)
 {
     InvoiceLines out;
-    for (const ParsedLineItem &row : p.lineItems)
-        out.items.append(Invoice::LineItem{Ids::uuid(), row.description, row.quantity, row.unitPrice});
+    // A note or a header under an item prices nothing: no line of its own.
+    for (const ParsedLineItem &row : p.lineItems) {
+        if (!row.isNote && (row.unitPrice != 0 || row.amount != 0))
+            out.items.append(Invoice::LineItem{Ids::uuid(), row.description, row.quantity, row.unitPrice});
+    }
     // A service charge is a line of its own, not part of the tax; so is each
     // fee or levy the bill adds, under its printed name.
     const double service = p.serviceCharge && *p.serviceCharge > 0 && std::isfinite(*p.serviceCharge)
@@ -550,12 +554,22 @@ InvoiceLines invoiceLines(const ParsedReceipt &p, double amount)
     return out;
 }
 
+bool datedAhead(const QString &day, const QString &today)
+{
+    const std::optional<QDate> date = parseDayKey(day);
+    const std::optional<QDate> now = parseDayKey(today);
+    return date && now && *date > now->addDays(1);
+}
+
 ReceiptRecords buildRecords(const ParsedReceipt &p, const RecordInputs &in)
 {
     const double amount = p.amount ? round2(std::abs(*p.amount)) : 0.0;
     // A refund gives money back: its total is printed with a minus.
     const bool refund = p.amount && *p.amount < 0;
-    const QString date = p.date.value_or(in.today);
+    // A date the user confirmed for this receipt stands, whatever it says.
+    const bool dateRefused =
+        p.date && !in.pinned.contains(QStringLiteral("date")) && datedAhead(*p.date, in.today);
+    const QString date = dateRefused ? in.today : p.date.value_or(in.today);
     const QString method = paymentMethodText(p);
     const QString note = billedToNote(p);
     ReceiptRecords out;
@@ -563,6 +577,7 @@ ReceiptRecords buildRecords(const ParsedReceipt &p, const RecordInputs &in)
     if (!p.lineItems.isEmpty()) {
         Invoice invoice;
         invoice.id = in.invoiceId;
+        invoice.purchaseTxnId = in.txId;
         invoice.number = p.invoiceNumber.value_or(in.invoiceNumberFallback);
         invoice.client = p.billedToOrg.value_or(p.billedToName.value_or(QStringLiteral("Client")));
         invoice.issueDate = date;
@@ -618,7 +633,8 @@ ReceiptRecords buildRecords(const ParsedReceipt &p, const RecordInputs &in)
         snap.merchant = t.merchant;
     snap.amount = nonZeroMagnitude(p.amount);
     snap.category = nonEmpty(p.category);
-    snap.date = p.date;
+    if (!dateRefused)
+        snap.date = p.date;
     snap.method = nonEmpty(method);
     snap.receiptNumber = p.receiptNumber;
     snap.invoiceNumber = p.invoiceNumber;
@@ -642,6 +658,12 @@ ReceiptRecords buildRecords(const ParsedReceipt &p, const RecordInputs &in)
         QMap<QString, double> confidence;
         for (auto it = p.fieldConfidence.cbegin(); it != p.fieldConfidence.cend(); ++it)
             confidence.insert(it.key(), it.value());
+        t.parsedConfidence = confidence;
+    }
+    // Today stands in for a date that was not taken: the user is asked to look.
+    if (dateRefused) {
+        QMap<QString, double> confidence = t.parsedConfidence.value_or(QMap<QString, double>());
+        confidence.insert(QStringLiteral("date"), 0.0);
         t.parsedConfidence = confidence;
     }
     if (in.printedCurrency) {

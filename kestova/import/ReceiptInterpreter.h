@@ -72,6 +72,11 @@ struct InvoiceLines {
 };
 InvoiceLines invoiceLines(const ParsedReceipt &parse, double amount);
 
+// Whether `day` lies later than tomorrow of `today` (day keys): a receipt is
+// never dated that far ahead, so such a date is a misread one (a year read
+// as 2078), not the receipt's. A day ahead allows for the time zones.
+bool datedAhead(const QString &day, const QString &today);
+
 // The new receipt's records as the rule stage first writes them.
 struct ReceiptRecords {
     Transaction txn;
@@ -89,8 +94,11 @@ struct RecordInputs {
     std::optional<QString> printedCurrency;
 };
 
-// The transaction in "Processing" (and the invoice of an itemised receipt)
-// built from a settled parse whose merchant name is final.
+// The transaction in "Processing" (and the invoice of an itemised receipt,
+// marked as the purchase of that transaction) built from a settled parse
+// whose merchant name is final. A date later than tomorrow is not taken:
+// the transaction and its invoice are dated today and the date is marked
+// for the user's review.
 ReceiptRecords buildRecords(const ParsedReceipt &parse, const RecordInputs &in);
 
 } // namespace kestova::ReceiptInterpreter

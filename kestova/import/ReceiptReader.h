@@ -43,6 +43,12 @@ struct StoredCopy {
 inline const QString noTextReason = QStringLiteral("no text found");
 inline const QString timedOutReason = QStringLiteral("timed out");
 inline const QString noCopyReason = QStringLiteral("receipts folder not available");
+// A row the application left "Parsing…" when it ended: its copy is read again
+// at the next start, or, never made, cannot be.
+inline const QString closedWhileReadingReason =
+    QStringLiteral("reading stopped when Kestova closed; it is read again");
+inline const QString closedBeforeCopyReason =
+    QStringLiteral("Kestova closed before the receipt was copied; add it again");
 
 // A free name in `folder` for `name`: the name itself, or eight characters of
 // a new UUID, "_" and the name, drawn again until no file has it.

@@ -45,7 +45,8 @@ QString moneyOrDash(const std::optional<double> &value, const std::optional<QStr
 } // namespace
 
 Applied apply(const Transaction &before, const ParsedReceipt &reading, const QString &rawText,
-              const std::optional<QList<OCRToken>> &tokens, const std::function<QString()> &newId)
+              const std::optional<QList<OCRToken>> &tokens, const std::function<QString()> &newId,
+              const QString &today)
 {
     Applied out;
     Transaction &t = out.txn;
@@ -81,10 +82,11 @@ Applied apply(const Transaction &before, const ParsedReceipt &reading, const QSt
                 t.payments.append(PaymentTender{newId(), p.method, p.amount});
         }
     }
-    // Only a real day: any other text would drop the receipt out of every month.
+    // Only a real day: any other text would drop the receipt out of every
+    // month, and one later than tomorrow is a misread year.
     const std::optional<QString> day =
         reading.date ? ModelAnswer::validDay(reading.date->trimmed()) : std::nullopt;
-    if (unpinned("date") && day)
+    if (unpinned("date") && day && !ReceiptInterpreter::datedAhead(*day, today))
         t.date = *day;
     const QString note = ReceiptInterpreter::billedToNote(reading);
     if (unpinned("note") && !note.isEmpty())
@@ -166,7 +168,7 @@ Applied apply(const Transaction &before, const ParsedReceipt &reading, const QSt
     const struct {
         const char *key;
         std::optional<double> ParsedReceipt::*read;
-        std::optional<double> Transaction::*held;
+        SharedOptional<double> Transaction::*held;
         std::optional<double> ParsedFieldSnapshot::*snap;
     } money[] = {
         {"subtotal", &ParsedReceipt::subtotal, &Transaction::subtotal, &ParsedFieldSnapshot::subtotal},
@@ -211,7 +213,7 @@ std::optional<ReceiptChange> changeOf(const Transaction &before, const Transacti
             formatMoney(std::abs(after.amount), after.currencyCode));
     compare(QStringLiteral("Category"), before.category, after.category);
     const std::optional<QString> &currency = after.currencyCode;
-    const std::pair<const char *, std::optional<double> Transaction::*> money[] = {
+    const std::pair<const char *, SharedOptional<double> Transaction::*> money[] = {
         {"Subtotal", &Transaction::subtotal},   {"Tax", &Transaction::taxAmount},
         {"City Tax", &Transaction::cityTax},    {"State Tax", &Transaction::stateTax},
         {"Fed. Tax", &Transaction::federalTax},

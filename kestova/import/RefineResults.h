@@ -34,10 +34,12 @@ struct Applied {
 };
 
 // Applies `reading` to the unpinned fields of `before`. A settled currency
-// (`currencyReviewed`) keeps its amount and currency. `newId` makes the ids of
-// new payments and line items.
+// (`currencyReviewed`) keeps its amount and currency; a date later than
+// tomorrow of `today` (a day key) is not taken. `newId` makes the ids of new
+// payments and line items.
 Applied apply(const Transaction &before, const ParsedReceipt &reading, const QString &rawText,
-              const std::optional<QList<OCRToken>> &tokens, const std::function<QString()> &newId);
+              const std::optional<QList<OCRToken>> &tokens, const std::function<QString()> &newId,
+              const QString &today);
 
 // The reading still lacks a merchant or an amount.
 bool needsAttention(const Transaction &txn);

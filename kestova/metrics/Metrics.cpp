@@ -325,6 +325,9 @@ Metrics::Metrics(const AppData &data, const QString &month, const QDateTime &now
 
     invoices = data.invoices;
     for (const Invoice &invoice : data.invoices) {
+        // A receipt's invoice documents a purchase: no client owes or paid it.
+        if (invoice.documentsPurchase())
+            continue;
         switch (invoice.status) {
         case Invoice::Status::Sent:
             outstanding += invoice.total();

@@ -164,7 +164,9 @@ ReportFigures ReportFigures::compute(const AppData &data, ReportPeriod period, Q
     figures.categoryTotals = std::move(categories);
 
     for (const Invoice &invoice : data.invoices) {
-        if (!startsWithAny(invoice.issueDate, periodKeys))
+        // A receipt's invoice documents a purchase, which its expense already
+        // counts: it was neither issued to a client nor collected from one.
+        if (invoice.documentsPurchase() || !startsWithAny(invoice.issueDate, periodKeys))
             continue;
         ++figures.issued;
         if (invoice.status == Invoice::Status::Paid)

@@ -166,6 +166,9 @@ VendorAttribution::VendorAttribution(const QList<Transaction> &transactions, con
         }
     }
     for (const Invoice &inv : invoices) {
+        // A receipt's invoice is a purchase: nobody's money received or owed.
+        if (inv.documentsPurchase())
+            continue;
         switch (inv.status) {
         case Invoice::Status::Paid:
             byRaw[inv.client].received += inv.total();

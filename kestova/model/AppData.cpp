@@ -4,7 +4,43 @@
 #include "kestova/model/JsonWriter.h"
 #include "kestova/model/LedgerSnapshot.h"
 
+#include <QHash>
+#include <QRegularExpression>
+
 namespace kestova {
+
+namespace {
+
+// Ledgers written before invoices made from receipts were marked: such an
+// invoice is the one a queue row or a parked receipt links to, or, once its
+// row went with its transaction, one numbered as the import numbers those it
+// makes ("OCR-" and four digits; the editor's numbers never take that shape)
+// and sent to nobody.
+void markReceiptInvoices(AppData &data)
+{
+    if (data.invoices.isEmpty() && data.pendingDuplicates.isEmpty())
+        return;
+    QHash<QString, QString> linked; // invoice id -> transaction id
+    for (const ImportRecord &row : std::as_const(data.imports)) {
+        if (row.linkedInvId)
+            linked.insert(*row.linkedInvId, row.linkedTxnId.value_or(QString()));
+    }
+    static const QRegularExpression importNumber(QStringLiteral("^OCR-[0-9]{4}$"));
+    for (Invoice &invoice : data.invoices) {
+        if (invoice.purchaseTxnId)
+            continue;
+        if (const auto it = linked.constFind(invoice.id); it != linked.cend())
+            invoice.purchaseTxnId = *it;
+        else if (invoice.email.isEmpty() && importNumber.match(invoice.number).hasMatch())
+            invoice.purchaseTxnId = QString();
+    }
+    for (PendingDuplicate &parked : data.pendingDuplicates) {
+        if (parked.invoice && !parked.invoice->purchaseTxnId)
+            parked.invoice->purchaseTxnId = parked.txn.id;
+    }
+}
+
+} // namespace
 
 AppData AppData::empty()
 {
@@ -25,21 +61,23 @@ bool AppData::hasUserData() const
 const JsonFields<AppData> &AppData::jsonFields()
 {
     static const JsonFields<AppData> fields{
-        jsonRequired<&AppData::txns>("txns"),
-        jsonRequired<&AppData::subs>("subs"),
-        jsonRequired<&AppData::budgets>("budgets"),
-        jsonRequired<&AppData::settings>("settings"),
-        jsonOptional<&AppData::imports>("imports"),
-        jsonOptional<&AppData::products>("products"),
-        jsonOptional<&AppData::invoices>("invoices"),
-        jsonOptional<&AppData::vendors>("vendors"),
-        jsonOptional<&AppData::lastAnalysisDate>("lastAnalysisDate"),
-        jsonOptional<&AppData::analysisHistory>("analysisHistory"),
-        jsonOptional<&AppData::vendorCorrections>("vendorCorrections"),
-        jsonOptional<&AppData::parserAccuracy>("parserAccuracy"),
-        jsonOptional<&AppData::pendingDuplicates>("pendingDuplicates"),
-        jsonOptional<&AppData::merchantCategories>("merchantCategories"),
-    };
+        {
+            jsonRequired<&AppData::txns>("txns"),
+            jsonRequired<&AppData::subs>("subs"),
+            jsonRequired<&AppData::budgets>("budgets"),
+            jsonRequired<&AppData::settings>("settings"),
+            jsonOptional<&AppData::imports>("imports"),
+            jsonOptional<&AppData::products>("products"),
+            jsonOptional<&AppData::invoices>("invoices"),
+            jsonOptional<&AppData::vendors>("vendors"),
+            jsonOptional<&AppData::lastAnalysisDate>("lastAnalysisDate"),
+            jsonOptional<&AppData::analysisHistory>("analysisHistory"),
+            jsonOptional<&AppData::vendorCorrections>("vendorCorrections"),
+            jsonOptional<&AppData::parserAccuracy>("parserAccuracy"),
+            jsonOptional<&AppData::pendingDuplicates>("pendingDuplicates"),
+            jsonOptional<&AppData::merchantCategories>("merchantCategories"),
+        },
+        &markReceiptInvoices};
     return fields;
 }
 

@@ -15,6 +15,8 @@ class JsonWriter;
 template <class T> class JsonFields;
 
 // A bill the user writes to a client. Money is in the workspace currency.
+// An itemised receipt also becomes an invoice, which documents the purchase:
+// it is the receipt's, in the receipt's currency, and no client's money.
 struct Invoice {
     enum class Status { Draft, Sent, Paid, Overdue };
 
@@ -43,6 +45,13 @@ struct Invoice {
     double taxRate = 0;              // percent added on top of the lines
     QString note;
     QList<LineItem> items;
+    // Made from an expense receipt: the id of the transaction that books the
+    // purchase ("" when that transaction is no longer known). Such an invoice
+    // is never revenue: it counts in no collected, paid, outstanding or
+    // overdue figure. Absent for the invoices the user writes.
+    std::optional<QString> purchaseTxnId;
+
+    bool documentsPurchase() const { return purchaseTxnId.has_value(); }
 
     // Sum of qty × rate, times (1 + taxRate / 100); not rounded.
     double total() const;

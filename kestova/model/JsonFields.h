@@ -12,6 +12,7 @@
 
 #include "kestova/model/JsonCodec.h"
 #include "kestova/model/JsonText.h"
+#include "kestova/model/SharedOptional.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -41,6 +42,9 @@ template <class V> struct Stored {
     using type = V;
 };
 template <class V> struct Stored<std::optional<V>> {
+    using type = V;
+};
+template <class V> struct Stored<SharedOptional<V>> {
     using type = V;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kestova/model/JsonCodec.h"
+#include "kestova/model/SharedOptional.h"
 
 namespace kestova {
 
@@ -85,6 +86,11 @@ public:
     }
 
     template <std::size_t N, class T> void put(const char (&key)[N], const std::optional<T> &value)
+    {
+        if (value)
+            put(key, *value);
+    }
+    template <std::size_t N, class T> void put(const char (&key)[N], const SharedOptional<T> &value)
     {
         if (value)
             put(key, *value);

@@ -301,6 +301,7 @@ const JsonFields<Invoice> &Invoice::jsonFields()
         jsonOptional<&Invoice::taxRate>("taxRate"),
         jsonOptional<&Invoice::note>("note"),
         jsonOptional<&Invoice::items>("items"),
+        jsonOptional<&Invoice::purchaseTxnId>("purchaseTxnId"),
     };
     return fields;
 }
@@ -328,6 +329,7 @@ void Invoice::writeJson(JsonWriter &out) const
     out.put("taxRate", taxRate);
     out.put("note", note);
     out.put("items", items);
+    out.put("purchaseTxnId", purchaseTxnId);
 }
 
 // ---- Vendors

@@ -5,6 +5,7 @@
 #include "kestova/model/ParsedFieldSnapshot.h"
 #include "kestova/model/PaymentTender.h"
 #include "kestova/model/RawValue.h"
+#include "kestova/model/SharedOptional.h"
 #include "kestova/model/TaxLine.h"
 #include "kestova/model/TransactionLineItem.h"
 
@@ -23,6 +24,10 @@ template <class T> class JsonFields;
 // One ledger entry: an expense (negative amount) or income (positive), with
 // what the receipt readers found. Eight keys are required when read; every
 // other key has a default or is optional, so older ledgers keep loading.
+// Its optional values (the numbers, codes, texts and records a receipt
+// adds) are kept out of line (SharedOptional): a transaction is then under
+// 450 bytes rather than over 1,200, and the ledger's list moves that much
+// less when a transaction in the middle of it goes.
 struct Transaction {
     enum class Status { Posted, Review, Parsed, Reconciled, Processing };
 
@@ -36,34 +41,45 @@ struct Transaction {
     Status status = Status::Posted;
     bool deductible = false;
     QString note;
-    std::optional<QString> receiptNumber;
-    std::optional<QString> invoiceNumber;
-    std::optional<double> subtotal;
-    std::optional<double> taxAmount;
-    std::optional<QString> taxLabel;
-    std::optional<double> cityTax;
-    std::optional<double> stateTax;
-    std::optional<double> federalTax;
-    std::optional<double> discount;
-    std::optional<double> tip;
-    std::optional<double> tender;
-    std::optional<double> change;
+    SharedOptional<QString> receiptNumber;
+    SharedOptional<QString> invoiceNumber;
+    SharedOptional<double> subtotal;
+    SharedOptional<double> taxAmount;
+    SharedOptional<QString> taxLabel;
+    SharedOptional<double> cityTax;
+    SharedOptional<double> stateTax;
+    SharedOptional<double> federalTax;
+    SharedOptional<double> discount;
+    SharedOptional<double> tip;
+    SharedOptional<double> tender;
+    SharedOptional<double> change;
     QList<TransactionLineItem> lineItems;
-    std::optional<QString> currencyCode;
-    std::optional<QString> taxRegion;
-    std::optional<QString> originalCurrency;
-    std::optional<double> originalAmount;
-    std::optional<double> conversionRate;
+    SharedOptional<QString> currencyCode;
+    SharedOptional<QString> taxRegion;
+    SharedOptional<QString> originalCurrency;
+    SharedOptional<double> originalAmount;
+    SharedOptional<double> conversionRate;
     bool currencyReviewed = false;
-    std::optional<QString> merchantTaxId;
+    SharedOptional<QString> merchantTaxId;
     QList<TaxLine> taxBreakdown;
-    std::optional<ParsedFieldSnapshot> originalParsedFields;
+    SharedOptional<ParsedFieldSnapshot> originalParsedFields;
     QSet<QString> pinnedFields; // fields the user set by hand
-    std::optional<QString> rawOCRText;
-    std::optional<QList<OCRToken>> rawOCRTokens; // absent differs from empty
-    std::optional<QString> potentialDuplicateOf;
-    std::optional<QMap<QString, double>> parsedConfidence;
+    SharedOptional<QString> rawOCRText;
+    SharedOptional<QList<OCRToken>> rawOCRTokens; // absent differs from empty
+    SharedOptional<QString> potentialDuplicateOf;
+    SharedOptional<QMap<QString, double>> parsedConfidence;
     bool fmNeedsAttention = false;
+
+    // The amount as the receipt printed it: once converted, the amount it was
+    // converted from; until then the amount itself, whatever a reading
+    // before the conversion left in `originalAmount`.
+    double printedAmount() const { return currencyReviewed && originalAmount ? *originalAmount : amount; }
+    // The currency the receipt printed its amounts in; none for the
+    // workspace's own (shown in dollars).
+    std::optional<QString> printedCurrency() const
+    {
+        return originalCurrency ? originalCurrency : currencyCode;
+    }
 
     static Transaction fromJson(const QJsonObject &object, const JsonPath &path = {});
     static const JsonFields<Transaction> &jsonFields();
@@ -76,10 +92,10 @@ QString rawValue(Transaction::Status status);
 
 } // namespace kestova
 
-// Every member moves by a plain copy of its bytes (Qt's containers and
-// std::optional of them hold no pointers into themselves), so the ledger's
-// list moves a transaction of over a kilobyte as memory rather than member
-// by member when it grows at the front or closes a gap.
+// Every member moves by a plain copy of its bytes (Qt's containers, the
+// out-of-line optionals and std::optional of them hold no pointers into
+// themselves), so the ledger's list moves a transaction as memory rather
+// than member by member when it grows at the front or closes a gap.
 Q_DECLARE_TYPEINFO(kestova::Transaction, Q_RELOCATABLE_TYPE);
 
 namespace kestova {

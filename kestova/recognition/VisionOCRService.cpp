@@ -9,6 +9,7 @@
 #include "nelka/DocumentTextSource.h"
 #include "nelka/NelkaText.h"
 
+#include <QBuffer>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -621,13 +622,18 @@ QString VisionOCRService::undecodableReason(const QString &typeName)
 
 VisionOCRService::Decoding VisionOCRService::decodeImageOrSayWhy(const QString &path)
 {
-    const BoundedFile::Result file = BoundedFile::check(path, BoundedFile::Kind::Image);
+    // Read whole, so a picture cut short is said to be so: a decoder would
+    // fill its missing rows with grey and leave nothing to read.
+    const BoundedFile::Result file = BoundedFile::read(path, BoundedFile::Kind::Image);
     if (!file.ok())
         return {std::nullopt, file.message};
     if (file.type == BoundedFile::Type::Heic)
         return decodeHeif(path);
     const QString undecodable = undecodableReason(BoundedFile::typeName(file.type));
-    QImageReader reader(path);
+    QBuffer bytes;
+    bytes.setData(file.bytes);
+    bytes.open(QIODevice::ReadOnly);
+    QImageReader reader(&bytes);
     reader.setDecideFormatFromContent(true);
     // The picture as stored: a rotation recorded in its metadata is not applied.
     reader.setAutoTransform(false);

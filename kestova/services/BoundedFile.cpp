@@ -1,12 +1,15 @@
 #include "kestova/services/BoundedFile.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 
 #include <cerrno>
 #include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -126,6 +129,87 @@ bool readUpTo(int fd, qint64 limit, QByteArray &out)
     return true;
 }
 
+// A JPEG's segments from its start to its end-of-image marker. The
+// compressed data after a start of scan runs to the next marker: within it an
+// FF byte is followed by 00 (a stuffed FF) or a restart marker.
+bool jpegReachesEnd(const QByteArray &bytes)
+{
+    const qsizetype n = bytes.size();
+    const auto at = [&](qsizetype i) { return uchar(bytes[i]); };
+    const auto standalone = [](uchar marker) {
+        return marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7);
+    };
+    qsizetype i = 2; // after the start-of-image marker
+    while (i + 1 < n) {
+        if (at(i) != 0xFF || at(i + 1) == 0xFF) {
+            ++i; // stray or fill bytes between segments
+            continue;
+        }
+        const uchar marker = at(i + 1);
+        if (marker == 0xD9)
+            return true;
+        if (standalone(marker)) {
+            i += 2;
+            continue;
+        }
+        if (i + 3 >= n)
+            return false;
+        i += 2 + ((qsizetype(at(i + 2)) << 8) | at(i + 3));
+        if (marker != 0xDA)
+            continue;
+        while (i + 1 < n && !(at(i) == 0xFF && at(i + 1) != 0xFF && !standalone(at(i + 1))))
+            ++i;
+    }
+    return false;
+}
+
+// A PNG's chunks from its signature to its IEND chunk.
+bool pngReachesEnd(const QByteArray &bytes)
+{
+    qint64 i = 8;
+    while (i + 8 <= bytes.size()) {
+        const qint64 length = qFromBigEndian<quint32>(bytes.constData() + i);
+        const qint64 next = i + 12 + length;
+        if (next > bytes.size())
+            return false;
+        if (QByteArrayView(bytes.constData() + i + 4, 4) == "IEND")
+            return true;
+        i = next;
+    }
+    return false;
+}
+
+// The first part of `path` (from the root) that the file system names in
+// bytes that are not UTF-8. Such a name reaches a QString path as U+FFFD,
+// which names nothing on the disk; the folder above it still lists it.
+std::optional<QString> undecodablePart(const QString &path)
+{
+    if (!path.contains(QChar::ReplacementCharacter))
+        return std::nullopt;
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QString folder = QStringLiteral("/");
+    for (const QString &part : absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        const QString next = folder.endsWith(QLatin1Char('/')) ? folder + part : folder + u'/' + part;
+        if (part.contains(QChar::ReplacementCharacter)) {
+            DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+            if (!dir)
+                return std::nullopt;
+            bool listed = false;
+            while (const dirent *entry = ::readdir(dir)) {
+                const QByteArray raw(entry->d_name);
+                if (QString::fromUtf8(raw).toUtf8() != raw && QFile::decodeName(raw) == part) {
+                    listed = true;
+                    break;
+                }
+            }
+            ::closedir(dir);
+            return listed ? std::optional<QString>(next) : std::nullopt;
+        }
+        folder = next;
+    }
+    return std::nullopt;
+}
+
 struct Fd {
     int fd = -1;
     ~Fd()
@@ -189,6 +273,18 @@ BoundedFile::Type BoundedFile::sniff(const QByteArray &head)
         return c == '{' || c == '[' ? Type::Json : Type::Unknown;
     }
     return Type::Unknown;
+}
+
+bool BoundedFile::endsEarly(const QByteArray &bytes, Type type)
+{
+    switch (type) {
+    case Type::Jpeg:
+        return !jpegReachesEnd(bytes);
+    case Type::Png:
+        return !pngReachesEnd(bytes);
+    default:
+        return false;
+    }
 }
 
 bool BoundedFile::isImage(Type type)
@@ -270,8 +366,14 @@ BoundedFile::Result BoundedFile::open(const QString &path, Kind kind, bool whole
     } while (file.fd < 0 && errno == EINTR);
     if (file.fd < 0) {
         const int error = errno;
-        if (error == ENOENT || error == ENOTDIR)
+        if (error == ENOENT || error == ENOTDIR) {
+            if (const std::optional<QString> part = undecodablePart(path))
+                return refused(Refusal::Unreadable,
+                               QStringLiteral("%1 has a name that is not valid UTF-8, so it cannot be read. "
+                                              "Rename it (for example in the file manager) and try again.")
+                                   .arg(quoted(*part)));
             return refused(Refusal::Missing, QStringLiteral("%1 no longer exists.").arg(quoted(path)));
+        }
         if (error == ENXIO || error == ENODEV)
             return refused(Refusal::NotAFile,
                            QStringLiteral("%1 is a device, not a file.").arg(quoted(path)));
@@ -318,6 +420,13 @@ BoundedFile::Result BoundedFile::open(const QString &path, Kind kind, bool whole
         result.message = wrongTypeMessage(path, kind);
         return result;
     }
+    // Sealed bytes may begin like a picture by chance: only pictures are checked.
+    const bool picture = kind == Kind::Receipt || kind == Kind::Image;
+    if (whole && picture && endsEarly(bytes, result.type))
+        return refused(Refusal::Incomplete,
+                       QStringLiteral("%1 is incomplete or damaged: the %2 ends before its picture does.")
+                           .arg(quoted(path), typeName(result.type)),
+                       resolved);
     if (whole)
         result.bytes = std::move(bytes);
     return result;

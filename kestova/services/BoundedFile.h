@@ -25,7 +25,11 @@ namespace kestova {
 //    read, and one that grows past it while being read is refused too;
 //  - receipts and images are recognised by their first bytes, never by the
 //    extension: a PDF named "photo.jpg" reads as a PDF, a text file named
-//    "scan.pdf" is refused.
+//    "scan.pdf" is refused;
+//  - a JPEG or PNG read whole that ends before its picture does (a copy or
+//    download cut short) is refused as incomplete;
+//  - a name that is not valid UTF-8 cannot be opened through a QString path:
+//    that is said, with how to mend it, rather than that the file is gone.
 // A refusal carries a short, specific message naming the file, fit for an
 // import row, a dialog or the log. Any thread; no state.
 class BoundedFile {
@@ -47,7 +51,8 @@ public:
         Empty,      // zero bytes
         TooLarge,   // over the kind's cap
         WrongType,  // the content is not what the kind accepts
-        Unreadable, // no permission, an I/O error
+        Unreadable, // no permission, an I/O error, a name that is not UTF-8
+        Incomplete, // a JPEG or PNG that ends before its picture does
     };
 
     struct Result {
@@ -73,6 +78,10 @@ public:
 
     // The content type of a file's first bytes.
     static Type sniff(const QByteArray &head);
+    // Whether the whole bytes of a JPEG or PNG stop before the image's end
+    // (the JPEG's end-of-image marker, the PNG's IEND chunk); false for
+    // other types, whose ends are not checked.
+    static bool endsEarly(const QByteArray &bytes, Type type);
     static bool isImage(Type type);
     // "PDF", "PNG image" …, for messages and the log.
     static QString typeName(Type type);

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimeZone>
 
 #include <sys/stat.h>
@@ -525,6 +526,14 @@ void EncryptedFilePersistence::writeFinished(const std::optional<QString> &failu
 void EncryptedFilePersistence::waitForQueuedSaves()
 {
     m_saveQueue->waitForQueued();
+}
+
+void EncryptedFilePersistence::deliverSaveReports()
+{
+    // Each ended write posted its report to this object; those are the only
+    // calls delivered here.
+    if (thread() == QThread::currentThread())
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 int EncryptedFilePersistence::queuedSaveCount() const

@@ -128,6 +128,10 @@ public:
     void saveToAllLocationsPlaintext(Encoder encode, WriteDone done = {});
     // Blocks until every write queued before the call has run.
     void waitForQueuedSaves();
+    // Delivers the save reports of the writes that have ended, which wait in
+    // the event queue, at once and in order. Owning thread only (elsewhere
+    // nothing happens).
+    void deliverSaveReports();
     // Writes queued and not finished. While non-zero, the files do not yet
     // hold the latest ledger, so a reload from disk would lose edits.
     int queuedSaveCount() const;

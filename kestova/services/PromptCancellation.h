@@ -16,7 +16,9 @@ public:
     // new ones. Each registered action runs once, on the calling thread.
     static void cancelAll();
     static bool promptsAllowed();
-    // Allows prompts again (tests that quit more than once).
+    // Allows prompts again: the quit was held up to ask the user about
+    // unsaved changes, and Kestova may stay open (also tests that quit more
+    // than once).
     static void reset();
 
     // Registers `onCancel` for the scope's lifetime. When cancelAll() has

@@ -15,6 +15,8 @@
 #include <QSettings>
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 
 namespace kestova {
 
@@ -31,12 +33,18 @@ std::shared_ptr<LedgerFileAccess> fileAccessOf(const std::shared_ptr<Persistence
 
 // Takes the transaction at `index` out by moving the shorter side of the
 // list: the ledger holds the newest first, and closing the gap from the far
-// end would move nearly every transaction to delete a recent one.
+// end would move nearly every transaction to delete a recent one. Either
+// side moves as memory (a transaction is relocatable), not member by member.
 Transaction takeTransaction(QList<Transaction> &txns, qsizetype index)
 {
+    static_assert(QTypeInfo<Transaction>::isRelocatable);
     Transaction taken = std::move(txns[index]);
     if (index < txns.size() / 2) {
-        std::move_backward(txns.begin(), txns.begin() + index, txns.begin() + index + 1);
+        Transaction *first = txns.data();
+        first[index].~Transaction();
+        std::memmove(static_cast<void *>(first + 1), static_cast<const void *>(first),
+                     size_t(index) * sizeof(Transaction));
+        new (first) Transaction();
         txns.removeFirst();
     } else {
         txns.removeAt(index);
@@ -236,6 +244,7 @@ bool DataStore::commitInPlace(InPlaceWrites writes, AppData next)
         showToast(QStringLiteral("Not saved \u2014 ") + why, ToastKind::failure);
         return false;
     };
+    followReceiptInvoices(writes, next);
 
     // What each transaction write does, and how the ids' counts move.
     struct TxnEffect {

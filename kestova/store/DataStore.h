@@ -168,8 +168,13 @@ public:
     bool isAutoRetrying() const { return m_isAutoRetrying; }
     void setIsAutoRetrying(bool value);
     // Why the last save did not reach the disk; none once a save succeeds.
-    // Shown to the user once when it appears; the ledger in memory is kept.
+    // Toasted once when it appears; the shell's bar shows it for as long as
+    // it lasts. The ledger in memory is kept.
     const std::optional<QString> &saveError() const { return m_saveError; }
+    // Changes the disk does not hold: the last write failed, or a debounced
+    // save is still to run. Writes under way are not counted (finishSaves()
+    // waits for them).
+    bool unsavedChanges() const { return m_saveError.has_value() || m_pendingCommit.isActive(); }
     // A ledger file exists but could not be opened: said from the first
     // failed read on, while the retries go on and after they gave up. The
     // file is left as it is; edits are refused until a read opens it or a
@@ -262,6 +267,19 @@ public:
     void scheduleInsightRefresh(Clock::Duration delay = insightRefreshDelay);
     // Saves at once when a commit is pending (and cancels it); else nothing.
     void flushPendingCommit();
+    // flushPendingCommit(), then waits for every write handed over so far and
+    // takes in their reports, so that saveError() and unsavedChanges() tell
+    // what is on disk. Blocks the GUI thread while the writes run (leaving).
+    void finishSaves();
+    // The save bar's Retry: writes the ledger again now and says how it went
+    // (a toast). True once it is on disk.
+    QCoro::Task<bool> retrySave();
+    static inline const QString savedAgainToast = QStringLiteral("Saved \u2014 your changes are on disk.");
+    // What a record operation did, told as done while saves reach the disk;
+    // while they fail, told as not saved yet (the change is in memory only).
+    void confirmEdit(const QString &done);
+    static inline const QString notSavedYetSuffix =
+        QStringLiteral(" \u2014 not saved yet: saving is failing, the change is kept in memory");
     // Figures of the selected month, computed once per change of the ledger,
     // of the month or of the local day (renewal countdowns move at midnight).
     const Metrics &metrics();
@@ -480,6 +498,10 @@ public:
     void seedDefaultBudgets();
     void saveInvoice(const Invoice &invoice, bool isNew);
     void deleteInvoice(const QString &id);
+    // The currency an invoice's amounts are in: for one made from a receipt,
+    // the currency the receipt printed (its transaction's); none (dollars)
+    // for the invoices the user writes.
+    std::optional<QString> invoiceCurrency(const Invoice &invoice) const;
     void clearAnalysisHistory();
     // Books a client invoice as paid: revenue transaction and "Paid" status.
     void markInvoicePaid(const Invoice &invoice);
@@ -808,6 +830,9 @@ private:
     }
     bool commitLedger(AppData next);
     bool commitInPlace(InPlaceWrites writes, AppData next);
+    // The invoices made from the receipts of transactions the writes change
+    // follow their total and date in `next`.
+    void followReceiptInvoices(const InPlaceWrites &writes, AppData &next) const;
     // The transactions at the map's places, each with its new merchant (and
     // with `clearAttention`, no longer asking for attention), as in-place
     // writes in ledger order.

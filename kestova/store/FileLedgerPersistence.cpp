@@ -189,6 +189,11 @@ void FileLedgerPersistence::waitForQueuedSaves()
     m_files->waitForQueuedSaves();
 }
 
+void FileLedgerPersistence::deliverSaveReports()
+{
+    m_files->deliverSaveReports();
+}
+
 bool FileLedgerPersistence::syncFolderAway()
 {
     return m_files->syncFolderAway();

@@ -49,6 +49,7 @@ public:
     std::optional<BackupBundle> importBackup(const QByteArray &bytes, const QString &password) override;
     bool keepLedgerCopy() override;
     void waitForQueuedSaves() override;
+    void deliverSaveReports() override;
 
     bool syncFolderAway() override;
     bool localCopyInUse() override;

@@ -84,7 +84,7 @@ void DataStore::keepDuplicate(const QString &importId)
         }))
         return;
     saveNow();
-    showToast(QStringLiteral("Receipt kept \u2014 not a duplicate"));
+    confirmEdit(QStringLiteral("Receipt kept \u2014 not a duplicate"));
 }
 
 void DataStore::removeImport(const QString &importId)
@@ -123,7 +123,7 @@ void DataStore::removeImport(const QString &importId)
     // opens no access that would have to be ended.
     m_pendingSources.remove(importId);
     saveNow();
-    showToast(QStringLiteral("Import removed"));
+    confirmEdit(QStringLiteral("Import removed"));
 }
 
 } // namespace kestova

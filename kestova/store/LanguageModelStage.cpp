@@ -243,9 +243,11 @@ DataStore::LearnedParserPass DataStore::applyLanguageModelAnswer(const QString &
 
     if (families.contains(FMFamily::documentMeta)) {
         // Only a real day is written: any other date text would drop the
-        // transaction out of every month.
+        // transaction out of every month, and one later than tomorrow is a
+        // misread year.
         if (!guarded(QStringLiteral("date"), QStringLiteral("date")) && answer.date) {
-            if (const std::optional<QString> day = MA::validDay(answer.date->trimmed())) {
+            if (const std::optional<QString> day = MA::validDay(answer.date->trimmed());
+                day && !ReceiptInterpreter::datedAhead(*day, dayKey(m_clock.now()))) {
                 t.date = *day;
                 setSnapshot(&ParsedFieldSnapshot::date, day);
                 MA::raiseParsedConfidence(t, QStringLiteral("date"));

@@ -106,6 +106,9 @@ public:
     // Blocks until every write handed over so far is on disk (the
     // application calls it before it ends).
     virtual void waitForQueuedSaves() {}
+    // Hands the save reports of writes that have ended, still waiting in
+    // the event queue, to the save report now. GUI thread.
+    virtual void deliverSaveReports() {}
 
     // ---- While the sync folder is away ----
     // Sync is on but its folder is not there to use (a drive not connected,

@@ -2,6 +2,7 @@
 // invoice), the queue row follows it, and possible duplicates are parked.
 #include "kestova/store/DataStore.h"
 
+#include "kestova/import/PurchaseInvoice.h"
 #include "kestova/import/ReceiptInterpreter.h"
 #include "kestova/learning/NelkaLearning.h"
 #include "kestova/metrics/MoneyFormat.h"
@@ -162,6 +163,37 @@ void DataStore::finalizeImport(const QString &txId, const QString &rid)
         }
     });
     scheduleCommit();
+}
+
+std::optional<QString> DataStore::invoiceCurrency(const Invoice &invoice) const
+{
+    if (!invoice.purchaseTxnId || invoice.purchaseTxnId->isEmpty())
+        return std::nullopt;
+    const std::optional<qsizetype> at = txnPosition(*invoice.purchaseTxnId);
+    if (!at)
+        return std::nullopt;
+    return m_data.txns.at(*at).printedCurrency();
+}
+
+void DataStore::followReceiptInvoices(const InPlaceWrites &writes, AppData &next) const
+{
+    for (const TxnWrite &write : writes.txns) {
+        if (write.kind != TxnWrite::Kind::replace || write.index < 0 || write.index >= m_data.txns.size())
+            continue;
+        const Transaction &before = m_data.txns.at(write.index);
+        const Transaction &after = write.record;
+        if (before.id != after.id ||
+            (before.printedAmount() == after.printedAmount() && before.date == after.date))
+            continue;
+        for (qsizetype i = 0; i < next.invoices.size(); ++i) {
+            if (next.invoices.at(i).purchaseTxnId == after.id) {
+                Invoice invoice = next.invoices.at(i);
+                if (PurchaseInvoice::follow(invoice, before, after))
+                    next.invoices[i] = std::move(invoice);
+                break;
+            }
+        }
+    }
 }
 
 std::optional<QString> DataStore::findPossibleDuplicate(const Transaction &t) const

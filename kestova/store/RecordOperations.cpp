@@ -74,7 +74,7 @@ void DataStore::saveInvoice(const Invoice &invoice, bool isNew)
         }))
         return;
     saveNow();
-    showToast(isNew ? QStringLiteral("Invoice created") : QStringLiteral("Invoice updated"));
+    confirmEdit(isNew ? QStringLiteral("Invoice created") : QStringLiteral("Invoice updated"));
 }
 
 void DataStore::deleteInvoice(const QString &id)
@@ -83,7 +83,7 @@ void DataStore::deleteInvoice(const QString &id)
             [&](AppData &data) { data.invoices.removeIf([&](const Invoice &i) { return i.id == id; }); }))
         return;
     saveNow();
-    showToast(QStringLiteral("Invoice deleted"));
+    confirmEdit(QStringLiteral("Invoice deleted"));
 }
 
 void DataStore::clearAnalysisHistory()
@@ -102,8 +102,9 @@ void DataStore::markInvoicePaid(const Invoice &invoice)
     Invoice *stored = findById(m_data.invoices, invoice.id);
     if (!stored)
         return;
-    // Paying a paid invoice again would book its revenue twice.
-    if (stored->status == Invoice::Status::Paid)
+    // Paying a paid invoice again would book its revenue twice; a receipt's
+    // invoice documents a purchase, which brings in no revenue at all.
+    if (stored->status == Invoice::Status::Paid || stored->documentsPurchase())
         return;
     const QString today = dayKey(m_clock.now());
     Transaction revenue;
@@ -122,7 +123,7 @@ void DataStore::markInvoicePaid(const Invoice &invoice)
         }))
         return;
     saveNow();
-    showToast(QStringLiteral("Marked paid \u2014 revenue recorded"));
+    confirmEdit(QStringLiteral("Marked paid \u2014 revenue recorded"));
 }
 
 void DataStore::saveSubscription(const Subscription &sub, bool isNew)
@@ -135,7 +136,7 @@ void DataStore::saveSubscription(const Subscription &sub, bool isNew)
         }))
         return;
     saveNow();
-    showToast(isNew ? QStringLiteral("Subscription added") : QStringLiteral("Subscription updated"));
+    confirmEdit(isNew ? QStringLiteral("Subscription added") : QStringLiteral("Subscription updated"));
 }
 
 void DataStore::cancelSubscription(const QString &id)
@@ -144,7 +145,7 @@ void DataStore::cancelSubscription(const QString &id)
             [&](AppData &data) { data.subs.removeIf([&](const Subscription &s) { return s.id == id; }); }))
         return;
     saveNow();
-    showToast(QStringLiteral("Subscription cancelled"));
+    confirmEdit(QStringLiteral("Subscription cancelled"));
 }
 
 void DataStore::saveBudget(const QString &category, double limit)
@@ -160,7 +161,7 @@ void DataStore::saveBudget(const QString &category, double limit)
         }))
         return;
     saveNow();
-    showToast(QStringLiteral("Budget saved"));
+    confirmEdit(QStringLiteral("Budget saved"));
 }
 
 void DataStore::removeBudget(const QString &category)
@@ -170,7 +171,7 @@ void DataStore::removeBudget(const QString &category)
         }))
         return;
     saveNow();
-    showToast(QStringLiteral("Budget removed"));
+    confirmEdit(QStringLiteral("Budget removed"));
 }
 
 void DataStore::removeBudgetAndExpenses(const QString &category)
@@ -187,7 +188,7 @@ void DataStore::removeBudgetAndExpenses(const QString &category)
         }))
         return;
     saveNow();
-    showToast(QStringLiteral("Budget and expenses removed"));
+    confirmEdit(QStringLiteral("Budget and expenses removed"));
 }
 
 void DataStore::saveProduct(const Product &product, bool isNew)
@@ -200,7 +201,7 @@ void DataStore::saveProduct(const Product &product, bool isNew)
         }))
         return;
     saveNow();
-    showToast(isNew ? QStringLiteral("Product added") : QStringLiteral("Product updated"));
+    confirmEdit(isNew ? QStringLiteral("Product added") : QStringLiteral("Product updated"));
 }
 
 void DataStore::deleteProduct(const QString &id)
@@ -209,7 +210,7 @@ void DataStore::deleteProduct(const QString &id)
             [&](AppData &data) { data.products.removeIf([&](const Product &p) { return p.id == id; }); }))
         return;
     saveNow();
-    showToast(QStringLiteral("Product removed"));
+    confirmEdit(QStringLiteral("Product removed"));
 }
 
 void DataStore::saveContact(const Vendor &vendor, bool isNew)
@@ -234,7 +235,7 @@ void DataStore::saveContact(const Vendor &vendor, bool isNew)
         return;
     m_vendorIndex = std::move(index);
     saveNow();
-    showToast(isNew ? QStringLiteral("Contact added") : QStringLiteral("Contact updated"));
+    confirmEdit(isNew ? QStringLiteral("Contact added") : QStringLiteral("Contact updated"));
 }
 
 void DataStore::deleteContact(const QString &id)
@@ -251,7 +252,7 @@ void DataStore::deleteContact(const QString &id)
         return;
     m_vendorIndex = std::move(index);
     saveNow();
-    showToast(QStringLiteral("Contact removed"));
+    confirmEdit(QStringLiteral("Contact removed"));
 }
 
 DataStore::Conversion DataStore::convertAmount(double base, double rate)
@@ -275,8 +276,9 @@ void DataStore::convertForeignReceipt(const QString &txnId, double rate)
     if (!at)
         return;
     const Transaction *found = &m_data.txns.at(*at);
-    // From the printed amount each time, so a second rate does not compound.
-    const double base = found->originalAmount.value_or(found->amount);
+    // From the printed amount each time, so a second rate does not compound;
+    // before the first, the amount as the readings and the user left it.
+    const double base = found->printedAmount();
     // A refused rate changes nothing and says nothing here: the rate
     // field's hint already tells why.
     const Conversion conversion = convertAmount(base, rate);

@@ -243,7 +243,8 @@ void DataStore::applyRefineResult(const RefineWorkItem &item, const RefineRawRes
 
     const ParsedReceipt &reading = *result.parsed;
     const Transaction before = m_data.txns.at(*index);
-    RR::Applied applied = RR::apply(before, reading, result.rawText, result.tokens, &Ids::uuid);
+    RR::Applied applied =
+        RR::apply(before, reading, result.rawText, result.tokens, &Ids::uuid, dayKey(m_clock.now()));
     // The transaction and its row are written where they stand.
     InPlaceWrites writes;
     writes.txns.append({TxnWrite::Kind::replace, *index, applied.txn});

@@ -3,7 +3,9 @@
 
 #include "kestova/metrics/Metrics.h"
 #include "kestova/services/PersistenceService.h"
+#include "kestova/store/LedgerFileAccess.h"
 
+#include <QPointer>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -56,6 +58,39 @@ void DataStore::flushPendingCommit()
     m_pendingCommit.cancel();
     m_pendingCommit = {};
     saveNow();
+}
+
+void DataStore::finishSaves()
+{
+    flushPendingCommit();
+    if (!m_fileAccess)
+        return;
+    m_fileAccess->waitForQueuedSaves();
+    m_fileAccess->deliverSaveReports();
+}
+
+QCoro::Task<bool> DataStore::retrySave()
+{
+    QPointer<DataStore> self(this);
+    m_pendingCommit.cancel();
+    m_pendingCommit = {};
+    const bool saved = co_await saveNowAndWait();
+    if (!self)
+        co_return false;
+    // The save report came before this resumes: saveError() is this write's.
+    if (saved)
+        showToast(savedAgainToast);
+    else if (m_saveError)
+        showToast(QStringLiteral("Still not saved \u2014 ") + *m_saveError + u'.', ToastKind::failure);
+    co_return saved;
+}
+
+void DataStore::confirmEdit(const QString &done)
+{
+    if (m_saveError)
+        showToast(done + notSavedYetSuffix, ToastKind::failure);
+    else
+        showToast(done);
 }
 
 namespace {

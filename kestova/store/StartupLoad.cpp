@@ -197,19 +197,28 @@ void DataStore::applyPreparedLedger(PreparedLedger ledger)
     }
     // Its row may name a copy that was never made (the name is saved before
     // the copy): without the file there is nothing to read again. What a
-    // copy cut short left in the working folder goes.
+    // copy cut short left in the working folder goes. Each row says why it
+    // stopped, and the copies made are read again now, not at the first
+    // tick of the watchdog, which a short session may never see.
     const bool folderThere = repaired && receiptsFolder().has_value();
-    if (repaired && mutateData([folderThere](AppData &data) {
+    bool readAgain = false;
+    if (repaired && mutateData([folderThere, &readAgain](AppData &data) {
             for (ImportRecord &row : data.imports) {
                 if (row.status != ImportRecord::parsingStatus)
                     continue;
                 row.status = ImportRecord::scanFailedStatus;
                 if (folderThere && row.storedPath && !QFileInfo::exists(*row.storedPath))
                     row.storedPath.reset();
+                row.failure = row.storedPath ? ReceiptReader::closedWhileReadingReason
+                                             : ReceiptReader::closedBeforeCopyReason;
+                readAgain = readAgain || row.storedPath.has_value();
             }
         }))
         saveNow();
     ReceiptReader::removeUnfinishedCopies();
+    if (readAgain)
+        QMetaObject::invokeMethod(
+            this, [this] { retryFailedScans(); }, Qt::QueuedConnection);
 
     // Read from the sync folder, not from this computer's copy in its place.
     if (syncEnabled() && !m_syncFolderAway)

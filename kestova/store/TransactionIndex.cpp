@@ -2,6 +2,8 @@
 
 #include "kestova/model/VendorNames.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <cmath>
 
@@ -25,22 +27,35 @@ void insertOrdered(QList<qint64> &orders, qint64 order)
     orders.insert(std::lower_bound(orders.cbegin(), orders.cend(), order) - orders.cbegin(), order);
 }
 
-// False when the number was not in the list.
-bool removeOrdered(QHash<QString, QList<qint64>> &lists, const QString &name, qint64 order)
+} // namespace
+
+void TransactionIndex::addMerchant(const QString &form, qint64 order, bool first)
 {
-    const auto list = lists.find(name);
-    if (list == lists.end())
+    QList<qint64> &orders = m_merchants[form];
+    if (orders.isEmpty() && m_formsOrdered)
+        m_formsInOrder.insert(form);
+    if (first)
+        orders.prepend(order);
+    else
+        insertOrdered(orders, order);
+}
+
+bool TransactionIndex::removeMerchant(const QString &form, qint64 order)
+{
+    const auto list = m_merchants.find(form);
+    if (list == m_merchants.end())
         return false;
     const auto at = std::lower_bound(list->cbegin(), list->cend(), order);
     if (at == list->cend() || *at != order)
         return false;
     list->removeAt(at - list->cbegin());
-    if (list->isEmpty())
-        lists.erase(list);
+    if (list->isEmpty()) {
+        m_merchants.erase(list);
+        if (m_formsOrdered)
+            m_formsInOrder.erase(form);
+    }
     return true;
 }
-
-} // namespace
 
 void TransactionIndex::countIn(const QString &id, qint64 order)
 {
@@ -135,6 +150,8 @@ void TransactionIndex::drop()
     m_nextFirst = -1;
     m_ids.clear();
     m_merchants.clear();
+    m_formsOrdered = false;
+    m_formsInOrder.clear();
     m_byNameKey.clear();
     m_forms.clear();
 }
@@ -164,6 +181,46 @@ TransactionIndex::positionsOfMerchantForms(const std::function<bool(const QStrin
     for (auto it = m_merchants.cbegin(); it != m_merchants.cend(); ++it) {
         if (matches(it.key()))
             orders += *it;
+    }
+    std::sort(orders.begin(), orders.end());
+    QList<qsizetype> positions;
+    positions.reserve(orders.size());
+    for (qint64 order : std::as_const(orders))
+        positions.append(std::lower_bound(m_order.cbegin(), m_order.cend(), order) - m_order.cbegin());
+    return positions;
+}
+
+QList<qsizetype> TransactionIndex::positionsOfMerchantFormsAround(
+    const QStringList &names, const std::function<bool(const QString &form)> &matches) const
+{
+    if (!m_formsOrdered) {
+        m_formsInOrder.clear();
+        for (auto it = m_merchants.cbegin(); it != m_merchants.cend(); ++it)
+            m_formsInOrder.insert(it.key());
+        m_formsOrdered = true;
+    }
+    QSet<QString> asked;
+    QList<qint64> orders;
+    const auto ask = [&](const QString &form) {
+        if (asked.contains(form))
+            return;
+        asked.insert(form);
+        const auto it = m_merchants.constFind(form);
+        if (it != m_merchants.cend() && matches(form))
+            orders += *it;
+    };
+    for (const QString &name : names) {
+        // The beginnings of the name (it counts only those of 4 code units
+        // or more, and itself), then the forms that begin with it, which
+        // follow it in the forms' order.
+        for (qsizetype length = std::min<qsizetype>(4, name.size()); length < name.size(); ++length) {
+            const QString beginning = name.first(length);
+            if (m_merchants.contains(beginning))
+                ask(beginning);
+        }
+        for (auto it = m_formsInOrder.lower_bound(name); it != m_formsInOrder.cend() && it->startsWith(name);
+             ++it)
+            ask(*it);
     }
     std::sort(orders.begin(), orders.end());
     QList<qsizetype> positions;
@@ -216,7 +273,7 @@ void TransactionIndex::prepended(const Transaction &txn)
     m_order.prepend(order);
     countIn(txn.id, order);
     m_ids[txn.id].first = order; // the first of the list is the first of its id
-    m_merchants[formOf(txn.merchant)].prepend(order);
+    addMerchant(formOf(txn.merchant), order, true);
     if (m_keysBuilt)
         addKeyEntry(txn, order);
 }
@@ -230,7 +287,7 @@ void TransactionIndex::removed(qsizetype position, const Transaction &txn)
     const qint64 order = m_order.takeAt(position);
     countOut(txn.id, order);
     // An entry missing where it belongs: the index lost track, build again.
-    if (!removeOrdered(m_merchants, formOf(txn.merchant), order))
+    if (!removeMerchant(formOf(txn.merchant), order))
         return drop();
     if (m_keysBuilt && !removeKeyEntry(vendorNameKey(txn.merchant), order))
         return drop();
@@ -259,7 +316,7 @@ void TransactionIndex::removedAll(const QList<qsizetype> &positions, const QList
     for (qsizetype i = 0; i < taken.size(); ++i) {
         const Transaction &txn = taken.at(i);
         countOut(txn.id, orders.at(i));
-        if (!removeOrdered(m_merchants, formOf(txn.merchant), orders.at(i)))
+        if (!removeMerchant(formOf(txn.merchant), orders.at(i)))
             return drop();
         if (m_keysBuilt && !removeKeyEntry(vendorNameKey(txn.merchant), orders.at(i)))
             return drop();
@@ -281,9 +338,9 @@ void TransactionIndex::replaced(qsizetype position, const Transaction &before, c
         const QString from = formOf(before.merchant);
         const QString to = formOf(after.merchant);
         if (from != to) {
-            if (!removeOrdered(m_merchants, from, order))
+            if (!removeMerchant(from, order))
                 return drop();
-            insertOrdered(m_merchants[to], order);
+            addMerchant(to, order, false);
         }
     }
     if (!m_keysBuilt)

@@ -5,9 +5,11 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <limits>
+#include <set>
 
 namespace kestova {
 
@@ -68,6 +70,14 @@ public:
     // The places of the transactions whose merchant form `matches` accepts
     // (asked once per distinct form), ascending.
     QList<qsizetype> positionsOfMerchantForms(const std::function<bool(const QString &form)> &matches) const;
+    // The same, asking only of the forms that equal one of `names` (merchant
+    // forms), begin with one of them, or are a beginning of one of 4 code
+    // units or more: a name counts no other (vendorNameAttributes), so a
+    // rename asks of the few forms near its cards' names rather than of
+    // every merchant of the ledger.
+    QList<qsizetype>
+    positionsOfMerchantFormsAround(const QStringList &names,
+                                   const std::function<bool(const QString &form)> &matches) const;
 
     // Follows one write of the list at `position` (no-ops while the index is
     // not built).
@@ -83,6 +93,10 @@ public:
     static QString merchantForm(const QString &merchant);
 
 private:
+    // The lists by merchant take and give up a transaction; a form that
+    // comes or goes also comes or goes in the forms' order.
+    void addMerchant(const QString &form, qint64 order, bool first);
+    bool removeMerchant(const QString &form, qint64 order);
     // merchantForm of a merchant, worked out once per name.
     const QString &formOf(const QString &merchant) const;
     void addKeyEntry(const Transaction &txn, qint64 order);
@@ -104,8 +118,12 @@ private:
     void countOut(const QString &id, qint64 order);
     QHash<QString, IdUse> m_ids;
     QHash<QString, QList<qint64>> m_merchants; // merchant form -> order numbers, ascending
-    QHash<QString, QList<Entry>> m_byNameKey;  // entries by ascending order number
-    mutable QHash<QString, QString> m_forms;   // merchant -> merchantForm
+    // The forms of m_merchants in order (code units), made on the first
+    // search by beginnings and followed from then on.
+    mutable bool m_formsOrdered = false;
+    mutable std::set<QString> m_formsInOrder;
+    QHash<QString, QList<Entry>> m_byNameKey; // entries by ascending order number
+    mutable QHash<QString, QString> m_forms;  // merchant -> merchantForm
 };
 
 } // namespace kestova

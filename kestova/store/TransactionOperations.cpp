@@ -47,7 +47,7 @@ void DataStore::saveTransaction(const Transaction &txn, bool isNew)
         return;
     saveNow();
     scheduleInsightRefresh();
-    showToast(isNew ? QStringLiteral("Transaction added") : QStringLiteral("Transaction updated"));
+    confirmEdit(isNew ? QStringLiteral("Transaction added") : QStringLiteral("Transaction updated"));
 }
 
 void DataStore::deleteTransaction(const QString &id)
@@ -85,7 +85,7 @@ void DataStore::deleteTransaction(const QString &id)
         removeStoredReceipt(storedPath);
     saveNow();
     scheduleInsightRefresh();
-    showToast(QStringLiteral("Transaction deleted"));
+    confirmEdit(QStringLiteral("Transaction deleted"));
 }
 
 void DataStore::reportFeedback(const QString &editorField, bool confirmed)

@@ -411,19 +411,21 @@ int DataStore::mergeVendors(const QString &keptId, const QSet<QString> &tickedId
     for (qsizetype at : std::as_const(group))
         groupForms.append(index.factsAt(at).lowerName);
     QHash<QString, QString> countedBy;
-    // Every name of the ledger is looked at: the cheap test of the beginnings
-    // first, which turns nearly all of them away.
-    const QList<qsizetype> counted = byMerchant.positionsOfMerchantForms([&](const QString &form) {
-        if (std::none_of(groupForms.cbegin(), groupForms.cend(),
-                         [&](const QString &card) { return vendorNameAttributes(card, form); }) ||
-            form == newForm || aliasRank.contains(form))
-            return false;
-        const qsizetype owner = index.ownerOf(form);
-        if (!group.contains(owner))
-            return false;
-        countedBy.insert(form, index.factsAt(owner).lowerName);
-        return true;
-    });
+    // Only the names that begin a card's name or begin with it are looked
+    // at (no other name can be counted by these cards), found through the
+    // index rather than by a walk over every merchant of the ledger.
+    const QList<qsizetype> counted =
+        byMerchant.positionsOfMerchantFormsAround(groupForms, [&](const QString &form) {
+            if (std::none_of(groupForms.cbegin(), groupForms.cend(),
+                             [&](const QString &card) { return vendorNameAttributes(card, form); }) ||
+                form == newForm || aliasRank.contains(form))
+                return false;
+            const qsizetype owner = index.ownerOf(form);
+            if (!group.contains(owner))
+                return false;
+            countedBy.insert(form, index.factsAt(owner).lowerName);
+            return true;
+        });
 
     // The card index takes the cards' changes now, to tell which card counts
     // a name afterwards; it is kept only when the write is.
@@ -521,9 +523,9 @@ int DataStore::mergeVendors(const QString &keptId, const QSet<QString> &tickedId
     }
     saveNow();
     scheduleInsightRefresh();
-    showToast(merged > 0 ? QStringLiteral("Merged ") + QString::number(merged + 1) +
-                               QStringLiteral(" vendors into ") + newName
-                         : QStringLiteral("Renamed to ") + newName);
+    confirmEdit(merged > 0 ? QStringLiteral("Merged ") + QString::number(merged + 1) +
+                                 QStringLiteral(" vendors into ") + newName
+                           : QStringLiteral("Renamed to ") + newName);
     return merged;
 }
 

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -160,6 +161,40 @@ TEST(Child, QuitsOnATerminationSignal)
     QApplication::exec();
 }
 
+// Saves fail when the signal comes (the parent made the ledger's folder
+// read-only): the quit asks first. The question is answered with a retry
+// once the parent, having mended the folder, leaves the mark; or never, and
+// the parent ends the wait with a second signal.
+TEST(Child, AsksAboutUnsavedChangesOnATerminationSignal)
+{
+    if (childRole() != QLatin1String("quit-unsaved"))
+        GTEST_SKIP() << "runs as a child process";
+    ManualClock clock;
+    KestovaApp app(ledgerStore(knownLedgerKey(), clock));
+    const TerminationSignals signalled([&app] { app.quit(); }, std::chrono::seconds(60));
+    ASSERT_TRUE(signalled.installed());
+    editWithoutSaving(app.store(), QStringLiteral("Saved earlier"));
+    app.store().finishSaves();
+    // Written only when the application leaves.
+    editWithoutSaving(app.store(), QStringLiteral("Typed before the signal"));
+    const QString mark = qEnvironmentVariable("KESTOVA_CHILD_MARK");
+    QTimer poll;
+    app.setUnsavedChangesQuestion(
+        [&](QWidget *, const QString &, bool, UnsavedChangesPrompt::Answered answered) {
+            announce("asked");
+            QObject::connect(&poll, &QTimer::timeout, &poll, [&poll, mark, answered] {
+                if (!mark.isEmpty() && QFileInfo::exists(mark)) {
+                    poll.stop();
+                    answered(UnsavedChangesPrompt::Answer::retrySaving);
+                }
+            });
+            poll.start(20);
+        });
+    app.mainWindow().show();
+    QTimer::singleShot(0, &app, [] { announce("ready"); });
+    QApplication::exec();
+}
+
 TEST(Child, HandsOverToTheRunningCopy)
 {
     if (childRole() != QLatin1String("handover"))
@@ -280,6 +315,44 @@ TEST(DesktopProcess, ATerminationSignalQuitsWithinFiveSecondsWithThePendingSaveO
         EXPECT_EQ(child->exitCode(), 0) << (seen + child->readAllStandardOutput()).constData();
         ManualClock clock;
         EXPECT_EQ(merchantOnDisk(knownLedgerKey(), clock), QStringLiteral("Before the signal"));
+    }
+}
+
+TEST(DesktopProcess, ATerminationSignalWithUnsavedChangesAsksAndASecondOneEndsTheWait)
+{
+    const QString folder =
+        QFileInfo(EncryptedFilePersistence(knownLedgerKey(), nullptr).localLedgerURL()).path();
+    for (const bool answered : {true, false}) {
+        SCOPED_TRACE(answered ? "retried once the folder takes writes" : "never answered");
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString mark = dir.filePath(QStringLiteral("answer"));
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("KESTOVA_CHILD_MARK"), mark);
+        const auto child = startChild(QStringLiteral("Child.AsksAboutUnsavedChangesOnATerminationSignal"),
+                                      QStringLiteral("quit-unsaved"), env);
+        QByteArray seen;
+        ASSERT_TRUE(awaitAnnouncement(*child, "ready", seen)) << seen.constData();
+        std::optional<ReadOnlyFolder> readOnly(std::in_place, folder);
+        if (!readOnly->active())
+            GTEST_SKIP() << "the ledger's folder cannot be made read-only here";
+        ::kill(pid_t(child->processId()), SIGTERM);
+        ASSERT_TRUE(awaitAnnouncement(*child, "asked", seen)) << seen.constData();
+        if (answered) {
+            readOnly.reset();
+            QFile answer(mark);
+            ASSERT_TRUE(answer.open(QIODevice::WriteOnly));
+        } else {
+            ::kill(pid_t(child->processId()), SIGTERM);
+        }
+        ASSERT_TRUE(child->waitForFinished(60000));
+        readOnly.reset();
+        EXPECT_EQ(child->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child->exitCode(), answered ? 0 : 128 + SIGTERM)
+            << (seen + child->readAllStandardOutput()).constData();
+        ManualClock clock;
+        EXPECT_EQ(merchantOnDisk(knownLedgerKey(), clock),
+                  answered ? QStringLiteral("Typed before the signal") : QStringLiteral("Saved earlier"));
     }
 }
 

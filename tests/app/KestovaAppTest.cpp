@@ -5,14 +5,21 @@
 #include "kestova/services/PromptCancellation.h"
 
 #include "AppTestSupport.h"
+#include "common/ReviewScreenshot.h"
 #include "common/TestSupport.h"
+#include "common/WriteFailures.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QScreen>
+#include <QTest>
 
 using namespace kestova;
 using namespace kestova::test;
@@ -46,6 +53,7 @@ protected:
     }
     void editWithoutSaving(const QString &merchant) { test::editWithoutSaving(app->store(), merchant); }
     QString merchantOnDisk() { return test::merchantOnDisk(secrets, manualClock); }
+    QString ledgerPath() const { return EncryptedFilePersistence(secrets, nullptr).localLedgerURL(); }
 
     ManualClock manualClock;
     std::shared_ptr<InMemorySecretStore> secrets;
@@ -142,6 +150,114 @@ TEST_F(KestovaAppTest, EveryWayOutPutsThePendingEditOnDiskAndEndsPrompts)
         EXPECT_EQ(auth->biometricCancels, 1);
         EXPECT_FALSE(PromptCancellation::promptsAllowed());
     }
+}
+
+TEST_F(KestovaAppTest, LeavingWithChangesThatCannotBeSavedAsksToRetryWaitOrQuitAnyway)
+{
+    using Answer = UnsavedChangesPrompt::Answer;
+    struct Case {
+        const char *name;
+        std::function<void(KestovaApp &)> leave;
+        QList<Answer> answers;
+        // The folder takes writes again before the first answer.
+        bool mendedFirst;
+        bool quits;
+        QString onDisk;
+    };
+    const std::function<void(KestovaApp &)> closeWindow = [](KestovaApp &a) { a.mainWindow().close(); };
+    const std::function<void(KestovaApp &)> ctrlQ = [](KestovaApp &a) {
+        a.mainWindow().quitAction()->trigger();
+    };
+    const std::function<void(KestovaApp &)> signalled = [](KestovaApp &a) { a.quit(); };
+    const QString saved = QStringLiteral("Saved earlier");
+    const QString typed = QStringLiteral("Typed while saves fail");
+    const Case cases[] = {
+        {"wait, window closed", closeWindow, {Answer::wait}, false, false, saved},
+        {"retry that fails, then quit anyway, Ctrl+Q",
+         ctrlQ,
+         {Answer::retrySaving, Answer::quitAnyway},
+         false,
+         true,
+         saved},
+        {"retry once the folder is mended, signal", signalled, {Answer::retrySaving}, true, true, typed},
+        {"quit anyway, window closed", closeWindow, {Answer::quitAnyway}, false, true, saved},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        relaunch();
+        struct Asked {
+            QString reason;
+            bool afterRetry;
+        };
+        QList<Asked> asked;
+        QList<Answer> answers = c.answers;
+        std::optional<ReadOnlyFolder> readOnly;
+        app->setUnsavedChangesQuestion([&](QWidget *window, const QString &reason, bool afterRetry,
+                                           UnsavedChangesPrompt::Answered answered) {
+            EXPECT_EQ(window, &app->mainWindow());
+            asked.append({reason, afterRetry});
+            if (c.mendedFirst)
+                readOnly.reset();
+            ASSERT_FALSE(answers.isEmpty()) << "asked once more than answered";
+            answered(answers.takeFirst());
+        });
+        app->mainWindow().show();
+        editWithoutSaving(saved);
+        app->store().finishSaves();
+        ASSERT_EQ(merchantOnDisk(), saved);
+
+        readOnly.emplace(QFileInfo(ledgerPath()).absolutePath());
+        if (!readOnly->active())
+            GTEST_SKIP() << "the ledger's folder cannot be made read-only here";
+        editWithoutSaving(typed);
+        c.leave(*app);
+        ASSERT_FALSE(asked.isEmpty()) << "left without asking";
+        EXPECT_TRUE(asked.first().reason.contains(QStringLiteral("could not write")))
+            << asked.first().reason.toStdString();
+        ASSERT_TRUE(spinUntil([&] { return !app->askingAboutUnsavedChanges(); }));
+        EXPECT_TRUE(answers.isEmpty());
+        EXPECT_EQ(asked.size(), c.answers.size());
+        EXPECT_FALSE(asked.first().afterRetry);
+        if (asked.size() > 1) {
+            EXPECT_TRUE(asked.last().afterRetry) << "the question says the retry failed";
+        }
+
+        EXPECT_EQ(app->quitting(), c.quits);
+        EXPECT_EQ(app->mainWindow().isVisible(), !c.quits);
+        readOnly.reset();
+        EXPECT_EQ(merchantOnDisk(), c.onDisk);
+        if (!c.quits) {
+            // Still open, with the change in memory and the keyring usable.
+            EXPECT_EQ(app->store().data().txns.first().merchant, typed);
+            EXPECT_TRUE(app->store().unsavedChanges());
+            EXPECT_TRUE(PromptCancellation::promptsAllowed());
+        }
+    }
+}
+
+TEST_F(KestovaAppTest, TheQuestionAboutUnsavedChangesNamesTheFailureAndItsThreeAnswers)
+{
+    app->mainWindow().show();
+    std::optional<UnsavedChangesPrompt::Answer> answer;
+    const QString reason =
+        QStringLiteral("could not write /home/ada/.local/share/Kestova/ledger.enc (No space left on device)");
+    QPointer<QMessageBox> box = UnsavedChangesPrompt::show(
+        &app->mainWindow(), reason, false, [&](UnsavedChangesPrompt::Answer a) { answer = a; });
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->text().contains(reason));
+    EXPECT_TRUE(box->text().contains(QStringLiteral("quitting now loses them")));
+    QStringList labels;
+    for (QAbstractButton *button : box->buttons())
+        labels << button->text();
+    EXPECT_TRUE(labels.contains(UnsavedChangesPrompt::retryLabel));
+    EXPECT_TRUE(labels.contains(UnsavedChangesPrompt::waitLabel));
+    EXPECT_TRUE(labels.contains(UnsavedChangesPrompt::quitLabel));
+    writeReviewScreenshot(box, QStringLiteral("quit-unsaved-changes"));
+    // Escape keeps Kestova open.
+    QTest::keyClick(box, Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(*answer, UnsavedChangesPrompt::Answer::wait);
+    EXPECT_TRUE(UnsavedChangesPrompt::message(reason, true).startsWith(QStringLiteral("Still not saved.")));
 }
 
 TEST_F(KestovaAppTest, TheSessionEndingSavesAtOnceButLeavesTheWindowOpen)

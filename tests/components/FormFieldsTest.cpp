@@ -5,17 +5,23 @@
 #include "kestova/components/LabeledField.h"
 #include "kestova/components/MenuButton.h"
 #include "kestova/components/MenuField.h"
+#include "kestova/components/TextInput.h"
 #include "kestova/model/RenewalFrequency.h"
 #include "kestova/services/Clock.h"
 #include "kestova/ui/theme/Color.h"
 #include "kestova/ui/theme/Palette.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimeZone>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -239,4 +245,85 @@ TEST(LabeledField, DressesItsInputAsTheFieldBox)
     LabeledField noteField(QStringLiteral("Note"), notes);
     EXPECT_EQ(notes->frameShape(), QFrame::NoFrame);
     EXPECT_FALSE(isBlank(render(noteField, QSize(300, 120))));
+}
+
+// A long text takes characters typed faster than it is laid out together;
+// whatever else happens meanwhile meets the text as typed.
+TEST(LongTextInput, TypingIntoALongTextIsPutInTogetherAndNothingElseOvertakesIt)
+{
+    QWidget window;
+    auto *other = new QLineEdit(&window);
+    auto *input = longTextInput(QString(), QStringLiteral("Optional"), &window);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    input->setFocus();
+    QSignalSpy changes(input, &QLineEdit::textChanged);
+    const auto post = [](QWidget *to, Qt::Key key, const QString &text, Qt::KeyboardModifiers mods = {}) {
+        QCoreApplication::postEvent(to, new QKeyEvent(QEvent::KeyPress, key, mods, text));
+        QCoreApplication::postEvent(to, new QKeyEvent(QEvent::KeyRelease, key, mods, text));
+    };
+    const auto typeFast = [&](const QString &text) {
+        for (QChar c : text)
+            post(input, Qt::Key_A, QString(c));
+    };
+    // Events posted while posted events are handled wait for the next turn.
+    const auto settle = [] {
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+    };
+
+    // A short text takes each key at once, as any line edit.
+    QTest::keyClicks(input, QStringLiteral("ab"));
+    EXPECT_EQ(input->text(), QStringLiteral("ab"));
+    EXPECT_EQ(changes.size(), 2);
+
+    const QString start = QString(LongTextInput::batchedFrom, QLatin1Char('x'));
+    struct Case {
+        const char *what;
+        std::function<void()> between; // after "abc" is typed fast
+        QString expected;
+        int changes; // textChanged signals, one per layout of the line
+    };
+    const Case cases[] = {
+        {"keys alone", [] {}, start + QStringLiteral("abcdef"), 1},
+        {"a key that is no character", [&] { post(input, Qt::Key_Backspace, QString()); },
+         start + QStringLiteral("abdef"), 3},
+        {"a command key", [&] { post(input, Qt::Key_Z, QStringLiteral("\x1a"), Qt::ControlModifier); },
+         start + QStringLiteral("def"), 3},
+        {"a click elsewhere",
+         [&] {
+             QCoreApplication::sendPostedEvents(input, QEvent::KeyPress);
+             QTest::mouseClick(other, Qt::LeftButton);
+             input->setFocus();
+         },
+         start + QStringLiteral("abcdef"), 2},
+    };
+    for (const Case &c : cases) {
+        input->setText(start);
+        input->end(false);
+        changes.clear();
+        typeFast(QStringLiteral("abc"));
+        c.between();
+        typeFast(QStringLiteral("def"));
+        settle();
+        EXPECT_EQ(input->waitingCharacters(), 0) << c.what;
+        EXPECT_EQ(input->text(), c.expected) << c.what;
+        EXPECT_EQ(changes.size(), c.changes) << c.what;
+    }
+
+    // The first character typed replaces a selection; Return, and losing the
+    // keyboard, put the waiting characters in first.
+    input->setText(start + QStringLiteral("old"));
+    input->setSelection(int(start.size()), 3);
+    typeFast(QStringLiteral("new"));
+    QCoreApplication::sendPostedEvents(input, QEvent::KeyPress);
+    EXPECT_EQ(input->waitingCharacters(), 3);
+    QSignalSpy returned(input, &QLineEdit::returnPressed);
+    QTest::keyClick(input, Qt::Key_Return);
+    EXPECT_EQ(returned.size(), 1);
+    EXPECT_EQ(input->text(), start + QStringLiteral("new"));
+    typeFast(QStringLiteral("!"));
+    QCoreApplication::sendPostedEvents(input, QEvent::KeyPress);
+    other->setFocus();
+    EXPECT_EQ(input->text(), start + QStringLiteral("new!"));
 }

@@ -121,6 +121,14 @@ TEST(InvoicePage, TaxRowAndQuantityAndRateTexts)
     // Halves away from zero, unlike the formatter's own rounding.
     EXPECT_EQ(InvoicePage::moneyText(0.125), "$0.13");
     EXPECT_EQ(InvoicePage::moneyText(2.675), "$2.68");
+
+    // A receipt's invoice is written in the receipt's currency, every figure.
+    const QStringList pounds = allTexts(
+        InvoicePage::layout(inv, brandOf(AppSettings()), InvoicePage::pdfPageWidth, QStringLiteral("GBP")));
+    EXPECT_TRUE(pounds.contains(InvoicePage::moneyText(inv.total(), QStringLiteral("GBP"))))
+        << pounds.join(u'|').toStdString();
+    EXPECT_TRUE(pounds.filter(QStringLiteral("$")).isEmpty()) << pounds.join(u'|').toStdString();
+    EXPECT_EQ(InvoicePage::moneyText(24.825, QStringLiteral("GBP")), QStringLiteral("\u00A324.83"));
 }
 
 TEST(InvoicePage, BrandHeaderCases)

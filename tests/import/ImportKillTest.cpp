@@ -1,6 +1,7 @@
 #include "ImportSupport.h"
 #include "app/ChildProcess.h"
 
+#include "kestova/import/ReceiptReader.h"
 #include "kestova/services/EncryptedFilePersistence.h"
 #include "kestova/services/SecretStore.h"
 #include "kestova/store/FileLedgerPersistence.h"
@@ -172,9 +173,11 @@ TEST(ImportKill, AKillAtAnyMomentOfTheCopiesLeavesEveryCopyWithARowThatReadsIt)
         QStringList named;
         int withCopy = 0;
         for (const ImportRecord &row : store->data().imports) {
-            EXPECT_EQ(row.status.toStdString(), "Scan Failed") << row.name.toStdString();
-            if (!row.storedPath)
+            if (!row.storedPath) {
+                EXPECT_EQ(row.status.toStdString(), "Scan Failed") << row.name.toStdString();
+                EXPECT_EQ(row.failure, ReceiptReader::closedBeforeCopyReason) << row.name.toStdString();
                 continue;
+            }
             ++withCopy;
             EXPECT_TRUE(QFileInfo::exists(*row.storedPath)) << row.storedPath->toStdString();
             named.append(QFileInfo(*row.storedPath).canonicalFilePath());
@@ -184,7 +187,13 @@ TEST(ImportKill, AKillAtAnyMomentOfTheCopiesLeavesEveryCopyWithARowThatReadsIt)
             << "every copy has its row, and nothing half-written stays";
         cutInside += withCopy > 0 && withCopy < killReceipts ? 1 : 0;
 
-        clock.advance(20s); // the watchdog's tick runs the retry sweep
+        // Read again at the start, before any tick of the watchdog.
+        const auto copiesRead = [&] {
+            return std::all_of(
+                store->data().imports.cbegin(), store->data().imports.cend(),
+                [](const ImportRecord &row) { return !row.storedPath || row.status == u"Parsed"_s; });
+        };
+        EXPECT_TRUE(spinUntil(copiesRead, 60000));
         ASSERT_TRUE(spinUntil([&] { return !store->isAutoRetrying() && store->refineTotal() == 0; }, 60000));
         for (const ImportRecord &row : store->data().imports) {
             if (row.storedPath) {
@@ -209,7 +218,8 @@ class ImportKillStart : public ImportTest {};
 // naming a copy that was made and one naming a copy never made, and the
 // working file of a copy cut short. The start forgets the name of the copy
 // never made (there is nothing to read again) and removes the working file;
-// the copy made keeps its row.
+// each row says why it stopped, and the copy made is read again at once,
+// without waiting for the watchdog's first tick.
 TEST_F(ImportKillStart, TheNextStartForgetsCopiesNeverMadeAndRemovesCopiesCutShort)
 {
     const QString folder = *DataStore::receiptsFolder();
@@ -231,12 +241,31 @@ TEST_F(ImportKillStart, TheNextStartForgetsCopiesNeverMadeAndRemovesCopiesCutSho
     }
     persistence->fileExists = true;
     persistence->answerLedger(ledger);
-    openStore(std::make_shared<ScriptedOCR>());
+    auto ocr = std::make_shared<ScriptedOCR>();
+    ocr->texts.insert(u"made.pdf"_s, killReceiptText(0));
+    // Opened without settling, so its saves are all kept.
+    store = std::make_unique<DataStore>(persistence, auth, ocr, nullptr, &manualClock);
+    ASSERT_TRUE(spinUntil([&] { return store->hasPendingInsightRefresh(); }));
+    // The repair as saved at the start: every row with its reason.
+    const auto repair =
+        std::find_if(persistence->saved.cbegin(), persistence->saved.cend(), [](const AppData &d) {
+            return d.imports.size() == 2 && d.imports[1].status == ImportRecord::scanFailedStatus;
+        });
+    ASSERT_NE(repair, persistence->saved.cend());
+    const QList<ImportRecord> &repaired = repair->imports;
+    EXPECT_EQ(repaired[0].status.toStdString(), "Scan Failed");
+    EXPECT_EQ(repaired[0].failure, ReceiptReader::closedWhileReadingReason);
+    EXPECT_EQ(repaired[1].failure, ReceiptReader::closedBeforeCopyReason);
+
+    // Read again at the start, with no tick of the watchdog's clock.
+    EXPECT_TRUE(spinUntil([&] { return store->data().imports[0].status == u"Parsed"_s; }))
+        << store->data().imports[0].status.toStdString();
+    ASSERT_TRUE(spinUntil([&] { return !store->isAutoRetrying() && noneParsing(); }));
     ASSERT_EQ(store->data().imports.size(), 2);
-    EXPECT_EQ(store->data().imports[0].status.toStdString(), "Scan Failed");
     EXPECT_EQ(store->data().imports[0].storedPath, folder + u"/made.pdf"_s);
     EXPECT_EQ(store->data().imports[1].status.toStdString(), "Scan Failed");
     EXPECT_FALSE(store->data().imports[1].storedPath) << "no copy to read again";
+    EXPECT_EQ(store->data().imports[1].failure, ReceiptReader::closedBeforeCopyReason);
     EXPECT_EQ(copiesBeingWritten(), 0);
     EXPECT_TRUE(QFileInfo::exists(folder + u"/made.pdf"_s));
 }

@@ -229,11 +229,10 @@ TEST_F(ImportRunTest, StoreGoneMidReadingLeavesACopyThatOneRerunReads)
     openStore(fresh);
     ASSERT_EQ(store->data().imports.size(), 1);
     const ImportRecord loaded = store->data().imports[0];
-    EXPECT_EQ(loaded.status, u"Scan Failed"_s);
     EXPECT_EQ(loaded.storedPath, copy);
     EXPECT_TRUE(QFileInfo::exists(copy));
 
-    store->rerunImport(loaded.id);
+    // The start reads it again on its own.
     ASSERT_TRUE(spinUntil([&] { return fresh->waiting.size() == 1; }));
     store->rerunImport(loaded.id); // finds it being read
     fresh->release();

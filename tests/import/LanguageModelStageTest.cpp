@@ -65,6 +65,8 @@ protected:
     void SetUp() override
     {
         ImportTest::SetUp();
+        // Today is after every receipt's and every answer's date here.
+        manualClock.setNow(QDateTime(QDate(2026, 3, 20), QTime(12, 0), QTimeZone::utc()));
         Clock::setShared(&manualClock);
         QDir(NelkaLearning::folderPath()).removeRecursively();
         NelkaLearning::resetForTesting();
@@ -197,6 +199,22 @@ TEST_F(LanguageModelStageTest, AnswerFillsUnguardedFieldsAndGuardedOnesKeepTheir
                   dayBefore},
              Case{
                  "printed date", -10, {}, {}, answer({}, {}, {}, u"14/03/2026"_s), greenleaf, -10, dayBefore},
+             Case{"a year read decades ahead",
+                  -10,
+                  {},
+                  {},
+                  answer({}, {}, {}, u"2078-03-14"_s),
+                  greenleaf,
+                  -10,
+                  dayBefore},
+             Case{"tomorrow",
+                  -10,
+                  {},
+                  {},
+                  answer({}, {}, {}, u"2026-03-21"_s),
+                  greenleaf,
+                  -10,
+                  u"2026-03-21"_s},
          }) {
         NelkaGraduation::reset();
         if (!c.graduatedKey.isEmpty())

@@ -305,22 +305,21 @@ TEST(InvoiceLinesTest, ItemsAsReadAtTheReceiptsRateTotalTheReceipt)
     }
 
     // Quantities and unit prices as printed: a row whose amount is not its
-    // quantity times its price, a weighed item, a note.
+    // quantity times its price, a weighed item; a note prices nothing and
+    // makes no line.
     ParsedReceipt rows;
     rows.amount = 28.81;
     rows.lineItems = {ParsedLineItem{u"A1-77"_s, u"Desk lamp"_s, 2, 12.50, 24.00, false},
                       ParsedLineItem{std::nullopt, u"Apples"_s, 0.535, 8.99, 4.81, false},
                       ParsedLineItem{std::nullopt, u"Engraving: J.D."_s, 0, 0, 0, true}};
     const RI::InvoiceLines lines = RI::invoiceLines(rows, 28.81);
-    ASSERT_EQ(lines.items.size(), 4);
+    ASSERT_EQ(lines.items.size(), 3);
     EXPECT_EQ(lines.items[0].qty, 2);
     EXPECT_EQ(lines.items[0].rate, 12.50);
     EXPECT_EQ(lines.items[1].qty, 0.535);
     EXPECT_EQ(lines.items[1].rate, 8.99);
-    EXPECT_EQ(lines.items[2].desc, u"Engraving: J.D."_s);
-    EXPECT_EQ(lines.items[2].qty, 0);
-    EXPECT_EQ(lines.items[3].desc, u"Adjustment"_s);
-    EXPECT_EQ(lines.items[3].rate, -1.00);
+    EXPECT_EQ(lines.items[2].desc, u"Adjustment"_s);
+    EXPECT_EQ(lines.items[2].rate, -1.00);
 
     // Figures that do not add up (100.00 and 6.00 tax, 105.20 charged) leave
     // no whole-cent subtotal that 6 % takes to the amount: the rate stays
@@ -338,7 +337,7 @@ TEST(InvoiceLinesTest, ItemsAsReadAtTheReceiptsRateTotalTheReceipt)
     EXPECT_EQ(oddLines.taxRate, 6);
 
     // Without an amount the items alone.
-    EXPECT_EQ(RI::invoiceLines(rows, 0).items.size(), 3);
+    EXPECT_EQ(RI::invoiceLines(rows, 0).items.size(), 2);
 }
 
 TEST(InvoiceLinesTest, PrintedReceiptsMakeInvoicesOfTheirItemsAlone)

@@ -54,12 +54,26 @@ std::function<QString()> counter()
 }
 
 RR::Applied applied(const Transaction &before, const ParsedReceipt &p, const QString &text = u"NEW TEXT"_s,
-                    std::optional<QList<OCRToken>> tokens = std::nullopt)
+                    std::optional<QList<OCRToken>> tokens = std::nullopt,
+                    const QString &today = u"2026-03-20"_s)
 {
-    return RR::apply(before, p, text, tokens, counter());
+    return RR::apply(before, p, text, tokens, counter(), today);
 }
 
 } // namespace
+
+// A reading is never dated later than tomorrow: a year read decades ahead
+// leaves the date as it was.
+TEST(RefineResultsTest, ADateLaterThanTomorrowIsNotTaken)
+{
+    const std::pair<const char *, const char *> dates[] = {
+        {"2078-03-14", "2026-01-10"}, {"2026-03-22", "2026-01-10"}, {"2026-03-21", "2026-03-21"}};
+    for (const auto &[read, kept] : dates) {
+        ParsedReceipt p = reading();
+        p.date = QString::fromLatin1(read);
+        EXPECT_EQ(applied(reviewed(), p).txn.date, QString::fromLatin1(kept)) << read;
+    }
+}
 
 TEST(RefineResultsTest, UnpinnedFieldsTakeTheReading)
 {

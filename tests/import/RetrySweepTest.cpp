@@ -39,8 +39,8 @@ TEST_F(RetrySweepTest, AReadingCutShortByAQuitIsImportedOnceByTheSweepAtTheNextS
     auto fresh = std::make_shared<ScriptedOCR>();
     fresh->texts = ocr->texts;
     openStore(fresh);
-    EXPECT_EQ(store->data().imports[0].status, u"Scan Failed"_s);
-    manualClock.advance(20s); // the watchdog's first tick runs the sweep
+    // Read again at the start, before the watchdog's first tick.
+    ASSERT_TRUE(spinUntil([&] { return store->data().imports[0].status == u"Parsed"_s; }));
     ASSERT_TRUE(spinUntil([&] { return noneParsing() && !store->isAutoRetrying(); }));
     EXPECT_EQ(store->toast(), u"Recovered 1 receipt automatically"_s);
     manualClock.advance(20s); // a later tick finds nothing left to do
@@ -96,8 +96,12 @@ TEST_F(RetrySweepTest, AReceiptThatKillsEveryRetryIsLeftAfterFiveLaunches)
                                             nullptr, &manualClock);
         ASSERT_TRUE(spinUntil([&] { return store->hasPendingInsightRefresh(); }));
         ASSERT_EQ(store->data().imports.size(), 1);
-        EXPECT_EQ(store->data().imports[0].status, u"Scan Failed"_s);
-        manualClock.advance(20s); // the watchdog's tick runs the sweep
+        if (launch == 1) {
+            EXPECT_EQ(store->data().imports[0].status, u"Scan Failed"_s);
+            manualClock.advance(20s); // the watchdog's tick runs the sweep
+        }
+        // Every later launch finds the reading the last one ended in, and
+        // reads it again at its start.
         if (launch == 6) {
             ASSERT_TRUE(spinUntil([&] { return !store->isAutoRetrying(); }));
             QCoreApplication::processEvents();

@@ -292,3 +292,53 @@ TEST(AppData, EncoderRefusesNonFiniteNumbersAnywhere)
         }
     }
 }
+
+// Ledgers written before receipts' invoices were marked: the invoice a queue
+// row or a parked receipt links to, and one numbered as only the import
+// numbers invoices and sent to nobody, documents a purchase; the invoices the
+// user wrote do not. The mark is stored, so it survives the next write.
+TEST(AppData, OlderLedgersReceiptInvoicesAreRecognisedAsPurchases)
+{
+    const auto invoice = [](const char *id, const char *number, const char *email) {
+        Invoice inv;
+        inv.id = QString::fromLatin1(id);
+        inv.number = QString::fromLatin1(number);
+        inv.client = QStringLiteral("Client");
+        inv.email = QString::fromLatin1(email);
+        inv.issueDate = inv.dueDate = QStringLiteral("2025-06-01");
+        inv.status = Invoice::Status::Paid;
+        inv.paidDate = inv.issueDate;
+        return inv;
+    };
+    AppData older = AppData::empty();
+    older.invoices = {invoice("inv-row", "R-100", ""), invoice("inv-orphan", "OCR-4821", ""),
+                      invoice("inv-user", "K-7Q2M9X1AB", "ap@northwind.example"),
+                      invoice("inv-typed", "OCR-4821", "ap@northwind.example"),
+                      invoice("inv-long", "OCR-48210", "")};
+    ImportRecord row;
+    row.id = QStringLiteral("r-1");
+    row.name = QStringLiteral("receipt.pdf");
+    row.status = QStringLiteral("Parsed");
+    row.linkedTxnId = QStringLiteral("t-1");
+    row.linkedInvId = QStringLiteral("inv-row");
+    older.imports = {row};
+    older.pendingDuplicates = {PendingDuplicate{QStringLiteral("r-2"), test::fullTransaction("t-parked"),
+                                                invoice("inv-parked", "OCR-1111", ""),
+                                                QStringLiteral("t-1")}};
+    // As an older version wrote it: no key for the mark.
+    QByteArray stored = older.encode();
+    ASSERT_FALSE(stored.contains("purchaseTxnId"));
+
+    const AppData read = AppData::decode(stored);
+    const QList<std::optional<QString>> marks = {QStringLiteral("t-1"), QString(), std::nullopt, std::nullopt,
+                                                 std::nullopt};
+    for (qsizetype i = 0; i < marks.size(); ++i)
+        EXPECT_EQ(read.invoices[i].purchaseTxnId, marks[i]) << read.invoices[i].id.toStdString();
+    ASSERT_TRUE(read.pendingDuplicates[0].invoice);
+    EXPECT_EQ(read.pendingDuplicates[0].invoice->purchaseTxnId, QStringLiteral("t-parked"));
+
+    const AppData again = AppData::decode(read.encode());
+    EXPECT_TRUE(read.encode().contains("\"purchaseTxnId\":\"t-1\""));
+    for (qsizetype i = 0; i < marks.size(); ++i)
+        EXPECT_EQ(again.invoices[i].purchaseTxnId, marks[i]) << again.invoices[i].id.toStdString();
+}

@@ -246,7 +246,10 @@ TEST_F(FileRecognition, FilesThatCannotBeDecodedSayWhyOnTheirRow)
          QStringLiteral("the HEIC image could not be decoded; the file may be damaged")},
         {writeBytes("broken-header.jpg", jpegBytes.left(4) + QByteArray(400, '\0') + jpegBytes.mid(404)),
          jpegUndecodable},
-        {writeBytes("cut-header.jpg", jpegBytes.left(150)), jpegUndecodable},
+        // Cut short, it says so rather than that it cannot be decoded.
+        {writeBytes("cut-header.jpg", jpegBytes.left(150)),
+         QStringLiteral("\u201Ccut-header.jpg\u201D is incomplete or damaged: the JPEG image ends before its "
+                        "picture does.")},
         {writeBytes("damaged.pdf", "%PDF-1.7\n" + QByteArray(2048, '\x01')),
          QStringLiteral("the PDF could not be opened; the file may be damaged or locked")},
     };

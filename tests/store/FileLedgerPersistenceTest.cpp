@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -41,6 +42,16 @@ Transaction txnNamed(const QString &id, const QString &merchant)
     t.date = QStringLiteral("2026-03-14");
     t.amount = -12.5;
     return t;
+}
+
+// The save bar's Retry, run to its end; whether the ledger reached the disk.
+bool retriedSave(DataStore &s)
+{
+    std::optional<bool> saved;
+    auto run = [&]() -> QCoro::Task<> { saved = co_await s.retrySave(); };
+    QCoro::Task<> running = run();
+    EXPECT_TRUE(spinUntil([&] { return saved.has_value(); }));
+    return saved.value_or(false);
 }
 
 // Stores over the real encrypted ledger file of this test process, its key
@@ -319,6 +330,53 @@ TEST_F(FileLedgerStoreTest, SyncTurnedOnFillsTheFolderAtOnceAndARestoreLandsInTh
     DataStore &third = openStore(secrets);
     ASSERT_EQ(third.data().txns.size(), 1);
     EXPECT_EQ(third.data().txns[0].merchant, QStringLiteral("Restored"));
+}
+
+TEST_F(FileLedgerStoreTest, FinishedSavesTellWhatTheDiskHoldsAndRetryWritesAgain)
+{
+    removeLedgerFile();
+    auto secrets = std::make_shared<InMemorySecretStore>();
+    DataStore &s = openStore(secrets);
+    auto onDisk = [&] { return EncryptedFilePersistence(secrets, &manualClock).load(); };
+    s.saveTransaction(txnNamed(QStringLiteral("t-1"), QStringLiteral("Kept")), true);
+    s.finishSaves();
+    ASSERT_TRUE(onDisk());
+    EXPECT_FALSE(s.unsavedChanges());
+
+    const QString folder = QFileInfo(files->localLedgerURL()).absolutePath();
+    {
+        ReadOnlyFolder readOnly(folder);
+        if (!readOnly.active())
+            GTEST_SKIP() << "the folder cannot be made read-only here";
+        DataStoreTestAccess::mutate(s, [](AppData &data) {
+            data.txns.prepend(txnNamed(QStringLiteral("t-2"), QStringLiteral("Typed meanwhile")));
+        });
+        s.scheduleCommit();
+        // No turn of the event loop: what the leaving application asks.
+        s.finishSaves();
+        EXPECT_FALSE(s.hasPendingCommit());
+        ASSERT_TRUE(s.saveError()) << "the failed write is known at once";
+        EXPECT_TRUE(s.saveError()->contains(QDir::toNativeSeparators(files->localLedgerURL())))
+            << s.saveError()->toStdString();
+        EXPECT_TRUE(s.unsavedChanges());
+
+        // Retried while the folder still refuses: said, and still unsaved.
+        EXPECT_FALSE(retriedSave(s));
+        ASSERT_TRUE(s.toast());
+        EXPECT_TRUE(s.toast()->startsWith(QStringLiteral("Still not saved \u2014 could not write")))
+            << s.toast()->toStdString();
+        EXPECT_EQ(s.toastKind(), DataStore::ToastKind::failure);
+        EXPECT_TRUE(s.unsavedChanges());
+    }
+    EXPECT_EQ(onDisk()->txns.size(), 1) << "the last good file stays readable";
+
+    // The folder takes writes again: one retry puts everything on disk.
+    EXPECT_TRUE(retriedSave(s));
+    EXPECT_EQ(s.toast(), DataStore::savedAgainToast);
+    EXPECT_FALSE(s.saveError());
+    EXPECT_FALSE(s.unsavedChanges());
+    ASSERT_EQ(onDisk()->txns.size(), 2);
+    EXPECT_EQ(onDisk()->txns[0].merchant, QStringLiteral("Typed meanwhile"));
 }
 
 TEST_F(FileLedgerStoreTest, WritesIntoAFullDiskShowOneErrorAndLoseNothing)

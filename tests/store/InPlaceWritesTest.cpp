@@ -1,7 +1,7 @@
 // Writes that edit the ledger's lists where they stand: the transaction
-// index follows every write as a fresh build would see the list, and a
-// refused in-place change leaves the lists, their lookups and the signals
-// as they were.
+// index (its merchant forms in order too) follows every write as a fresh
+// build would see the list, and a refused in-place change leaves the
+// lists, their lookups and the signals as they were.
 #include "StoreFakes.h"
 #include "common/DataStoreTestAccess.h"
 
@@ -11,7 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <QRandomGenerator>
+#include <QSet>
 #include <QSignalSpy>
+
+#include <algorithm>
 
 using namespace kestova;
 using namespace kestova::test;
@@ -62,6 +65,24 @@ void expectSameAnswers(const TransactionIndex &index, const QList<Transaction> &
             ASSERT_EQ(first, fresh.firstPositionOf(t.id)) << step.toStdString() << " " << t.id.toStdString();
         }
     }
+    // The forms around each name, found by their beginnings, are those a
+    // walk over every form finds, and no other form is asked about.
+    for (const QString &m : merchants) {
+        const QString name = TransactionIndex::merchantForm(m);
+        const auto near = [&](const QString &form) {
+            return form.startsWith(name) || (name.startsWith(form) && form.size() >= 4);
+        };
+        QStringList asked;
+        const QList<qsizetype> around =
+            index.positionsOfMerchantFormsAround({name, name}, [&](const QString &form) {
+                asked.append(form);
+                return true;
+            });
+        ASSERT_EQ(around, fresh.positionsOfMerchantForms(near))
+            << step.toStdString() << " " << m.toStdString();
+        ASSERT_TRUE(std::all_of(asked.cbegin(), asked.cend(), near)) << step.toStdString();
+        ASSERT_EQ(QSet<QString>(asked.cbegin(), asked.cend()).size(), asked.size()) << step.toStdString();
+    }
     for (const QString &m : merchants) {
         ASSERT_EQ(index.merchantCount(m), fresh.merchantCount(m)) << step.toStdString();
         ASSERT_EQ(index.merchantPositions(m), fresh.merchantPositions(m)) << step.toStdString();
@@ -82,6 +103,8 @@ TEST(TransactionIndexWrites, FollowsPrependsReplacementsAndRemovalsLikeAFreshBui
     const QStringList merchants = {QStringLiteral("Acme Hardware"),
                                    QStringLiteral("ACME hardware"),
                                    QStringLiteral("Acme Hardware Inc"),
+                                   QStringLiteral("Acme"),
+                                   QStringLiteral("Acm"),
                                    QStringLiteral("Blue Bottle"),
                                    QStringLiteral("Caf\u00E9 Nord"),
                                    QStringLiteral("Cafe\u0301 nord"),

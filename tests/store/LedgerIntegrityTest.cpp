@@ -358,6 +358,65 @@ TEST_F(LedgerIntegrity, FailedSavesReachTheUserOnceAndStayUntilASaveSucceeds)
     EXPECT_EQ(errors.count(), 3);
 }
 
+TEST_F(LedgerIntegrity, WhileSavesFailNoEditIsToldAsSaved)
+{
+    DataStore &s = startStore();
+    settle();
+    const QString full = QStringLiteral("could not write /data/ledger.enc (No space left on device)");
+    s.saveTransaction(acmeTxn(QStringLiteral("t-1"), -5), true);
+    EXPECT_EQ(s.toast(), QStringLiteral("Transaction added"));
+    EXPECT_FALSE(s.unsavedChanges());
+    persistence->saveReport(full);
+    EXPECT_TRUE(s.unsavedChanges());
+
+    // Each kind of record operation, while the disk refuses every write.
+    const std::pair<QString, std::function<void()>> edits[] = {
+        {QStringLiteral("Transaction added"),
+         [&] { s.saveTransaction(acmeTxn(QStringLiteral("t-2"), -6), true); }},
+        {QStringLiteral("Transaction updated"),
+         [&] { s.saveTransaction(acmeTxn(QStringLiteral("t-2"), -7), false); }},
+        {QStringLiteral("Transaction deleted"), [&] { s.deleteTransaction(QStringLiteral("t-2")); }},
+        {QStringLiteral("Subscription added"),
+         [&] {
+             Subscription sub = withId<Subscription>("s-1");
+             sub.name = QStringLiteral("Hosting");
+             sub.amount = 9;
+             s.saveSubscription(sub, true);
+         }},
+        {QStringLiteral("Budget saved"), [&] { s.saveBudget(QStringLiteral("Office"), 250); }},
+        {QStringLiteral("Product added"),
+         [&] {
+             Product product = withId<Product>("p-1");
+             product.name = QStringLiteral("Templates");
+             s.saveProduct(product, true);
+         }},
+        {QStringLiteral("Contact added"),
+         [&] {
+             Vendor contact = withId<Vendor>("v-1");
+             contact.name = QStringLiteral("Harbor Print");
+             s.saveContact(contact, true);
+         }},
+    };
+    for (const auto &[done, edit] : edits) {
+        SCOPED_TRACE(done.toStdString());
+        edit();
+        ASSERT_TRUE(s.toast());
+        EXPECT_EQ(*s.toast(), done + DataStore::notSavedYetSuffix);
+        EXPECT_EQ(s.toastKind(), DataStore::ToastKind::failure) << "never the check mark of success";
+        persistence->saveReport(full);
+    }
+
+    // A save that succeeds ends it: edits are told as done again.
+    persistence->saveReport(std::nullopt);
+    EXPECT_FALSE(s.unsavedChanges());
+    s.saveBudget(QStringLiteral("Office"), 300);
+    EXPECT_EQ(s.toast(), QStringLiteral("Budget saved"));
+    EXPECT_EQ(s.toastKind(), DataStore::ToastKind::confirmation);
+    // A debounced save still to run is a change the disk does not hold.
+    s.scheduleCommit();
+    EXPECT_TRUE(s.unsavedChanges());
+}
+
 // ---------------------------------------------------------------------------
 // Start-up reads
 

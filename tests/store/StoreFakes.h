@@ -37,6 +37,15 @@ public:
         return answer ? answer() : std::nullopt;
     }
     void save(const LedgerSnapshot &ledger) override { saved.append(ledger.ledger()); }
+    // A save that is waited for ends as `waitedWriteFailure` says (none:
+    // on disk), reported like any write when `reportWaitedWrites` is set.
+    QCoro::Task<std::optional<QString>> saveAndWait(LedgerSnapshot ledger) override
+    {
+        save(ledger);
+        if (reportWaitedWrites && saveReport)
+            saveReport(waitedWriteFailure);
+        co_return waitedWriteFailure;
+    }
     void setSaveReport(SaveReport report) override { saveReport = std::move(report); }
 
     // What the next reads give back.
@@ -126,6 +135,8 @@ public:
     int ledgerCopies = 0;
     // Installed by the store: tells it what became of a save.
     SaveReport saveReport;
+    bool reportWaitedWrites = false;
+    std::optional<QString> waitedWriteFailure;
     // Whether the synced copy opens and may replace the local ledger.
     bool copyOpens = true;
     QList<AppData> savedEverywhere;

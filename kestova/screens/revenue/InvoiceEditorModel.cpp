@@ -24,6 +24,7 @@ InvoiceEditorModel::InvoiceEditorModel(DataStore &store, std::optional<Invoice> 
         m_lines = {blankLine()};
         return;
     }
+    m_currency = store.invoiceCurrency(*m_existing);
     m_number = m_existing->number;
     m_status = m_existing->status;
     m_client = m_existing->client;
@@ -176,24 +177,25 @@ QString InvoiceEditorModel::lineAmount(const QString &id) const
 {
     const Line *found = line(id);
     if (!found)
-        return InvoicePage::moneyText(0);
+        return InvoicePage::moneyText(0, m_currency);
     return InvoicePage::moneyText(
-        InvoiceAmounts::lineAmount(Invoice::LineItem{found->id, found->desc, found->qty, found->rate}));
+        InvoiceAmounts::lineAmount(Invoice::LineItem{found->id, found->desc, found->qty, found->rate}),
+        m_currency);
 }
 
 QString InvoiceEditorModel::subtotalText() const
 {
-    return InvoicePage::moneyText(InvoiceAmounts::subtotal(figures()));
+    return InvoicePage::moneyText(InvoiceAmounts::subtotal(figures()), m_currency);
 }
 
 QString InvoiceEditorModel::taxText() const
 {
-    return InvoicePage::moneyText(InvoiceAmounts::tax(figures()));
+    return InvoicePage::moneyText(InvoiceAmounts::tax(figures()), m_currency);
 }
 
 QString InvoiceEditorModel::totalText() const
 {
-    return InvoicePage::moneyText(figures().total());
+    return InvoicePage::moneyText(figures().total(), m_currency);
 }
 
 bool InvoiceEditorModel::taxShown() const
@@ -217,8 +219,11 @@ std::optional<QString> InvoiceEditorModel::deleteLabel() const
 Invoice InvoiceEditorModel::record() const
 {
     Invoice invoice;
-    if (m_existing)
+    if (m_existing) {
         invoice.id = m_existing->id;
+        // Edited or not, a receipt's invoice stays the purchase it documents.
+        invoice.purchaseTxnId = m_existing->purchaseTxnId;
+    }
     invoice.number = m_number.isEmpty() ? makeInvoiceNumber(m_store.data().settings.company) : m_number;
     invoice.client = m_client.isEmpty() ? untitledClient : m_client;
     invoice.email = m_email;

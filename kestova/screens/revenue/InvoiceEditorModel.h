@@ -117,6 +117,8 @@ private:
 
     DataStore &m_store;
     std::optional<Invoice> m_existing;
+    // What the amounts are in: a receipt's invoice keeps the receipt's currency.
+    std::optional<QString> m_currency;
     QString m_number;
     Invoice::Status m_status = Invoice::Status::Draft;
     QString m_client;

@@ -26,8 +26,8 @@ DocumentPreviewModel::Setup invoiceSetup(std::function<std::optional<QString>()>
 InvoicePreviewModel::InvoicePreviewModel(DataStore &store, ScreenContext &context, Invoice invoice,
                                          QColor brand, Checks checks, QObject *parent)
     : DocumentPreviewModel(store, AppSheet::Kind::invoicePreview, invoiceSetup(checks.exportFolder), parent),
-      m_context(context), m_invoice(std::move(invoice)), m_brandColor(std::move(brand)),
-      m_checks(std::move(checks))
+      m_context(context), m_invoice(std::move(invoice)), m_currency(store.invoiceCurrency(m_invoice)),
+      m_brandColor(std::move(brand)), m_checks(std::move(checks))
 {
     if (!m_checks.startMail)
         m_checks.startMail = &InvoicePreviewModel::startXdgEmail;
@@ -52,7 +52,7 @@ void InvoicePreviewModel::refreshBrand()
 
 DocumentLayout InvoicePreviewModel::page(qreal width) const
 {
-    return InvoicePage::layout(m_invoice, m_brand, width);
+    return InvoicePage::layout(m_invoice, m_brand, width, m_currency);
 }
 
 QString InvoicePreviewModel::suggestedFileName() const

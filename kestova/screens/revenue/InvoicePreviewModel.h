@@ -71,6 +71,8 @@ private:
 
     ScreenContext &m_context;
     Invoice m_invoice;
+    // What its amounts are in (a receipt's invoice: the receipt's currency).
+    std::optional<QString> m_currency;
     QColor m_brandColor;
     Checks m_checks;
     InvoiceBrand m_brand;

@@ -130,7 +130,8 @@ RevenueModel::ProductLine RevenueModel::productLine(const ProductRow &row)
     return line;
 }
 
-RevenueModel::InvoiceLine RevenueModel::invoiceLine(const Invoice &invoice)
+RevenueModel::InvoiceLine RevenueModel::invoiceLine(const Invoice &invoice,
+                                                    const std::optional<QString> &currency)
 {
     InvoiceLine line;
     line.id = invoice.id;
@@ -138,10 +139,11 @@ RevenueModel::InvoiceLine RevenueModel::invoiceLine(const Invoice &invoice)
     line.client = invoice.client;
     line.issued = shortDateLabel(invoice.issueDate);
     line.due = shortDateLabel(invoice.dueDate);
-    line.amount = formatMoney(invoice.total());
+    line.amount = formatMoney(invoice.total(), currency);
     line.status = invoice.status;
-    line.statusText = rawValue(invoice.status);
-    line.canMarkPaid = invoice.status != Invoice::Status::Paid;
+    line.purchase = invoice.documentsPurchase();
+    line.statusText = line.purchase ? purchaseText : rawValue(invoice.status);
+    line.canMarkPaid = invoice.status != Invoice::Status::Paid && !line.purchase;
     return line;
 }
 
@@ -191,7 +193,7 @@ void RevenueModel::refresh()
     const QList<Invoice> sorted = sortedByIssueDate(m_store.data().invoices);
     invoices.reserve(sorted.size());
     for (const Invoice &invoice : sorted)
-        invoices.append(invoiceLine(invoice));
+        invoices.append(invoiceLine(invoice, m_store.invoiceCurrency(invoice)));
     m_invoices.setRows(std::move(invoices));
 
     emit changed();

@@ -52,6 +52,9 @@ public:
         QString statusText;
         // The check-mark button shows for every invoice not yet paid.
         bool canMarkPaid = true;
+        // Made from a receipt: a purchase, shown as such and never marked
+        // paid (no client pays it); its amount is in the receipt's currency.
+        bool purchase = false;
     };
     // One month of the net-revenue chart.
     struct Bar {
@@ -118,7 +121,10 @@ public:
     // Newest issue date first by the stored text; equal dates keep ledger order.
     static QList<Invoice> sortedByIssueDate(QList<Invoice> invoices);
     static ProductLine productLine(const ProductRow &row);
-    static InvoiceLine invoiceLine(const Invoice &invoice);
+    // `currency`: what the invoice's amounts are in (none: dollars).
+    static InvoiceLine invoiceLine(const Invoice &invoice,
+                                   const std::optional<QString> &currency = std::nullopt);
+    static inline const QString purchaseText = QStringLiteral("Purchase");
 
     static constexpr qreal maxBarHeight = 120;
     static constexpr qreal minBarHeight = 4;

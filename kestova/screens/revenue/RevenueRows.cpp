@@ -346,8 +346,10 @@ void InvoiceRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     drawCellText(*painter, cells[3], Qt::AlignLeft, Fonts::text(13), colorFromHex("#6a6f7a"), line.due);
     drawCellText(*painter, cells[4], Qt::AlignRight, Fonts::mono(14, QFont::DemiBold),
                  colorFromHex("#1b1f27"), line.amount);
+    // A purchase wears the plain tone of an invoice that counts nowhere.
+    const Invoice::Status tone = line.purchase ? Invoice::Status::Draft : line.status;
     drawPill(*painter, cells[5].center(), 0, line.statusText, Fonts::text(12, QFont::DemiBold),
-             statusBackground(line.status), statusForeground(line.status), cells[5].width(), true);
+             statusBackground(tone), statusForeground(tone), cells[5].width(), true);
     drawAction(*painter, previewButton(r, line.canMarkPaid), QStringLiteral("eye"), colorFromHex("#6a6f7a"),
                colorFromHex("#ffffff"), colorFromHex("#e4e7ee"));
     if (line.canMarkPaid)

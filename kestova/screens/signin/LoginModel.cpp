@@ -12,6 +12,7 @@
 #include "kestova/store/DataStore.h"
 #include "kestova/store/FileLedgerPersistence.h"
 
+#include <QDir>
 #include <QPointer>
 
 namespace kestova {
@@ -58,6 +59,9 @@ LoginModel::LoginModel(DataStore &store, AuthService &auth, Checks checks, QObje
             return access == nullptr || access->files().keepLedgerCopy();
         };
     }
+    // A ledger that turns out unreadable (or readable after all) changes
+    // what the screen offers.
+    connect(&m_store, &DataStore::loadFailedChanged, this, &LoginModel::refreshMode);
     // The greeting and the brand header follow the ledger's settings.
     connect(&m_store, &DataStore::dataChanged, this, [this] {
         emit settingsChanged();
@@ -90,6 +94,8 @@ QString LoginModel::title() const
 {
     if (m_keyringUnavailable)
         return keyringUnavailableTitle;
+    if (m_ledgerUnopenable)
+        return ledgerUnopenableTitle;
     if (m_isRegistering)
         return createTitle;
     if (const std::optional<QString> first = firstName())
@@ -137,6 +143,12 @@ bool LoginModel::restoreOffered() const
     return m_isRegistering && !m_keyringUnavailable;
 }
 
+QString LoginModel::ledgerLocation() const
+{
+    const QString path = m_store.ledgerLocation();
+    return path.isEmpty() ? QString() : QStringLiteral("Ledger file: ") + QDir::toNativeSeparators(path);
+}
+
 LoginModel::BrandHeader LoginModel::brandHeader() const
 {
     const AppSettings &settings = m_store.data().settings;
@@ -173,7 +185,32 @@ void LoginModel::refreshMode()
     // "No record" from a keyring that cannot be asked is not "no account":
     // offering the create form then could replace a workspace behind the lock.
     m_keyringUnavailable = !account && !m_checks.keyringReachable();
+    // A ledger is here that did not open, and no account: the keyring that
+    // held its key is not this one (or was emptied). A new account would
+    // come with a new key that cannot open it either.
+    m_ledgerUnopenable = !account && !m_keyringUnavailable && m_store.loadFailed();
+    if (!m_ledgerUnopenable)
+        m_unopenableStatus.reset();
     emit changed();
+}
+
+QCoro::Task<> LoginModel::tryOpeningAgain()
+{
+    if (m_tryingAgain)
+        co_return;
+    QPointer<LoginModel> self(this);
+    m_tryingAgain = true;
+    m_unopenableStatus.reset();
+    emit changed();
+    co_await m_store.tryLoadAgain();
+    if (!self)
+        co_return;
+    m_tryingAgain = false;
+    refreshMode();
+    if (m_ledgerUnopenable) {
+        m_unopenableStatus = stillUnopenable;
+        emit changed();
+    }
 }
 
 void LoginModel::toggleShowPass()
@@ -199,7 +236,7 @@ void LoginModel::setLoading(bool loading)
 
 void LoginModel::submit()
 {
-    if (m_keyringUnavailable)
+    if (m_keyringUnavailable || m_ledgerUnopenable)
         return;
     if (m_isRegistering)
         createWorkspace();
@@ -232,6 +269,14 @@ void LoginModel::createWorkspace()
     // the keyring became unreachable or an account appeared meanwhile.
     if (m_auth.hasAccount() || !m_checks.keyringReachable()) {
         refreshMode();
+        return;
+    }
+    // Nor is an account made before the ledger here has opened: one that
+    // cannot be opened must not get a new account (and key) over it.
+    if (!m_store.loadResolved()) {
+        refreshMode();
+        if (!m_ledgerUnopenable)
+            setAuthError(ledgerStillOpening);
         return;
     }
     setLoading(true);

@@ -63,6 +63,28 @@ public:
         "space on your disk and try again.");
     static inline const QString newWorkspaceNotKept =
         QStringLiteral("The new workspace could not be opened. Try again in a moment.");
+    static inline const QString ledgerStillOpening =
+        QStringLiteral("Kestova is still opening the ledger on this computer. Try again in a moment.");
+    // A ledger file is here, and the keyring holds no account and no key
+    // that opens it.
+    static inline const QString ledgerUnopenableTitle =
+        QStringLiteral("This keyring can\u2019t open the ledger on this computer");
+    static inline const QString ledgerUnopenableText = QStringLiteral(
+        "Kestova found a ledger here, but this keyring holds no workspace account and no key for it, so "
+        "it cannot be opened. A new workspace is not made over it: its new key could not open this "
+        "ledger either. The file is kept exactly as it is.");
+    static inline const QString ledgerUnopenableWays = QStringLiteral(
+        "Restore a Backup\u2026 brings back your ledger and account from a backup file (.qlx); the "
+        "ledger here is first kept beside it as ledger.enc.bak.\n\n"
+        "If the keyring that held its key can come back (a restored home folder, another login "
+        "keyring), bring it back and choose Try Again.\n\n"
+        "Your recovery key cannot open it: it resets a forgotten password, and it was kept in that "
+        "same keyring.\n\n"
+        "To start over with a new workspace instead, move the file elsewhere and start Kestova again.");
+    static inline const QString restoreBackupLabel = QStringLiteral("Restore a Backup\u2026");
+    static inline const QString tryAgainLabel = QStringLiteral("Try Again");
+    static inline const QString stillUnopenable =
+        QStringLiteral("Tried again just now: this keyring still holds no key for it.");
 
     // Members of `checks` left empty ask the account service and copy the
     // encrypted ledger file aside.
@@ -89,6 +111,14 @@ public:
     bool isRegistering() const { return m_isRegistering; }
     // No account was found and the keyring could not be asked: neither form is offered.
     bool keyringUnavailable() const { return m_keyringUnavailable; }
+    // No account was found and a ledger is here that could not be opened:
+    // neither form is offered, only the ways to that ledger.
+    bool ledgerUnopenable() const { return m_ledgerUnopenable; }
+    // "Ledger file: …", the file that could not be opened.
+    QString ledgerLocation() const;
+    // Said after a Try Again that did not open it.
+    const std::optional<QString> &unopenableStatus() const { return m_unopenableStatus; }
+    bool tryingAgain() const { return m_tryingAgain; }
     const std::optional<QString> &authError() const { return m_authError; }
     bool loading() const { return m_loading; }
     bool biometricAvailable() const { return m_biometricAvailable; }
@@ -122,8 +152,12 @@ public:
     // ---- intents ----
     // Every time the screen comes on display.
     void appear();
-    // Create mode exactly when no account record is found.
+    // Create mode exactly when no account record is found, unless the
+    // keyring cannot be asked or a ledger is here that it cannot open.
     void refreshMode();
+    // Reads the ledger once more (the keyring may be back) and looks at the
+    // account again.
+    QCoro::Task<> tryOpeningAgain();
     void toggleShowPass();
     void submit();
     void createWorkspace();
@@ -180,6 +214,9 @@ private:
     bool m_showPass = false;
     bool m_isRegistering = false;
     bool m_keyringUnavailable = false;
+    bool m_ledgerUnopenable = false;
+    std::optional<QString> m_unopenableStatus;
+    bool m_tryingAgain = false;
     std::optional<QString> m_authError;
     bool m_loading = false;
     bool m_biometricAvailable = false;

@@ -91,9 +91,15 @@ protected:
 };
 
 // The restore symbol in the footer: pulses between scale 1 at 45 % opacity
-// and scale 1.25 at full opacity, 1.1 s each way, for as long as it shows.
+// and scale 1.25 at full opacity, 1.1 s each way, a few times each time it
+// comes on display, then rests at scale 1: a pulse that never ended kept
+// the window drawing sixty frames a second for as long as the first-run
+// screen stayed open.
 class PulsingIconButton : public QAbstractButton {
 public:
+    // Out and back is one pulse.
+    static constexpr int pulses = 3;
+
     PulsingIconButton(const QString &symbol, std::function<void()> started, QWidget *parent)
         : QAbstractButton(parent), m_symbol(symbol), m_started(std::move(started))
     {
@@ -112,7 +118,8 @@ public:
             m_pulse->setDirection(m_pulse->direction() == QAbstractAnimation::Forward
                                       ? QAbstractAnimation::Backward
                                       : QAbstractAnimation::Forward);
-            if (isVisible())
+            // Each way is half a pulse; the last one ends back at rest.
+            if (++m_halves < 2 * pulses && isVisible())
                 m_pulse->start();
         });
     }
@@ -123,12 +130,17 @@ protected:
         QAbstractButton::showEvent(event);
         if (m_started)
             m_started();
-        if (m_pulse->state() != QAbstractAnimation::Running)
+        if (m_pulse->state() != QAbstractAnimation::Running) {
+            m_halves = 0;
+            m_pulse->setDirection(QAbstractAnimation::Forward);
             m_pulse->start();
+        }
     }
     void hideEvent(QHideEvent *event) override
     {
+        // Hidden halfway, it shows at rest the next time before pulsing.
         m_pulse->stop();
+        m_phase = 0;
         QAbstractButton::hideEvent(event);
     }
     void paintEvent(QPaintEvent *) override
@@ -148,6 +160,7 @@ private:
     std::function<void()> m_started;
     QVariantAnimation *m_pulse;
     qreal m_phase = 0;
+    int m_halves = 0;
 };
 
 // The brand panel: the watermark lies over the brand column and is kept the
@@ -495,6 +508,54 @@ void LoginView::buildFormCard(QWidget *column)
     unavailable->addWidget(m_retry);
     layout->addWidget(m_unavailable);
 
+    // A ledger is here that the keyring cannot open: what that means, where
+    // the file is, and the ways to it, instead of the form.
+    m_unopenable = new QWidget(column);
+    m_unopenable->setObjectName(QStringLiteral("ledgerUnopenable"));
+    auto *unopenable = new QVBoxLayout(m_unopenable);
+    unopenable->setContentsMargins(0, 0, 0, 0);
+    unopenable->setSpacing(0);
+    QLabel *unopenableText = signin::text(LoginModel::ledgerUnopenableText, 13, QFont::Normal,
+                                          Palette::cautionInk(), m_unopenable, true);
+    unopenableText->setObjectName(QStringLiteral("ledgerUnopenableText"));
+    // Wrapped texts take the column's width, so the card grows to hold them.
+    unopenableText->setFixedWidth(formContentWidth);
+    unopenable->addWidget(unopenableText);
+    unopenable->addSpacing(10);
+    m_ledgerLocation =
+        signin::text(QString(), 11.5, QFont::Normal, Palette::inkSecondary(), m_unopenable, true);
+    m_ledgerLocation->setObjectName(QStringLiteral("ledgerLocation"));
+    m_ledgerLocation->setFont(Fonts::mono(11.5));
+    m_ledgerLocation->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_ledgerLocation->setFixedWidth(formContentWidth);
+    unopenable->addWidget(m_ledgerLocation);
+    unopenable->addSpacing(12);
+    QLabel *ways = signin::text(LoginModel::ledgerUnopenableWays, 12.5, QFont::Normal, Palette::inkBody(),
+                                m_unopenable, true);
+    ways->setObjectName(QStringLiteral("ledgerUnopenableWays"));
+    ways->setFixedWidth(formContentWidth);
+    unopenable->addWidget(ways);
+    unopenable->addSpacing(12);
+    m_unopenableStatus =
+        signin::text(QString(), 12, QFont::Normal, Palette::cautionInk(), m_unopenable, true);
+    m_unopenableStatus->setObjectName(QStringLiteral("ledgerUnopenableStatus"));
+    m_unopenableStatus->setContentsMargins(0, 0, 0, 8);
+    m_unopenableStatus->setFixedWidth(formContentWidth);
+    unopenable->addWidget(m_unopenableStatus);
+    m_restoreBackup = StyledButton::accent(LoginModel::restoreBackupLabel, true, m_unopenable);
+    m_restoreBackup->setObjectName(QStringLiteral("restoreBackupButton"));
+    m_restoreBackup->setAutoDefault(false);
+    connect(m_restoreBackup, &QPushButton::clicked, m_model.get(), &LoginModel::requestRestore);
+    unopenable->addWidget(m_restoreBackup);
+    unopenable->addSpacing(10);
+    m_tryAgain = StyledButton::secondary(LoginModel::tryAgainLabel, true, m_unopenable);
+    m_tryAgain->setObjectName(QStringLiteral("tryAgainButton"));
+    m_tryAgain->setAutoDefault(false);
+    LoginModel *model = m_model.get();
+    connect(m_tryAgain, &QPushButton::clicked, model, [model] { model->tryOpeningAgain(); });
+    unopenable->addWidget(m_tryAgain);
+    layout->addWidget(m_unopenable);
+
     m_form = new QWidget(column);
     auto *form = new QVBoxLayout(m_form);
     form->setContentsMargins(0, 0, 0, 0);
@@ -655,6 +716,16 @@ QPushButton *LoginView::biometricButton() const
     return m_biometric;
 }
 
+QPushButton *LoginView::restoreBackupButton() const
+{
+    return m_restoreBackup;
+}
+
+QPushButton *LoginView::tryAgainButton() const
+{
+    return m_tryAgain;
+}
+
 void LoginView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -670,6 +741,10 @@ void LoginView::focusFirstEmptyInput()
     // empty, else the first input.
     if (m_model->keyringUnavailable())
         return;
+    if (m_model->ledgerUnopenable()) {
+        m_restoreBackup->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     const QList<QLineEdit *> inputs =
         m_model->isRegistering() ? QList<QLineEdit *>{m_name, m_company, m_username, m_password, m_confirm}
                                  : QList<QLineEdit *>{m_username, m_password};
@@ -687,15 +762,23 @@ void LoginView::render()
 {
     const LoginModel &model = *m_model;
     const bool unavailable = model.keyringUnavailable();
+    const bool unopenable = model.ledgerUnopenable();
     const bool creating = model.isRegistering();
-    m_badge->setVisible(!unavailable);
+    m_badge->setVisible(!unavailable && !unopenable);
     m_badgeIcon->setVisible(!creating);
     m_badgeText->setText(model.badgeText());
     m_title->setText(model.title());
-    m_subtitle->setVisible(!unavailable);
+    m_subtitle->setVisible(!unavailable && !unopenable);
     m_subtitle->setText(model.subtitle());
     m_unavailable->setVisible(unavailable);
-    m_form->setVisible(!unavailable);
+    m_unopenable->setVisible(unopenable);
+    m_ledgerLocation->setText(model.ledgerLocation());
+    m_ledgerLocation->setVisible(!model.ledgerLocation().isEmpty());
+    m_unopenableStatus->setText(model.unopenableStatus().value_or(QString()));
+    m_unopenableStatus->setVisible(model.unopenableStatus().has_value());
+    m_tryAgain->setEnabled(!model.tryingAgain());
+    m_tryAgain->setBusy(model.tryingAgain());
+    m_form->setVisible(!unavailable && !unopenable);
     for (QWidget *w : std::as_const(m_createOnly))
         w->setVisible(creating);
     for (QWidget *w : std::as_const(m_signInOnly))
@@ -732,7 +815,7 @@ void LoginView::render()
     m_biometric->setText(model.biometricButtonText());
     m_biometric->setIcon(IconRegistry::tinted(model.biometricSymbol(), Palette::inkBody(), 14));
 
-    m_restoreIcon->setVisible(model.restoreOffered());
+    m_restoreIcon->setVisible(model.restoreOffered() && !unopenable);
     if (m_recoverySheet)
         m_recoverySheet->setMessage(model.recoveryKeyMessage());
     update();

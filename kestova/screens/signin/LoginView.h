@@ -53,6 +53,12 @@ public:
     QPushButton *forgotButton() const { return m_forgot; }
     QAbstractButton *restoreButton() const { return m_restoreIcon; }
     QPushButton *retryButton() const { return m_retry; }
+    // The panel shown while a ledger is here that the keyring cannot open.
+    QWidget *unopenablePanel() const { return m_unopenable; }
+    QPushButton *restoreBackupButton() const;
+    QPushButton *tryAgainButton() const;
+    QLabel *ledgerLocationLabel() const { return m_ledgerLocation; }
+    QLabel *unopenableStatusLabel() const { return m_unopenableStatus; }
     QLabel *titleLabel() const { return m_title; }
     QLabel *messageLabel() const { return m_message; }
     QWidget *bannerRow() const { return m_banner; }
@@ -111,6 +117,11 @@ private:
     QWidget *m_brandHeaderHost = nullptr;
     QWidget *m_unavailable = nullptr;
     QPushButton *m_retry = nullptr;
+    QWidget *m_unopenable = nullptr;
+    QLabel *m_ledgerLocation = nullptr;
+    QLabel *m_unopenableStatus = nullptr;
+    StyledButton *m_restoreBackup = nullptr;
+    StyledButton *m_tryAgain = nullptr;
     QVariantAnimation *m_spinner = nullptr;
     qreal m_spinnerAngle = 0;
 

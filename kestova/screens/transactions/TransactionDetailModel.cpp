@@ -122,7 +122,7 @@ bool TransactionDetailModel::foreignCardShown() const
 QString TransactionDetailModel::foreignExplanation() const
 {
     const QString code = m_displayed.originalCurrency.value_or(QString());
-    const double shown = m_displayed.originalAmount.value_or(m_displayed.amount);
+    const double shown = m_displayed.printedAmount();
     return QStringLiteral("This looks like a ") + code + QStringLiteral(" receipt (") +
            formatSignedMoney(shown, code) + QStringLiteral("). Enter today's ") + code +
            QStringLiteral("\u2192home rate to convert it and store the value in your currency.");
@@ -155,7 +155,7 @@ bool TransactionDetailModel::convertEnabled() const
         return false;
     // The store's own check: a result it would refuse keeps the button off
     // rather than failing after the click.
-    const double base = m_displayed.originalAmount.value_or(m_displayed.amount);
+    const double base = m_displayed.printedAmount();
     return DataStore::convertAmount(base, *rate).amount.has_value();
 }
 
@@ -164,7 +164,7 @@ QString TransactionDetailModel::rateHintText() const
     const std::optional<double> rate = parseRate(m_rateText);
     if (!rate || !std::isfinite(*rate) || !(*rate > 0))
         return rateHint;
-    const double base = m_displayed.originalAmount.value_or(m_displayed.amount);
+    const double base = m_displayed.printedAmount();
     QString refusal = DataStore::convertAmount(base, *rate).refusal;
     if (refusal.isEmpty())
         return rateHint;

@@ -157,7 +157,8 @@ void TransactionEditor::build()
         [](const Transaction::Status &s) { return rawValue(s); }, content);
     column->addWidget(m_status);
 
-    m_note = textInput(form.note, QStringLiteral("Optional"), content);
+    // A note may run long: its field keeps up with typing however long it is.
+    m_note = longTextInput(form.note, QStringLiteral("Optional"), content);
     column->addWidget(new LabeledField(QStringLiteral("Note"), m_note));
 
     auto *numberRow = row();

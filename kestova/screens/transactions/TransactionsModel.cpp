@@ -342,7 +342,9 @@ QCoro::Task<> TransactionsModel::runRefine()
         m_refining = false;
         emit changed();
     }
-    if (store)
+    if (store && !changes.isEmpty())
+        store->confirmEdit(refineToast(changes.size()));
+    else if (store)
         store->showToast(refineToast(changes.size()));
 }
 

@@ -101,7 +101,10 @@ void VendorDetailModel::refresh()
         for (const Invoice &inv : data.invoices) {
             if (!matches(inv.client))
                 continue;
-            invoiceRows.append({inv.number, shortDateLabel(inv.issueDate), invoiceAmount(inv.total()),
+            // A receipt's invoice is in the receipt's currency.
+            const std::optional<QString> currency = m_store.invoiceCurrency(inv);
+            invoiceRows.append({inv.number, shortDateLabel(inv.issueDate),
+                                currency ? formatMoney(inv.total(), currency) : invoiceAmount(inv.total()),
                                 Palette::ink(), rawValue(inv.status)});
         }
     }

@@ -187,6 +187,67 @@ TEST_F(RevenueViewTest, InvoicesTabRowsButtonsAndKeys)
     EXPECT_FALSE(view->tabButtons()[1]->isChecked());
 }
 
+// The invoice an expense receipt became is listed as the purchase it is, in
+// the receipt's currency, with no mark-paid button, and counts in none of
+// the three figures; the client invoices' figures stay as they were.
+TEST_F(RevenueViewTest, AReceiptsInvoiceIsListedAsAPurchaseAndCountsNowhere)
+{
+    plantLedger();
+    plant([](AppData &d) {
+        Transaction receipt;
+        receipt.id = QStringLiteral("t-hw");
+        receipt.date = QStringLiteral("2026-01-14");
+        receipt.merchant = QStringLiteral("Harbour Hardware");
+        receipt.category = QStringLiteral("Hardware");
+        receipt.amount = -24.83;
+        receipt.currencyCode = receipt.originalCurrency = QStringLiteral("GBP");
+        receipt.originalAmount = receipt.amount;
+        d.txns.prepend(receipt);
+        Invoice bought = invoice("inv-hw", "OCR-4821", "2026-01-14", Invoice::Status::Paid,
+                                 {item("Hinge set", 2, 6.40), item("Wood filler", 1, 12.03)});
+        bought.client = QStringLiteral("Client");
+        bought.email.clear();
+        bought.paidDate = bought.issueDate;
+        bought.purchaseTxnId = receipt.id;
+        Invoice unpriced = bought;
+        unpriced.id = QStringLiteral("inv-np");
+        unpriced.number = QStringLiteral("OCR-1177");
+        unpriced.status = Invoice::Status::Sent;
+        unpriced.paidDate.reset();
+        unpriced.purchaseTxnId = QString(); // its transaction is gone
+        d.invoices.prepend(unpriced);
+        d.invoices.prepend(bought);
+    });
+    auto *view = new RevenueView(*store);
+    ShellColumn shell(view);
+    shell.show(reviewLarge);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell.area));
+    view->tabButtons()[1]->click();
+    drain();
+    writeReviewScreenshots(&shell.area, QStringLiteral("revenue-invoices-purchase"));
+    const auto figure = [&](int i) {
+        return static_cast<StatCard *>(view->invoiceFigures()->cells()[i])->value();
+    };
+    EXPECT_EQ(figure(0), "$4,930.69") << "outstanding: the client invoices alone";
+    EXPECT_EQ(figure(1), "$1,200.00") << "paid this month: collected from clients alone";
+    EXPECT_EQ(figure(2), "1");
+
+    ASSERT_EQ(view->model().invoices()->rowCount(), 6);
+    int purchases = 0;
+    for (int i = 0; i < view->model().invoices()->rowCount(); ++i) {
+        const RevenueModel::InvoiceLine &line = view->model().invoices()->row(i);
+        if (!line.purchase)
+            continue;
+        ++purchases;
+        EXPECT_EQ(line.statusText, RevenueModel::purchaseText);
+        EXPECT_FALSE(line.canMarkPaid) << line.number.toStdString();
+        if (line.id == QStringLiteral("inv-hw")) {
+            EXPECT_EQ(line.amount, QStringLiteral("\u00A324.83")) << line.amount.toStdString();
+        }
+    }
+    EXPECT_EQ(purchases, 2);
+}
+
 TEST_F(RevenueViewTest, AnEmptyLedgerShowsOnlyTheHeaderRows)
 {
     auto *view = new RevenueView(*store);

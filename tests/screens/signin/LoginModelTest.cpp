@@ -7,6 +7,7 @@
 #include "kestova/screens/signin/LoginModel.h"
 #include "services_auth/AuthTestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -178,6 +179,61 @@ TEST_F(SignInModel, ModeAndOffersFollowTheAccountAndTheKeyring)
     EXPECT_FALSE(model->keyringUnavailable());
     EXPECT_FALSE(model->restoreOffered());
     EXPECT_EQ(model->primaryButtonText(), QStringLiteral("Unlock workspace"));
+}
+
+TEST_F(SignInModel, NoAccountIsMadeBeforeTheLedgerHereHasOpenedNorOverOneThatCannot)
+{
+    // A ledger sealed under a key this keyring no longer holds.
+    startStore();
+    AppData ledger = AppData::empty();
+    ledger.settings.name = QStringLiteral("Grace Hopper");
+    DataStoreTestAccess::setData(*store, ledger);
+    store->saveNow();
+    files->waitForQueuedSaves();
+    const SecretStore::ReadResult keyItem = memory->read(EncryptedFilePersistence::ledgerKeyAccount);
+    ASSERT_TRUE(keyItem.ok());
+    const QByteArray key = keyItem.data;
+    store.reset();
+    memory->remove(EncryptedFilePersistence::ledgerKeyAccount);
+
+    // While the start-up read is still to come, creating waits for it.
+    startStore(false);
+    makeModel();
+    ASSERT_FALSE(store->loadResolved());
+    EXPECT_TRUE(model->isRegistering());
+    fillCreateForm(QStringLiteral("New Owner"), QStringLiteral("new"), QStringLiteral("new password"),
+                   QStringLiteral("new password"));
+    model->createWorkspace();
+    EXPECT_EQ(model->authError(), LoginModel::ledgerStillOpening);
+    EXPECT_FALSE(model->loading());
+    EXPECT_FALSE(auth->hasAccount());
+
+    // The read fails: the screen says so by itself and offers the ways on.
+    ASSERT_TRUE(spinUntil([&] { return store->loadFailed(); }));
+    EXPECT_TRUE(model->ledgerUnopenable());
+    EXPECT_EQ(model->title(), LoginModel::ledgerUnopenableTitle);
+    EXPECT_EQ(model->ledgerLocation(),
+              QStringLiteral("Ledger file: ") + QDir::toNativeSeparators(files->activeLedgerURL()));
+    EXPECT_TRUE(model->restoreOffered());
+    EXPECT_FALSE(model->biometricSectionShown());
+    model->submit();
+    model->createWorkspace();
+    EXPECT_FALSE(model->loading());
+    EXPECT_FALSE(auth->hasAccount());
+    QSignalSpy restore(model.get(), &LoginModel::restoreOptionsRequested);
+    model->requestRestore();
+    EXPECT_EQ(restore.count(), 1);
+
+    // The keyring that held the key comes back: Try Again opens the ledger.
+    ASSERT_TRUE(memory->write(EncryptedFilePersistence::ledgerKeyAccount, key));
+    auth->createAccount(QStringLiteral("Grace"), QString(), QStringLiteral("grace"),
+                        QStringLiteral("cobol forever"));
+    errorOf(model->tryOpeningAgain());
+    EXPECT_TRUE(store->loadResolved());
+    EXPECT_FALSE(model->ledgerUnopenable());
+    EXPECT_FALSE(model->unopenableStatus());
+    EXPECT_FALSE(model->isRegistering());
+    EXPECT_EQ(model->title(), QStringLiteral("Welcome back, Grace"));
 }
 
 TEST_F(SignInModel, PasswordSignInSendsTheInputsAsTypedAndSignsInOnTheNextTurn)

@@ -11,9 +11,12 @@
 #include "kestova/ui/theme/Theme.h"
 #include "services_auth/AuthTestSupport.h"
 
+#include <QAnimationDriver>
+#include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -78,7 +81,29 @@ protected:
         return sheet;
     }
 
+    // Grace Hopper's workspace in the store (her account, her name and a
+    // "Compilers" budget) and a backup of it under "backup secret"; the
+    // backup file's path.
+    QString graceWithBackup()
+    {
+        createAccount(QStringLiteral("Grace Hopper"), QStringLiteral("grace"),
+                      QStringLiteral("cobol forever"));
+        AppData ledger = AppData::empty();
+        ledger.settings.name = QStringLiteral("Grace Hopper");
+        ledger.budgets.append(Budget{QStringLiteral("Compilers"), 1200});
+        DataStoreTestAccess::setData(*store, ledger);
+        store->saveNow();
+        const std::optional<QByteArray> backup = store->exportBackup(QStringLiteral("backup secret"));
+        EXPECT_TRUE(backup);
+        const QString path = dir.filePath(QStringLiteral("kestova-backup.qlx"));
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(backup.value_or(QByteArray()));
+        return path;
+    }
+
     QString recoveryKey;
+    QTemporaryDir dir;
 };
 
 TEST_F(SignInKeyring, CreateWorkspaceLandsSignedInThenSignOutAndSignIn)
@@ -223,60 +248,91 @@ TEST_F(SignInKeyring, ALedgerThatCannotBeCopiedAsideIsNotReplaced)
     EXPECT_EQ(store->data().settings.name, QStringLiteral("Old Owner"));
 }
 
-TEST_F(SignInKeyring, ALedgerThatCannotBeOpenedKeepsTheSheetAndSaysWhyOnTheScreen)
+TEST_F(SignInKeyring, ALedgerThisEmptyKeyringCannotOpenIsSaidAndNoAccountIsMadeOverIt)
 {
-    // A stored ledger this workspace's key does not open.
+    // A workspace with its records and a backup of them; then the keyring
+    // loses everything (no account, no recovery key, no ledger key).
     startStore();
-    store->saveNow();
-    files->waitForQueuedSaves();
+    const QString backupPath = graceWithBackup();
     const QString ledgerPath = files->activeLedgerURL();
+    const auto bytesOf = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray ledgerBytes = bytesOf(ledgerPath);
+    ASSERT_FALSE(ledgerBytes.isEmpty());
     store.reset();
-    {
-        QFile ledger(ledgerPath);
-        ASSERT_TRUE(ledger.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ledger.write(QByteArray(96, 'x'));
-    }
-    startStore(false);
-    ASSERT_TRUE(spinUntil(
-        [this] {
-            clock.advance(std::chrono::seconds(30));
-            return store->loadFailed();
-        },
-        30000));
+    auth->deleteAllKeychainItems();
+    ASSERT_TRUE(secrets->remove(EncryptedFilePersistence::ledgerKeyAccount));
 
-    RecoveryKeyRevealSheet *sheet = createAndContinue();
-    ASSERT_TRUE(sheet);
-    // The key stays in sight with the reason; nothing was replaced.
-    EXPECT_TRUE(sheet->isVisible());
-    EXPECT_EQ(view->recoveryKeySheet(), sheet);
-    ASSERT_TRUE(sheet->message());
-    EXPECT_TRUE(sheet->message()->contains(QStringLiteral("could not be opened")))
-        << sheet->message()->toStdString();
-    snapshotSheet(sheet, QStringLiteral("signin-recovery-key-refused"));
-    EXPECT_FALSE(store->loggedIn());
-    QFile ledger(ledgerPath);
-    ASSERT_TRUE(ledger.open(QIODevice::ReadOnly));
-    EXPECT_EQ(ledger.readAll(), QByteArray(96, 'x'));
+    startStore(false);
+    ASSERT_TRUE(spinUntil([this] { return store->loadFailed(); }));
+    showView();
+    LoginModel &model = view->model();
+    ASSERT_TRUE(model.ledgerUnopenable()) << "offered: " << view->titleLabel()->text().toStdString();
+    snapshot(view.get(), QStringLiteral("signin-ledger-unopenable"));
+    EXPECT_EQ(view->titleLabel()->text(), LoginModel::ledgerUnopenableTitle);
+    EXPECT_TRUE(view->unopenablePanel()->isVisible());
+    EXPECT_TRUE(view->ledgerLocationLabel()->text().contains(QDir::toNativeSeparators(ledgerPath)));
+    EXPECT_TRUE(LoginModel::ledgerUnopenableWays.contains(QStringLiteral("recovery key cannot open it")));
+    EXPECT_TRUE(view->restoreBackupButton()->isVisible());
+    EXPECT_TRUE(view->tryAgainButton()->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), view->restoreBackupButton());
+    // No form for a new workspace, and no request makes one.
+    for (QWidget *w :
+         {static_cast<QWidget *>(view->nameInput()), static_cast<QWidget *>(view->primaryButton()),
+          static_cast<QWidget *>(view->forgotButton()), static_cast<QWidget *>(view->restoreButton())})
+        EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+    model.setName(QStringLiteral("New Owner"));
+    model.setUsername(QStringLiteral("new"));
+    model.setPassword(QStringLiteral("new password"));
+    model.setConfirmPass(QStringLiteral("new password"));
+    model.submit();
+    model.createWorkspace();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(model.loading());
+    EXPECT_FALSE(view->recoveryKeySheet());
+    EXPECT_FALSE(auth->hasAccount());
+    EXPECT_FALSE(auth->storedRecoveryKey());
+
+    // Try Again with the keyring still empty: said on the screen.
+    click(view->tryAgainButton());
+    ASSERT_TRUE(spinUntil([&] { return !model.tryingAgain(); }));
+    EXPECT_TRUE(model.ledgerUnopenable());
+    EXPECT_TRUE(view->unopenableStatusLabel()->isVisible());
+    EXPECT_EQ(view->unopenableStatusLabel()->text(), LoginModel::stillUnopenable);
+    EXPECT_EQ(bytesOf(ledgerPath), ledgerBytes) << "the ledger is kept byte for byte";
+
+    // Restore a Backup brings back the ledger and the account; the ledger
+    // that was here is kept beside it as it was.
+    desktop.pickedFile = backupPath;
+    click(view->restoreBackupButton());
+    ASSERT_TRUE(view->importOptionsDialog());
+    click(view->importOptionsDialog()->findChild<QPushButton *>(QStringLiteral("browseButton")));
+    ASSERT_TRUE(
+        spinUntil([&] { return view->importPasswordDialog() && view->importPasswordDialog()->isVisible(); }));
+    type(view->importPasswordInput(), QStringLiteral("backup secret"));
+    click(view->importPasswordDialog()->findChild<QPushButton *>(QStringLiteral("restoreButton")));
+    EXPECT_FALSE(model.authError());
+    EXPECT_TRUE(model.importSuccess());
+    EXPECT_FALSE(model.ledgerUnopenable());
+    EXPECT_FALSE(model.isRegistering());
+    EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("Welcome back, Grace"));
+    EXPECT_EQ(bytesOf(ledgerPath + QStringLiteral(".bak")), ledgerBytes);
+    files->waitForQueuedSaves();
+    ASSERT_TRUE(files->load());
+    EXPECT_EQ(files->load()->settings.name, QStringLiteral("Grace Hopper"));
+    type(view->usernameInput(), QStringLiteral("grace"));
+    type(view->passwordInput(), QStringLiteral("cobol forever"));
+    click(view->primaryButton());
+    ASSERT_TRUE(spinUntil([this] { return store->loggedIn(); }));
 }
 
 TEST_F(SignInKeyring, RestoreABackupMadeByTheStore)
 {
     // A workspace with an account and its own records, saved as a backup file.
     startStore();
-    createAccount(QStringLiteral("Grace Hopper"), QStringLiteral("grace"), QStringLiteral("cobol forever"));
-    AppData ledger = AppData::empty();
-    ledger.settings.name = QStringLiteral("Grace Hopper");
-    ledger.budgets.append(Budget{QStringLiteral("Compilers"), 1200});
-    DataStoreTestAccess::setData(*store, ledger);
-    const std::optional<QByteArray> backup = store->exportBackup(QStringLiteral("backup secret"));
-    ASSERT_TRUE(backup);
-    QTemporaryDir dir;
-    const QString backupPath = dir.filePath(QStringLiteral("kestova-backup.qlx"));
-    {
-        QFile out(backupPath);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(*backup);
-    }
+    const QString backupPath = graceWithBackup();
 
     // A fresh machine: no account, an empty ledger.
     auth->deleteAllKeychainItems();
@@ -620,6 +676,73 @@ TEST_F(SignInForm, ACreateFailureFromTheKeyringIsShown)
               QStringLiteral("The keyring did not store the account \u2014 try again"));
     EXPECT_FALSE(view->recoveryKeySheet());
     EXPECT_EQ(view->nameInput()->text(), QStringLiteral("Ada"));
+}
+
+// Animations step on a clock the test moves: a frame comes only when it
+// says, no time passes for real.
+class SteppedAnimations final : public QAnimationDriver {
+public:
+    qint64 elapsed() const override { return m_now; }
+    void step(qint64 milliseconds)
+    {
+        m_now += milliseconds;
+        advance();
+    }
+
+private:
+    qint64 m_now = 0;
+};
+
+class PaintCount final : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+TEST_F(SignInForm, TheFirstRunScreenComesToRestAfterTheRestoreIconPulses)
+{
+    SteppedAnimations animations;
+    animations.install();
+    startStore();
+    showView();
+    ASSERT_TRUE(view->model().isRegistering());
+    ASSERT_TRUE(view->restoreButton()->isVisible());
+    PaintCount icon;
+    view->restoreButton()->installEventFilter(&icon);
+    const auto wait = [&](int seconds) {
+        for (int frame = 0; frame < seconds * 10; ++frame) {
+            animations.step(100);
+            QCoreApplication::processEvents();
+        }
+    };
+    const auto moving = [&] {
+        const QList<QAbstractAnimation *> all = view->findChildren<QAbstractAnimation *>();
+        return std::count_if(all.cbegin(), all.cend(), [](const QAbstractAnimation *a) {
+            return a->state() == QAbstractAnimation::Running;
+        });
+    };
+
+    wait(1);
+    EXPECT_GT(icon.paints, 5) << "the icon pulses when it comes on display";
+    wait(20);
+    EXPECT_EQ(moving(), 0);
+    const int atRest = icon.paints;
+    wait(60);
+    EXPECT_EQ(icon.paints, atRest) << "an idle screen draws nothing";
+    // Shown again (after a restore, say), it pulses again and rests again.
+    view->restoreButton()->hide();
+    view->restoreButton()->show();
+    wait(1);
+    EXPECT_GT(icon.paints, atRest);
+    wait(20);
+    EXPECT_EQ(moving(), 0);
+    view.reset();
 }
 
 } // namespace

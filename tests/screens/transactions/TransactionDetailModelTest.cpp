@@ -393,5 +393,28 @@ TEST_F(TransactionDetailModelTest, ConvertAndKeepSettleTheForeignReceipt)
     EXPECT_FALSE(s.toast()) << "neither action toasts";
 }
 
+// A receipt read in pounds whose total a later reading or the user changed
+// before its currency was settled: the card offers, and the conversion
+// starts from, the amount the list shows, never the first reading's.
+TEST_F(TransactionDetailModelTest, TheCardOffersTheAmountTheListShows)
+{
+    Transaction gbp = tx("a", "2025-03-05", "Harbour Hardware", -15.26);
+    gbp.currencyCode = gbp.originalCurrency = QStringLiteral("GBP");
+    gbp.originalAmount = -24.83; // what the first reading left
+    DataStore &s = storeWith({gbp});
+    DetailModel model(s, gbp);
+    ASSERT_TRUE(model.foreignCardShown());
+    EXPECT_EQ(model.amountText(), formatSignedMoney(-15.26, QStringLiteral("GBP")));
+    EXPECT_TRUE(model.foreignExplanation().contains(formatSignedMoney(-15.26, QStringLiteral("GBP"))))
+        << model.foreignExplanation().toStdString();
+    model.setRateText(QStringLiteral("1.25"));
+    model.convert();
+    EXPECT_DOUBLE_EQ(s.data().txns[0].amount, -19.08);
+    EXPECT_EQ(s.data().txns[0].originalAmount, -15.26);
+    EXPECT_EQ(model.conversionLine(), QStringLiteral("Converted from ") +
+                                          formatSignedMoney(-15.26, QStringLiteral("GBP")) +
+                                          QStringLiteral(" @ 1.25"));
+}
+
 } // namespace
 } // namespace kestova::test

@@ -12,10 +12,12 @@
 
 #include <QAbstractButton>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace kestova::test {
@@ -130,6 +132,34 @@ TEST_F(TransactionEditorTest, EditingShowsMarksLooksRightAndDeletesAfterConfirma
     }
     EXPECT_TRUE(s.data().txns.isEmpty());
     EXPECT_EQ(s.toast(), QStringLiteral("Transaction deleted"));
+}
+
+// Keys typed faster than a long note is laid out again go in together: the
+// note never falls behind the keyboard, and Return saves all of them.
+TEST_F(TransactionEditorTest, ALongNoteKeepsUpWithTypingAndSavesAllOfIt)
+{
+    Transaction t = tx("a", "2024-01-01", "Acme", -5);
+    t.note = QString(20000, QLatin1Char('n'));
+    DataStore &s = storeWith({t});
+    s.setSheet(AppSheet::txnEdit(t));
+    TransactionEditor editor(s, t, context);
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    QLineEdit *note = editor.noteInput();
+    note->setFocus();
+    note->end(false);
+    QSignalSpy layouts(note, &QLineEdit::textChanged);
+    QString typed;
+    for (int i = 0; i < 400; ++i) {
+        const QString c(QChar(u'a' + i % 26));
+        typed += c;
+        QCoreApplication::postEvent(note, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, {}, c));
+    }
+    QCoreApplication::processEvents();
+    QTest::keyClick(note, Qt::Key_Return);
+    EXPECT_LE(layouts.size(), 3) << "one layout of the 20,000 characters per key would fall behind";
+    EXPECT_EQ(s.data().txns.first().note, t.note + typed);
+    EXPECT_FALSE(s.sheet());
 }
 
 TEST_F(TransactionEditorTest, ReturnSavesAnEditAndAnotherSheetClosesTheEditorWithoutAsking)
