@@ -1328,7 +1328,12 @@ void BlockReader::nameRows()
     };
     // Which way round the receipt prints names of rows that carry none. Above
     // the first row, without a column header, stand the shop's lines too: they
-    // tell nothing. A name wrapped over two lines counts as one.
+    // tell nothing. A name wrapped over two lines counts as one. Below the
+    // last row, lines that end in a line of amounts are a row whose price
+    // line could not be read, with its name: they tell nothing either.
+    const auto unreadRow = [&](const QList<qsizetype> &group) {
+        return !group.isEmpty() && !moneyMatchSpans(m_lines[group.last()]).isEmpty();
+    };
     int before = 0;
     int after = 0;
     bool firstAbove = false; // the first row has a name line above it
@@ -1339,7 +1344,7 @@ void BlockReader::nameRows()
             firstAbove = hasNameLine(above);
         if (k == 0 ? m_blockStart > 0 && firstAbove : hasNameLine(between(k - 1)))
             ++before;
-        if (hasNameLine(between(k)))
+        if (hasNameLine(between(k)) && !(k + 1 == m_rows.size() && unreadRow(between(k))))
             ++after;
     }
     m_namesBefore = before > after || (before == after && (before > 0 || firstAbove));
