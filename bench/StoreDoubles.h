@@ -56,9 +56,11 @@ public:
 // temporary home (the programs are linked with the application's heap).
 // `atEnd` runs once the benchmarks are done, while the application and its
 // folders still exist: fixtures with saves of their own finish them there.
-inline int runStoreBenchmarks(int argc, char **argv, const std::function<void()> &atEnd = {})
+// Benchmarks that show windows pass QApplication as `App`.
+template <class App = QCoreApplication>
+int runStoreBenchmarks(int argc, char **argv, const std::function<void()> &atEnd = {})
 {
-    QCoreApplication app(argc, argv);
+    App app(argc, argv);
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", home.path().toUtf8());

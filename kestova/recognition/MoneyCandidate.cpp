@@ -82,9 +82,14 @@ bool isNumberMark(QChar c)
     return c == u'.' || c == u',' || c == u':';
 }
 
-// The lower-cased word that ends just before `at`, past the blanks and the
-// colon or point between it and the number ("Zeit: ", "Litres: ", "Datum ").
-QString moneyWordBefore(const QString &line, qsizetype at)
+// Where the word that ends just before `at` starts and ends, past the blanks
+// and the colon or point between it and the number ("Zeit: ", "Litres: ",
+// "Datum "); start == end when no letter stands there.
+struct WordSpan {
+    qsizetype start = 0;
+    qsizetype end = 0;
+};
+WordSpan moneyWordSpanBefore(const QString &line, qsizetype at)
 {
     qsizetype i = at;
     while (i > 0 && at - i < 8 &&
@@ -93,9 +98,16 @@ QString moneyWordBefore(const QString &line, qsizetype at)
     const qsizetype end = i;
     while (i > 0 && end - i <= kLongestNumberWord && line.at(i - 1).isLetter())
         --i;
-    if (end == i || end - i > kLongestNumberWord)
+    return {i, end};
+}
+
+// The lower-cased word that ends just before `at`.
+QString moneyWordBefore(const QString &line, qsizetype at)
+{
+    const WordSpan word = moneyWordSpanBefore(line, at);
+    if (word.end == word.start || word.end - word.start > kLongestNumberWord)
         return QString();
-    return line.mid(i, end - i).toLower();
+    return line.mid(word.start, word.end - word.start).toLower();
 }
 
 // The word that ends just before `at` is the unit of a number printed
@@ -103,13 +115,7 @@ QString moneyWordBefore(const QString &line, qsizetype at)
 // `at` ("Litres: 42,37").
 bool unitOfANumber(const QString &line, qsizetype at)
 {
-    qsizetype i = at;
-    while (i > 0 && at - i < 8 &&
-           (isAmountBlank(line.at(i - 1)) || line.at(i - 1) == u':' || line.at(i - 1) == u'.'))
-        --i;
-    const qsizetype end = i;
-    while (i > 0 && end - i <= kLongestNumberWord && line.at(i - 1).isLetter())
-        --i;
+    qsizetype i = moneyWordSpanBefore(line, at).start;
     if (i > 0 && isAmountBlank(line.at(i - 1)))
         --i;
     return i > 0 && isPlainDigit(line.at(i - 1));
