@@ -4,7 +4,7 @@
 // recognition, no saving (or a persistence that only hands over a ledger);
 // and the main of a store benchmark.
 #include "kestova/model/AppData.h"
-#include "kestova/recognition/OCRService.h"
+#include "kestova/ocr/OCRService.h"
 #include "kestova/services/AuthService.h"
 #include "kestova/services/PersistenceService.h"
 

@@ -2,8 +2,8 @@
 // Tesseract on the same pixels (the difference is our layout, token and cache
 // work plus the permit and the worker hop), one line read by the line reader
 // at each of its input widths, and a few real scanned receipts.
-#include "kestova/recognition/LineReader.h"
-#include "kestova/recognition/VisionOCRService.h"
+#include "kestova/ocr/VisionOCRService.h"
+#include "kestova/ocr/engine/LineReader.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // Google Benchmark of the quick rule parse over the public receipt
 // transcriptions (region "MY"), one receipt per iteration in turn.
-#include "kestova/recognition/ItemBlock.h"
-#include "kestova/recognition/OCRTextCleanup.h"
-#include "kestova/recognition/QuickParse.h"
+#include "kestova/reading/OCRTextCleanup.h"
+#include "kestova/reading/QuickParse.h"
+#include "kestova/reading/items/ItemBlock.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,10 +1,10 @@
 // Time of each rule extractor on an ordinary receipt and on hostile input
 // (10,000-character lines). Run: build/<dir>/bench/bench_rule_extractors
-#include "kestova/recognition/CategoryHint.h"
-#include "kestova/recognition/ExtractedMerchant.h"
-#include "kestova/recognition/MappedFinancials.h"
-#include "kestova/recognition/MoneyCandidate.h"
-#include "kestova/recognition/ReceiptEvidence.h"
+#include "kestova/reading/CategoryHint.h"
+#include "kestova/reading/ExtractedMerchant.h"
+#include "kestova/reading/MappedFinancials.h"
+#include "kestova/reading/MoneyCandidate.h"
+#include "kestova/reading/ReceiptEvidence.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,7 +7,7 @@
 #include "kestova/app/UpdateManager.h"
 #include "kestova/app/WindowPlacement.h"
 #include "kestova/learning/NelkaGraduation.h"
-#include "kestova/recognition/VisionOCRService.h"
+#include "kestova/ocr/VisionOCRService.h"
 #include "kestova/services/EncryptedFilePersistence.h"
 #include "kestova/services/FprintdAuthenticator.h"
 #include "kestova/services/LibsecretSecretStore.h"

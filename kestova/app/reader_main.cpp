@@ -1,6 +1,6 @@
 // kestova-reader: one receipt-reading job per run, under the limits the
 // application sets (see ReaderProcess).
-#include "kestova/recognition/ReaderProcess.h"
+#include "kestova/ocr/ReaderProcess.h"
 
 #include <QGuiApplication>
 

@@ -1,6 +1,6 @@
 #include "kestova/components/QLEngineView.h"
 
-#include "kestova/recognition/VisionOCRService.h"
+#include "kestova/ocr/VisionOCRService.h"
 #include "kestova/services/BoundedFile.h"
 
 #include "kestova/ui/theme/Fonts.h"

@@ -3,11 +3,11 @@
 #include "kestova/import/ReceiptInterpreter.h"
 #include "kestova/metrics/MoneyFormat.h"
 #include "kestova/model/LedgerDate.h"
-#include "kestova/recognition/DocumentDate.h"
-#include "kestova/recognition/ExtractedMerchant.h"
-#include "kestova/recognition/NumberShapes.h"
-#include "kestova/recognition/RegionalTables.h"
-#include "kestova/recognition/TextNormalizers.h"
+#include "kestova/reading/DocumentDate.h"
+#include "kestova/reading/ExtractedMerchant.h"
+#include "kestova/reading/NumberShapes.h"
+#include "kestova/reading/RegionalTables.h"
+#include "kestova/reading/TextNormalizers.h"
 
 #include <QRegularExpression>
 #include <QSet>

@@ -4,8 +4,8 @@
 #include "kestova/model/InvoiceAmounts.h"
 #include "kestova/model/LedgerDate.h"
 #include "kestova/model/VendorNames.h"
-#include "kestova/recognition/QuickParse.h"
-#include "kestova/recognition/RegionalTables.h"
+#include "kestova/reading/QuickParse.h"
+#include "kestova/reading/RegionalTables.h"
 
 #include <QRegularExpression>
 

@@ -1,8 +1,8 @@
 #include "kestova/import/ReceiptReader.h"
 
 #include "kestova/model/Ids.h"
-#include "kestova/recognition/OCRService.h"
-#include "kestova/recognition/VisionOCRService.h"
+#include "kestova/ocr/OCRService.h"
+#include "kestova/ocr/VisionOCRService.h"
 #include "kestova/services/BoundedFile.h"
 #include "kestova/services/DurableFile.h"
 #include "kestova/store/DataStore.h"

@@ -3,7 +3,7 @@
 #include "kestova/import/ModelAnswer.h"
 #include "kestova/import/ReceiptInterpreter.h"
 #include "kestova/metrics/MoneyFormat.h"
-#include "kestova/recognition/QuickParse.h"
+#include "kestova/reading/QuickParse.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 
 #include "kestova/learning/NelkaGraduation.h"
 #include "kestova/learning/NelkaLearningState.h"
-#include "kestova/recognition/VisionOCRService.h"
+#include "kestova/ocr/VisionOCRService.h"
 #include "kestova/services/BoundedFile.h"
 
 #include "nelka/Nelka.h"

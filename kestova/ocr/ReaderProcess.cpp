@@ -1,7 +1,7 @@
-#include "kestova/recognition/ReaderProcess.h"
+#include "kestova/ocr/ReaderProcess.h"
 
-#include "kestova/recognition/TesseractRecognizer.h"
-#include "kestova/recognition/VisionOCRService.h"
+#include "kestova/ocr/VisionOCRService.h"
+#include "kestova/ocr/engine/TesseractRecognizer.h"
 
 #include "nelka/ProgramLocation.h"
 #include "nelka/VisionTextSource.h"

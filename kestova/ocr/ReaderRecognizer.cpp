@@ -1,6 +1,6 @@
-#include "kestova/recognition/ReaderRecognizer.h"
+#include "kestova/ocr/ReaderRecognizer.h"
 
-#include "kestova/recognition/ReaderProcess.h"
+#include "kestova/ocr/ReaderProcess.h"
 
 #include <QJsonArray>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kestova/recognition/TextRecognizer.h"
+#include "kestova/ocr/TextRecognizer.h"
 
 namespace kestova {
 

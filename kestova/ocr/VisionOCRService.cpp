@@ -1,8 +1,8 @@
-#include "kestova/recognition/VisionOCRService.h"
+#include "kestova/ocr/VisionOCRService.h"
 
-#include "kestova/recognition/ReaderProcess.h"
-#include "kestova/recognition/ReaderRecognizer.h"
-#include "kestova/recognition/TesseractRecognizer.h"
+#include "kestova/ocr/ReaderProcess.h"
+#include "kestova/ocr/ReaderRecognizer.h"
+#include "kestova/ocr/engine/TesseractRecognizer.h"
 #include "kestova/services/AsyncSemaphore.h"
 #include "kestova/services/BoundedFile.h"
 #include "kestova/services/Clock.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "kestova/model/OCRToken.h"
-#include "kestova/recognition/OCRService.h"
+#include "kestova/ocr/OCRService.h"
 #include "nelka/NelkaToken.h"
 
 #include <QImage>

@@ -1,8 +1,8 @@
-#include "kestova/recognition/AddressShapes.h"
+#include "kestova/reading/AddressShapes.h"
 
-#include "kestova/recognition/ReceiptVocabulary.h"
-#include "kestova/recognition/RegexPattern.h"
-#include "kestova/recognition/TextNormalizers.h"
+#include "kestova/reading/ReceiptVocabulary.h"
+#include "kestova/reading/RegexPattern.h"
+#include "kestova/reading/TextNormalizers.h"
 
 #include <algorithm>
 #include <string_view>

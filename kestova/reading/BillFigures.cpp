@@ -1,11 +1,11 @@
-#include "kestova/recognition/BillFigures.h"
+#include "kestova/reading/BillFigures.h"
 
-#include "kestova/recognition/MoneyCandidate.h"
-#include "kestova/recognition/PrintedTaxTable.h"
-#include "kestova/recognition/ReceiptVocabulary.h"
-#include "kestova/recognition/RegexPattern.h"
-#include "kestova/recognition/TermSet.h"
-#include "kestova/recognition/TextNormalizers.h"
+#include "kestova/reading/MoneyCandidate.h"
+#include "kestova/reading/PrintedTaxTable.h"
+#include "kestova/reading/ReceiptVocabulary.h"
+#include "kestova/reading/RegexPattern.h"
+#include "kestova/reading/TermSet.h"
+#include "kestova/reading/TextNormalizers.h"
 
 #include <algorithm>
 #include <cmath>

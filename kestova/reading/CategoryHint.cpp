@@ -1,7 +1,7 @@
-#include "kestova/recognition/CategoryHint.h"
+#include "kestova/reading/CategoryHint.h"
 
-#include "kestova/recognition/TermSet.h"
-#include "kestova/recognition/TextNormalizers.h"
+#include "kestova/reading/TermSet.h"
+#include "kestova/reading/TextNormalizers.h"
 
 #include <algorithm>
 #include <vector>

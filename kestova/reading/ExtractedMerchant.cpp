@@ -1,13 +1,13 @@
-#include "kestova/recognition/ExtractedMerchant.h"
+#include "kestova/reading/ExtractedMerchant.h"
 
-#include "kestova/recognition/AddressShapes.h"
-#include "kestova/recognition/FieldSpecRegistry.h"
-#include "kestova/recognition/MoneyCandidate.h"
-#include "kestova/recognition/ReceiptEvidence.h"
-#include "kestova/recognition/ReceiptPatterns.h"
-#include "kestova/recognition/ReceiptVocabulary.h"
-#include "kestova/recognition/TermSet.h"
-#include "kestova/recognition/TextNormalizers.h"
+#include "kestova/reading/AddressShapes.h"
+#include "kestova/reading/FieldSpecRegistry.h"
+#include "kestova/reading/MoneyCandidate.h"
+#include "kestova/reading/ReceiptEvidence.h"
+#include "kestova/reading/ReceiptPatterns.h"
+#include "kestova/reading/ReceiptVocabulary.h"
+#include "kestova/reading/TermSet.h"
+#include "kestova/reading/TextNormalizers.h"
 
 #include <QHash>
 #include <QRegularExpression>

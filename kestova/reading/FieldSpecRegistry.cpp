@@ -1,7 +1,7 @@
-#include "kestova/recognition/FieldSpecRegistry.h"
+#include "kestova/reading/FieldSpecRegistry.h"
 
 #include "kestova/model/RawValueTable.h"
-#include "kestova/recognition/ReceiptVocabulary.h"
+#include "kestova/reading/ReceiptVocabulary.h"
 
 using namespace Qt::StringLiterals;
 

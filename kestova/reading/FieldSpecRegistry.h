@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kestova/recognition/TermWeight.h"
+#include "kestova/reading/TermWeight.h"
 
 #include <QList>
 #include <QMap>

@@ -1,9 +1,9 @@
-#include "kestova/recognition/MappedContact.h"
+#include "kestova/reading/MappedContact.h"
 
-#include "kestova/recognition/AddressShapes.h"
-#include "kestova/recognition/NumberShapes.h"
-#include "kestova/recognition/ReceiptPatterns.h"
-#include "kestova/recognition/TextNormalizers.h"
+#include "kestova/reading/AddressShapes.h"
+#include "kestova/reading/NumberShapes.h"
+#include "kestova/reading/ReceiptPatterns.h"
+#include "kestova/reading/TextNormalizers.h"
 
 using namespace Qt::StringLiterals;
 

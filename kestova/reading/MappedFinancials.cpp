@@ -1,14 +1,14 @@
-#include "kestova/recognition/MappedFinancials.h"
+#include "kestova/reading/MappedFinancials.h"
 
-#include "kestova/recognition/BillFigures.h"
-#include "kestova/recognition/FieldSpecRegistry.h"
-#include "kestova/recognition/ItemColumns.h"
-#include "kestova/recognition/ReceiptEvidence.h"
-#include "kestova/recognition/ReceiptPatterns.h"
-#include "kestova/recognition/ReceiptVocabulary.h"
-#include "kestova/recognition/RegionalTables.h"
-#include "kestova/recognition/TermSet.h"
-#include "kestova/recognition/TextNormalizers.h"
+#include "kestova/reading/BillFigures.h"
+#include "kestova/reading/FieldSpecRegistry.h"
+#include "kestova/reading/ReceiptEvidence.h"
+#include "kestova/reading/ReceiptPatterns.h"
+#include "kestova/reading/ReceiptVocabulary.h"
+#include "kestova/reading/RegionalTables.h"
+#include "kestova/reading/TermSet.h"
+#include "kestova/reading/TextNormalizers.h"
+#include "kestova/reading/items/ItemColumns.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "kestova/recognition/FieldResult.h"
-#include "kestova/recognition/ItemColumns.h"
-#include "kestova/recognition/MoneyCandidate.h"
-#include "kestova/recognition/ReceiptSums.h"
+#include "kestova/reading/FieldResult.h"
+#include "kestova/reading/MoneyCandidate.h"
+#include "kestova/reading/ReceiptSums.h"
+#include "kestova/reading/items/ItemColumns.h"
 
 #include <QString>
 #include <QStringList>

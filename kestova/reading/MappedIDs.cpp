@@ -1,4 +1,4 @@
-#include "kestova/recognition/MappedIDs.h"
+#include "kestova/reading/MappedIDs.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kestova/recognition/TextResult.h"
+#include "kestova/reading/TextResult.h"
 
 namespace kestova::ReceiptFieldMapper {
 

@@ -1,10 +1,10 @@
-#include "kestova/recognition/MoneyCandidate.h"
+#include "kestova/reading/MoneyCandidate.h"
 
-#include "kestova/recognition/AddressShapes.h"
-#include "kestova/recognition/NumberShapes.h"
-#include "kestova/recognition/ReceiptPatterns.h"
-#include "kestova/recognition/ReceiptVocabulary.h"
-#include "kestova/recognition/TextNormalizers.h"
+#include "kestova/reading/AddressShapes.h"
+#include "kestova/reading/NumberShapes.h"
+#include "kestova/reading/ReceiptPatterns.h"
+#include "kestova/reading/ReceiptVocabulary.h"
+#include "kestova/reading/TextNormalizers.h"
 
 #include <QChar>
 

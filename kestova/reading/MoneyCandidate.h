@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kestova/recognition/ItemColumns.h"
+#include "kestova/reading/items/ItemColumns.h"
 
 #include <QList>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "kestova/recognition/NumberShapes.h"
+#include "kestova/reading/NumberShapes.h"
 
-#include "kestova/recognition/ReceiptVocabulary.h"
-#include "kestova/recognition/RegexPattern.h"
-#include "kestova/recognition/RegionalTables.h"
-#include "kestova/recognition/TextNormalizers.h"
+#include "kestova/reading/ReceiptVocabulary.h"
+#include "kestova/reading/RegexPattern.h"
+#include "kestova/reading/RegionalTables.h"
+#include "kestova/reading/TextNormalizers.h"
 
 #include <QList>
 

@@ -1,9 +1,9 @@
-#include "kestova/recognition/OCRTextCleanup.h"
+#include "kestova/reading/OCRTextCleanup.h"
 
-#include "kestova/recognition/ReceiptVocabulary.h"
-#include "kestova/recognition/RegexPattern.h"
-#include "kestova/recognition/TermSet.h"
-#include "kestova/recognition/TextNormalizers.h"
+#include "kestova/reading/ReceiptVocabulary.h"
+#include "kestova/reading/RegexPattern.h"
+#include "kestova/reading/TermSet.h"
+#include "kestova/reading/TextNormalizers.h"
 
 #include <string_view>
 

@@ -1,9 +1,9 @@
-#include "kestova/recognition/PaymentMethod.h"
+#include "kestova/reading/PaymentMethod.h"
 
-#include "kestova/recognition/ReceiptPatterns.h"
-#include "kestova/recognition/ReceiptVocabulary.h"
-#include "kestova/recognition/TermSet.h"
-#include "kestova/recognition/TextNormalizers.h"
+#include "kestova/reading/ReceiptPatterns.h"
+#include "kestova/reading/ReceiptVocabulary.h"
+#include "kestova/reading/TermSet.h"
+#include "kestova/reading/TextNormalizers.h"
 
 #include <QTextBoundaryFinder>
 

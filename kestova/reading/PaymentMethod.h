@@ -1,7 +1,7 @@
 #pragma once
 
-#include "kestova/recognition/FieldSpecRegistry.h"
-#include "kestova/recognition/TextResult.h"
+#include "kestova/reading/FieldSpecRegistry.h"
+#include "kestova/reading/TextResult.h"
 
 #include <utility>
 

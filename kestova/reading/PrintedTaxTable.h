@@ -1,7 +1,7 @@
 #pragma once
 
 #include "kestova/model/TaxLine.h"
-#include "kestova/recognition/ItemColumns.h"
+#include "kestova/reading/items/ItemColumns.h"
 
 #include <QList>
 #include <QString>

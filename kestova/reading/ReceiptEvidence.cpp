@@ -1,10 +1,10 @@
-#include "kestova/recognition/ReceiptEvidence.h"
+#include "kestova/reading/ReceiptEvidence.h"
 
 #include "kestova/model/RawValueTable.h"
-#include "kestova/recognition/ReceiptVocabulary.h"
-#include "kestova/recognition/RegexPattern.h"
-#include "kestova/recognition/TermSet.h"
-#include "kestova/recognition/TextNormalizers.h"
+#include "kestova/reading/ReceiptVocabulary.h"
+#include "kestova/reading/RegexPattern.h"
+#include "kestova/reading/TermSet.h"
+#include "kestova/reading/TextNormalizers.h"
 
 #include <QTextBoundaryFinder>
 #include <QVarLengthArray>

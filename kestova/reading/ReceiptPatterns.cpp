@@ -1,4 +1,4 @@
-#include "kestova/recognition/ReceiptPatterns.h"
+#include "kestova/reading/ReceiptPatterns.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kestova/recognition/RegexPattern.h"
+#include "kestova/reading/RegexPattern.h"
 
 #include <QSet>
 #include <QString>

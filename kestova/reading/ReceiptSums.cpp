@@ -1,4 +1,4 @@
-#include "kestova/recognition/ReceiptSums.h"
+#include "kestova/reading/ReceiptSums.h"
 
 #include <algorithm>
 #include <bit>

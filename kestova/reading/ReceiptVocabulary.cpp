@@ -1,8 +1,8 @@
-#include "kestova/recognition/ReceiptVocabulary.h"
+#include "kestova/reading/ReceiptVocabulary.h"
 
-#include "kestova/recognition/RegexPattern.h"
-#include "kestova/recognition/RegionalTables.h"
-#include "kestova/recognition/TermSet.h"
+#include "kestova/reading/RegexPattern.h"
+#include "kestova/reading/RegionalTables.h"
+#include "kestova/reading/TermSet.h"
 
 #include <QHash>
 #include <QMap>

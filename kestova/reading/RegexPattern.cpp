@@ -1,4 +1,4 @@
-#include "kestova/recognition/RegexPattern.h"
+#include "kestova/reading/RegexPattern.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>

@@ -1,4 +1,4 @@
-#include "kestova/recognition/RegionalTables.h"
+#include "kestova/reading/RegionalTables.h"
 
 #include <QHash>
 #include <QLocale>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "kestova/recognition/CountryTaxProfile.h"
-#include "kestova/recognition/ReceiptVocabulary.h"
-#include "kestova/recognition/TermWeight.h"
+#include "kestova/reading/CountryTaxProfile.h"
+#include "kestova/reading/ReceiptVocabulary.h"
+#include "kestova/reading/TermWeight.h"
 
 #include <QList>
 #include <QMap>

@@ -1,10 +1,10 @@
-#include "kestova/recognition/SplitPayments.h"
+#include "kestova/reading/SplitPayments.h"
 
-#include "kestova/recognition/MoneyCandidate.h"
-#include "kestova/recognition/ReceiptPatterns.h"
-#include "kestova/recognition/ReceiptVocabulary.h"
-#include "kestova/recognition/TermSet.h"
-#include "kestova/recognition/TextNormalizers.h"
+#include "kestova/reading/MoneyCandidate.h"
+#include "kestova/reading/ReceiptPatterns.h"
+#include "kestova/reading/ReceiptVocabulary.h"
+#include "kestova/reading/TermSet.h"
+#include "kestova/reading/TextNormalizers.h"
 
 #include <cmath>
 

@@ -1,12 +1,12 @@
-#include "kestova/recognition/TaxParts.h"
+#include "kestova/reading/TaxParts.h"
 
-#include "kestova/recognition/FieldSpecRegistry.h"
-#include "kestova/recognition/MoneyCandidate.h"
-#include "kestova/recognition/ReceiptPatterns.h"
-#include "kestova/recognition/ReceiptVocabulary.h"
-#include "kestova/recognition/RegionalTables.h"
-#include "kestova/recognition/TermSet.h"
-#include "kestova/recognition/TextNormalizers.h"
+#include "kestova/reading/FieldSpecRegistry.h"
+#include "kestova/reading/MoneyCandidate.h"
+#include "kestova/reading/ReceiptPatterns.h"
+#include "kestova/reading/ReceiptVocabulary.h"
+#include "kestova/reading/RegionalTables.h"
+#include "kestova/reading/TermSet.h"
+#include "kestova/reading/TextNormalizers.h"
 
 #include <QMap>
 #include <QMutex>

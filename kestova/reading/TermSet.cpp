@@ -1,4 +1,4 @@
-#include "kestova/recognition/TermSet.h"
+#include "kestova/reading/TermSet.h"
 
 #include <QHash>
 

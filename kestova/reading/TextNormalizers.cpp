@@ -1,6 +1,6 @@
-#include "kestova/recognition/TextNormalizers.h"
+#include "kestova/reading/TextNormalizers.h"
 
-#include "kestova/recognition/ReceiptPatterns.h"
+#include "kestova/reading/ReceiptPatterns.h"
 
 #include <QChar>
 #include <QTextBoundaryFinder>

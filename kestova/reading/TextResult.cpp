@@ -1,9 +1,9 @@
-#include "kestova/recognition/TextResult.h"
+#include "kestova/reading/TextResult.h"
 
-#include "kestova/recognition/FieldSpecRegistry.h"
-#include "kestova/recognition/NumberShapes.h"
-#include "kestova/recognition/ReceiptPatterns.h"
-#include "kestova/recognition/TextNormalizers.h"
+#include "kestova/reading/FieldSpecRegistry.h"
+#include "kestova/reading/NumberShapes.h"
+#include "kestova/reading/ReceiptPatterns.h"
+#include "kestova/reading/TextNormalizers.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "kestova/recognition/ReceiptEvidence.h"
-#include "kestova/recognition/RegexPattern.h"
-#include "kestova/recognition/TermSet.h"
+#include "kestova/reading/ReceiptEvidence.h"
+#include "kestova/reading/RegexPattern.h"
+#include "kestova/reading/TermSet.h"
 
 #include <QHash>
 #include <QList>

@@ -3,7 +3,7 @@
 #include "kestova/learning/NelkaGraduation.h"
 #include "kestova/metrics/Metrics.h"
 #include "kestova/model/LedgerDate.h"
-#include "kestova/recognition/OCRService.h"
+#include "kestova/ocr/OCRService.h"
 #include "kestova/services/AuthService.h"
 #include "kestova/services/PersistenceService.h"
 #include "kestova/services/Preferences.h"

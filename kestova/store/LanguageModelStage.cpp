@@ -10,7 +10,7 @@
 #include "kestova/learning/NelkaLearning.h"
 #include "kestova/learning/NelkaTraceStore.h"
 #include "kestova/metrics/MoneyFormat.h"
-#include "kestova/recognition/VisionOCRService.h"
+#include "kestova/ocr/VisionOCRService.h"
 #include "kestova/store/GraduationLearning.h"
 
 #include "nelka/Nelka.h"
@@ -18,7 +18,7 @@
 
 #include <QPointer>
 
-#include "kestova/recognition/TextNormalizers.h"
+#include "kestova/reading/TextNormalizers.h"
 
 #include <cmath>
 #include <tuple>

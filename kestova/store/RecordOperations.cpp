@@ -4,7 +4,7 @@
 
 #include "kestova/model/Ids.h"
 #include "kestova/model/LedgerDate.h"
-#include "kestova/recognition/RegionalTables.h"
+#include "kestova/reading/RegionalTables.h"
 #include "kestova/store/LedgerValidation.h"
 
 #include <algorithm>

@@ -5,8 +5,8 @@
 #include "kestova/language_model/FoundationModelsParser.h"
 #include "kestova/model/LedgerDate.h"
 #include "kestova/model/VendorNames.h"
-#include "kestova/recognition/OCRService.h"
-#include "kestova/recognition/QuickParse.h"
+#include "kestova/ocr/OCRService.h"
+#include "kestova/reading/QuickParse.h"
 
 #include <QPointer>
 #include <QUrl>

@@ -7,7 +7,7 @@
 #include "kestova/metrics/VendorSummary.h"
 #include "kestova/model/Ids.h"
 #include "kestova/model/VendorNames.h"
-#include "kestova/recognition/TextNormalizers.h"
+#include "kestova/reading/TextNormalizers.h"
 #include "kestova/store/CorrectionLearning.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // The application program itself, launched as a desktop, a bundle or a
 // debugger launches it: straight, and through the dynamic loader.
-#include "kestova/recognition/ReaderProcess.h"
+#include "kestova/ocr/ReaderProcess.h"
 #include "nelka/NelkaResources.h"
 
 #include "ChildProcess.h"

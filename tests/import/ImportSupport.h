@@ -3,7 +3,7 @@
 #include "common/DataStoreTestAccess.h"
 #include "store/StoreFakes.h"
 
-#include "kestova/recognition/OCRService.h"
+#include "kestova/ocr/OCRService.h"
 #include "kestova/store/DataStore.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "kestova/import/ModelAnswer.h"
 #include "kestova/metrics/MoneyFormat.h"
-#include "kestova/recognition/RegionalTables.h"
+#include "kestova/reading/RegionalTables.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 
 #include "common/RealReceipts.h"
 #include "kestova/import/ReceiptInterpreter.h"
-#include "kestova/recognition/TextRecognizer.h"
-#include "kestova/recognition/VisionOCRService.h"
+#include "kestova/ocr/TextRecognizer.h"
+#include "kestova/ocr/VisionOCRService.h"
 
 #include <QFont>
 #include <QJsonDocument>

@@ -2,8 +2,8 @@
 // does: the rule parse, the settled figures, and the transaction and invoice
 // the interpreter builds from them. Every receipt here is invented.
 #include "kestova/import/ReceiptInterpreter.h"
-#include "kestova/recognition/ItemWords.h"
-#include "kestova/recognition/QuickParse.h"
+#include "kestova/reading/QuickParse.h"
+#include "kestova/reading/items/ItemWords.h"
 
 #include <gtest/gtest.h>
 

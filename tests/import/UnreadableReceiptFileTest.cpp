@@ -4,7 +4,7 @@
 // file that is gone).
 #include "ImportSupport.h"
 
-#include "kestova/recognition/VisionOCRService.h"
+#include "kestova/ocr/VisionOCRService.h"
 
 #include <QBuffer>
 #include <QImageWriter>

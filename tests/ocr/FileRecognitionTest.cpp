@@ -1,9 +1,9 @@
 // Receipt files of every format through the real engine, and files that must
 // come back empty without harm.
 #include "kestova/import/ReceiptReader.h"
-#include "kestova/recognition/QuickParse.h"
-#include "kestova/recognition/TesseractRecognizer.h"
-#include "kestova/recognition/VisionOCRService.h"
+#include "kestova/ocr/VisionOCRService.h"
+#include "kestova/ocr/engine/TesseractRecognizer.h"
+#include "kestova/reading/QuickParse.h"
 #include "kestova/services/AsyncSemaphore.h"
 #include "kestova/services/Clock.h"
 

@@ -1,6 +1,6 @@
 // The guarded recognition and the service's front, with a scripted engine so
 // time-outs, fallbacks and the permit can be driven exactly.
-#include "kestova/recognition/VisionOCRService.h"
+#include "kestova/ocr/VisionOCRService.h"
 #include "kestova/services/AsyncSemaphore.h"
 #include "kestova/services/Clock.h"
 

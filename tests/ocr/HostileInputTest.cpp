@@ -3,8 +3,8 @@
 // test (the child dies) instead of taking the machine down. Each input must
 // end within the bounds the service sets, with an empty or cut text, and leave
 // the recognition permit free for the next receipt.
-#include "kestova/recognition/ReaderProcess.h"
-#include "kestova/recognition/VisionOCRService.h"
+#include "kestova/ocr/ReaderProcess.h"
+#include "kestova/ocr/VisionOCRService.h"
 #include "kestova/services/AsyncSemaphore.h"
 #include "kestova/services/BoundedFile.h"
 #include "kestova/services/Clock.h"

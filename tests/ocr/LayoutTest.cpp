@@ -1,5 +1,5 @@
-#include "kestova/recognition/TesseractRecognizer.h"
-#include "kestova/recognition/VisionOCRService.h"
+#include "kestova/ocr/VisionOCRService.h"
+#include "kestova/ocr/engine/TesseractRecognizer.h"
 
 #include <QPainter>
 

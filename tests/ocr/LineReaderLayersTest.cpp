@@ -1,6 +1,6 @@
 // The line network's own layers against the inference layer's own
 // convolution and the activation's formula.
-#include "kestova/recognition/LineReaderLayers.h"
+#include "kestova/ocr/engine/LineReaderLayers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "kestova/recognition/LineReader.h"
+#include "kestova/ocr/engine/LineReader.h"
 
 #include "OcrFixtures.h"
 

@@ -1,7 +1,7 @@
 // The reader worker lives no longer than the application that started it:
 // a job left running after the application is gone would hold the processor
 // and memory for nobody.
-#include "kestova/recognition/ReaderProcess.h"
+#include "kestova/ocr/ReaderProcess.h"
 
 #include "app/ChildProcess.h"
 #include "common/TestSupport.h"

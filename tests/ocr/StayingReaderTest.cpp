@@ -1,7 +1,7 @@
 // The reader process that stays loaded between recognitions: jobs take turns
 // on one worker, and a worker that runs out of time, is cancelled or dies is
 // replaced for the next job without losing it.
-#include "kestova/recognition/ReaderProcess.h"
+#include "kestova/ocr/ReaderProcess.h"
 
 #include "OcrFixtures.h"
 

@@ -1,4 +1,4 @@
-#include "kestova/recognition/CategoryHint.h"
+#include "kestova/reading/CategoryHint.h"
 
 #include <gtest/gtest.h>
 

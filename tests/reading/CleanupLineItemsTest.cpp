@@ -1,8 +1,8 @@
-#include "kestova/recognition/ItemColumns.h"
-#include "kestova/recognition/ItemWords.h"
-#include "kestova/recognition/LineItems.h"
-#include "kestova/recognition/OCRTextCleanup.h"
-#include "kestova/recognition/QuickParse.h"
+#include "kestova/reading/OCRTextCleanup.h"
+#include "kestova/reading/QuickParse.h"
+#include "kestova/reading/items/ItemColumns.h"
+#include "kestova/reading/items/ItemWords.h"
+#include "kestova/reading/items/LineItems.h"
 
 #include <gtest/gtest.h>
 

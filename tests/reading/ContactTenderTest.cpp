@@ -1,6 +1,6 @@
-#include "kestova/recognition/MappedContact.h"
-#include "kestova/recognition/QuickParse.h"
-#include "kestova/recognition/SplitPayments.h"
+#include "kestova/reading/MappedContact.h"
+#include "kestova/reading/QuickParse.h"
+#include "kestova/reading/SplitPayments.h"
 
 #include <gtest/gtest.h>
 

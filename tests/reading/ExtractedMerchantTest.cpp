@@ -1,5 +1,5 @@
-#include "kestova/recognition/ExtractedMerchant.h"
-#include "kestova/recognition/AddressShapes.h"
+#include "kestova/reading/ExtractedMerchant.h"
+#include "kestova/reading/AddressShapes.h"
 
 #include <gtest/gtest.h>
 

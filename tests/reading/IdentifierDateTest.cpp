@@ -1,5 +1,5 @@
-#include "kestova/recognition/DocumentDate.h"
-#include "kestova/recognition/MappedIDs.h"
+#include "kestova/reading/DocumentDate.h"
+#include "kestova/reading/MappedIDs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "kestova/recognition/MappedFinancials.h"
+#include "kestova/reading/MappedFinancials.h"
 
 #include <gtest/gtest.h>
 

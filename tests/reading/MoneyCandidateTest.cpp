@@ -1,4 +1,4 @@
-#include "kestova/recognition/MoneyCandidate.h"
+#include "kestova/reading/MoneyCandidate.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "kestova/recognition/NumberShapes.h"
+#include "kestova/reading/NumberShapes.h"
 
 #include <gtest/gtest.h>
 

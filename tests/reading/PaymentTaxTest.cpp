@@ -1,5 +1,5 @@
-#include "kestova/recognition/PaymentMethod.h"
-#include "kestova/recognition/TaxParts.h"
+#include "kestova/reading/PaymentMethod.h"
+#include "kestova/reading/TaxParts.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // rate letters or rates and net, tax and gross columns in any order, tax
 // lines at their rates, "incl. … on …" lines, several tax lines without a
 // rate, and figures printed without the tax. Every receipt here is invented.
-#include "kestova/recognition/PrintedTaxTable.h"
-#include "kestova/recognition/QuickParse.h"
+#include "kestova/reading/PrintedTaxTable.h"
+#include "kestova/reading/QuickParse.h"
 
 #include <gtest/gtest.h>
 

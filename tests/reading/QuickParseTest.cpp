@@ -1,6 +1,6 @@
-#include "kestova/recognition/QuickParse.h"
-#include "kestova/recognition/CategoryHint.h"
-#include "kestova/recognition/RegionalTables.h"
+#include "kestova/reading/QuickParse.h"
+#include "kestova/reading/CategoryHint.h"
+#include "kestova/reading/RegionalTables.h"
 
 #include <gtest/gtest.h>
 

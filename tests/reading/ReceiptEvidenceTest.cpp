@@ -1,4 +1,4 @@
-#include "kestova/recognition/ReceiptEvidence.h"
+#include "kestova/reading/ReceiptEvidence.h"
 
 #include <gtest/gtest.h>
 

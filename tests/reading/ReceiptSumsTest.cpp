@@ -1,6 +1,6 @@
 // The receipt's own arithmetic judging between readings of its total and
 // subtotal: the figures here are what the labels of invented receipts name.
-#include "kestova/recognition/ReceiptSums.h"
+#include "kestova/reading/ReceiptSums.h"
 
 #include <gtest/gtest.h>
 

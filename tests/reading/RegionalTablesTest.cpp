@@ -1,7 +1,7 @@
-#include "kestova/recognition/RegionalTables.h"
-#include "kestova/recognition/FieldSpecRegistry.h"
-#include "kestova/recognition/ReceiptPatterns.h"
-#include "kestova/recognition/RegexPattern.h"
+#include "kestova/reading/RegionalTables.h"
+#include "kestova/reading/FieldSpecRegistry.h"
+#include "kestova/reading/ReceiptPatterns.h"
+#include "kestova/reading/RegexPattern.h"
 
 #include <gtest/gtest.h>
 

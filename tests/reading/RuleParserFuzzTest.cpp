@@ -1,11 +1,11 @@
 // Hostile input for the rule extractors: nothing may crash, and nothing may run
 // away (the bound is generous; speed itself is measured by the benchmarks).
-#include "kestova/recognition/CategoryHint.h"
-#include "kestova/recognition/ExtractedMerchant.h"
-#include "kestova/recognition/MappedFinancials.h"
-#include "kestova/recognition/MoneyCandidate.h"
-#include "kestova/recognition/ReceiptEvidence.h"
-#include "kestova/recognition/TextNormalizers.h"
+#include "kestova/reading/CategoryHint.h"
+#include "kestova/reading/ExtractedMerchant.h"
+#include "kestova/reading/MappedFinancials.h"
+#include "kestova/reading/MoneyCandidate.h"
+#include "kestova/reading/ReceiptEvidence.h"
+#include "kestova/reading/TextNormalizers.h"
 
 #include <QRandomGenerator>
 

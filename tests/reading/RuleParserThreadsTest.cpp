@@ -1,6 +1,6 @@
-#include "kestova/recognition/CategoryHint.h"
-#include "kestova/recognition/ExtractedMerchant.h"
-#include "kestova/recognition/MappedFinancials.h"
+#include "kestova/reading/CategoryHint.h"
+#include "kestova/reading/ExtractedMerchant.h"
+#include "kestova/reading/MappedFinancials.h"
 
 #include <QtConcurrent/QtConcurrentMap>
 

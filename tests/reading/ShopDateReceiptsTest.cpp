@@ -1,7 +1,7 @@
 // The shop and the date of whole receipts of many regions, read as the quick
 // parse reads them. Every receipt here is invented.
-#include "kestova/recognition/OCRTextCleanup.h"
-#include "kestova/recognition/QuickParse.h"
+#include "kestova/reading/OCRTextCleanup.h"
+#include "kestova/reading/QuickParse.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "kestova/recognition/TextNormalizers.h"
-#include "kestova/recognition/RegexPattern.h"
-#include "kestova/recognition/TermSet.h"
+#include "kestova/reading/TextNormalizers.h"
+#include "kestova/reading/RegexPattern.h"
+#include "kestova/reading/TermSet.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "kestova/model/AppData.h"
-#include "kestova/recognition/OCRService.h"
+#include "kestova/ocr/OCRService.h"
 #include "kestova/services/AuthError.h"
 #include "kestova/services/AuthService.h"
 #include "kestova/services/Clock.h"

@@ -1,6 +1,6 @@
-#include "kestova/recognition/LineReader.h"
+#include "kestova/ocr/engine/LineReader.h"
 
-#include "kestova/recognition/LineReaderLayers.h"
+#include "kestova/ocr/engine/LineReaderLayers.h"
 
 #include <QFile>
 #include <QMutexLocker>

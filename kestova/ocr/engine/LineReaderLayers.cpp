@@ -1,4 +1,4 @@
-#include "kestova/recognition/LineReaderLayers.h"
+#include "kestova/ocr/engine/LineReaderLayers.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/dnn.hpp>

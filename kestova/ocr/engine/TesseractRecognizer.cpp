@@ -1,6 +1,6 @@
-#include "kestova/recognition/TesseractRecognizer.h"
+#include "kestova/ocr/engine/TesseractRecognizer.h"
 
-#include "kestova/recognition/LineReader.h"
+#include "kestova/ocr/engine/LineReader.h"
 
 #include "nelka/VisionTextSource.h"
 

@@ -1,13 +1,13 @@
-#include "kestova/recognition/ItemBlock.h"
+#include "kestova/reading/items/ItemBlock.h"
 
-#include "kestova/recognition/AddressShapes.h"
-#include "kestova/recognition/FieldSpecRegistry.h"
-#include "kestova/recognition/ItemColumns.h"
-#include "kestova/recognition/ItemWords.h"
-#include "kestova/recognition/MoneyCandidate.h"
-#include "kestova/recognition/RegexPattern.h"
-#include "kestova/recognition/TermSet.h"
-#include "kestova/recognition/TextNormalizers.h"
+#include "kestova/reading/AddressShapes.h"
+#include "kestova/reading/FieldSpecRegistry.h"
+#include "kestova/reading/MoneyCandidate.h"
+#include "kestova/reading/RegexPattern.h"
+#include "kestova/reading/TermSet.h"
+#include "kestova/reading/TextNormalizers.h"
+#include "kestova/reading/items/ItemColumns.h"
+#include "kestova/reading/items/ItemWords.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kestova/recognition/ItemChoice.h"
+#include "kestova/reading/items/ItemChoice.h"
 #include "kestova/services/ParsedLineItem.h"
 
 #include <QList>

@@ -1,4 +1,4 @@
-#include "kestova/recognition/ItemChoice.h"
+#include "kestova/reading/items/ItemChoice.h"
 
 #include <QHash>
 

@@ -1,9 +1,9 @@
-#include "kestova/recognition/ItemColumns.h"
+#include "kestova/reading/items/ItemColumns.h"
 
-#include "kestova/recognition/ItemWords.h"
-#include "kestova/recognition/ReceiptPatterns.h"
-#include "kestova/recognition/RegexPattern.h"
-#include "kestova/recognition/TextNormalizers.h"
+#include "kestova/reading/ReceiptPatterns.h"
+#include "kestova/reading/RegexPattern.h"
+#include "kestova/reading/TextNormalizers.h"
+#include "kestova/reading/items/ItemWords.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,10 +1,10 @@
-#include "kestova/recognition/ItemWords.h"
+#include "kestova/reading/items/ItemWords.h"
 
-#include "kestova/recognition/ReceiptPatterns.h"
-#include "kestova/recognition/RegexPattern.h"
-#include "kestova/recognition/RegionalTables.h"
-#include "kestova/recognition/TermSet.h"
-#include "kestova/recognition/TextNormalizers.h"
+#include "kestova/reading/ReceiptPatterns.h"
+#include "kestova/reading/RegexPattern.h"
+#include "kestova/reading/RegionalTables.h"
+#include "kestova/reading/TermSet.h"
+#include "kestova/reading/TextNormalizers.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kestova/recognition/ReceiptVocabulary.h"
+#include "kestova/reading/ReceiptVocabulary.h"
 
 #include <QSet>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "kestova/recognition/LineItems.h"
+#include "kestova/reading/items/LineItems.h"
 
 namespace kestova::ReceiptFieldMapper {
 

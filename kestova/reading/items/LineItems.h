@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kestova/recognition/ItemBlock.h"
+#include "kestova/reading/items/ItemBlock.h"
 #include "kestova/services/ParsedLineItem.h"
 
 #include <QList>

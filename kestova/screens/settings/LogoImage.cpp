@@ -1,6 +1,6 @@
 #include "kestova/screens/settings/LogoImage.h"
 
-#include "kestova/recognition/VisionOCRService.h"
+#include "kestova/ocr/VisionOCRService.h"
 #include "kestova/services/BoundedFile.h"
 
 #include <QBuffer>

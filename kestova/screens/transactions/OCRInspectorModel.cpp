@@ -3,8 +3,8 @@
 #include "kestova/language_model/FoundationModelsParser.h"
 #include "kestova/learning/NelkaLearning.h"
 #include "kestova/metrics/MoneyInput.h"
-#include "kestova/recognition/QuickParse.h"
-#include "kestova/recognition/VisionOCRService.h"
+#include "kestova/ocr/VisionOCRService.h"
+#include "kestova/reading/QuickParse.h"
 #include "kestova/store/DataStore.h"
 
 #include "nelka/Nelka.h"

@@ -3,7 +3,7 @@
 #include "kestova/metrics/MoneyInput.h"
 #include "kestova/model/Ids.h"
 #include "kestova/model/LedgerDate.h"
-#include "kestova/recognition/RegionalTables.h"
+#include "kestova/reading/RegionalTables.h"
 #include "kestova/screens/transactions/TransactionListIndex.h"
 #include "kestova/store/DataStore.h"
 

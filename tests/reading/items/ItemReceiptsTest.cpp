@@ -4,10 +4,10 @@
 #include "ExpectedItems.h"
 #include "import/InvoiceOfText.h"
 #include "kestova/import/ReceiptInterpreter.h"
-#include "kestova/recognition/ItemBlock.h"
-#include "kestova/recognition/ItemColumns.h"
-#include "kestova/recognition/LineItems.h"
-#include "kestova/recognition/QuickParse.h"
+#include "kestova/reading/QuickParse.h"
+#include "kestova/reading/items/ItemBlock.h"
+#include "kestova/reading/items/ItemColumns.h"
+#include "kestova/reading/items/LineItems.h"
 
 #include <gtest/gtest.h>
 

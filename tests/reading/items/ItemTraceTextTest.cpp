@@ -1,6 +1,6 @@
 // The item reader's trace as the measuring tool prints it.
-#include "kestova/recognition/ItemBlock.h"
-#include "kestova/recognition/ReceiptVocabulary.h"
+#include "kestova/reading/ReceiptVocabulary.h"
+#include "kestova/reading/items/ItemBlock.h"
 
 #include <gtest/gtest.h>
 

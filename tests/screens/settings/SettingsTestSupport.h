@@ -4,7 +4,7 @@
 #include "common/FakeScreenContext.h"
 #include "common/ReviewScreenshot.h"
 #include "common/TestSupport.h"
-#include "kestova/recognition/OCRService.h"
+#include "kestova/ocr/OCRService.h"
 #include "kestova/screens/settings/SettingsModel.h"
 #include "kestova/services/BiometricAuthenticator.h"
 #include "kestova/services/Clock.h"

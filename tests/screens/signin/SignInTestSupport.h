@@ -3,7 +3,7 @@
 #include "common/FakeScreenContext.h"
 #include "common/ReviewScreenshot.h"
 #include "common/TestSupport.h"
-#include "kestova/recognition/OCRService.h"
+#include "kestova/ocr/OCRService.h"
 #include "kestova/screens/signin/LoginView.h"
 #include "kestova/services/BiometricAuthenticator.h"
 #include "kestova/services/Clock.h"
