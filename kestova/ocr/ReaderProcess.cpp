@@ -1,10 +1,8 @@
 #include "kestova/ocr/ReaderProcess.h"
 
 #include "kestova/ocr/VisionOCRService.h"
-#include "kestova/ocr/engine/TesseractRecognizer.h"
 
 #include "nelka/ProgramLocation.h"
-#include "nelka/VisionTextSource.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -23,30 +21,19 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
 
-#include <csignal>
-
-#include <sys/prctl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace kestova {
 
 namespace {
 
-constexpr qint64 maxHeaderBytes = 64 * 1024 * 1024;
-// The parent's process id, as the worker should see it.
-constexpr char parentVariable[] = "KESTOVA_READER_PARENT";
 // How often a waiting parent looks at the deadline and the cancel flag.
 constexpr int pollMs = 20;
-// The argument that starts a worker serving one job after the other.
-constexpr char stayArgument[] = "--stay";
 
 // Set when the application object goes: the jobs under way stop at once
 // (their workers are killed) and no new one starts. Whatever read a receipt
@@ -92,93 +79,6 @@ QString findExecutable()
         return QStringLiteral(KESTOVA_READER_BUILD_PATH);
 #endif
     return QString();
-}
-
-QJsonArray boxArray(const nelka::NelkaBox &b)
-{
-    return QJsonArray{b.x, b.y, b.w, b.h};
-}
-
-QJsonObject documentJson(const nelka::RecognizedDocument &doc)
-{
-    QJsonArray lines;
-    for (const auto &line : doc.lines) {
-        QJsonArray l = boxArray(line.box);
-        l.prepend(line.transcript);
-        lines.append(l);
-    }
-    QJsonArray boxes;
-    for (const auto &box : doc.characterBoxes)
-        boxes.append(box ? QJsonValue(boxArray(*box)) : QJsonValue());
-    return QJsonObject{{QStringLiteral("lines"), lines},
-                       {QStringLiteral("transcript"), doc.transcript},
-                       {QStringLiteral("boxes"), boxes}};
-}
-
-QJsonObject failure(const QString &why)
-{
-    return QJsonObject{{QStringLiteral("error"), why}};
-}
-
-ReaderProcess::Message recognizeJob(const ReaderProcess::Message &job)
-{
-    const std::optional<QImage> image = ReaderProcess::image(job);
-    if (!image)
-        return {failure(QStringLiteral("no image")), {}};
-    QStringList languages;
-    for (const QJsonValue &v : job.header.value(QStringLiteral("languages")).toArray())
-        languages.append(v.toString());
-    const auto pass = job.header.value(QStringLiteral("pass")).toString() == QLatin1String("lines")
-                          ? TextRecognizer::Pass::Lines
-                          : TextRecognizer::Pass::Document;
-    // The parent kills the process to stop it; nothing cancels from inside.
-    const std::atomic<bool> never{false};
-    // Kept for the worker's life: a worker that stays keeps its engines
-    // loaded for the next receipt.
-    static TesseractRecognizer engine;
-    try {
-        return {documentJson(engine.recognize(*image, languages, pass, never)), {}};
-    } catch (const std::exception &e) {
-        return {failure(QString::fromUtf8(e.what())), {}};
-    }
-}
-
-// The length of the message that `bytes` begin with, once both its length
-// fields have come; -1 when either is beyond the bounds of a message. Read
-// through a view: an empty array's bytes are no bytes at all there, where the
-// array's own pointer would lead to a one-byte stand-in.
-std::optional<qint64> framedLength(QByteArrayView bytes)
-{
-    if (bytes.size() < 4)
-        return std::nullopt;
-    const quint32 headerSize = qFromLittleEndian<quint32>(bytes.constData());
-    if (headerSize > maxHeaderBytes)
-        return -1;
-    if (bytes.size() < qint64(headerSize) + 12)
-        return std::nullopt;
-    const quint64 payloadSize = qFromLittleEndian<quint64>(bytes.constData() + 4 + headerSize);
-    if (payloadSize > quint64(ReaderProcess::maxReplyBytes))
-        return -1;
-    return qint64(headerSize) + 12 + qint64(payloadSize);
-}
-
-// Exactly `count` bytes from the file descriptor; fewer only at its end or
-// on an error. Read as they come: a buffered read would wait for more than
-// the job the parent sent.
-QByteArray readExactly(int fd, qint64 count)
-{
-    QByteArray out(count, Qt::Uninitialized);
-    qint64 have = 0;
-    while (have < count) {
-        const ssize_t got = ::read(fd, out.data() + have, size_t(std::min<qint64>(count - have, 1 << 20)));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        have += got;
-    }
-    out.truncate(have);
-    return out;
 }
 
 // The worker that stays loaded between jobs (see ReaderProcess::run). One
@@ -350,7 +250,8 @@ private:
         worker->setProcessEnvironment(ReaderProcess::workerEnvironment());
         worker->setProcessChannelMode(QProcess::SeparateChannels);
         worker->setStandardErrorFile(QProcess::nullDevice());
-        worker->start(ReaderProcess::executable(), {QString::fromLatin1(stayArgument)}, QIODevice::ReadWrite);
+        worker->start(ReaderProcess::executable(), {QString::fromLatin1(ReaderProcess::stayArgument)},
+                      QIODevice::ReadWrite);
         if (!worker->waitForStarted(10'000)) {
             failure = {ReaderProcess::Status::Failed,
                        {},
@@ -398,7 +299,7 @@ private:
         QByteArray reply;
         while (true) {
             reply += worker.readAllStandardOutput();
-            if (const std::optional<qint64> length = framedLength(reply)) {
+            if (const std::optional<qint64> length = ReaderProcess::framedLength(reply)) {
                 if (*length < 0 || reply.size() > *length)
                     return {Status::Failed, {}, QStringLiteral("the reader's reply is malformed")};
                 if (reply.size() == *length) {
@@ -478,7 +379,7 @@ QProcessEnvironment ReaderProcess::workerEnvironment()
     // on one thread. Kept as the user set it, when they did.
     if (!environment.contains(QStringLiteral("OMP_THREAD_LIMIT")))
         environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
-    environment.insert(QString::fromLatin1(parentVariable), QString::number(::getpid()));
+    environment.insert(QString::fromLatin1(ReaderProcess::parentVariable), QString::number(::getpid()));
     return environment;
 }
 
@@ -486,13 +387,14 @@ ReaderProcess::Outcome ReaderProcess::run(const Message &job, std::chrono::milli
                                           const std::atomic<bool> *cancel, Worker worker)
 {
     const QString program = executable();
+    // The application itself holds no recognition engine and no decoder of
+    // its own for the files it hands the reader: without the reader nothing
+    // is read, and the caller says so.
     if (program.isEmpty()) {
         static std::once_flag warned;
-        std::call_once(warned, [] {
-            qWarning("kestova-reader is missing: receipts are read inside the application, without "
-                     "its memory and time bounds");
-        });
-        return Outcome{Status::Done, handle(job), {}};
+        std::call_once(warned, [] { qWarning("kestova-reader is missing: receipts cannot be read"); });
+        return Outcome{
+            Status::Unavailable, {}, QStringLiteral("the reader program kestova-reader is missing")};
     }
     closeWithApplication();
     if (g_closing)
@@ -548,135 +450,24 @@ ReaderProcess::Outcome ReaderProcess::run(const Message &job, std::chrono::milli
     return Outcome{Status::Done, std::move(*reply), {}};
 }
 
-bool ReaderProcess::limitAddressSpace(qint64 extra)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        return false;
-    qint64 currentKb = -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmSize:")) {
-            currentKb = line.mid(7).trimmed().split(' ').value(0).toLongLong();
-            break;
-        }
-    }
-    if (currentKb < 0)
-        return false;
-    rlimit value{};
-    if (::getrlimit(RLIMIT_AS, &value) != 0)
-        return false;
-    // Never above a limit already inherited from the parent.
-    rlim_t limit = rlim_t(currentKb * 1024 + extra);
-    if (value.rlim_max != RLIM_INFINITY)
-        limit = std::min(limit, value.rlim_max);
-    value.rlim_cur = limit;
-    value.rlim_max = limit;
-    return ::setrlimit(RLIMIT_AS, &value) == 0;
-}
-
-bool ReaderProcess::endWithParent()
-{
-    // The signal comes when the thread that started us ends; run() waits on
-    // that thread until the worker is gone, and the staying worker's own
-    // thread lives as long as it, so it is the parent's end too.
-    // A job may be deep inside the recogniser: only SIGKILL stops it at once.
-    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
-        return false;
-    // Asked after the signal is armed: a parent that died before is seen here.
-    bool given = false;
-    const qint64 expected = qEnvironmentVariableIntValue(parentVariable, &given);
-    return !given || qint64(::getppid()) == expected;
-}
-
 qint64 ReaderProcess::stayingWorkerId()
 {
     return StayingWorker::shared().processId();
 }
 
-int ReaderProcess::serve()
+std::optional<qint64> ReaderProcess::framedLength(QByteArrayView bytes)
 {
-    limitAddressSpace(workerMemoryBytes);
-    QFile in;
-    QFile out;
-    if (!in.open(stdin, QIODevice::ReadOnly) || !out.open(stdout, QIODevice::WriteOnly))
-        return 2;
-    if (QCoreApplication::arguments().contains(QLatin1String(stayArgument))) {
-        // One job after the other until the input ends.
-        while (true) {
-            QByteArray request = readExactly(STDIN_FILENO, 4);
-            if (request.isEmpty())
-                return 0;
-            if (request.size() < 4 || qFromLittleEndian<quint32>(request.constData()) > maxHeaderBytes)
-                return 4;
-            request += readExactly(STDIN_FILENO, qint64(qFromLittleEndian<quint32>(request.constData())) + 8);
-            const std::optional<qint64> length = framedLength(request);
-            if (!length || *length < 0)
-                return 4;
-            request += readExactly(STDIN_FILENO, *length - request.size());
-            const std::optional<Message> job = decode(request);
-            request.clear();
-            if (!job)
-                return 4;
-            const QByteArray reply = encode(handle(*job));
-            if (out.write(reply) != reply.size() || !out.flush())
-                return 5;
-        }
-    }
-    QByteArray request;
-    while (true) {
-        const QByteArray chunk = in.read(1 << 20);
-        if (chunk.isEmpty())
-            break;
-        request += chunk;
-        if (request.size() > maxReplyBytes + maxHeaderBytes)
-            return 3;
-    }
-    const std::optional<Message> job = decode(request);
-    request.clear();
-    if (!job)
-        return 4;
-    const QByteArray reply = encode(handle(*job));
-    return out.write(reply) == reply.size() && out.flush() ? 0 : 5;
-}
-
-ReaderProcess::Message ReaderProcess::handle(const Message &job)
-{
-    const QString kind = job.header.value(QStringLiteral("job")).toString();
-    const QString path = job.header.value(QStringLiteral("path")).toString();
-    Message reply;
-    try {
-        if (kind == QLatin1String("pdf")) {
-            const VisionOCRService::PdfTextLayer layer = VisionOCRService::readTextLayer(path);
-            reply.header = {{QStringLiteral("opened"), layer.opened},
-                            {QStringLiteral("pageCount"), layer.pageCount},
-                            {QStringLiteral("text"), layer.text}};
-        } else if (kind == QLatin1String("page") || kind == QLatin1String("image")) {
-            VisionOCRService::Decoding decoded;
-            if (kind == QLatin1String("page"))
-                decoded.image =
-                    VisionOCRService::renderPage(path, job.header.value(QStringLiteral("page")).toInt(-1));
-            else
-                decoded = VisionOCRService::decodeImageOrSayWhy(path);
-            // Pictures are decoded here only for recognition: they cross the
-            // pipes as the engine reads them, a quarter of the bytes of a
-            // colour one.
-            if (decoded.image) {
-                putImage(reply, nelka::VisionTextSource::toGrey(*decoded.image));
-            } else {
-                reply.header = failure(QStringLiteral("nothing to show"));
-                // The words for the user, when the decoder has them.
-                if (!decoded.failure.isEmpty())
-                    reply.header.insert(QStringLiteral("reason"), decoded.failure);
-            }
-        } else if (kind == QLatin1String("recognize")) {
-            reply = recognizeJob(job);
-        } else {
-            reply.header = failure(QStringLiteral("unknown job"));
-        }
-    } catch (const std::exception &e) {
-        reply = {failure(QString::fromUtf8(e.what())), {}};
-    }
-    return reply;
+    if (bytes.size() < 4)
+        return std::nullopt;
+    const quint32 headerSize = qFromLittleEndian<quint32>(bytes.constData());
+    if (headerSize > maxHeaderBytes)
+        return -1;
+    if (bytes.size() < qint64(headerSize) + 12)
+        return std::nullopt;
+    const quint64 payloadSize = qFromLittleEndian<quint64>(bytes.constData() + 4 + headerSize);
+    if (payloadSize > quint64(maxReplyBytes))
+        return -1;
+    return qint64(headerSize) + 12 + qint64(payloadSize);
 }
 
 QByteArray ReaderProcess::encode(const Message &message)

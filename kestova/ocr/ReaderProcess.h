@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QImage>
 #include <QJsonObject>
 #include <QProcessEnvironment>
@@ -26,7 +27,11 @@ namespace kestova {
 // than a receipt takes to read) is loaded once. The staying worker is killed
 // like a fresh one at a deadline, on cancel and when it fails; the next job
 // starts another. Without the worker program (a build that did not make it)
-// jobs run in this process, unbounded, and a warning says so once.
+// no job runs: the engine lives in the worker alone (see ReaderWorker), and
+// a warning says so once.
+//
+// This is the side that starts workers and speaks to them; the worker's
+// side is ReaderWorker, in the reader program alone.
 class ReaderProcess {
 public:
     struct Message {
@@ -34,7 +39,8 @@ public:
         QByteArray payload; // pixels, when the job carries an image
     };
 
-    enum class Status { Done, TimedOut, Cancelled, Failed };
+    // Unavailable: there is no worker program to run the job.
+    enum class Status { Done, TimedOut, Cancelled, Failed, Unavailable };
     struct Outcome {
         Status status = Status::Failed;
         Message reply;
@@ -46,13 +52,20 @@ public:
     static constexpr qint64 workerMemoryBytes = qint64(3) << 30;
     // The largest reply read back (a rendered page or a decoded image).
     static constexpr qint64 maxReplyBytes = qint64(256) << 20;
+    // The largest message header either side accepts.
+    static constexpr qint64 maxHeaderBytes = 64 * 1024 * 1024;
+    // The parent's process id, as the worker should see it.
+    static constexpr char parentVariable[] = "KESTOVA_READER_PARENT";
+    // The argument that starts a worker serving one job after the other.
+    static constexpr char stayArgument[] = "--stay";
 
     // The worker program: $KESTOVA_READER, else "kestova-reader" next to
     // this program's own file or in its installed place
     // (../libexec/kestova), else the one the build made. Empty when none
     // exists.
     static QString executable();
-    // Tests pin the worker program, or "" to run jobs in this process.
+    // Tests pin the worker program, or "" for none (every job is then
+    // Unavailable).
     static void setExecutable(std::optional<QString> path);
 
     // Fresh: a worker for this job alone (for the steps that parse a file).
@@ -71,23 +84,13 @@ public:
     // and the parent's process id the worker checks at start.
     static QProcessEnvironment workerEnvironment();
 
-    // --- the worker's side -------------------------------------------------
-    // First thing in main() of kestova-reader: the worker is killed when its
-    // parent ends, and ends at once when the parent is already gone (it may
-    // die before the worker asks to be told). False when it should exit.
-    static bool endWithParent();
-    // main() of kestova-reader: limits its memory, reads one job from
-    // standard input, writes the reply to standard output; started with
-    // "--stay", one job after the other until its input ends.
-    static int serve();
-    // Carries out one job in this process.
-    static Message handle(const Message &job);
-    // Caps this process's address space at its current size plus `extra`.
-    static bool limitAddressSpace(qint64 extra);
-
     // --- the wire form -----------------------------------------------------
     static QByteArray encode(const Message &message);
     static std::optional<Message> decode(const QByteArray &bytes);
+    // The length of the message that `bytes` begin with, once both its
+    // length fields have come; -1 when either is beyond the bounds of a
+    // message.
+    static std::optional<qint64> framedLength(QByteArrayView bytes);
     static void putImage(Message &message, const QImage &image);
     // The image a message carries; none when absent or malformed.
     static std::optional<QImage> image(const Message &message);

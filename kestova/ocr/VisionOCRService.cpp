@@ -2,7 +2,6 @@
 
 #include "kestova/ocr/ReaderProcess.h"
 #include "kestova/ocr/ReaderRecognizer.h"
-#include "kestova/ocr/engine/TesseractRecognizer.h"
 #include "kestova/services/AsyncSemaphore.h"
 #include "kestova/services/BoundedFile.h"
 #include "kestova/services/Clock.h"
@@ -25,8 +24,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
-
-#include <libheif/heif.h>
 
 #include <algorithm>
 #include <cmath>
@@ -199,63 +196,6 @@ QString pageText(QPdfDocument &document, int page)
     return text;
 }
 
-VisionOCRService::Decoding decodeHeif(const QString &path)
-{
-    const QString undecodable = VisionOCRService::undecodableReason(QStringLiteral("HEIC image"));
-    std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(),
-                                                                        &heif_context_free);
-    if (!context)
-        return {std::nullopt, undecodable};
-    // Also bounds the grid tiles and thumbnails the file may declare.
-    heif_context_set_maximum_image_size_limit(context.get(), 20'000);
-    const heif_error read =
-        heif_context_read_from_file(context.get(), QFile::encodeName(path).constData(), nullptr);
-    if (read.code != heif_error_Ok)
-        return {std::nullopt, read.subcode == heif_suberror_Security_limit_exceeded
-                                  ? VisionOCRService::tooLargeReason(0, 0)
-                                  : undecodable};
-    heif_image_handle *rawHandle = nullptr;
-    if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok)
-        return {std::nullopt, undecodable};
-    std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(
-        rawHandle, &heif_image_handle_release);
-    // The same ceilings as for every other image, so a huge picture is
-    // refused before any pixel is allocated.
-    const qint64 width = heif_image_handle_get_width(handle.get());
-    const qint64 height = heif_image_handle_get_height(handle.get());
-    const qint64 limitBytes = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
-    if (width < 1 || height < 1)
-        return {std::nullopt, undecodable};
-    if (width * height > VisionOCRService::maxImagePixels ||
-        (limitBytes > 0 && width * height * 4 > limitBytes)) {
-        qWarning().noquote() << "Image refused:" << width << "x" << height << "pixels is more than we read";
-        return {std::nullopt, VisionOCRService::tooLargeReason(width, height)};
-    }
-
-    std::unique_ptr<heif_decoding_options, decltype(&heif_decoding_options_free)> options(
-        heif_decoding_options_alloc(), &heif_decoding_options_free);
-    if (!options)
-        return {std::nullopt, undecodable};
-    // Recognised as stored: the file's rotation and mirroring are not applied.
-    options->ignore_transformations = 1;
-    heif_image *rawImage = nullptr;
-    if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA,
-                          options.get())
-            .code != heif_error_Ok)
-        return {std::nullopt, undecodable};
-    std::unique_ptr<heif_image, decltype(&heif_image_release)> image(rawImage, &heif_image_release);
-    int stride = 0;
-    const uint8_t *data = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
-    const int w = heif_image_get_width(image.get(), heif_channel_interleaved);
-    const int h = heif_image_get_height(image.get(), heif_channel_interleaved);
-    if (!data || w < 1 || h < 1 || stride < w * 4)
-        return {std::nullopt, undecodable};
-    QImage out = QImage(data, w, h, stride, QImage::Format_RGBA8888).copy();
-    if (out.isNull())
-        return {std::nullopt, undecodable};
-    return {out, {}};
-}
-
 // ---------------------------------------------------------------------------
 // Guarded recognition
 
@@ -331,6 +271,8 @@ VisionOCRService::Decoding decodingStep(const QJsonObject &job, const QString &t
 {
     const QString undecodable = VisionOCRService::undecodableReason(typeName);
     const ReaderProcess::Outcome outcome = ReaderProcess::run({job, {}}, VisionOCRService::fileStepTimeout);
+    if (outcome.status == ReaderProcess::Status::Unavailable)
+        return {std::nullopt, VisionOCRService::readerMissingReason};
     if (outcome.status != ReaderProcess::Status::Done) {
         qWarning().noquote() << "Receipt not read:"
                              << QFileInfo(job.value(QStringLiteral("path")).toString()).fileName() << "\u2014"
@@ -349,6 +291,14 @@ VisionOCRService::Decoding decodingStep(const QJsonObject &job, const QString &t
     return {std::move(image), {}};
 }
 
+// A HEIC/HEIF picture decoded as stored by the reader process, which holds
+// the decoder: for the application to show, in colour.
+VisionOCRService::Decoding decodeHeifInReader(const QString &path)
+{
+    const QJsonObject job{{QStringLiteral("job"), QStringLiteral("picture")}, {QStringLiteral("path"), path}};
+    return decodingStep(job, BoundedFile::typeName(BoundedFile::Type::Heic));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -364,12 +314,8 @@ std::shared_ptr<TextRecognizer> VisionOCRService::recognizer()
 {
     QMutexLocker lock(&recognizerMutex());
     auto &slot = recognizerSlot();
-    if (!slot) {
-        if (ReaderProcess::executable().isEmpty())
-            slot = std::make_shared<TesseractRecognizer>();
-        else
-            slot = std::make_shared<ReaderRecognizer>();
-    }
+    if (!slot)
+        slot = std::make_shared<ReaderRecognizer>();
     return slot;
 }
 
@@ -471,6 +417,8 @@ QCoro::Task<VisionOCRService::FileReading> VisionOCRService::readPdf(QUrl fileUr
     QFuture<std::optional<ReaderProcess::Message>> probing =
         QtConcurrent::run([probeJob] { return runFileStep(probeJob); });
     const std::optional<ReaderProcess::Message> probe = co_await probing;
+    if (!probe && ReaderProcess::executable().isEmpty())
+        co_return FileReading{{}, std::nullopt, readerMissingReason};
     if (!probe || !probe->header.value(QStringLiteral("opened")).toBool())
         co_return FileReading{{}, std::nullopt, unopenedPdfReason};
     const QString textLayer = probe->header.value(QStringLiteral("text")).toString();
@@ -622,13 +570,18 @@ QString VisionOCRService::undecodableReason(const QString &typeName)
 
 VisionOCRService::Decoding VisionOCRService::decodeImageOrSayWhy(const QString &path)
 {
+    return decodeImageOrSayWhy(path, &decodeHeifInReader);
+}
+
+VisionOCRService::Decoding VisionOCRService::decodeImageOrSayWhy(const QString &path, HeifDecoder heif)
+{
     // Read whole, so a picture cut short is said to be so: a decoder would
     // fill its missing rows with grey and leave nothing to read.
     const BoundedFile::Result file = BoundedFile::read(path, BoundedFile::Kind::Image);
     if (!file.ok())
         return {std::nullopt, file.message};
     if (file.type == BoundedFile::Type::Heic)
-        return decodeHeif(path);
+        return heif(path);
     const QString undecodable = undecodableReason(BoundedFile::typeName(file.type));
     QBuffer bytes;
     bytes.setData(file.bytes);

@@ -124,14 +124,20 @@ public:
     // maxImagePixels. PNG, JPG and anything Qt reads, plus HEIC/HEIF.
     static std::optional<QImage> decodeImage(const QString &path);
     // The same, with the words for a file that cannot be decoded or claims
-    // too many pixels.
+    // too many pixels. A HEIC/HEIF picture is decoded by the reader process,
+    // which holds that decoder; the reader itself passes its own.
     static Decoding decodeImageOrSayWhy(const QString &path);
+    using HeifDecoder = Decoding (*)(const QString &path);
+    static Decoding decodeImageOrSayWhy(const QString &path, HeifDecoder heif);
     static QString tooLargeReason(qint64 width, qint64 height);
     static QString undecodableReason(const QString &typeName);
     static inline const QString unopenedPdfReason =
         QStringLiteral("the PDF could not be opened; the file may be damaged or locked");
+    // Files are decoded and text recognised in the reader program alone.
+    static inline const QString readerMissingReason =
+        QStringLiteral("recognition is unavailable: the reader program kestova-reader is not installed");
 
-    // The steps the reader process runs for the PDF path (see ReaderProcess).
+    // The steps the reader process runs for the PDF path (see ReaderWorker).
     struct PdfTextLayer {
         bool opened = false;
         int pageCount = 0;
@@ -175,9 +181,9 @@ public:
 
     // --- process-wide values -------------------------------------------------
     static AsyncSemaphore &semaphore();
-    // The engine every recognition uses: Tesseract in the reader process (or
-    // in this one when the reader program is missing). Tests put a scripted
-    // one in place; null restores the default.
+    // The engine every recognition uses: the one in the reader process (see
+    // ReaderRecognizer); without the reader program every recognition fails.
+    // Tests put a scripted one in place; null restores the default.
     static std::shared_ptr<TextRecognizer> recognizer();
     static void setRecognizer(std::shared_ptr<TextRecognizer> recognizer);
 

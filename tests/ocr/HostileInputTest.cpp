@@ -5,6 +5,7 @@
 // the recognition permit free for the next receipt.
 #include "kestova/ocr/ReaderProcess.h"
 #include "kestova/ocr/VisionOCRService.h"
+#include "kestova/ocr/engine/ReaderWorker.h"
 #include "kestova/services/AsyncSemaphore.h"
 #include "kestova/services/BoundedFile.h"
 #include "kestova/services/Clock.h"
@@ -311,7 +312,7 @@ TEST(HostileInputsChild, TheRowEndsInItsBoundsAndTheSlotIsFreeAfterwards)
     const QList<Input> inputs = hostileInputs();
     ASSERT_TRUE(row >= 0 && row < inputs.size());
     const Input &input = inputs.at(row);
-    ASSERT_TRUE(ReaderProcess::limitAddressSpace(childMemoryBytes));
+    ASSERT_TRUE(ReaderWorker::limitAddressSpace(childMemoryBytes));
     ManualClock clock;
     Clock::setShared(&clock);
     QTemporaryDir dir;
