@@ -30,7 +30,7 @@ and, for speed (the same scores, in about a third of the time):
      probabilities: the reader needs a probability only for the few steps
      whose character it keeps, and normalises those itself.
 
-The reader's own layers are described in kestova/recognition/
+The reader's own layers are described in kestova/ocr/engine/
 LineReaderLayers.h; a network prepared with them reads only where they are
 registered.
 
