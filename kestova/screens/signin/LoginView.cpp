@@ -497,6 +497,10 @@ void LoginView::buildFormCard(QWidget *column)
     // Until the keyring answers: which form belongs here is not known yet.
     m_looking = signin::text(lookingText, 13, QFont::Normal, Palette::inkMuted(), column, true);
     m_looking->setObjectName(QStringLiteral("lookingForAccount"));
+    // As tall as the sign-in form, the answer most launches get: the card
+    // keeps its size when the form comes.
+    m_looking->setMinimumHeight(292);
+    m_looking->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout->addWidget(m_looking);
 
     // The keyring cannot be reached: an explanation and a retry instead of the form.
