@@ -1,5 +1,6 @@
 #include "kestova/app/KestovaApp.h"
 
+#include "kestova/app/AppStyle.h"
 #include "kestova/app/IdleLock.h"
 #include "kestova/app/InspectorWindows.h"
 #include "kestova/app/RootView.h"
@@ -26,7 +27,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QSessionManager>
-#include <QStyleFactory>
 #include <QUrl>
 
 #include <utility>
@@ -59,7 +59,9 @@ MainWindow::MainWindow(DataStore &store, UpdateManager &updater, QWidget *parent
 {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Kestova"));
-    setWindowIcon(QIcon(QStringLiteral(":/kestova/kestova.svg")));
+    // Every paint of the application passes here until one of this window
+    // has: the first frame is then on its way to the screen.
+    qApp->installEventFilter(this);
     m_root = new RootView(store, this);
     setCentralWidget(m_root);
     WindowPlacement::restore(this, geometryKey, preferredSize, minimumContentSize);
@@ -87,6 +89,28 @@ MainWindow::MainWindow(DataStore &store, UpdateManager &updater, QWidget *parent
     // Ctrl+Q works from a sheet or an inspector window too.
     m_quit->setShortcutContext(Qt::ApplicationShortcut);
     connect(m_quit, &QAction::triggered, this, &MainWindow::close);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_firstFramePending && event->type() == QEvent::Paint && watched->isWidgetType() &&
+        static_cast<QWidget *>(watched)->window() == this) {
+        m_firstFramePending = false;
+        qApp->removeEventFilter(this);
+        // Queued: the frame this paint belongs to is finished and flushed
+        // in the same turn of the event loop, before this runs.
+        QMetaObject::invokeMethod(this, &MainWindow::finishAfterFirstFrame, Qt::QueuedConnection);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::finishAfterFirstFrame()
+{
+    // The icon is drawn from its SVG, which loads the SVG icon engine and
+    // its library: the desktop's taskbar can wait a frame for it.
+    setWindowIcon(QIcon(QStringLiteral(":/kestova/kestova.svg")));
+    m_firstFrameShown = true;
+    emit firstFramePainted();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -162,7 +186,7 @@ std::unique_ptr<DataStore> KestovaApp::makeDataStore()
 
 void KestovaApp::applyLookAndFeel()
 {
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(new AppStyle);
     QPalette light;
     light.setColor(QPalette::Window, Palette::canvas());
     light.setColor(QPalette::WindowText, Palette::ink());

@@ -39,6 +39,9 @@ public:
     MainWindow(DataStore &store, UpdateManager &updater, QWidget *parent = nullptr);
 
     RootView *rootView() const { return m_root; }
+    // The window's first frame has been painted. What that frame does not
+    // show (the window's icon for the desktop) is made after it.
+    bool firstFrameShown() const { return m_firstFrameShown; }
     QAction *updateCheckAction() const { return m_updateCheck; }
     QAction *quitAction() const { return m_quit; }
     // Asked before the window closes: true lets it close (and the
@@ -48,12 +51,19 @@ public:
 signals:
     // The window is closing: the application quits.
     void closing();
+    // Once, after the first frame of the window was painted and flushed.
+    void firstFramePainted();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void finishAfterFirstFrame();
+
     DataStore &m_store;
+    bool m_firstFramePending = true;
+    bool m_firstFrameShown = false;
     RootView *m_root;
     QAction *m_updateCheck;
     QAction *m_quit;

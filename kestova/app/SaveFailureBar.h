@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include "kestova/app/NoticeBar.h"
 
 #include <memory>
 
@@ -14,7 +14,7 @@ class StyledButton;
 
 // A bar across the shell, under the navigation bar, shown while saves fail:
 // a warning mark, what failed and Retry. Hidden otherwise.
-class SaveFailureBar : public QWidget {
+class SaveFailureBar : public NoticeBar {
     Q_OBJECT
 public:
     explicit SaveFailureBar(DataStore &store, QWidget *parent = nullptr);
@@ -24,9 +24,6 @@ public:
     QLabel *titleLabel() const { return m_title; }
     QLabel *detailLabel() const { return m_detail; }
     StyledButton *retryButton() const { return m_retry; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     void render();

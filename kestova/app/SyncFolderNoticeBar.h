@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include "kestova/app/NoticeBar.h"
 
 #include <memory>
 
@@ -15,7 +15,7 @@ class SyncFolderNoticeModel;
 // A strip across the window, under the navigation bar, that stays while its
 // model has something to say about the sync folder (a toast would fade): a
 // warning mark, the title, what it means and one button. Hidden otherwise.
-class SyncFolderNoticeBar : public QWidget {
+class SyncFolderNoticeBar : public NoticeBar {
     Q_OBJECT
 public:
     explicit SyncFolderNoticeBar(DataStore &store, QWidget *parent = nullptr);
@@ -26,9 +26,6 @@ public:
     QLabel *detailLabel() const { return m_detail; }
     QLabel *problemLabel() const { return m_problem; }
     StyledButton *actionButton() const { return m_action; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     void render();

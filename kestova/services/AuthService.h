@@ -27,6 +27,18 @@ public:
 
     virtual bool hasAccount() = 0;
 
+    // What the keyring holds of the workspace account.
+    enum class AccountPresence { found, missing, keyringUnreachable };
+    // hasAccount() and keyringReachable() in one answer, for a screen that
+    // must not wait on the keyring while it draws: a service whose keyring
+    // answers slowly asks it off the GUI thread. This default asks at once.
+    virtual QCoro::Task<AccountPresence> lookUpAccount()
+    {
+        if (hasAccount())
+            co_return AccountPresence::found;
+        co_return keyringReachable() ? AccountPresence::missing : AccountPresence::keyringUnreachable;
+    }
+
     virtual QCoro::Task<void> signIn(QString username, QString password) = 0;
     virtual QCoro::Task<AccountCreation> createAccount(QString name, QString company, QString username,
                                                        QString password) = 0;

@@ -7,6 +7,9 @@
 
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -98,7 +101,11 @@ LocalAuthService::LocalAuthService(SecretStore &store, std::unique_ptr<Biometric
 {
 }
 
-LocalAuthService::~LocalAuthService() = default;
+LocalAuthService::~LocalAuthService()
+{
+    for (QFuture<SecretStore::ReadResult> &lookup : m_lookups)
+        lookup.waitForFinished();
+}
 
 QByteArray LocalAuthService::hashPassword(const QString &password, const QByteArray &salt)
 {
@@ -140,9 +147,19 @@ QByteArray LocalAuthService::randomBytes(int size)
     return bytes;
 }
 
+SecretStore::ReadResult LocalAuthService::readMovingToSynchronizable(SecretStore &store)
+{
+    SecretStore::ReadResult found = store.read(credentialsAccount);
+    // As saveCredentialsData(): the new item first, the older copies only
+    // once it is in place.
+    if (found.ok() && !found.synchronizable && store.write(credentialsAccount, found.data))
+        store.removeNonSynchronizable(credentialsAccount);
+    return found;
+}
+
 std::optional<LocalAuthService::StoredCredentials> LocalAuthService::readCredentials(Lookup &outcome)
 {
-    const SecretStore::ReadResult found = m_store.read(credentialsAccount);
+    const SecretStore::ReadResult found = readMovingToSynchronizable(m_store);
     if (found.status == SecretStore::Status::Unavailable) {
         outcome = Lookup::Unreachable;
         return std::nullopt;
@@ -150,14 +167,6 @@ std::optional<LocalAuthService::StoredCredentials> LocalAuthService::readCredent
     if (!found.ok()) {
         outcome = Lookup::Missing;
         return std::nullopt;
-    }
-    if (!found.synchronizable) {
-        // An item kept only on this machine moves to a synchronizable one;
-        // when that fails the item stays as it was and is still used.
-        try {
-            saveCredentialsData(found.data);
-        } catch (const AuthError &) {
-        }
     }
     auto record = StoredCredentials::fromJsonBytes(found.data);
     outcome = record ? Lookup::Found : Lookup::Missing;
@@ -189,6 +198,22 @@ bool LocalAuthService::keyringReachable()
 bool LocalAuthService::hasAccount()
 {
     return loadCredentials().has_value();
+}
+
+QCoro::Task<AuthService::AccountPresence> LocalAuthService::lookUpAccount()
+{
+    m_lookups.removeIf([](const QFuture<SecretStore::ReadResult> &lookup) { return lookup.isFinished(); });
+    SecretStore &store = m_store;
+    QFuture<SecretStore::ReadResult> reading =
+        QtConcurrent::run([&store] { return readMovingToSynchronizable(store); });
+    m_lookups.append(reading);
+    // Only the answer is used after the wait: the service may be gone by then.
+    const SecretStore::ReadResult found = co_await reading;
+    if (found.status == SecretStore::Status::Unavailable)
+        co_return AccountPresence::keyringUnreachable;
+    if (found.ok() && StoredCredentials::fromJsonBytes(found.data))
+        co_return AccountPresence::found;
+    co_return AccountPresence::missing;
 }
 
 QString LocalAuthService::storedUsername()

@@ -2,9 +2,12 @@
 
 #include "kestova/services/AuthError.h"
 #include "kestova/services/AuthService.h"
+#include "kestova/services/SecretStore.h"
 
 #include <QByteArray>
+#include <QFuture>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 
 #include <cstddef>
@@ -15,7 +18,6 @@
 namespace kestova {
 
 class BiometricAuthenticator;
-class SecretStore;
 
 // The account kept in the keyring: the record under "user-credentials" and
 // the raw recovery key under "user-recovery-key". It caches nothing, so every
@@ -62,6 +64,10 @@ public:
     ~LocalAuthService() override;
 
     bool hasAccount() override;
+    // Reads the account record on a worker thread: the keyring answers over
+    // D-Bus and may first have to start or unlock, and the sign-in screen
+    // draws meanwhile.
+    QCoro::Task<AccountPresence> lookUpAccount() override;
     QCoro::Task<void> signIn(QString username, QString password) override;
     QCoro::Task<AccountCreation> createAccount(QString name, QString company, QString username,
                                                QString password) override;
@@ -104,6 +110,10 @@ public:
 
 private:
     enum class Lookup { Found, Missing, Unreachable };
+    // The account's item; one kept only on this machine is stored again as
+    // a synchronizable one (when that fails it stays as it was and is still
+    // used). Touches nothing but `store`, so a worker may run it.
+    static SecretStore::ReadResult readMovingToSynchronizable(SecretStore &store);
     // Like loadCredentials(), but tells a missing account from an unreachable
     // keyring, which must not be reported as "no account".
     std::optional<StoredCredentials> readCredentials(Lookup &outcome);
@@ -119,6 +129,9 @@ private:
     SecretStore &m_store;
     std::unique_ptr<BiometricAuthenticator> m_biometrics;
     RandomSource m_random;
+    // Lookups still reading on a worker: the service waits for them before
+    // it goes, since they use its secret store.
+    QList<QFuture<SecretStore::ReadResult>> m_lookups;
 };
 
 } // namespace kestova

@@ -1,4 +1,6 @@
 #include "kestova/app/KestovaApp.h"
+#include "kestova/app/AppShell.h"
+#include "kestova/app/AppStyle.h"
 #include "kestova/app/InspectorWindows.h"
 #include "kestova/app/RootView.h"
 #include "kestova/app/WindowPlacement.h"
@@ -19,6 +21,8 @@
 #include <QPointer>
 #include <QProcess>
 #include <QScreen>
+#include <QSignalSpy>
+#include <QStyleFactory>
 #include <QTest>
 
 using namespace kestova;
@@ -399,5 +403,52 @@ TEST_F(KestovaAppTest, TheDesktopMenuEntryNamesTheApplicationAndItsIcon)
     // The installed icon is the one the windows carry.
     EXPECT_TRUE(
         QFile::exists(kestova::test::sourceDir() + QStringLiteral("/kestova/app/desktop/kestova.svg")));
+    // Given once the first frame is on screen.
+    app->mainWindow().show();
+    ASSERT_TRUE(spinUntil([&] { return app->mainWindow().firstFrameShown(); }));
     EXPECT_FALSE(app->mainWindow().windowIcon().pixmap(64).isNull());
+}
+
+TEST_F(KestovaAppTest, BeforeSignInTheWindowHoldsTheSignInScreenAloneAndItsIconFollowsTheFirstFrame)
+{
+    MainWindow &window = app->mainWindow();
+    QSignalSpy painted(&window, &MainWindow::firstFramePainted);
+    window.show();
+    // Shown, not yet painted: the sign-in screen is all there is.
+    EXPECT_FALSE(window.firstFrameShown());
+    EXPECT_TRUE(window.windowIcon().isNull());
+    ASSERT_NE(window.rootView()->loginView(), nullptr);
+    EXPECT_EQ(window.rootView()->shell(), nullptr);
+    EXPECT_TRUE(window.findChildren<AppShell *>().isEmpty());
+
+    ASSERT_TRUE(spinUntil([&] { return window.firstFrameShown(); }));
+    EXPECT_EQ(painted.count(), 1);
+    EXPECT_FALSE(window.windowIcon().isNull());
+    EXPECT_TRUE(window.findChildren<AppShell *>().isEmpty());
+    // Later frames say nothing more.
+    window.rootView()->update();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(painted.count(), 1);
+
+    // The shell is built on sign-in.
+    app->store().setLoggedIn(true);
+    EXPECT_NE(window.rootView()->shell(), nullptr);
+    EXPECT_EQ(window.findChildren<AppShell *>().size(), 1);
+}
+
+TEST(AppStyle, TheExtensionButtonsDrawTheStylesOwnIconsWhenFirstDrawn)
+{
+    AppStyle style;
+    std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    for (const QStyle::StandardPixmap icon :
+         {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton}) {
+        const QIcon deferred = style.standardIcon(icon);
+        EXPECT_FALSE(deferred.isNull()) << int(icon);
+        const QImage drawn = deferred.pixmap(QSize(16, 16)).toImage();
+        EXPECT_FALSE(drawn.isNull()) << int(icon);
+        EXPECT_EQ(drawn, fusion->standardIcon(icon).pixmap(QSize(16, 16)).toImage()) << int(icon);
+    }
+    // Every other icon is the style's own at once.
+    EXPECT_EQ(style.standardIcon(QStyle::SP_MessageBoxWarning).pixmap(QSize(32, 32)).toImage(),
+              fusion->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(QSize(32, 32)).toImage());
 }

@@ -60,8 +60,11 @@ LoginModel::LoginModel(DataStore &store, AuthService &auth, Checks checks, QObje
         };
     }
     // A ledger that turns out unreadable (or readable after all) changes
-    // what the screen offers.
-    connect(&m_store, &DataStore::loadFailedChanged, this, &LoginModel::refreshMode);
+    // what the screen offers; the keyring's answer stands.
+    connect(&m_store, &DataStore::loadFailedChanged, this, [this] {
+        if (m_accountKnown)
+            applyPresence(m_presence);
+    });
     // The greeting and the brand header follow the ledger's settings.
     connect(&m_store, &DataStore::dataChanged, this, [this] {
         emit settingsChanged();
@@ -120,7 +123,7 @@ QString LoginModel::primaryButtonText() const
 
 bool LoginModel::biometricSectionShown() const
 {
-    return !m_keyringUnavailable && !m_isRegistering && m_biometricAvailable &&
+    return m_accountKnown && !m_keyringUnavailable && !m_isRegistering && m_biometricAvailable &&
            m_store.data().settings.biometric;
 }
 
@@ -140,7 +143,7 @@ QString LoginModel::biometricButtonText() const
 
 bool LoginModel::restoreOffered() const
 {
-    return m_isRegistering && !m_keyringUnavailable;
+    return m_accountKnown && m_isRegistering && !m_keyringUnavailable;
 }
 
 QString LoginModel::ledgerLocation() const
@@ -167,8 +170,8 @@ LoginModel::BrandHeader LoginModel::brandHeader() const
 
 void LoginModel::appear()
 {
-    refreshMode();
     readBiometrics();
+    lookForAccount();
     emit changed();
 }
 
@@ -180,11 +183,43 @@ void LoginModel::readBiometrics()
 
 void LoginModel::refreshMode()
 {
-    const bool account = m_auth.hasAccount();
+    ++m_lookTicket;
+    if (m_auth.hasAccount())
+        applyPresence(AccountPresence::found);
+    else
+        applyPresence(m_checks.keyringReachable() ? AccountPresence::missing
+                                                  : AccountPresence::keyringUnreachable);
+}
+
+QCoro::Task<> LoginModel::lookForAccount()
+{
+    QPointer<LoginModel> self(this);
+    const quint64 ticket = ++m_lookTicket;
+    AuthService &auth = m_auth;
+    AccountPresence presence = AccountPresence::missing;
+    ++m_looksUnderWay;
+    try {
+        presence = co_await auth.lookUpAccount();
+    } catch (...) {
+        // Nothing could be asked: no answer to go on, so no form either.
+        presence = AccountPresence::keyringUnreachable;
+    }
+    if (!self)
+        co_return;
+    --m_looksUnderWay;
+    if (ticket == m_lookTicket)
+        applyPresence(presence);
+}
+
+void LoginModel::applyPresence(AccountPresence presence)
+{
+    m_accountKnown = true;
+    m_presence = presence;
+    const bool account = presence == AccountPresence::found;
     m_isRegistering = !account;
     // "No record" from a keyring that cannot be asked is not "no account":
     // offering the create form then could replace a workspace behind the lock.
-    m_keyringUnavailable = !account && !m_checks.keyringReachable();
+    m_keyringUnavailable = presence == AccountPresence::keyringUnreachable;
     // A ledger is here that did not open, and no account: the keyring that
     // held its key is not this one (or was emptied). A new account would
     // come with a new key that cannot open it either.
@@ -236,7 +271,7 @@ void LoginModel::setLoading(bool loading)
 
 void LoginModel::submit()
 {
-    if (m_keyringUnavailable || m_ledgerUnopenable)
+    if (!m_accountKnown || m_keyringUnavailable || m_ledgerUnopenable)
         return;
     if (m_isRegistering)
         createWorkspace();
@@ -246,6 +281,8 @@ void LoginModel::submit()
 
 void LoginModel::createWorkspace()
 {
+    if (!m_accountKnown)
+        return;
     setAuthError(std::nullopt);
     const QString name = signin::trimmedSpacesAndTabs(m_name);
     const QString username = signin::trimmedSpacesAndTabs(m_username);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kestova/model/AppSettings.h"
+#include "kestova/services/AuthService.h"
 
 #include <QImage>
 #include <QObject>
@@ -13,7 +14,6 @@
 
 namespace kestova {
 
-class AuthService;
 class DataStore;
 
 // The sign-in screen without its widgets: the typed inputs, the mode, the
@@ -107,6 +107,11 @@ public:
     void setConfirmPass(const QString &text) { m_confirmPass = text; }
 
     // ---- state ----
+    // Whether an account exists here is known (the first look at the
+    // keyring has answered). Until then neither form is offered.
+    bool accountKnown() const { return m_accountKnown; }
+    // A look at the keyring is under way.
+    bool lookingForAccount() const { return m_looksUnderWay > 0; }
     bool showPass() const { return m_showPass; }
     bool isRegistering() const { return m_isRegistering; }
     // No account was found and the keyring could not be asked: neither form is offered.
@@ -150,11 +155,16 @@ public:
     BrandHeader brandHeader() const;
 
     // ---- intents ----
-    // Every time the screen comes on display.
+    // Every time the screen comes on display: looks at the keyring without
+    // waiting for it (lookForAccount()).
     void appear();
     // Create mode exactly when no account record is found, unless the
-    // keyring cannot be asked or a ledger is here that it cannot open.
+    // keyring cannot be asked or a ledger is here that it cannot open. Asks
+    // the keyring and waits for its answer.
     void refreshMode();
+    // The same, with the keyring asked off the GUI thread; the mode follows
+    // when it answers, unless a newer look has been taken meanwhile.
+    QCoro::Task<> lookForAccount();
     // Reads the ledger once more (the keyring may be back) and looks at the
     // account again.
     QCoro::Task<> tryOpeningAgain();
@@ -189,6 +199,9 @@ signals:
     void backupPasswordRequested();
 
 private:
+    using AccountPresence = AuthService::AccountPresence;
+    // The mode from what the keyring said and what the store knows of the ledger.
+    void applyPresence(AccountPresence presence);
     void setAuthError(std::optional<QString> message);
     void setLoading(bool loading);
     // Ends a password or fingerprint attempt: signed in, or the failure shown.
@@ -212,6 +225,12 @@ private:
     QString m_password;
     QString m_confirmPass;
     bool m_showPass = false;
+    bool m_accountKnown = false;
+    AccountPresence m_presence = AccountPresence::missing;
+    // Counts the looks at the keyring: an answer that comes after a newer
+    // look was taken is dropped.
+    quint64 m_lookTicket = 0;
+    int m_looksUnderWay = 0;
     bool m_isRegistering = false;
     bool m_keyringUnavailable = false;
     bool m_ledgerUnopenable = false;

@@ -31,6 +31,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <utility>
+
 namespace kestova {
 
 namespace {
@@ -43,6 +45,7 @@ constexpr int formContentWidth = formWidth - 72;
 const QString chooseBackupText = QStringLiteral("Choose a backup file (.qlx) to restore from.");
 const QString browseFilesText = QStringLiteral("Browse Files\u2026");
 const QString backupPasswordPrompt = QStringLiteral("Enter the password used when this backup was exported.");
+const QString lookingText = QStringLiteral("Looking for your workspace\u2026");
 
 // The card: the accent brand ground with its two glows on the left, white on
 // the right, clipped to rounded corners.
@@ -491,6 +494,15 @@ void LoginView::buildFormCard(QWidget *column)
     layout->addWidget(m_subtitle);
     layout->addSpacing(14);
 
+    // Until the keyring answers: which form belongs here is not known yet.
+    m_looking = signin::text(lookingText, 13, QFont::Normal, Palette::inkMuted(), column, true);
+    m_looking->setObjectName(QStringLiteral("lookingForAccount"));
+    // As tall as the sign-in form, the answer most launches get: the card
+    // keeps its size when the form comes.
+    m_looking->setMinimumHeight(292);
+    m_looking->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    layout->addWidget(m_looking);
+
     // The keyring cannot be reached: an explanation and a retry instead of the form.
     m_unavailable = new QWidget(column);
     m_unavailable->setObjectName(QStringLiteral("keyringUnavailable"));
@@ -730,8 +742,10 @@ void LoginView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (!event->spontaneous()) {
+        m_focusOnAnswer = true;
         m_model->appear();
-        focusFirstEmptyInput();
+        if (m_model->accountKnown() && std::exchange(m_focusOnAnswer, false))
+            focusFirstEmptyInput();
     }
 }
 
@@ -761,14 +775,17 @@ void LoginView::focusFirstEmptyInput()
 void LoginView::render()
 {
     const LoginModel &model = *m_model;
-    const bool unavailable = model.keyringUnavailable();
-    const bool unopenable = model.ledgerUnopenable();
+    const bool known = model.accountKnown();
+    const bool unavailable = known && model.keyringUnavailable();
+    const bool unopenable = known && model.ledgerUnopenable();
     const bool creating = model.isRegistering();
-    m_badge->setVisible(!unavailable && !unopenable);
+    m_looking->setVisible(!known);
+    m_title->setVisible(known);
+    m_badge->setVisible(known && !unavailable && !unopenable);
     m_badgeIcon->setVisible(!creating);
     m_badgeText->setText(model.badgeText());
     m_title->setText(model.title());
-    m_subtitle->setVisible(!unavailable && !unopenable);
+    m_subtitle->setVisible(known && !unavailable && !unopenable);
     m_subtitle->setText(model.subtitle());
     m_unavailable->setVisible(unavailable);
     m_unopenable->setVisible(unopenable);
@@ -778,7 +795,7 @@ void LoginView::render()
     m_unopenableStatus->setVisible(model.unopenableStatus().has_value());
     m_tryAgain->setEnabled(!model.tryingAgain());
     m_tryAgain->setBusy(model.tryingAgain());
-    m_form->setVisible(!unavailable && !unopenable);
+    m_form->setVisible(known && !unavailable && !unopenable);
     for (QWidget *w : std::as_const(m_createOnly))
         w->setVisible(creating);
     for (QWidget *w : std::as_const(m_signInOnly))
@@ -819,6 +836,10 @@ void LoginView::render()
     if (m_recoverySheet)
         m_recoverySheet->setMessage(model.recoveryKeyMessage());
     update();
+    // The keyring answered after the screen came on display: the form it
+    // chose takes the keyboard now.
+    if (known && isVisible() && std::exchange(m_focusOnAnswer, false))
+        focusFirstEmptyInput();
 }
 
 void LoginView::updatePrimaryLabel()

@@ -60,6 +60,9 @@ public:
     QLabel *ledgerLocationLabel() const { return m_ledgerLocation; }
     QLabel *unopenableStatusLabel() const { return m_unopenableStatus; }
     QLabel *titleLabel() const { return m_title; }
+    // Shown alone in the form column until the keyring has said whether an
+    // account exists.
+    QLabel *lookingLabel() const { return m_looking; }
     QLabel *messageLabel() const { return m_message; }
     QWidget *bannerRow() const { return m_banner; }
     RecoveryKeyRevealSheet *recoveryKeySheet() const { return m_recoverySheet; }
@@ -95,6 +98,9 @@ private:
     QLabel *m_badgeIcon = nullptr;
     QLabel *m_badgeText = nullptr;
     QLabel *m_title = nullptr;
+    QLabel *m_looking = nullptr;
+    // The first input takes the keyboard once the form is known.
+    bool m_focusOnAnswer = false;
     QLabel *m_subtitle = nullptr;
     QWidget *m_form = nullptr;
     QList<QWidget *> m_createOnly;

@@ -337,6 +337,7 @@ TEST_F(SettingsModelTest, DeletingRemovesEverythingAndTheSignInScreenOffersToCre
 
     LoginModel login(*store, *auth);
     login.appear();
+    ASSERT_TRUE(spinUntil([&] { return login.accountKnown(); }));
     EXPECT_TRUE(login.isRegistering());
 }
 

@@ -24,8 +24,16 @@ protected:
     LoginModel &makeModel(LoginModel::Checks checks = {})
     {
         model = std::make_unique<LoginModel>(*store, *auth, std::move(checks));
-        model->appear();
+        appearAndWait();
         return *model;
+    }
+
+    // The screen comes on display and the keyring answers.
+    void appearAndWait()
+    {
+        model->appear();
+        EXPECT_TRUE(spinUntil([this] { return !model->lookingForAccount(); }));
+        EXPECT_TRUE(model->accountKnown());
     }
 
     void fillCreateForm(const QString &name, const QString &username, const QString &password,
@@ -174,7 +182,7 @@ TEST_F(SignInModel, ModeAndOffersFollowTheAccountAndTheKeyring)
 
     memory->setUnavailable(false);
     auth->createAccount(QStringLiteral("Ada"), QString(), QStringLiteral("ada"), QStringLiteral("12345678"));
-    model->appear();
+    appearAndWait();
     EXPECT_FALSE(model->isRegistering());
     EXPECT_FALSE(model->keyringUnavailable());
     EXPECT_FALSE(model->restoreOffered());
@@ -479,6 +487,130 @@ TEST_F(SignInModel, ForgotPasswordWithAKeyButNoAccountRecord)
     EXPECT_EQ(forgot.errorText(), QStringLiteral("No account found. Please create your workspace first."));
     EXPECT_EQ(forgot.step(), ForgotPasswordModel::Step::setPassword);
     EXPECT_EQ(forgot.recoveryCode(), QStringLiteral(" ") + key + QStringLiteral(" "));
+}
+
+// The keyring answers while the screen is already on display.
+class SignInLookup : public SignInModel {
+protected:
+    void SetUp() override
+    {
+        SignInModel::SetUp();
+        held = std::make_shared<HeldAccountReads>(memory);
+        secrets = held;
+    }
+
+    // A ledger sealed under a key the keyring then loses.
+    void plantLedgerThisKeyringCannotOpen()
+    {
+        startStore();
+        AppData ledger = AppData::empty();
+        ledger.settings.name = QStringLiteral("Grace Hopper");
+        DataStoreTestAccess::setData(*store, ledger);
+        store->saveNow();
+        files->waitForQueuedSaves();
+        store.reset();
+        memory->remove(EncryptedFilePersistence::ledgerKeyAccount);
+    }
+
+    std::shared_ptr<HeldAccountReads> held;
+};
+
+TEST_F(SignInLookup, NoFormIsOfferedUntilTheKeyringAnswersThenTheOneItsAnswerCallsFor)
+{
+    enum class Keyring { account, noAccount, noAccountBesideALedger, unreachable };
+    struct Case {
+        const char *label;
+        Keyring keyring;
+        bool registering, unavailable, unopenable, restore;
+        QString title;
+    };
+    const Case cases[] = {
+        {"an account", Keyring::account, false, false, false, false, QStringLiteral("Welcome back")},
+        {"no account", Keyring::noAccount, true, false, false, true, QStringLiteral("Create your workspace")},
+        {"an empty keyring beside a ledger", Keyring::noAccountBesideALedger, true, false, true, true,
+         LoginModel::ledgerUnopenableTitle},
+        {"a keyring that cannot be asked", Keyring::unreachable, true, true, false, false,
+         LoginModel::keyringUnavailableTitle},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        model.reset();
+        store.reset();
+        memory->setUnavailable(false);
+        memory->remove(LocalAuthService::credentialsAccount);
+        QFile::remove(EncryptedFilePersistence(memory, &clock).localLedgerURL());
+        if (c.keyring == Keyring::noAccountBesideALedger) {
+            plantLedgerThisKeyringCannotOpen();
+            startStore(false);
+            ASSERT_TRUE(spinUntil([&] { return store->loadFailed(); }));
+        } else {
+            startStore();
+        }
+        if (c.keyring == Keyring::account)
+            auth->createAccount(QStringLiteral("x"), QString(), QStringLiteral("ada"),
+                                QStringLiteral("12345678"));
+        if (c.keyring == Keyring::unreachable)
+            memory->setUnavailable(true);
+        AppData data = store->data();
+        data.settings.biometric = true;
+        DataStoreTestAccess::setData(*store, data);
+
+        held->hold();
+        model = std::make_unique<LoginModel>(*store, *auth);
+        QSignalSpy changed(model.get(), &LoginModel::changed);
+        model->appear();
+        // The keyring is asked off the GUI thread, which goes on meanwhile.
+        ASSERT_TRUE(spinUntil([&] { return held->held() == 1; }));
+        EXPECT_FALSE(model->accountKnown());
+        EXPECT_TRUE(model->lookingForAccount());
+        EXPECT_FALSE(model->restoreOffered());
+        EXPECT_FALSE(model->biometricSectionShown());
+        EXPECT_FALSE(model->keyringUnavailable());
+        EXPECT_FALSE(model->ledgerUnopenable());
+        // Nothing typed is taken for either form while it is not known.
+        fillCreateForm(QStringLiteral("Ada"), QStringLiteral("ada"), QStringLiteral("12345678"),
+                       QStringLiteral("12345678"));
+        model->submit();
+        model->createWorkspace();
+        EXPECT_FALSE(model->loading());
+        EXPECT_FALSE(model->authError());
+        const int changesBefore = changed.count();
+
+        held->release();
+        ASSERT_TRUE(spinUntil([&] { return model->accountKnown(); }));
+        EXPECT_GT(changed.count(), changesBefore);
+        EXPECT_EQ(model->isRegistering(), c.registering);
+        EXPECT_EQ(model->keyringUnavailable(), c.unavailable);
+        EXPECT_EQ(model->ledgerUnopenable(), c.unopenable);
+        EXPECT_EQ(model->restoreOffered(), c.restore);
+        EXPECT_EQ(model->title(), c.title);
+        EXPECT_EQ(model->biometricSectionShown(), c.keyring == Keyring::account);
+        memory->setUnavailable(false);
+    }
+}
+
+TEST_F(SignInLookup, AnAnswerOvertakenByANewerLookIsDropped)
+{
+    startStore();
+    held->hold();
+    model = std::make_unique<LoginModel>(*store, *auth);
+    model->appear();
+    ASSERT_TRUE(spinUntil([&] { return held->held() == 1; }));
+    // Meanwhile an account comes (a restore, say) and the mode is looked at
+    // again on the spot; the held look still holds "no account".
+    ASSERT_TRUE(memory->write(LocalAuthService::credentialsAccount,
+                              LocalAuthService::StoredCredentials{QStringLiteral("Ada"), QString(),
+                                                                  QStringLiteral("ada"), QByteArray("s"),
+                                                                  QByteArray("h")}
+                                  .toJsonBytes()));
+    model->refreshMode();
+    EXPECT_TRUE(model->accountKnown());
+    EXPECT_FALSE(model->isRegistering());
+    memory->remove(LocalAuthService::credentialsAccount);
+    held->release();
+    // The late answer ("none") does not put the create form back.
+    ASSERT_TRUE(spinUntil([&] { return !model->lookingForAccount(); }));
+    EXPECT_FALSE(model->isRegistering());
 }
 
 } // namespace

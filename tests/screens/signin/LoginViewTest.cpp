@@ -638,6 +638,34 @@ TEST_F(SignInForm, ShowShowsItsOwnFocusRingAndClicksBesideTheInputsKeepTheKeyboa
     EXPECT_EQ(QApplication::focusWidget(), view->passwordInput());
 }
 
+TEST_F(SignInForm, UntilTheKeyringAnswersTheCardHoldsNoFormThenTheFormTakesTheKeyboard)
+{
+    auto held = std::make_shared<HeldAccountReads>(memory);
+    secrets = held;
+    startStore();
+    held->hold();
+    showWaiting();
+    ASSERT_TRUE(spinUntil([&] { return held->held() == 1; }));
+    snapshot(view.get(), QStringLiteral("signin-looking"));
+    EXPECT_TRUE(view->lookingLabel()->isVisible());
+    for (QWidget *w :
+         {static_cast<QWidget *>(view->titleLabel()), static_cast<QWidget *>(view->nameInput()),
+          static_cast<QWidget *>(view->usernameInput()), static_cast<QWidget *>(view->primaryButton()),
+          static_cast<QWidget *>(view->restoreButton()), static_cast<QWidget *>(view->retryButton()),
+          view->unopenablePanel(), static_cast<QWidget *>(view->forgotButton()),
+          static_cast<QWidget *>(view->biometricButton())})
+        EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+
+    held->release();
+    ASSERT_TRUE(spinUntil([&] { return view->model().accountKnown(); }));
+    EXPECT_FALSE(view->lookingLabel()->isVisible());
+    EXPECT_TRUE(view->titleLabel()->isVisible());
+    EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("Create your workspace"));
+    EXPECT_TRUE(view->nameInput()->isVisible());
+    EXPECT_TRUE(view->restoreButton()->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), view->nameInput());
+}
+
 TEST_F(SignInForm, AnUnreachableKeyringShowsAnErrorInsteadOfTheCreateForm)
 {
     memory->setUnavailable(true);
@@ -760,8 +788,9 @@ TEST_F(SignInForm, TheRootViewShowsTheSignInScreenUntilSignedIn)
     root.show();
     auto *login = qobject_cast<LoginView *>(root.loginView());
     ASSERT_NE(login, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return login->model().accountKnown(); }));
     EXPECT_TRUE(login->model().isRegistering());
-    // Typing goes to the first input from the start.
+    // Typing goes to the first input as soon as the form shows.
     EXPECT_EQ(root.focusWidget(), login->nameInput());
 
     type(login->nameInput(), QStringLiteral("Ada Lovelace"));
@@ -780,6 +809,7 @@ TEST_F(SignInForm, TheRootViewShowsTheSignInScreenUntilSignedIn)
     store->signOut();
     login = qobject_cast<LoginView *>(root.loginView());
     ASSERT_NE(login, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return login->model().accountKnown(); }));
     EXPECT_FALSE(login->model().isRegistering());
     EXPECT_TRUE(login->usernameInput()->text().isEmpty());
     EXPECT_FALSE(login->model().authError());

@@ -16,11 +16,14 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLineEdit>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
+#include <QWaitCondition>
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorosignal.h>
@@ -65,6 +68,63 @@ public:
     int prompts = 0;
     bool holding = false;
     Gate gate;
+};
+
+// The keyring as it is slow to answer: account reads made off the GUI thread
+// wait until the test lets them go (a read on the GUI thread passes at once).
+// A read still held after a minute goes on, so a fault never hangs the suite.
+class HeldAccountReads final : public SecretStore {
+public:
+    explicit HeldAccountReads(std::shared_ptr<InMemorySecretStore> inner) : m_inner(std::move(inner)) {}
+
+    ReadResult read(const QString &account) override
+    {
+        if (account == LocalAuthService::credentialsAccount &&
+            QThread::currentThread() != QCoreApplication::instance()->thread()) {
+            QMutexLocker lock(&m_mutex);
+            ++m_held;
+            QDeadlineTimer deadline(60000);
+            while (!m_open && !deadline.hasExpired())
+                m_released.wait(&m_mutex, deadline);
+            --m_held;
+        }
+        return m_inner->read(account);
+    }
+    bool write(const QString &account, const QByteArray &data) override
+    {
+        return m_inner->write(account, data);
+    }
+    bool removeNonSynchronizable(const QString &account) override
+    {
+        return m_inner->removeNonSynchronizable(account);
+    }
+    bool remove(const QString &account) override { return m_inner->remove(account); }
+    Problem problem() override { return m_inner->problem(); }
+
+    void hold()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_open = false;
+    }
+    void release()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_open = true;
+        m_released.wakeAll();
+    }
+    // Reads waiting now.
+    int held() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_held;
+    }
+
+private:
+    std::shared_ptr<InMemorySecretStore> m_inner;
+    mutable QMutex m_mutex;
+    QWaitCondition m_released;
+    bool m_open = true;
+    int m_held = 0;
 };
 
 // The sign-in screen over the real services: the encrypted ledger file in
@@ -126,7 +186,15 @@ protected:
         return *store;
     }
 
+    // The screen on display once the keyring has said whether an account
+    // exists (showWaiting(): as it stands before).
     LoginView &showView()
+    {
+        showWaiting();
+        EXPECT_TRUE(spinUntil([this] { return view->model().accountKnown(); }));
+        return *view;
+    }
+    LoginView &showWaiting()
     {
         view.reset();
         LoginModel::Checks checks;
