@@ -534,15 +534,22 @@ void markInvoicePaid(benchmark::State &state, Saving saving)
 }
 
 // The merge sheet with nothing ticked: one card and its transactions take a
-// new name, and back.
+// new name, and back. Every call renames: the card may carry either name
+// when a run starts (one repetition leaves it renamed for the next), and a
+// call asking for the name it already has would time nothing.
 void renameVendor(benchmark::State &state, Saving saving)
 {
     Fixture &f = fixture(state, saving);
     DataStore &store = *f.store;
     const Vendor card = store.data().vendors.at(store.data().vendors.size() / 3);
-    const QString names[] = {card.name + QStringLiteral(" & Co"), card.name};
-    for (auto _ : state)
-        f.timed(state, [&] { store.mergeVendors(card.id, {}, names[f.serial++ % 2]); });
+    const QString longer = QStringLiteral(" & Co");
+    const QString base = card.name.endsWith(longer) ? card.name.chopped(longer.size()) : card.name;
+    bool renamed = card.name != base;
+    for (auto _ : state) {
+        const QString name = renamed ? base : base + longer;
+        f.timed(state, [&] { store.mergeVendors(card.id, {}, name); });
+        renamed = !renamed;
+    }
 }
 
 // The merge sheet folding one card into the next: the folded card's

@@ -133,6 +133,12 @@ int VendorIndex::idCount(const QString &id) const
     return it == m_byId.cend() ? 0 : int(it->size());
 }
 
+QList<qsizetype> VendorIndex::withId(const QString &id) const
+{
+    const auto bucket = m_byId.constFind(id);
+    return positionsOf(bucket == m_byId.cend() ? nullptr : &*bucket);
+}
+
 qsizetype VendorIndex::positionOf(int slot) const
 {
     const auto at = std::lower_bound(m_order.cbegin(), m_order.cend(), slot);

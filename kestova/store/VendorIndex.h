@@ -71,8 +71,10 @@ public:
     // digits, ascending.
     QList<qsizetype> withAddress(const QString &normalAddress) const;
     QList<qsizetype> withPhoneDigits(const QString &digits) const;
-    // How many cards hold the id.
+    // How many cards hold the id, and where (ascending); an empty id is
+    // held by none.
     int idCount(const QString &id) const;
+    QList<qsizetype> withId(const QString &id) const;
 
     // Follows one write of the list (no-ops while the index is not built).
     void appended(const Vendor &vendor);

@@ -338,17 +338,31 @@ int DataStore::transactionCount(const QString &merchant) const
 int DataStore::mergeVendors(const QString &keptId, const QSet<QString> &tickedIds, const QString &finalName)
 {
     const QList<Vendor> &cards = m_data.vendors;
-    const auto keptIt =
-        std::find_if(cards.cbegin(), cards.cend(), [&](const Vendor &v) { return v.id == keptId; });
-    if (keptIt == cards.cend())
+    VendorIndex index = takeVendorIndex();
+    // The cards are found by id through the index: at ten thousand cards a
+    // walk over the list costs more than the rest of a rename. An empty id
+    // is in no bucket; the cards without one are walked for.
+    const auto cardsWithId = [&](const QString &id) {
+        if (!id.isEmpty())
+            return index.withId(id);
+        QList<qsizetype> found;
+        for (qsizetype i = 0; i < cards.size(); ++i) {
+            if (cards.at(i).id.isEmpty())
+                found.append(i);
+        }
+        return found;
+    };
+    const QList<qsizetype> keptPositions = cardsWithId(keptId);
+    if (keptPositions.isEmpty()) {
+        m_vendorIndex = std::move(index);
         return 0;
-    const qsizetype keptAt = keptIt - cards.cbegin();
-    const Vendor before = *keptIt;
+    }
+    const qsizetype keptAt = keptPositions.constFirst();
+    const Vendor before = cards.at(keptAt);
     const QString typed = trimVendorBlanks(finalName);
     const QString newName = typed.isEmpty() ? before.name : typed;
     const QString newForm = lowerForm(newName);
 
-    VendorIndex index = takeVendorIndex();
     // A name another card carries would make two cards of one name, the
     // later one counting nothing: folding that card in is what was meant.
     if (newForm != lowerForm(before.name)) {
@@ -369,10 +383,11 @@ int DataStore::mergeVendors(const QString &keptId, const QSet<QString> &tickedId
     Vendor kept = before;
     QStringList aliases;
     QList<qsizetype> mergedAt;
-    for (qsizetype i = 0; i < cards.size(); ++i) {
-        if (i == keptAt || !tickedIds.contains(cards.at(i).id))
-            continue;
-        mergedAt.append(i);
+    for (const QString &id : tickedIds)
+        mergedAt += cardsWithId(id);
+    std::sort(mergedAt.begin(), mergedAt.end());
+    mergedAt.removeOne(keptAt);
+    for (qsizetype i : std::as_const(mergedAt)) {
         aliases.append(cards.at(i).name);
         foldVendorInto(kept, cards.at(i), true);
     }

@@ -168,6 +168,7 @@ protected:
 TEST(VendorIndexTest, AnswersEqualAWalkOverTheListAsCardsChange)
 {
     QRandomGenerator random(29);
+    const QString idPool[] = {u8("v-1"), u8("v-2"), u8("v-3"), u8("v-4"), u8("v-5"), QString()};
     QList<Vendor> cards;
     VendorIndex index;
     index.build(cards);
@@ -176,6 +177,8 @@ TEST(VendorIndexTest, AnswersEqualAWalkOverTheListAsCardsChange)
         if (op < 6) {
             Vendor v;
             v.name = randomName(random);
+            // Ids from a small pool: some shared, some empty.
+            v.id = idPool[random.bounded(int(std::size(idPool)))];
             if (random.bounded(3) == 0)
                 v.originalParsedFields = VendorFieldSnapshot{randomName(random), {}, {}, {}, {}};
             cards.append(v);
@@ -183,6 +186,7 @@ TEST(VendorIndexTest, AnswersEqualAWalkOverTheListAsCardsChange)
         } else if (op < 8) {
             const qsizetype at = random.bounded(int(cards.size()));
             cards[at].name = randomName(random);
+            cards[at].id = idPool[random.bounded(int(std::size(idPool)))];
             index.replaced(at, cards.at(at));
         } else {
             const qsizetype at = random.bounded(int(cards.size()));
@@ -194,6 +198,16 @@ TEST(VendorIndexTest, AnswersEqualAWalkOverTheListAsCardsChange)
             const QString corrected = random.bounded(4) == 0 ? randomName(random) : merchant;
             ASSERT_EQ(index.findMatch(merchant, corrected), walkMatch(cards, merchant, corrected))
                 << "step " << step << ": " << merchant.toStdString() << " / " << corrected.toStdString();
+        }
+        // The cards holding an id, where a walk finds them; an empty id is
+        // held by none.
+        for (const QString &id : idPool) {
+            QList<qsizetype> walked;
+            for (qsizetype at = 0; at < cards.size() && !id.isEmpty(); ++at) {
+                if (cards.at(at).id == id)
+                    walked.append(at);
+            }
+            ASSERT_EQ(index.withId(id), walked) << "step " << step << ": " << id.toStdString();
         }
     }
     VendorIndex rebuilt;
