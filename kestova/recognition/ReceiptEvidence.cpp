@@ -372,6 +372,21 @@ void assignZones(QList<Line> &lines, const QStringList &lowered)
     }
 }
 
+namespace {
+
+// The lines with the tokens `tokensOf` reads in each, and their zones.
+template <typename Tokens> QList<Line> zonedLines(const QStringList &lines, Tokens tokensOf)
+{
+    QList<Line> out;
+    out.reserve(lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        out.append(Line{i, lines.at(i), tokensOf(lines.at(i), i), Zone::header});
+    assignZones(out, lowercasedLines(lines));
+    return out;
+}
+
+} // namespace
+
 QList<Line> build(const QStringList &lines)
 {
     // One receipt's extractors each ask for the evidence of the same lines;
@@ -385,11 +400,7 @@ QList<Line> build(const QStringList &lines)
     thread_local Last last;
     if (last.valid && last.lines == lines)
         return last.evidence;
-    QList<Line> out;
-    out.reserve(lines.size());
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        out.append(Line{i, lines.at(i), tokenize(lines.at(i), i), Zone::header});
-    assignZones(out, lowercasedLines(lines));
+    const QList<Line> out = zonedLines(lines, tokenize);
     last = {lines, out, true};
     return out;
 }
@@ -406,11 +417,7 @@ QList<Zone> lineZones(const QStringList &lines)
     thread_local Last last;
     if (last.valid && last.lines == lines)
         return last.zones;
-    QList<Line> read;
-    read.reserve(lines.size());
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        read.append(Line{i, lines.at(i), zoneTokens(lines.at(i), i), Zone::header});
-    assignZones(read, lowercasedLines(lines));
+    const QList<Line> read = zonedLines(lines, zoneTokens);
     QList<Zone> zones;
     zones.reserve(read.size());
     for (const Line &line : std::as_const(read))
