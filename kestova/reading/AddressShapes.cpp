@@ -114,25 +114,26 @@ bool isPostcodeLine(const QString &line)
     static const RegexPattern placeWord(uR"re(\p{L}{3,})re"_s);
     // Every postcode shape holds at least two digits (a character beyond the
     // first plane, which may be one, counts as one), and those that open
-    // with a letter three in a row or a capital A to Z (the British and
-    // Canadian codes); beyond ASCII a digit may be any script's.
+    // with a letter three in a row or a capital A to Z right before a digit
+    // (the British and Canadian codes); beyond ASCII a digit may be any
+    // script's.
     qsizetype digits = 0;
     qsizetype run = 0;
     bool threeInARow = false;
-    bool capital = false;
-    bool ascii = true;
+    bool capitalBeforeDigit = false;
+    bool afterCapital = false;
     for (const QChar c : line) {
         const char16_t u = c.unicode();
         const bool digit = c.isDigit() || c.isSurrogate();
         digits += digit ? 1 : 0;
         run = digit ? run + 1 : 0;
         threeInARow = threeInARow || run >= 3;
-        capital = capital || (u >= u'A' && u <= u'Z');
-        ascii = ascii && u < 0x80;
+        capitalBeforeDigit = capitalBeforeDigit || (afterCapital && digit);
+        afterCapital = u >= u'A' && u <= u'Z';
     }
     if (digits < 2)
         return false;
-    const bool letterFirstMay = threeInARow || capital || !ascii;
+    const bool letterFirstMay = threeInARow || capitalBeforeDigit;
     return (digitFirst.matches(line) || (letterFirstMay && letterFirst.matches(line))) &&
            placeWord.matches(line);
 }

@@ -82,9 +82,9 @@ struct LineAmount {
     double value = 0;
     bool negative = false;
 };
-std::optional<LineAmount> lastAmount(const QString &line, const NumberStyle &style)
+// The last of the line's amounts, as the money reading found them.
+std::optional<LineAmount> lastAmountOf(const QString &line, const QList<MoneyMatchSpan> &spans)
 {
-    const QList<MoneyMatchSpan> spans = moneyMatchSpans(line, style);
     if (spans.isEmpty())
         return std::nullopt;
     // The amount's own text ends at the last digit after its label.
@@ -96,6 +96,11 @@ std::optional<LineAmount> lastAmount(const QString &line, const NumberStyle &sty
     while (end < line.size() && (line.at(end).isDigit() || line.at(end) == u'.' || line.at(end) == u','))
         ++end;
     return LineAmount{last.value, negativeAt(line, start, end)};
+}
+
+std::optional<LineAmount> lastAmount(const QString &line, const NumberStyle &style)
+{
+    return lastAmountOf(line, moneyMatchSpans(line, style));
 }
 
 // One amount alone on a line (with at most its mark or flag): the amount of
@@ -266,7 +271,7 @@ bool printedAsRefund(const QString &line)
     const QList<MoneyMatchSpan> spans = moneyMatchSpans(line);
     if (readReceiptLabel(labelOf(line, spans)).refund)
         return true;
-    const std::optional<LineAmount> a = lastAmount(line, NumberStyle{});
+    const std::optional<LineAmount> a = lastAmountOf(line, spans);
     return a && a->negative;
 }
 

@@ -170,7 +170,8 @@ bool timeOfDayAt(const QString &line, qsizetype at)
 // of day right after it, and a bare dot beside another separator is a
 // decimal point ("1 2.50"), so that quantities, amounts and phone numbers
 // never become dates. Only asked when the receipt holds no clean date.
-std::optional<QDate> damagedNumericDate(const QString &line, DateOrder order, bool labelled)
+template <typename Labelled>
+std::optional<QDate> damagedNumericDate(const QString &line, DateOrder order, const Labelled &labelled)
 {
     // Every place a reading may start, overlapping ones too, in one walk along
     // the line: the reading sits in a look ahead and a match takes only its
@@ -183,7 +184,7 @@ std::optional<QDate> damagedNumericDate(const QString &line, DateOrder order, bo
         const QString first = m.captured(3);
         const QString second = m.captured(5);
         const bool amountShaped = first != second && (first == u"."_s || second == u"."_s);
-        if (!amountShaped && (labelled || timeOfDayAt(line, m.end(1)))) {
+        if (!amountShaped && (labelled() || timeOfDayAt(line, m.end(1)))) {
             const QString canonical = m.captured(2) + u'-' + m.captured(4) + u'-' + m.captured(6);
             found = numericDate(canonical, order);
         }
@@ -320,14 +321,20 @@ TextResult mapDate(const QStringList &lines, const QString &region)
             if (!hasDigit[static_cast<size_t>(i)]) {
                 continue;
             }
+            // The line's words are read only where its numbers may be a
+            // date: most lines hold none, and the lists are long.
             const QString &lower = lowered[i];
-            if (vetoed(lower)) {
-                continue;
-            }
-            const double label = labelWeight(lower);
-            if (const auto date = damagedNumericDate(lines[i], order, label > 0)) {
+            std::optional<double> label;
+            const auto labelled = [&] {
+                if (!label)
+                    label = labelWeight(lower);
+                return *label > 0;
+            };
+            const auto date = damagedNumericDate(lines[i], order, labelled);
+            if (date && !vetoed(lower)) {
+                labelled();
                 candidates.append(
-                    {date->toString(u"yyyy-MM-dd"_s), label + zonePrior(spec->zonePriors, zones, i), i});
+                    {date->toString(u"yyyy-MM-dd"_s), *label + zonePrior(spec->zonePriors, zones, i), i});
             }
         }
     }

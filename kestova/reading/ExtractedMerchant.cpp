@@ -482,10 +482,10 @@ ExtractedMerchant extractMerchant(const QStringList &lines)
     const std::optional<FieldSpecRegistry::FieldSpec> spec = FieldSpecRegistry::spec(u"merchant"_s);
     const QStringList sectionWords = spec ? spec->vetoes : QStringList();
     QSet<qint64> itemLines;
-    const QList<ReceiptEvidence::Line> evidence = ReceiptEvidence::build(lines);
-    for (const ReceiptEvidence::Line &line : evidence) {
-        if (line.zone == ReceiptEvidence::Zone::items)
-            itemLines.insert(line.index);
+    const QList<ReceiptEvidence::Zone> zones = ReceiptEvidence::lineZones(lines);
+    for (qsizetype i = 0; i < zones.size(); ++i) {
+        if (zones[i] == ReceiptEvidence::Zone::items)
+            itemLines.insert(i);
     }
 
     const qsizetype count = lines.size();

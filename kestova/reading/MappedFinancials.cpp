@@ -503,7 +503,14 @@ MappedFinancials mapFinancials(const QStringList &lines, const QString &region, 
     const QStringList lower = foldedLines(lines);
     const auto lateLine =
         static_cast<qint64>(static_cast<double>(std::max<qsizetype>(lines.size(), 1)) * 0.6);
-    const QSet<qint64> totalsZone = ReceiptEvidence::totalsLineIndices(ReceiptEvidence::build(lines));
+    QSet<qint64> totalsZone;
+    {
+        const QList<ReceiptEvidence::Zone> zones = ReceiptEvidence::lineZones(lines);
+        for (qsizetype i = 0; i < zones.size(); ++i) {
+            if (zones[i] == ReceiptEvidence::Zone::totals)
+                totalsZone.insert(i);
+        }
+    }
 
     const std::array<TermWeights, 3> terms{totalTerms(region), subtotalTerms(region), taxTerms(region)};
     static const std::array<TermSet, 3> vetoes{TermSet(vetoesOf("amount")), TermSet(vetoesOf("subtotal")),

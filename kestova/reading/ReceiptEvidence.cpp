@@ -298,6 +298,46 @@ QList<Token> tokenize(const QString &line, qint64 lineIndex)
     return tokens;
 }
 
+namespace {
+
+// What the zones ask of a line's tokens: whether it holds a money token and
+// a quantity-times-price token, as the passes claim them in turn. The passes
+// after the money's claim nothing the zones read, and the tokens' text,
+// value and column are not needed: one kind-only token stands for each.
+QList<Token> zoneTokens(const QString &line, qint64 lineIndex)
+{
+    QList<Token> tokens;
+    const unsigned marks = lineMarks(line);
+    if ((marks & kDigitMark) == 0)
+        return tokens;
+    ClaimedStretches claims;
+    for (const Pass &pass : passes()) {
+        if ((marks & pass.needs) != pass.needs)
+            continue;
+        bool found = false;
+        pass.regex.forEachMatch(line, [&](const RegexPattern::Match &m) {
+            const ClaimedRange range{m.start(), m.end()};
+            if (range.start < 0 || range.end < range.start || !claims.isFree(range))
+                return true;
+            claims.claim(range);
+            found = true;
+            return true;
+        });
+        claims.endPass();
+        if (found && (pass.kind == TokenKind::money || pass.kind == TokenKind::qtyXPrice)) {
+            Token token;
+            token.kind = pass.kind;
+            token.line = lineIndex;
+            tokens.append(token);
+        }
+        if (pass.kind == TokenKind::money)
+            break;
+    }
+    return tokens;
+}
+
+} // namespace
+
 void assignZones(QList<Line> &lines, const QStringList &lowered)
 {
     const qsizetype n = lines.size();
@@ -332,6 +372,21 @@ void assignZones(QList<Line> &lines, const QStringList &lowered)
     }
 }
 
+namespace {
+
+// The lines with the tokens `tokensOf` reads in each, and their zones.
+template <typename Tokens> QList<Line> zonedLines(const QStringList &lines, Tokens tokensOf)
+{
+    QList<Line> out;
+    out.reserve(lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        out.append(Line{i, lines.at(i), tokensOf(lines.at(i), i), Zone::header});
+    assignZones(out, lowercasedLines(lines));
+    return out;
+}
+
+} // namespace
+
 QList<Line> build(const QStringList &lines)
 {
     // One receipt's extractors each ask for the evidence of the same lines;
@@ -345,13 +400,30 @@ QList<Line> build(const QStringList &lines)
     thread_local Last last;
     if (last.valid && last.lines == lines)
         return last.evidence;
-    QList<Line> out;
-    out.reserve(lines.size());
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        out.append(Line{i, lines.at(i), tokenize(lines.at(i), i), Zone::header});
-    assignZones(out, lowercasedLines(lines));
+    const QList<Line> out = zonedLines(lines, tokenize);
     last = {lines, out, true};
     return out;
+}
+
+QList<Zone> lineZones(const QStringList &lines)
+{
+    // The merchant, the totals and the date each ask for the zones of the
+    // same lines: the last answer of this thread is kept.
+    struct Last {
+        QStringList lines;
+        QList<Zone> zones;
+        bool valid = false;
+    };
+    thread_local Last last;
+    if (last.valid && last.lines == lines)
+        return last.zones;
+    const QList<Line> read = zonedLines(lines, zoneTokens);
+    QList<Zone> zones;
+    zones.reserve(read.size());
+    for (const Line &line : std::as_const(read))
+        zones.append(line.zone);
+    last = {lines, zones, true};
+    return zones;
 }
 
 QSet<qint64> totalsLineIndices(const QList<Line> &lines)

@@ -51,6 +51,9 @@ QList<Line> build(const QStringList &lines);
 QList<Token> tokenize(const QString &line, qint64 lineIndex);
 // Zones by the lines' tokens and their lower-cased text, one per line.
 void assignZones(QList<Line> &lines, const QStringList &lowered);
+// The zone of each line, as build() gives them, without the tokens' text,
+// values and columns (which only the zones' own reading would need).
+QList<Zone> lineZones(const QStringList &lines);
 QSet<qint64> totalsLineIndices(const QList<Line> &lines);
 
 } // namespace kestova::ReceiptEvidence

@@ -700,7 +700,15 @@ LabelWords labelWords(QStringView label)
     }
     close(label.size());
     // "NO. OF ITEMS", "NUMBER OF ARTICLES": a count.
-    if (out.strong + out.weak == 0 && out.modifier > 0 && out.other == 0) {
+    // (The phrase holds "of": a label without it is not searched.)
+    const auto holdsOf = [&] {
+        for (qsizetype i = 0; i + 1 < label.size(); ++i) {
+            if ((label[i] == u'o' || label[i] == u'O') && (label[i + 1] == u'f' || label[i + 1] == u'F'))
+                return true;
+        }
+        return false;
+    };
+    if (out.strong + out.weak == 0 && out.modifier > 0 && out.other == 0 && holdsOf()) {
         static const RegexPattern numberOf(
             u"\\b(?:no|number)\\b\\.?\\s*of\\s+(?:items?|articles?|pieces|pcs)\\b"_s,
             RegexPattern::Case::Insensitive);
@@ -802,6 +810,9 @@ bool namesServiceCharge(const LabelWords &words, QStringView label)
     QStringView trimmed = label;
     while (!trimmed.isEmpty() && (trimmed.front() == u' ' || trimmed.front() == u'\t'))
         trimmed = trimmed.mid(1);
+    // Every form opens with an s: most labels need no comparing.
+    if (trimmed.isEmpty() || QChar::toCaseFolded(trimmed.front().unicode()) != u's')
+        return false;
     for (const QStringView form : {u"s/c", u"s.c", u"s/chg", u"sc"}) {
         if (trimmed.startsWith(form, Qt::CaseInsensitive) &&
             (trimmed.size() == form.size() || !trimmed[form.size()].isLetter()))

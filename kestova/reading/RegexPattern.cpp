@@ -207,12 +207,30 @@ RegexPattern::RegexPattern(const QString &pattern, Case sensitivity, int digitRu
 
 bool RegexPattern::ruledOut(const QString &text, Units kind) const
 {
-    // Beyond ASCII a digit may be any script's; the engine decides there.
-    if (m_digitRun <= 0 || kind != Units::ascii)
+    if (m_digitRun <= 0)
         return false;
     int run = 0;
+    if (kind == Units::ascii) {
+        for (const QChar c : text) {
+            run = c >= u'0' && c <= u'9' ? run + 1 : 0;
+            if (run >= m_digitRun)
+                return false;
+        }
+        return true;
+    }
+    // Beyond ASCII a digit may be any script's. A unit of a surrogate pair,
+    // or one this library's tables do not know yet, may be a digit to the
+    // engine: each counts as one, so no text the engine would match is
+    // ruled out.
     for (const QChar c : text) {
-        run = c >= u'0' && c <= u'9' ? run + 1 : 0;
+        const char16_t u = c.unicode();
+        bool digit = u >= u'0' && u <= u'9';
+        if (u >= 0x80) {
+            const QChar::Category category = c.category();
+            digit = c.isSurrogate() || category == QChar::Number_DecimalDigit ||
+                    category == QChar::Other_NotAssigned;
+        }
+        run = digit ? run + 1 : 0;
         if (run >= m_digitRun)
             return false;
     }

@@ -60,9 +60,9 @@ public:
 
     explicit RegexPattern(const QString &pattern, Case sensitivity = Case::Sensitive);
     // A pattern every match of which holds a run of at least `digitRun`
-    // digits in a row: ASCII text without such a run is not searched. Most
-    // receipt lines hold no postcode or card number, and the engine would try
-    // the pattern at each of their characters.
+    // digits in a row (of any script): text without such a run is not
+    // searched. Most receipt lines hold no postcode or card number, and the
+    // engine would try the pattern at each of their characters.
     RegexPattern(const QString &pattern, Case sensitivity, int digitRun);
 
     bool isValid() const { return m_compiled != nullptr; }

@@ -194,6 +194,15 @@ QString trimmedSpaces(QStringView text)
     return text.mid(begin, end - begin).toString();
 }
 
+QString trimmedSpaces(const QString &text)
+{
+    // (A text over a buffer it does not own is copied, as a view is.)
+    if (text.isEmpty() || isSpaceOrTab(text.front().unicode()) || isSpaceOrTab(text.back().unicode()) ||
+        !text.data_ptr().isMutable())
+        return trimmedSpaces(QStringView(text));
+    return text;
+}
+
 QStringList splitOnSpaces(QStringView text)
 {
     QStringList out;

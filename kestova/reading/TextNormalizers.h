@@ -33,6 +33,8 @@ QString lowercased(const QString &text);
 QStringList lowercasedLines(const QStringList &lines);
 // Removes tabs and space separators (not line breaks) at both ends.
 QString trimmedSpaces(QStringView text);
+// The same; a text with nothing to remove comes back shared, not copied.
+QString trimmedSpaces(const QString &text);
 // Splits at single spaces, dropping empty pieces.
 QStringList splitOnSpaces(QStringView text);
 

@@ -15,9 +15,9 @@ namespace kestova::ReceiptFieldMapper {
 ZoneMap zoneMap(const QStringList &lines)
 {
     ZoneMap zones;
-    const QList<ReceiptEvidence::Line> evidence = ReceiptEvidence::build(lines);
-    for (const ReceiptEvidence::Line &line : evidence) {
-        zones.insert(line.index, line.zone);
+    const QList<ReceiptEvidence::Zone> zoneOfLine = ReceiptEvidence::lineZones(lines);
+    for (qsizetype i = 0; i < zoneOfLine.size(); ++i) {
+        zones.insert(i, zoneOfLine[i]);
     }
     return zones;
 }

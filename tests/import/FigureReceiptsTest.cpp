@@ -3,7 +3,7 @@
 // label with its currency, the amount payable after a tip or a rounding, and
 // the lines of the invoice a receipt makes. Read end to end as the import
 // reads them.
-#include "import/InvoiceOfText.h"
+#include "common/ReceiptParsing.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,6 @@
 
 using namespace kestova;
 using namespace Qt::StringLiterals;
-namespace RI = kestova::ReceiptInterpreter;
 
 namespace {
 
@@ -173,21 +172,14 @@ TEST(FigureReceipts, ARefundIsNegativeThroughout)
 {
     const QString text = u"GARDEN TOOLS DEPOT\n45 MILL LANE\nRETURN PRUNING SAW   -24.00\nSUBTOTAL   -24.00\n"
                          "TAX 7%   -1.68\nTOTAL REFUND   -25.68\nVISA CREDIT   25.68"_s;
-    std::optional<ParsedReceipt> parse = RI::quickRuleParse(text, u"US"_s);
-    ASSERT_TRUE(parse);
-    RI::settleParse(*parse, text, u"US"_s);
-    EXPECT_EQ(parse->amount, -25.68);
-    EXPECT_EQ(parse->subtotal, -24.00);
-    EXPECT_EQ(parse->taxAmount, -1.68);
-    RI::RecordInputs in;
-    in.txId = u"tx-refund"_s;
-    in.invoiceId = u"inv-refund"_s;
-    in.today = u"2024-06-01"_s;
-    const RI::ReceiptRecords records = RI::buildRecords(*parse, in);
+    const test::BookedReceipt booked = test::bookedReceipt(text, u"US"_s);
+    EXPECT_EQ(booked.parse.amount, -25.68);
+    EXPECT_EQ(booked.parse.subtotal, -24.00);
+    EXPECT_EQ(booked.parse.taxAmount, -1.68);
     // Money comes back in: the amount is income, its parts given back.
-    EXPECT_NEAR(records.txn.amount, 25.68, 0.001);
-    EXPECT_EQ(records.txn.subtotal, -24.00);
-    EXPECT_EQ(records.txn.taxAmount, -1.68);
-    ASSERT_TRUE(records.invoice);
-    EXPECT_NEAR(records.invoice->total(), -25.68, 0.005);
+    EXPECT_NEAR(booked.txn.amount, 25.68, 0.001);
+    EXPECT_EQ(booked.txn.subtotal, -24.00);
+    EXPECT_EQ(booked.txn.taxAmount, -1.68);
+    ASSERT_TRUE(booked.invoice);
+    EXPECT_NEAR(booked.invoice->total(), -25.68, 0.005);
 }

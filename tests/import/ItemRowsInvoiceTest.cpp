@@ -2,7 +2,7 @@
 // quantities, read through the import to the invoice made of them: every
 // printed row on it, its name and quantity as printed, and a difference only
 // where the receipt's own figures disagree.
-#include "import/InvoiceOfText.h"
+#include "common/ReceiptParsing.h"
 
 #include <gtest/gtest.h>
 

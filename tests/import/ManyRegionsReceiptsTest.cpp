@@ -5,7 +5,7 @@
 // once misled the reader: opening hours, a date and a time, an address, a
 // volume, the tender and the change. Each must read its printed total and
 // tax, and make an invoice that adds up without an Adjustment.
-#include "import/InvoiceOfText.h"
+#include "common/ReceiptParsing.h"
 
 #include <gtest/gtest.h>
 

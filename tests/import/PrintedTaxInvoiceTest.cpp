@@ -3,7 +3,7 @@
 // the invoice adds up to the receipt without an Adjustment, whether the
 // prices include the tax or it is added on top. Every receipt here is
 // invented.
-#include "import/InvoiceOfText.h"
+#include "common/ReceiptParsing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "kestova/import/ReceiptInterpreter.h"
-#include "import/InvoiceOfText.h"
+#include "common/ReceiptParsing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,7 @@
 // Receipts of the regions' own conventions read end to end as the import
 // does: the rule parse, the settled figures, and the transaction and invoice
 // the interpreter builds from them. Every receipt here is invented.
-#include "kestova/import/ReceiptInterpreter.h"
-#include "kestova/reading/QuickParse.h"
+#include "common/ReceiptParsing.h"
 #include "kestova/reading/items/ItemWords.h"
 
 #include <gtest/gtest.h>
@@ -12,42 +11,8 @@
 
 using namespace kestova;
 using namespace Qt::StringLiterals;
-namespace RI = kestova::ReceiptInterpreter;
 
 namespace {
-
-// What the import makes of a receipt's text.
-struct Booked {
-    ParsedReceipt parse;
-    Transaction txn;
-    std::optional<Invoice> invoice;
-    QStringList lines; // the invoice's lines: "2 x 9.50 NASI GORENG"
-};
-
-Booked bookReceipt(const QString &text, const QString &region)
-{
-    Booked out;
-    std::optional<ParsedReceipt> parse = RI::quickRuleParse(text, region);
-    EXPECT_TRUE(parse);
-    if (!parse)
-        return out;
-    RI::settleParse(*parse, text, region);
-    out.parse = *parse;
-    RI::RecordInputs in;
-    in.txId = u"tx-1"_s;
-    in.invoiceId = u"inv-1"_s;
-    in.invoiceNumberFallback = u"OCR-1000"_s;
-    in.today = u"2024-05-01"_s;
-    in.rawText = text;
-    const RI::ReceiptRecords records = RI::buildRecords(*parse, in);
-    out.txn = records.txn;
-    out.invoice = records.invoice;
-    if (out.invoice) {
-        for (const Invoice::LineItem &line : out.invoice->items)
-            out.lines.append(u"%1 x %2 %3"_s.arg(line.qty).arg(line.rate, 0, 'f', 2).arg(line.desc));
-    }
-    return out;
-}
 
 struct RegionReceipt {
     const char *what;
@@ -63,7 +28,7 @@ struct RegionReceipt {
 
 void expectBooked(const RegionReceipt &r)
 {
-    const Booked got = bookReceipt(r.text, r.region);
+    const test::BookedReceipt got = test::bookedReceipt(r.text, r.region);
     EXPECT_EQ(got.lines.join(u" | "_s).toStdString(), r.lines.join(u" | "_s).toStdString()) << r.what;
     EXPECT_NEAR(got.txn.amount, r.amount, 0.001) << r.what;
     ASSERT_TRUE(got.invoice) << r.what;
@@ -321,10 +286,10 @@ TEST(RegionReceipts, ChargeIsAChargeInEverySpelling)
 
     // A bare "CHG" between the subtotal and the total, before anything was paid, is a charge.
     const ParsedReceipt parse =
-        ReceiptFieldMapper::quickParse(u"CAFE LORONG\nNASI LEMAK   5.00\nKOPI   2.00\nSUBTOTAL   7.00\nCHG   "
-                                       u"0.70\nTOTAL   7.70\nCASH   10.00\n"
-                                       "CHANGE   2.30"_s,
-                                       ReceiptFieldMapper::ParseHints::empty(), u"MY"_s);
+        test::parsedReceipt(u"CAFE LORONG\nNASI LEMAK   5.00\nKOPI   2.00\nSUBTOTAL   7.00\nCHG   "
+                            u"0.70\nTOTAL   7.70\nCASH   10.00\n"
+                            "CHANGE   2.30"_s,
+                            u"MY"_s);
     EXPECT_EQ(parse.serviceCharge, 0.70);
     EXPECT_EQ(parse.amount, 7.70);
     EXPECT_FALSE(parse.taxAmount) << *parse.taxAmount;
@@ -342,25 +307,25 @@ TEST(RegionReceipts, LabelsOfTheRegionsLanguagesAreFigures)
         EXPECT_FALSE(ReceiptFieldMapper::isFigureRow(QString::fromUtf8(name))) << name;
     // A row of a label the vocabulary lacks, standing where the figures begin
     // and carrying one of them, is a figure.
-    const Booked got =
-        bookReceipt(u"KIOSK PRZY PARKU\nBULKA   1,20\nMASLO   6,80\nWODA   2,00\nOBROT A   10,00\n"
-                    "PTU A 23%   1,87\nSUMA PLN   10,00\nGOTOWKA   10,00"_s,
-                    u"PL"_s);
+    const test::BookedReceipt got =
+        test::bookedReceipt(u"KIOSK PRZY PARKU\nBULKA   1,20\nMASLO   6,80\nWODA   2,00\nOBROT A   10,00\n"
+                            "PTU A 23%   1,87\nSUMA PLN   10,00\nGOTOWKA   10,00"_s,
+                            u"PL"_s);
     EXPECT_EQ(got.lines.join(u" | "_s), u"1 x 1.20 BULKA | 1 x 6.80 MASLO | 1 x 2.00 WODA"_s);
     EXPECT_NEAR(got.txn.amount, -10.00, 0.001);
 }
 
 TEST(RegionReceipts, AnInvoiceWithAPrintedTotalIsNeverSentAtZero)
 {
-    const Booked yen =
-        bookReceipt(u"ラーメン 一番星\n醤油ラーメン   ¥780\n餃子   ¥300\n合計   ¥1,080\n"_s, u"JP"_s);
+    const test::BookedReceipt yen =
+        test::bookedReceipt(u"ラーメン 一番星\n醤油ラーメン   ¥780\n餃子   ¥300\n合計   ¥1,080\n"_s, u"JP"_s);
     ASSERT_TRUE(yen.invoice);
     EXPECT_EQ(yen.invoice->status, Invoice::Status::Paid);
     EXPECT_NEAR(yen.txn.amount, -1080, 0.001);
-    const Booked rupiah =
-        bookReceipt(u"TOKO ROTI MANIS\nROTI COKLAT   Rp 8.500\nROTI KEJU   Rp 9.500\n"
-                    "SUSU KOTAK   Rp 5.000\nTOTAL   Rp 23.000\nTUNAI   Rp 25.000\nKEMBALI   Rp 2.000"_s,
-                    u"ID"_s);
+    const test::BookedReceipt rupiah = test::bookedReceipt(
+        u"TOKO ROTI MANIS\nROTI COKLAT   Rp 8.500\nROTI KEJU   Rp 9.500\n"
+        "SUSU KOTAK   Rp 5.000\nTOTAL   Rp 23.000\nTUNAI   Rp 25.000\nKEMBALI   Rp 2.000"_s,
+        u"ID"_s);
     ASSERT_TRUE(rupiah.invoice);
     EXPECT_EQ(rupiah.invoice->status, Invoice::Status::Paid);
     EXPECT_NEAR(rupiah.txn.amount, -23000, 0.001);

@@ -181,6 +181,27 @@ TEST(MerchantPredicates, StreetWordsAndOutsideLinesWordByWord)
     }
 }
 
+TEST(MerchantPredicates, PostcodeShapesInAnyScript)
+{
+    // The shapes that open with a letter are looked for only where a line
+    // holds three digits in a row or a capital right before a digit; a line
+    // beyond ASCII is held to the same.
+    struct Case {
+        QString line;
+        bool postcode;
+    };
+    const Case cases[] = {
+        {u"Leeds LS1 4AP"_s, true},     {u"Café Bonté, Leeds LS1 4AP"_s, true},
+        {u"Québec QC G1R 4P5"_s, true}, {u"Zürich 8001"_s, true},
+        {u"8001 Zürich"_s, true},       {u"411 06 Göteborg"_s, true},
+        {u"90-001 Łódź"_s, true},       {u"〒150-0043 渋谷区"_s, true},
+        {u"Straße LS 1 4AP"_s, false},  {u"KDV DAHİL 1,00 İADE 2,00"_s, false},
+        {u"ÇAY 12 34 SİMİT"_s, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(isPostcodeLine(c.line), c.postcode) << qPrintable(c.line);
+}
+
 TEST(BrandNameFromWebDomains, CountsAndDisplayForm)
 {
     EXPECT_EQ(brandNameFromWebDomains({u"no domain here"_s, u"Acmestore Acmestore"_s}), std::nullopt);

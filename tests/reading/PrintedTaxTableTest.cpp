@@ -3,7 +3,7 @@
 // lines at their rates, "incl. … on …" lines, several tax lines without a
 // rate, and figures printed without the tax. Every receipt here is invented.
 #include "kestova/reading/PrintedTaxTable.h"
-#include "kestova/reading/QuickParse.h"
+#include "common/ReceiptParsing.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ QString describedTaxLine(const TaxLine &line)
 
 void expectPrintedTax(const PrintedTaxCase &c)
 {
-    const ParsedReceipt got = quickParse(c.text, ParseHints::empty(), c.region);
+    const ParsedReceipt got = test::parsedReceipt(c.text, c.region);
     ASSERT_TRUE(got.taxAmount) << c.what;
     EXPECT_NEAR(*got.taxAmount, c.tax, 0.001) << c.what;
     EXPECT_EQ(got.taxRate, c.rate) << c.what;

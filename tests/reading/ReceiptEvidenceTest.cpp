@@ -140,6 +140,28 @@ TEST(ReceiptEvidenceZones, EdgeLayouts)
     EXPECT_TRUE(totalsLineIndices({}).isEmpty());
 }
 
+TEST(ReceiptEvidenceZones, ZonesAloneAgreeWithTheFullEvidence)
+{
+    // The zones read without the tokens' text and values: where an earlier
+    // pass claims what would be money (a rate, a date, a quantity times a
+    // price), the line holds no money token in either reading.
+    const QList<QStringList> receipts = {
+        {u"ACME STORE"_s, u"Widget 2 x 3.50"_s, u"Gadget 10.00"_s, u"Total 13.50"_s, u"Thank you"_s},
+        {u"Shop"_s, u"Tax 7.25%"_s, u"Total 4.00"_s, u"Tax 7.25% 0.29"_s, u"Total 4.29"_s},
+        {u"Shop"_s, u"Date 03/07/2024"_s, u"Soap 3.99"_s, u"Total 12.05.2024"_s, u"Total 3.99"_s},
+        {u"Shop"_s, u"Item 2 @ 1.50"_s, u"Total 3.00"_s, u"1234567 AB-12345"_s, u"Summe 3,00"_s},
+        {u"Café Été"_s, u"Crème brûlée 6.50"_s, u"Total €6.50"_s, u"合計 ¥650"_s, u""_s},
+        {u"Total"_s, u"1.00"_s, u"Subtotal 1.00 Total 1.00"_s},
+    };
+    for (const QStringList &lines : receipts) {
+        QList<Zone> full;
+        for (const Line &line : build(lines))
+            full.append(line.zone);
+        EXPECT_EQ(lineZones(lines), full) << qPrintable(lines.join(u" | "_s));
+    }
+    EXPECT_TRUE(lineZones({}).isEmpty());
+}
+
 TEST(ReceiptEvidenceKinds, RawTextsRoundTrip)
 {
     for (TokenKind k : {TokenKind::money, TokenKind::qtyXPrice, TokenKind::date, TokenKind::percent,

@@ -142,6 +142,28 @@ TEST(RegexPattern, DigitRunHintKeepsEveryMatch)
     EXPECT_TRUE(zip.allMatches(u"TX 7870"_s).isEmpty());
     // Other scripts' digits are the engine's to judge.
     EXPECT_TRUE(zip.matches(u"TX \u0661\u0662\u0663\u0664\u0665"_s));
+
+    // Text beyond ASCII is ruled out by the same run, counted in any
+    // script's digits, and never where the engine would find a match.
+    struct Case {
+        QString text;
+        bool matches;
+    };
+    const QString boldDigit = QString::fromUcs4(U"\U0001D7D0"); // a digit beyond the first plane
+    const Case cases[] = {
+        {u"Zürich, ZH 8001 0"_s, false},
+        {u"Zürich, ZH 80010"_s, true},
+        {u"Zürich, ZH 80\u0661\u06620"_s, true},                // ASCII and Arabic-Indic digits in one run
+        {u"Zürich, ZH \uFF18\uFF10\uFF10\uFF11\uFF10"_s, true}, // fullwidth digits
+        {u"ZÜ ZH 12 34 56 78 90"_s, false},
+        {u"ZH "_s + boldDigit.repeated(5), true},
+        {u"ZH 1234"_s + boldDigit, true},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(zip.matches(c.text), c.matches) << qPrintable(c.text);
+        EXPECT_EQ(zip.firstMatch(c.text).has_value(), c.matches) << qPrintable(c.text);
+        EXPECT_EQ(zip.allMatches(c.text).isEmpty(), !c.matches) << qPrintable(c.text);
+    }
 }
 
 TEST(RegexPattern, BrokenPatternMatchesNothing)

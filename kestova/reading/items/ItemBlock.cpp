@@ -465,8 +465,29 @@ struct Row {
     // quantity) and why the figures decide whether it counts.
     QList<qsizetype> parts;
     QString doubt;
+    // What the name says, as read for the name it had then: the passes ask
+    // several times, and the name changes only when a pass gives it one.
+    struct NameVerdict {
+        QString name;
+        bool namesSomething = false;
+        std::optional<bool> figure;
+    };
+    mutable std::optional<NameVerdict> verdict;
 
     void addDoubt(const QString &why) { doubt = doubt.isEmpty() ? why : doubt + u"; "_s + why; }
+    const NameVerdict &nameVerdict() const
+    {
+        if (!verdict || verdict->name != name)
+            verdict = NameVerdict{name, ReceiptFieldMapper::namesSomething(name), std::nullopt};
+        return *verdict;
+    }
+    bool nameIsFigure() const
+    {
+        const NameVerdict &v = nameVerdict();
+        if (!v.figure)
+            verdict->figure = isFigureRow(name);
+        return *verdict->figure;
+    }
 };
 
 QString joinedName(const QStringList &parts)
@@ -643,8 +664,8 @@ private:
     bool rowNamed(const Row &r) const
     {
         const bool coded = r.cols.priced && !r.cols.productOnly && r.cols.code;
-        return !r.cols.unitOnlyName && namesSomething(r.name) &&
-               (coded || !isFigureRow(r.name) || m_info[r.line].discount || m_info[r.line].goodsItem);
+        return !r.cols.unitOnlyName && r.nameVerdict().namesSomething &&
+               (coded || !r.nameIsFigure() || m_info[r.line].discount || m_info[r.line].goodsItem);
     }
 
     // Writes down what a line is; only with a trace.

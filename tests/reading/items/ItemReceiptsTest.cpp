@@ -2,7 +2,7 @@
 // parse to the items the ledger keeps; and receipts that once crashed,
 // stalled or lost rows.
 #include "ExpectedItems.h"
-#include "import/InvoiceOfText.h"
+#include "common/ReceiptParsing.h"
 #include "kestova/import/ReceiptInterpreter.h"
 #include "kestova/reading/QuickParse.h"
 #include "kestova/reading/items/ItemBlock.h"
@@ -20,7 +20,7 @@ namespace {
 // The items the ledger keeps of a receipt's text.
 QList<ParsedLineItem> receiptItems(const QString &text, const QString &region)
 {
-    return itemRowsOf(sanitized(quickParse(text, ParseHints::empty(), region)).lineItems);
+    return itemRowsOf(sanitized(test::parsedReceipt(text, region)).lineItems);
 }
 
 struct RegionReceipt {
@@ -272,8 +272,7 @@ TEST(ItemReceipts, LinesOfOneMarkEndNothing)
     for (const QChar c : {u'@', u'x', u'7', u'*', u'-'}) {
         const QString line(100000, c);
         EXPECT_FALSE(readItemColumns(line).has_value() && readItemColumns(line)->amount > 1e12);
-        const ParsedReceipt parse =
-            quickParse(u"SHOP\n"_s + line + u"\nTOTAL 1.00\n"_s, ParseHints::empty(), u"MY"_s);
+        const ParsedReceipt parse = test::parsedReceipt(u"SHOP\n"_s + line + u"\nTOTAL 1.00\n"_s, u"MY"_s);
         EXPECT_EQ(parse.amount, 1.00) << QString(c).toStdString();
     }
 }
