@@ -481,7 +481,7 @@ std::optional<FigureWord> lookupFigureWord(QStringView word)
 // What one lower-cased word of a label says, digits already read as the
 // letters they look like; also figure words written together with a
 // qualifier in front ("subttl", "grandtotal", "nettamt").
-std::optional<FigureWord> figureWordOf(const QString &word)
+std::optional<FigureWord> figureWordOfLowerWord(const QString &word)
 {
     // Longer than any figure word, damaged or not.
     if (word.size() > 24)
@@ -571,7 +571,7 @@ const TokenMeaning &tokenMeaning(const QString &token)
     TokenMeaning m;
     m.counts = !currencies.contains(token) && !isUnitToken(token) && !isCurrencyWord(token);
     if (m.counts)
-        m.word = figureWordOf(token);
+        m.word = figureWordOfLowerWord(token);
     // The token may be a view of a caller's buffer: the table keeps a copy.
     return *known.insert(QString(token.constData(), token.size()), m);
 }
