@@ -3,6 +3,7 @@
 #include "kestova/components/NelkaLogo.h"
 #include "kestova/components/StyledButton.h"
 #include "kestova/screens/common/ScreenContext.h"
+#include "kestova/screens/signin/CardShadow.h"
 #include "kestova/screens/signin/ForgotPasswordSheet.h"
 #include "kestova/screens/signin/InputBox.h"
 #include "kestova/screens/signin/RecoveryKeyRevealSheet.h"
@@ -39,7 +40,7 @@ namespace {
 
 constexpr int brandWidth = 320;
 constexpr int formWidth = 420;
-constexpr int cardRadius = 26;
+constexpr qreal cardRadius = signin::CardShadow::cardRadius;
 constexpr int formContentWidth = formWidth - 72;
 
 const QString chooseBackupText = QStringLiteral("Choose a backup file (.qlx) to restore from.");
@@ -187,8 +188,7 @@ private:
     Watermark *m_mark;
 };
 
-// The quiet ground of the screen with the card's shadow: #1e293b at 18 %,
-// blurred over 50 points, 24 points down.
+// The quiet ground of the screen with the card's shadow.
 class Backdrop : public QWidget {
 public:
     using QWidget::QWidget;
@@ -199,20 +199,8 @@ protected:
     {
         QPainter painter(this);
         painter.fillRect(rect(), Palette::canvas());
-        if (!m_card)
-            return;
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        const QRectF card = QRectF(m_card->geometry()).translated(0, 24);
-        constexpr int layers = 25;
-        for (int i = layers; i >= 1; --i) {
-            const qreal spread = 50.0 * i / layers - 25.0;
-            QColor shade(0x1e, 0x29, 0x3b);
-            shade.setAlphaF(float(0.18 * 1.6 / layers));
-            painter.setBrush(shade);
-            const qreal radius = cardRadius + std::max(0.0, spread);
-            painter.drawRoundedRect(card.adjusted(-spread, -spread, spread, spread), radius, radius);
-        }
+        if (m_card)
+            signin::CardShadow::paint(painter, QRectF(m_card->geometry()), Palette::canvas());
     }
 
 private:
