@@ -327,7 +327,6 @@ void LoginView::build()
     middle->addStretch(1);
     outer->addLayout(middle);
     outer->addStretch(1);
-    scroll->setWidget(backdrop);
 
     m_spinner = new QVariantAnimation(this);
     m_spinner->setStartValue(0.0);
@@ -351,6 +350,9 @@ void LoginView::build()
     connect(&Theme::current(), &Theme::accentChanged, this, qOverload<>(&QWidget::update));
     updateBrandHeader();
     render();
+    // Last: the scroll area measures its content when it takes it, and by
+    // now the sections the first mode hides are hidden and left unmeasured.
+    scroll->setWidget(backdrop);
 }
 
 void LoginView::buildBrandPanel(QWidget *panel)
