@@ -4,6 +4,7 @@
 #include "kestova/ui/theme/Fonts.h"
 #include "kestova/ui/theme/IconRegistry.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
@@ -21,10 +22,47 @@ void setTextColor(QWidget *widget, const QColor &color)
     widget->setPalette(p);
 }
 
+std::array<int, 8> WrappedLabel::layoutKey() const
+{
+    // Everything besides the text and the font that moves the lines.
+    const QMargins m = contentsMargins();
+    return {m.left(), m.top(), m.right(), m.bottom(), margin(), indent(), int(alignment()), int(wordWrap())};
+}
+
+void WrappedLabel::forget() const
+{
+    m_kept.fill(Kept{});
+    m_nextKept = 0;
+    m_keptText = text();
+    m_keptFont = font();
+    m_keptLayout = layoutKey();
+}
+
+int WrappedLabel::heightForWidth(int width) const
+{
+    if (m_keptText != text() || m_keptLayout != layoutKey() || m_keptFont != font())
+        forget();
+    for (const Kept &kept : m_kept) {
+        if (kept.width == width)
+            return kept.height;
+    }
+    const int height = QLabel::heightForWidth(width);
+    m_kept[std::size_t(m_nextKept)] = Kept{width, height};
+    m_nextKept = (m_nextKept + 1) % int(m_kept.size());
+    return height;
+}
+
+void WrappedLabel::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        forget();
+    QLabel::changeEvent(event);
+}
+
 QLabel *text(const QString &text, qreal size, QFont::Weight weight, const QColor &color, QWidget *parent,
              bool wrap)
 {
-    auto *label = new QLabel(text, parent);
+    QLabel *label = wrap ? new WrappedLabel(text, parent) : new QLabel(text, parent);
     label->setFont(Fonts::text(size, weight));
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(wrap);

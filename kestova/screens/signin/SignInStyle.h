@@ -2,16 +2,47 @@
 
 #include <QColor>
 #include <QFont>
+#include <QLabel>
 #include <QPixmap>
 #include <QString>
 
-class QLabel;
+#include <array>
+
 class QPushButton;
 class QWidget;
 
 // Small building blocks shared by the sign-in screen and its sheets.
 namespace kestova::signin {
 
+// A wrapping label that remembers the heights it gave for the last few
+// widths: the layouts around it ask again and again for the same widths,
+// and each answer lays the whole text out anew. An answer is kept only for
+// the text, font and margins it was given for.
+class WrappedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    int heightForWidth(int width) const override;
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    struct Kept {
+        int width = -1;
+        int height = 0;
+    };
+    mutable std::array<Kept, 4> m_kept;
+    mutable int m_nextKept = 0;
+    // What the kept heights were measured for.
+    mutable QString m_keptText;
+    mutable QFont m_keptFont;
+    mutable std::array<int, 8> m_keptLayout{};
+
+    std::array<int, 8> layoutKey() const;
+    void forget() const;
+};
+
+// Word-wrapped (`wrap`) texts come as a WrappedLabel.
 QLabel *text(const QString &text, qreal size, QFont::Weight weight, const QColor &color,
              QWidget *parent = nullptr, bool wrap = false);
 // A button drawn as text only (no frame), e.g. "Show" or a link; keyboard
