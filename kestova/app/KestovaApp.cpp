@@ -11,7 +11,7 @@
 #include "kestova/ocr/VisionOCRService.h"
 #include "kestova/services/EncryptedFilePersistence.h"
 #include "kestova/services/FprintdAuthenticator.h"
-#include "kestova/services/LibsecretSecretStore.h"
+#include "kestova/services/KeyringModule.h"
 #include "kestova/services/LocalAuthService.h"
 #include "kestova/services/PromptCancellation.h"
 #include "kestova/store/DataStore.h"
@@ -176,7 +176,8 @@ KestovaApp::~KestovaApp()
 
 std::unique_ptr<DataStore> KestovaApp::makeDataStore()
 {
-    auto secrets = std::make_shared<LibsecretSecretStore>();
+    // The keyring module loads with the first keyring call, on a worker thread.
+    auto secrets = std::make_shared<ModuleSecretStore>();
     auto persistence =
         std::make_shared<FileLedgerPersistence>(std::make_shared<EncryptedFilePersistence>(secrets));
     auto auth = makeAuthService(secrets);

@@ -94,11 +94,16 @@ CameraCaptureSheet::CameraCaptureSheet(std::unique_ptr<CameraSource> camera, con
     heading->setAlignment(Qt::AlignCenter);
     placeholder->addWidget(heading);
     placeholder->addSpacing(6);
-    QLabel *text = plainLabel(noCameraText, Fonts::text(11), Palette::inkMuted(), m_placeholderPage);
+    const QString why = m_camera ? m_camera->unavailableReason() : QString();
+    QLabel *text = plainLabel(why.isEmpty() ? noCameraText : why, Fonts::text(11), Palette::inkMuted(),
+                              m_placeholderPage);
     text->setObjectName(QStringLiteral("noCameraText"));
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
     text->setFixedWidth(300);
+    // Aligned in its row, a wrapping label is not asked its height for its
+    // width: a reason of two lines needs the room given.
+    text->setMinimumHeight(text->heightForWidth(300));
     placeholder->addWidget(text, 0, Qt::AlignHCenter);
     placeholder->addStretch(1);
     m_pages->addWidget(m_placeholderPage);

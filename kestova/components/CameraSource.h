@@ -2,13 +2,15 @@
 
 #include <QImage>
 #include <QObject>
+#include <QString>
 
 class QWidget;
 
 namespace kestova {
 
 // One camera as the capture sheet drives it. The application's comes from
-// ScreenContext::openCamera() (Qt Multimedia); tests use a fake that answers
+// ScreenContext::openCamera() (Qt Multimedia, in its own
+// module); tests use a fake that answers
 // when told. Lives on the GUI thread, and so do its signals.
 class CameraSource : public QObject {
     Q_OBJECT
@@ -27,6 +29,9 @@ public:
     // Starts one photo; false when none can be taken now. The photo arrives
     // through imageCaptured() or captureFailed().
     virtual bool capture() = 0;
+    // Why there is no camera when the cause is not a missing device (the
+    // camera's module could not be loaded), in words; empty otherwise.
+    virtual QString unavailableReason() const { return {}; }
 
 signals:
     void readyForCaptureChanged(bool ready);

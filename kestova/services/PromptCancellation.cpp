@@ -16,13 +16,32 @@ struct Registry {
     std::atomic<bool> cancelled{false};
 };
 
+// The registry this copy of the code uses: its own, unless a loading
+// program handed over its registry (a module's copy, see useSharedState()).
+std::atomic<Registry *> &registryInUse()
+{
+    static Registry own;
+    static std::atomic<Registry *> inUse{&own};
+    return inUse;
+}
+
 Registry &registry()
 {
-    static Registry r;
-    return r;
+    return *registryInUse().load();
 }
 
 } // namespace
+
+void *PromptCancellation::sharedState()
+{
+    return registryInUse().load();
+}
+
+void PromptCancellation::useSharedState(void *state)
+{
+    if (state)
+        registryInUse().store(static_cast<Registry *>(state));
+}
 
 void PromptCancellation::cancelAll()
 {

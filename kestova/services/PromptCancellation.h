@@ -21,6 +21,14 @@ public:
     // than once).
     static void reset();
 
+    // A loadable module carries its own copy of this code (the keyring's,
+    // see LibsecretSecretStore): the program hands it sharedState() and the
+    // module's copy passes it to useSharedState() before its first call, so
+    // both copies cancel and allow the same calls. The state lives as long as
+    // the program.
+    static void *sharedState();
+    static void useSharedState(void *state);
+
     // Registers `onCancel` for the scope's lifetime. When cancelAll() has
     // already come, it runs at once. The destructor waits for an action
     // already running, so what the action touches may go right after.

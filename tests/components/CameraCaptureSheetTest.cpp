@@ -2,6 +2,7 @@
 #include "common/FakeCameraSource.h"
 #include "common/FakeScreenContext.h"
 #include "common/ReviewScreenshot.h"
+#include "common/TestSupport.h"
 #include "kestova/components/QtCameraSource.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace kestova::test {
@@ -120,6 +122,28 @@ TEST(CameraCaptureSheetTest, WithoutACameraThePlaceholderExplains)
     real.open();
     EXPECT_TRUE(real.showsPlaceholder());
     EXPECT_FALSE(real.captureButton()->isEnabled());
+    EXPECT_EQ(real.findChild<QLabel *>(QStringLiteral("noCameraText"))->text(),
+              "Connect a webcam to this computer to take a photo.");
+}
+
+// Qt Multimedia lives in the camera module: without it the sheet still
+// opens, and says why there is no camera.
+TEST(CameraCaptureSheetTest, WithoutTheCameraModuleThePlaceholderSaysWhy)
+{
+    QTemporaryDir noModules;
+    ScopedEnvironment nowhere("KESTOVA_MODULE_DIR", noModules.path().toUtf8());
+    auto camera = std::make_unique<QtCameraSource>(false);
+    EXPECT_FALSE(camera->hasDevice());
+    EXPECT_FALSE(camera->capture());
+    CameraCaptureSheet sheet(std::move(camera), QStringLiteral("Scan Receipt"),
+                             [](const QImage &) { ADD_FAILURE() << "no photo without the module"; });
+    sheet.open();
+    EXPECT_TRUE(sheet.showsPlaceholder());
+    EXPECT_FALSE(sheet.captureButton()->isEnabled());
+    EXPECT_EQ(sheet.findChild<QLabel *>(QStringLiteral("noCameraTitle"))->text(), "No Camera Available");
+    EXPECT_EQ(sheet.findChild<QLabel *>(QStringLiteral("noCameraText"))->text(),
+              "The camera is unavailable: kestova-camera.so is not installed.");
+    writeReviewScreenshot(&sheet, QStringLiteral("camera-no-module-1280x860"));
 }
 
 } // namespace

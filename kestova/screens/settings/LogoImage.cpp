@@ -1,7 +1,9 @@
 #include "kestova/screens/settings/LogoImage.h"
 
 #include "kestova/ocr/VisionOCRService.h"
+#include "kestova/screens/settings/SvgDrawing.h"
 #include "kestova/services/BoundedFile.h"
+#include "kestova/services/ModuleLoader.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -9,7 +11,6 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QSvgRenderer>
 
 #include <algorithm>
 #include <cctype>
@@ -96,25 +97,17 @@ bool namesOutsideFiles(const QByteArray &svg)
 
 std::optional<QByteArray> rasterizeSVG(const QByteArray &data, int maxPixelSize)
 {
-    QSvgRenderer renderer(data);
-    if (!renderer.isValid())
+    const auto draw = ModuleLoader::resolveAs<DrawSvg>(QLatin1String(svgModuleName), drawSvgSymbol);
+    QImage image;
+    if (!draw || !draw.function(&data, maxPixelSize, &image))
         return std::nullopt;
-    const QSizeF size = renderer.defaultSize();
-    if (size.width() <= 0 || size.height() <= 0)
-        return std::nullopt;
-    // Small drawings are enlarged and large ones reduced alike.
-    const qreal scale = std::min(maxPixelSize / size.width(), maxPixelSize / size.height());
-    const int width = int(std::round(size.width() * scale));
-    const int height = int(std::round(size.height() * scale));
-    if (width < 1 || height < 1)
-        return std::nullopt;
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter, QRectF(0, 0, width, height));
-    painter.end();
     return pngData(image);
+}
+
+QString svgUnavailableReason()
+{
+    const auto draw = ModuleLoader::resolveAs<DrawSvg>(QLatin1String(svgModuleName), drawSvgSymbol);
+    return draw ? QString() : QStringLiteral("Drawings can't be used as a logo here: %1.").arg(draw.error);
 }
 
 std::optional<QByteArray> pngData(const QImage &image)
@@ -220,6 +213,8 @@ Result fromBytes(const QByteArray &bytes)
             return {std::nullopt, tooLarge};
         if (namesOutsideFiles(bytes))
             return {std::nullopt, outsideFiles};
+        if (const QString why = svgUnavailableReason(); !why.isEmpty())
+            return {std::nullopt, why};
         const std::optional<QByteArray> png = rasterizeSVG(bytes, svgPixelSize);
         if (!png)
             return {std::nullopt, unreadable};

@@ -28,7 +28,12 @@ bool isSvg(const QByteArray &bytes);
 bool namesOutsideFiles(const QByteArray &svg);
 // The drawing scaled so its longer side is `maxPixelSize` pixels, as PNG;
 // none when it does not render or has no size.
+// Qt SVG lives in the drawing module (kestova-svg.so), loaded by the first
+// drawing.
 std::optional<QByteArray> rasterizeSVG(const QByteArray &data, int maxPixelSize);
+// Why drawings cannot be read here (the drawing module cannot be loaded), in
+// words; empty when they can.
+QString svgUnavailableReason();
 // PNG bytes of an image; none when it cannot be encoded.
 std::optional<QByteArray> pngData(const QImage &image);
 // The image cut to its content plus 2 pixels: transparent margins, and

@@ -1,5 +1,6 @@
 #include "SettingsTestSupport.h"
 #include "common/FileContents.h"
+#include "common/TestSupport.h"
 
 #include "kestova/language_model/LanguageModelBackend.h"
 #include "kestova/model/AutoLock.h"
@@ -15,6 +16,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimeZone>
@@ -827,6 +829,17 @@ TEST_F(SettingsModelTest, LogoPicturesAreSniffedBoundedTrimmedAndKeptSmall)
         const LogoImage::Result result = LogoImage::fromBytes(c.bytes);
         EXPECT_EQ(result.png.has_value(), c.usable) << c.what << ": " << result.error.toStdString();
         EXPECT_EQ(result.error.isEmpty(), c.usable) << c.what;
+    }
+
+    // Qt SVG lives in the drawing module: without it a drawing is refused
+    // saying why, and pictures still come in.
+    {
+        QTemporaryDir noModules;
+        ScopedEnvironment nowhere("KESTOVA_MODULE_DIR", noModules.path().toUtf8());
+        EXPECT_EQ(LogoImage::fromBytes(svgOfSize("40", "40")).error,
+                  "Drawings can't be used as a logo here: kestova-svg.so is not installed.");
+        EXPECT_FALSE(LogoImage::rasterizeSVG(svgOfSize("40", "40"), 512));
+        EXPECT_TRUE(LogoImage::fromBytes(png(filled({64, 32}, Qt::white, {8, 8, 16, 16}))).png);
     }
 
     // Trimming: plain margins go with 2 pixels left around the content.
