@@ -139,9 +139,10 @@ TEST(VendorDetails, CopiesShareUntilOneWritesAndWritesStayTheirOwn)
         EXPECT_FALSE(copy.details.sharesWith(original.details)) << c.field;
         EXPECT_FALSE(c.same(*std::as_const(copy).details, *std::as_const(original).details)) << c.field;
         for (const DetailCase &other : cases) {
-            if (&other != &c)
+            if (&other != &c) {
                 EXPECT_TRUE(other.same(*std::as_const(copy).details, *std::as_const(original).details))
                     << c.field << " " << other.field;
+            }
         }
         EXPECT_EQ(original, before) << c.field;
         EXPECT_NE(copy, before) << c.field;
