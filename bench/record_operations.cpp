@@ -458,7 +458,7 @@ void saveContact(benchmark::State &state, Saving saving)
     DataStore &store = *f.store;
     Vendor vendor = store.data().vendors.at(store.data().vendors.size() / 2);
     for (auto _ : state) {
-        vendor.phone = QStringLiteral("555-01%1").arg(++f.serial % 100, 2, 10, QLatin1Char('0'));
+        vendor.details->phone = QStringLiteral("555-01%1").arg(++f.serial % 100, 2, 10, QLatin1Char('0'));
         f.timed(state, [&] { store.saveContact(vendor, false); });
     }
 }
@@ -484,7 +484,8 @@ void vendorEditLearning(benchmark::State &state, Saving saving)
     Fixture &f = fixture(state, saving);
     DataStore &store = *f.store;
     const Vendor &card = store.data().vendors.at(3);
-    VendorFieldSnapshot original{card.name, card.email, card.phone, card.address, card.website};
+    VendorFieldSnapshot original{card.name, card.details->email, card.details->phone, card.details->address,
+                                 card.details->website};
     VendorFieldSnapshot edited = original;
     for (auto _ : state) {
         edited.phone = QStringLiteral("555-02%1").arg(++f.serial % 100, 2, 10, QLatin1Char('0'));

@@ -153,8 +153,8 @@ void BM_MergeCandidates(benchmark::State &state)
 {
     Ledger l = ledger(10'000, 100'000, 0);
     for (int i = 0; i < 10'000; i += 97) {
-        l.vendors[i].address = QStringLiteral("12 Main St");
-        l.vendors[i].phone = QStringLiteral("(555) 010-2000");
+        l.vendors[i].details->address = QStringLiteral("12 Main St");
+        l.vendors[i].details->phone = QStringLiteral("(555) 010-2000");
     }
     for (auto _ : state) {
         const QHash<QString, int> counts = merchantCounts(l.txns);

@@ -49,14 +49,14 @@ AppData ledgerOf(int cards)
         Vendor v;
         v.id = QStringLiteral("v-%1").arg(i, 8, 16, QLatin1Char('0'));
         v.name = cardName(i);
-        v.phone = QStringLiteral("555-%1").arg(i, 6, 10, QLatin1Char('0'));
-        v.address = QStringLiteral("%1 Main St").arg(i);
+        v.details->phone = QStringLiteral("555-%1").arg(i, 6, 10, QLatin1Char('0'));
+        v.details->address = QStringLiteral("%1 Main St").arg(i);
         if (i % 100 == 1) {
             v.name = cardName(i - 1).replace(QStringLiteral("Supply"), QStringLiteral("Supplies"));
-            v.phone = data.vendors.constLast().phone;
+            v.details->phone = data.vendors.constLast().details->phone;
         } else if (i % 50 == 2) {
-            v.address = data.vendors.constLast().address;
-            v.phone = data.vendors.constLast().phone;
+            v.details->address = data.vendors.constLast().details->address;
+            v.details->phone = data.vendors.constLast().details->phone;
         }
         data.vendors.append(v);
     }

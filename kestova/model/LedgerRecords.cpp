@@ -388,20 +388,33 @@ void VendorFieldSnapshot::writeJson(JsonWriter &out) const
     out.put("website", website);
 }
 
+// A card's optional key read into its details.
+template <auto M, class Source> void readVendorDetail(Vendor &card, Source &value, const JsonPath &path)
+{
+    using Value = typename json_detail::Stored<typename json_detail::MemberOf<decltype(M)>::Value>::type;
+    (*card.details).*M = JsonCodec<Value>::read(value, path);
+}
+
+template <auto M> JsonField<Vendor> vendorDetail(std::string_view key)
+{
+    return {key,    false, false, &readVendorDetail<M, JsonTreeValue>, &readVendorDetail<M, JsonTextValue>,
+            nullptr};
+}
+
 const JsonFields<Vendor> &Vendor::jsonFields()
 {
     static const JsonFields<Vendor> fields{
         jsonRequired<&Vendor::id>("id"),
-        jsonOptional<&Vendor::internalId>("internalId"),
+        vendorDetail<&VendorDetails::internalId>("internalId"),
         jsonRequired<&Vendor::name>("name"),
         jsonOptional<&Vendor::type>("type"),
-        jsonOptional<&Vendor::email>("email"),
-        jsonOptional<&Vendor::phone>("phone"),
-        jsonOptional<&Vendor::address>("address"),
-        jsonOptional<&Vendor::website>("website"),
-        jsonOptional<&Vendor::notes>("notes"),
-        jsonOptional<&Vendor::originalParsedFields>("originalParsedFields"),
-        jsonOptional<&Vendor::sourceTxId>("sourceTxId"),
+        vendorDetail<&VendorDetails::email>("email"),
+        vendorDetail<&VendorDetails::phone>("phone"),
+        vendorDetail<&VendorDetails::address>("address"),
+        vendorDetail<&VendorDetails::website>("website"),
+        vendorDetail<&VendorDetails::notes>("notes"),
+        vendorDetail<&VendorDetails::originalParsedFields>("originalParsedFields"),
+        vendorDetail<&VendorDetails::sourceTxId>("sourceTxId"),
     };
     return fields;
 }
@@ -418,17 +431,18 @@ QJsonObject Vendor::toJson() const
 
 void Vendor::writeJson(JsonWriter &out) const
 {
+    const VendorDetails &more = *details;
     out.put("id", id);
-    out.put("internalId", internalId);
+    out.put("internalId", more.internalId);
     out.put("name", name);
     out.put("type", type);
-    out.put("email", email);
-    out.put("phone", phone);
-    out.put("address", address);
-    out.put("website", website);
-    out.put("notes", notes);
-    out.put("originalParsedFields", originalParsedFields);
-    out.put("sourceTxId", sourceTxId);
+    out.put("email", more.email);
+    out.put("phone", more.phone);
+    out.put("address", more.address);
+    out.put("website", more.website);
+    out.put("notes", more.notes);
+    out.put("originalParsedFields", more.originalParsedFields);
+    out.put("sourceTxId", more.sourceTxId);
 }
 
 const JsonFields<VendorCorrection> &VendorCorrection::jsonFields()

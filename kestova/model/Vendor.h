@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kestova/model/RawValue.h"
+#include "kestova/model/VendorDetails.h"
 #include "kestova/model/VendorFieldSnapshot.h"
 
 #include <optional>
@@ -11,20 +12,16 @@ class JsonWriter;
 template <class T> class JsonFields;
 
 // A vendor or contact card. Only "id" and "name" are required when read.
+// The fields a rename or merge seldom changes (the internal number, the
+// contact fields, the notes, the first reading and its receipt) are its
+// `details`, kept out of line and shared between copies until one changes.
 struct Vendor {
     enum class VendorType { Vendor, Contractor, Client, Subscription, Other };
 
-    QString id;         // "v-…" for cards made from receipts
-    QString internalId; // "V-" and five digits
-    QString name;       // the merchant name transactions carry
+    QString id;   // "v-…" for cards made from receipts
+    QString name; // the merchant name transactions carry
     VendorType type = VendorType::Vendor;
-    QString email;
-    QString phone;
-    QString address;
-    QString website;
-    QString notes;
-    std::optional<VendorFieldSnapshot> originalParsedFields; // as first read from a receipt
-    std::optional<QString> sourceTxId;
+    SharedVendorDetails details;
 
     static Vendor fromJson(const QJsonObject &object, const JsonPath &path = {});
     static const JsonFields<Vendor> &jsonFields();
@@ -38,3 +35,7 @@ template <> std::optional<Vendor::VendorType> fromRawValue<Vendor::VendorType>(Q
 template <> QList<Vendor::VendorType> allCases<Vendor::VendorType>();
 
 } // namespace kestova
+
+// Every member moves by a plain copy of its bytes (texts and the shared
+// details hold no pointers into themselves).
+Q_DECLARE_TYPEINFO(kestova::Vendor, Q_RELOCATABLE_TYPE);

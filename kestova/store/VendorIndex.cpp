@@ -57,9 +57,9 @@ VendorIndex::Facts VendorIndex::factsOf(const Vendor &vendor)
     facts.id = vendor.id;
     facts.lowerName = lowerForm(vendor.name);
     facts.normalName = nfcComposed(normalizedVendorText(vendor.name));
-    if (vendor.originalParsedFields) {
-        facts.lowerOriginal = lowerForm(vendor.originalParsedFields->name);
-        facts.normalOriginal = nfcComposed(normalizedVendorText(vendor.originalParsedFields->name));
+    if (vendor.details->originalParsedFields) {
+        facts.lowerOriginal = lowerForm(vendor.details->originalParsedFields->name);
+        facts.normalOriginal = nfcComposed(normalizedVendorText(vendor.details->originalParsedFields->name));
     }
     facts.key = vendorNameKey(vendor.name);
     for (const QString &word : facts.key.split(u' ', Qt::SkipEmptyParts)) {
@@ -68,8 +68,8 @@ VendorIndex::Facts VendorIndex::factsOf(const Vendor &vendor)
     }
     facts.firstWord = facts.words.value(0);
     facts.keyCharacters = vendorCharacterCount(facts.key);
-    facts.address = nfcComposed(normalizedVendorText(vendor.address));
-    facts.phoneDigits = digitsOnly(vendor.phone);
+    facts.address = nfcComposed(normalizedVendorText(vendor.details->address));
+    facts.phoneDigits = digitsOnly(vendor.details->phone);
     return facts;
 }
 

@@ -45,30 +45,31 @@ void appendNote(QString &notes, const QString &text)
 void foldVendorInto(Vendor &kept, const Vendor &folded, bool takeSource)
 {
     const struct {
-        QString Vendor::*field;
+        QString VendorDetails::*field;
         const char *label;
     } contacts[] = {
-        {&Vendor::address, "Address: "},
-        {&Vendor::phone, "Phone: "},
-        {&Vendor::email, "Email: "},
-        {&Vendor::website, "Website: "},
+        {&VendorDetails::address, "Address: "},
+        {&VendorDetails::phone, "Phone: "},
+        {&VendorDetails::email, "Email: "},
+        {&VendorDetails::website, "Website: "},
     };
     QStringList lines;
     for (const auto &contact : contacts) {
-        const QString &theirs = folded.*contact.field;
-        QString &ours = kept.*contact.field;
+        const QString &theirs = (*folded.details).*contact.field;
+        const QString &ours = (*std::as_const(kept).details).*contact.field;
         if (theirs.isEmpty())
             continue;
         if (ours.isEmpty())
-            ours = theirs;
+            (*kept.details).*contact.field = theirs;
         else if (!namesMatchNormalized(ours, theirs))
             lines.append(QString::fromLatin1(contact.label) + theirs);
     }
-    if (takeSource && !kept.sourceTxId)
-        kept.sourceTxId = folded.sourceTxId;
-    appendNote(kept.notes, folded.notes);
+    if (takeSource && !std::as_const(kept).details->sourceTxId && folded.details->sourceTxId)
+        kept.details->sourceTxId = folded.details->sourceTxId;
+    if (!folded.details->notes.isEmpty())
+        appendNote(kept.details->notes, folded.details->notes);
     for (const QString &line : std::as_const(lines))
-        appendNote(kept.notes, line);
+        appendNote(kept.details->notes, line);
 }
 
 // What a relink of one merchant name to another does to the cards.
@@ -262,18 +263,18 @@ void DataStore::findOrCreateVendor(const QString &merchant, const std::optional<
     const qsizetype at = index.findMatch(merchant, corrected);
     if (at >= 0) {
         Vendor card = m_data.vendors.at(at);
-        const std::pair<QString Vendor::*, const std::optional<QString> *> fills[] = {
-            {&Vendor::address, &fields.address},
-            {&Vendor::phone, &fields.phone},
-            {&Vendor::email, &fields.email},
-            {&Vendor::website, &fields.website},
+        const std::pair<QString VendorDetails::*, const std::optional<QString> *> fills[] = {
+            {&VendorDetails::address, &fields.address},
+            {&VendorDetails::phone, &fields.phone},
+            {&VendorDetails::email, &fields.email},
+            {&VendorDetails::website, &fields.website},
         };
         for (const auto &[field, value] : fills) {
-            if ((card.*field).isEmpty() && *value && !(*value)->isEmpty())
-                card.*field = **value;
+            if (((*std::as_const(card).details).*field).isEmpty() && *value && !(*value)->isEmpty())
+                (*card.details).*field = **value;
         }
-        if (!card.sourceTxId && !sourceTxId.isEmpty())
-            card.sourceTxId = sourceTxId;
+        if (!std::as_const(card).details->sourceTxId && !sourceTxId.isEmpty())
+            card.details->sourceTxId = sourceTxId;
         if (card == m_data.vendors.at(at)) {
             m_vendorIndex = std::move(index);
             return;
@@ -284,13 +285,13 @@ void DataStore::findOrCreateVendor(const QString &merchant, const std::optional<
 
     Vendor card;
     card.id = Ids::vendorId();
-    card.internalId = Ids::vendorInternalId();
+    card.details->internalId = Ids::vendorInternalId();
     card.name = corrected;
     card.type = Vendor::VendorType::Vendor;
-    card.email = fields.email.value_or(QString());
-    card.phone = fields.phone.value_or(QString());
-    card.address = fields.address.value_or(QString());
-    card.website = fields.website.value_or(QString());
+    card.details->email = fields.email.value_or(QString());
+    card.details->phone = fields.phone.value_or(QString());
+    card.details->address = fields.address.value_or(QString());
+    card.details->website = fields.website.value_or(QString());
     // The receipt's own reading, before any correction.
     VendorFieldSnapshot original;
     original.name = merchant;
@@ -298,8 +299,8 @@ void DataStore::findOrCreateVendor(const QString &merchant, const std::optional<
     original.phone = phone.value_or(QString());
     original.address = address.value_or(QString());
     original.website = website.value_or(QString());
-    card.originalParsedFields = original;
-    card.sourceTxId = given(sourceTxId);
+    card.details->originalParsedFields = original;
+    card.details->sourceTxId = given(sourceTxId);
     writeInPlace(-1, std::move(card));
 }
 
@@ -318,8 +319,8 @@ void DataStore::relinkVendor(const QString &fromMerchant, const QString &toMerch
         // of its own (or joins the one it belongs to), with the shop's details.
         const Vendor source = m_data.vendors.at(plan.source);
         m_vendorIndex = std::move(index);
-        findOrCreateVendor(toMerchant, given(source.address), given(source.phone), given(source.email),
-                           given(source.website), QString());
+        findOrCreateVendor(toMerchant, given(source.details->address), given(source.details->phone),
+                           given(source.details->email), given(source.details->website), QString());
         return;
     }
     case RelinkPlan::Kind::rename:
@@ -747,29 +748,29 @@ int DataStore::mergeSameAddressVendors()
     const auto duplicates = [](const QList<Vendor> &cards, const VendorIndex &index, qsizetype at) {
         QList<qsizetype> found;
         const Vendor &k = cards.at(at);
-        if (k.address.isEmpty())
+        if (k.details->address.isEmpty())
             return found;
         const VendorIndex::Facts &kf = index.factsAt(at);
         QList<qsizetype> candidates;
         if (kf.address.isEmpty()) {
             // Blank addresses compare equal among themselves; rare, so walked.
             for (qsizetype i = 0; i < cards.size(); ++i) {
-                if (!cards.at(i).address.isEmpty() && index.factsAt(i).address.isEmpty())
+                if (!cards.at(i).details->address.isEmpty() && index.factsAt(i).address.isEmpty())
                     candidates.append(i);
             }
         } else {
             candidates = index.withAddress(kf.address);
         }
-        const QString phone = normalizedVendorText(k.phone);
-        const QString email = normalizedVendorText(k.email);
+        const QString phone = normalizedVendorText(k.details->phone);
+        const QString email = normalizedVendorText(k.details->email);
         for (qsizetype i : std::as_const(candidates)) {
             const Vendor &d = cards.at(i);
-            if (i == at || d.address.isEmpty())
+            if (i == at || d.details->address.isEmpty())
                 continue;
-            const bool samePhone = !phone.isEmpty() && !d.phone.isEmpty() &&
-                                   vendorTextsEqual(normalizedVendorText(d.phone), phone);
-            const bool sameEmail = !email.isEmpty() && !d.email.isEmpty() &&
-                                   vendorTextsEqual(normalizedVendorText(d.email), email);
+            const bool samePhone = !phone.isEmpty() && !d.details->phone.isEmpty() &&
+                                   vendorTextsEqual(normalizedVendorText(d.details->phone), phone);
+            const bool sameEmail = !email.isEmpty() && !d.details->email.isEmpty() &&
+                                   vendorTextsEqual(normalizedVendorText(d.details->email), email);
             if (samePhone || sameEmail)
                 found.append(i);
         }

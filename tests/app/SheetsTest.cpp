@@ -343,7 +343,7 @@ TEST_F(SheetsTest, EachEditorIsFilledAndSavedFromTheKeyboardAlone)
          [](const AppData &d) {
              return std::any_of(d.vendors.cbegin(), d.vendors.cend(), [](const Vendor &v) {
                  return v.name == QStringLiteral("Harbor Books") &&
-                        v.email == QStringLiteral("ap@harbor.example");
+                        v.details->email == QStringLiteral("ap@harbor.example");
              });
          },
          {}},

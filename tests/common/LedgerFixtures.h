@@ -103,13 +103,13 @@ inline AppData generateLedger(int transactionCount, unsigned seed = 1)
     for (int v = 0; v < vendorCount; ++v) {
         Vendor vendor;
         vendor.id = QStringLiteral("v-%1").arg(v, 8, 16, QLatin1Char('0')).toUpper();
-        vendor.internalId = QStringLiteral("V-%1").arg(10000 + v % 90000);
+        vendor.details->internalId = QStringLiteral("V-%1").arg(10000 + v % 90000);
         vendor.name = QStringLiteral("Merchant %1").arg(v);
-        vendor.email = QStringLiteral("billing@merchant%1.example").arg(v);
-        vendor.website = QStringLiteral("merchant%1.example").arg(v);
+        vendor.details->email = QStringLiteral("billing@merchant%1.example").arg(v);
+        vendor.details->website = QStringLiteral("merchant%1.example").arg(v);
         if (v % 3 == 0)
-            vendor.originalParsedFields =
-                VendorFieldSnapshot{vendor.name, vendor.email, {}, {}, vendor.website};
+            vendor.details->originalParsedFields =
+                VendorFieldSnapshot{vendor.name, vendor.details->email, {}, {}, vendor.details->website};
         data.vendors.append(vendor);
     }
 

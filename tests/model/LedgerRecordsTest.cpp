@@ -201,8 +201,8 @@ TEST(Vendor, TolerantCardStrictSnapshot)
 {
     const Vendor v = Vendor::fromJson(test::jsonObject(R"({"id":"v-1","name":"Shop"})"));
     EXPECT_EQ(v.type, Vendor::VendorType::Vendor);
-    EXPECT_TRUE(v.internalId.isEmpty() && v.email.isEmpty() && v.notes.isEmpty());
-    EXPECT_FALSE(v.originalParsedFields || v.sourceTxId);
+    EXPECT_TRUE(v.details->internalId.isEmpty() && v.details->email.isEmpty() && v.details->notes.isEmpty());
+    EXPECT_FALSE(v.details->originalParsedFields || v.details->sourceTxId);
     const QJsonObject written = v.toJson();
     EXPECT_FALSE(written.contains("originalParsedFields") || written.contains("sourceTxId"));
 
@@ -213,11 +213,12 @@ TEST(Vendor, TolerantCardStrictSnapshot)
 
     Vendor full = v;
     full.type = Vendor::VendorType::Contractor;
-    full.originalParsedFields = VendorFieldSnapshot{"Shop", "a@b.c", "555", "1 Main St", "shop.example"};
-    full.sourceTxId = QStringLiteral("t-1");
+    full.details->originalParsedFields =
+        VendorFieldSnapshot{"Shop", "a@b.c", "555", "1 Main St", "shop.example"};
+    full.details->sourceTxId = QStringLiteral("t-1");
     EXPECT_EQ(roundTrip(full), full);
     Vendor other = full;
-    other.sourceTxId = QStringLiteral("t-2");
+    other.details->sourceTxId = QStringLiteral("t-2");
     EXPECT_NE(other, full);
 
     const VendorCorrection c =

@@ -31,7 +31,7 @@ Vendor vendorCard(const QString &id, const QString &name, const QString &phone)
     Vendor v;
     v.id = id;
     v.name = name;
-    v.phone = phone;
+    v.details->phone = phone;
     return v;
 }
 

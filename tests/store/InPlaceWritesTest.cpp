@@ -288,8 +288,8 @@ TEST_F(InPlaceWrites, AFoldRefusedForOneMovedTransactionChangesNothing)
     Vendor first;
     first.id = QStringLiteral("v-1");
     first.name = QStringLiteral("Acme Hardware");
-    first.phone = QStringLiteral("555-0100");
-    first.address = QStringLiteral("12 Main St");
+    first.details->phone = QStringLiteral("555-0100");
+    first.details->address = QStringLiteral("12 Main St");
     Vendor second = first;
     second.id = QStringLiteral("v-2");
     second.name = QStringLiteral("ACME HW");
@@ -412,7 +412,7 @@ TEST_F(InPlaceWrites, UserEditsWriteOnlyTheirRecordsAndStillRefuseABadOne)
         {"editing a contact",
          [&] {
              Vendor card = s.data().vendors.at(0);
-             card.phone = QStringLiteral("555-0100");
+             card.details->phone = QStringLiteral("555-0100");
              s.saveContact(card, false);
          },
          false, true},
@@ -435,7 +435,7 @@ TEST_F(InPlaceWrites, UserEditsWriteOnlyTheirRecordsAndStillRefuseABadOne)
     }
     EXPECT_EQ(s.data().txns.at(0).category, QStringLiteral("Tools"));
     EXPECT_EQ(s.data().vendors.at(0).name, QStringLiteral("Acme Tools"));
-    EXPECT_EQ(s.data().vendors.at(0).phone, QStringLiteral("555-0100"));
+    EXPECT_EQ(s.data().vendors.at(0).details->phone, QStringLiteral("555-0100"));
 }
 
 TEST_F(InPlaceWrites, ALoadedLedgerIsTheStoresOwnWithItsIndexBuiltThroughTheFirstEdits)

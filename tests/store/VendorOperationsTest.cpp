@@ -30,8 +30,8 @@ Vendor card(const char *id, const char *name, const char *phone = "", const char
     Vendor v;
     v.id = u8(id);
     v.name = u8(name);
-    v.phone = u8(phone);
-    v.address = u8(address);
+    v.details->phone = u8(phone);
+    v.details->address = u8(address);
     return v;
 }
 
@@ -102,8 +102,8 @@ qsizetype walkMatch(const QList<Vendor> &cards, const QString &merchant, const Q
 {
     const QString key = vendorNameKey(corrected);
     const auto passes = [&](const Vendor &v) {
-        return (v.originalParsedFields &&
-                vendorTextsEqual(v.originalParsedFields->name.toLower(), merchant.toLower())) ||
+        return (v.details->originalParsedFields &&
+                vendorTextsEqual(v.details->originalParsedFields->name.toLower(), merchant.toLower())) ||
                closestVendorKey(v.name, {key}) == key;
     };
     // Uncorrected, the card that counts the name comes first when it passes.
@@ -180,7 +180,7 @@ TEST(VendorIndexTest, AnswersEqualAWalkOverTheListAsCardsChange)
             // Ids from a small pool: some shared, some empty.
             v.id = idPool[random.bounded(int(std::size(idPool)))];
             if (random.bounded(3) == 0)
-                v.originalParsedFields = VendorFieldSnapshot{randomName(random), {}, {}, {}, {}};
+                v.details->originalParsedFields = VendorFieldSnapshot{randomName(random), {}, {}, {}, {}};
             cards.append(v);
             index.appended(v);
         } else if (op < 8) {
@@ -224,7 +224,7 @@ TEST_F(VendorStoreTest, ReceiptsJoinTheCardTheyBelongToOrMakeOne)
     Vendor inc = card("v-1", "Acme Inc");
     Vendor supply = card("v-2", "Acme Hardware Supply");
     Vendor renamed = card("v-3", "Bolt PLB Plumbing & Heating");
-    renamed.originalParsedFields = VendorFieldSnapshot{u8("BOLT PLB"), {}, {}, {}, {}};
+    renamed.details->originalParsedFields = VendorFieldSnapshot{u8("BOLT PLB"), {}, {}, {}, {}};
     plant({inc, supply, renamed});
 
     s.findOrCreateVendor(QString(), std::nullopt, std::nullopt, std::nullopt, std::nullopt, u8("t-0"));
@@ -237,15 +237,15 @@ TEST_F(VendorStoreTest, ReceiptsJoinTheCardTheyBelongToOrMakeOne)
                          std::nullopt, u8("t-2"));
     const Vendor &joined = s.data().vendors[1];
     EXPECT_EQ(joined.name, u8("Acme Hardware Supply"));
-    EXPECT_EQ(joined.phone, u8("555-0100")) << "a filled field is never overwritten";
-    EXPECT_EQ(joined.email, u8("a@acme.test"));
-    EXPECT_EQ(joined.sourceTxId, u8("t-1"));
+    EXPECT_EQ(joined.details->phone, u8("555-0100")) << "a filled field is never overwritten";
+    EXPECT_EQ(joined.details->email, u8("a@acme.test"));
+    EXPECT_EQ(joined.details->sourceTxId, u8("t-1"));
 
     s.findOrCreateVendor(u8("Acme"), std::nullopt, std::nullopt, std::nullopt, std::nullopt, {});
     s.findOrCreateVendor(u8("bolt plb"), u8("1 Pipe Rd"), std::nullopt, std::nullopt, std::nullopt, {});
     EXPECT_EQ(s.data().vendors.size(), 3)
         << "'Acme' joins 'Acme Inc'; the first receipt's name finds its card";
-    EXPECT_EQ(s.data().vendors[2].address, u8("1 Pipe Rd"));
+    EXPECT_EQ(s.data().vendors[2].details->address, u8("1 Pipe Rd"));
 
     s.findOrCreateVendor(u8("unknown merchant"), std::nullopt, std::nullopt, std::nullopt, std::nullopt,
                          u8("t-9"));
@@ -253,10 +253,11 @@ TEST_F(VendorStoreTest, ReceiptsJoinTheCardTheyBelongToOrMakeOne)
     const Vendor &made = s.data().vendors[3];
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^v-[0-9A-F]{8}$")).match(made.id).hasMatch())
         << made.id.toStdString();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^V-[1-9][0-9]{4}$")).match(made.internalId).hasMatch());
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^V-[1-9][0-9]{4}$")).match(made.details->internalId).hasMatch());
     EXPECT_EQ(made.type, Vendor::VendorType::Vendor);
-    EXPECT_TRUE(made.notes.isEmpty());
-    EXPECT_EQ(made.sourceTxId, u8("t-9"));
+    EXPECT_TRUE(made.details->notes.isEmpty());
+    EXPECT_EQ(made.details->sourceTxId, u8("t-9"));
 
     // Only a card named 'Acme': a receipt 'Acme Inc' gets a card of its own.
     plant({card("v-1", "Acme")});
@@ -271,7 +272,7 @@ TEST_F(VendorStoreTest, AReceiptJoinsOnlyACardWhoseFiguresCountIt)
 {
     DataStore &s = loaded();
     Vendor renamed = card("v-1", "Mr Fixit Hardware");
-    renamed.originalParsedFields = VendorFieldSnapshot{u8("MR. FIXIT"), {}, {}, {}, {}};
+    renamed.details->originalParsedFields = VendorFieldSnapshot{u8("MR. FIXIT"), {}, {}, {}, {}};
     struct Case {
         const char *label;
         QList<Vendor> cards;
@@ -315,7 +316,7 @@ TEST_F(VendorStoreTest, AReceiptJoinsOnlyACardWhoseFiguresCountIt)
         EXPECT_EQ(names(s.data().vendors).join(u'|'), c.want.join(u'|')) << c.label;
         EXPECT_TRUE(countedOnACard(s.data().vendors, u8(c.merchant))) << c.label;
         // The card it was filed under (the last one) takes its phone.
-        EXPECT_EQ(s.data().vendors.constLast().phone, u8("555-0100")) << c.label;
+        EXPECT_EQ(s.data().vendors.constLast().details->phone, u8("555-0100")) << c.label;
     }
 }
 
@@ -332,10 +333,10 @@ TEST_F(VendorStoreTest, StoredCorrectionsRenameAndCompleteTheCard)
     ASSERT_EQ(s.data().vendors.size(), 1);
     const Vendor &made = s.data().vendors[0];
     EXPECT_EQ(made.name, u8("Acme Hardware"));
-    EXPECT_EQ(made.phone, u8("555-0199"));
-    ASSERT_TRUE(made.originalParsedFields);
-    EXPECT_EQ(made.originalParsedFields->name, u8("Acme HW"));
-    EXPECT_EQ(made.originalParsedFields->phone, u8(" 555-0100")) << "as the receipt gave it";
+    EXPECT_EQ(made.details->phone, u8("555-0199"));
+    ASSERT_TRUE(made.details->originalParsedFields);
+    EXPECT_EQ(made.details->originalParsedFields->name, u8("Acme HW"));
+    EXPECT_EQ(made.details->originalParsedFields->phone, u8(" 555-0100")) << "as the receipt gave it";
 
     s.findOrCreateVendor(u8("acme hw"), std::nullopt, std::nullopt, std::nullopt, std::nullopt, u8("t-2"));
     EXPECT_EQ(s.data().vendors.size(), 1);
@@ -345,10 +346,10 @@ TEST_F(VendorStoreTest, RelinkRenamesOrFoldsTheOldNamesCard)
 {
     DataStore &s = loaded();
     Vendor old = card("v-1", "Acme HW", "555-0100", "1 Main St");
-    old.notes = u8("Ask for Sam");
-    old.email = u8("hw@acme.test");
+    old.details->notes = u8("Ask for Sam");
+    old.details->email = u8("hw@acme.test");
     Vendor target = card("v-2", "Acme Hardware", "555-0199");
-    target.notes = u8("Net 30");
+    target.details->notes = u8("Net 30");
 
     struct Case {
         const char *label;
@@ -357,9 +358,9 @@ TEST_F(VendorStoreTest, RelinkRenamesOrFoldsTheOldNamesCard)
         QStringList want;
     };
     Vendor edited = card("v-3", "Acme Tools");
-    edited.originalParsedFields = VendorFieldSnapshot{u8("ACME HW"), {}, {}, {}, {}};
+    edited.details->originalParsedFields = VendorFieldSnapshot{u8("ACME HW"), {}, {}, {}, {}};
     Vendor renamedAway = card("v-4", "Acme Hardware");
-    renamedAway.originalParsedFields = VendorFieldSnapshot{u8("ACME HW"), {}, {}, {}, {}};
+    renamedAway.details->originalParsedFields = VendorFieldSnapshot{u8("ACME HW"), {}, {}, {}, {}};
     const Case cases[] = {
         {"blank and case differences change nothing", {old}, "Acme HW", " ACME hw", {u8("Acme HW")}},
         {"renamed when the new name has no card", {old}, "Acme HW", "Acme Hardware", {u8("Acme Hardware")}},
@@ -385,10 +386,10 @@ TEST_F(VendorStoreTest, RelinkRenamesOrFoldsTheOldNamesCard)
     s.relinkVendor(u8("Acme HW"), u8("Acme Hardware"));
     ASSERT_EQ(s.data().vendors.size(), 1);
     const Vendor &kept = s.data().vendors[0];
-    EXPECT_EQ(kept.phone, u8("555-0199"));
-    EXPECT_EQ(kept.address, u8("1 Main St"));
-    EXPECT_EQ(kept.email, u8("hw@acme.test"));
-    EXPECT_EQ(kept.notes, u8("Net 30\nAsk for Sam\nPhone: 555-0100"));
+    EXPECT_EQ(kept.details->phone, u8("555-0199"));
+    EXPECT_EQ(kept.details->address, u8("1 Main St"));
+    EXPECT_EQ(kept.details->email, u8("hw@acme.test"));
+    EXPECT_EQ(kept.details->notes, u8("Net 30\nAsk for Sam\nPhone: 555-0100"));
 }
 
 TEST_F(VendorStoreTest, RelinkKeepsACardOtherTransactionsStillCarry)
@@ -399,7 +400,7 @@ TEST_F(VendorStoreTest, RelinkKeepsACardOtherTransactionsStillCarry)
           {merchantTxn("t-1", "Acme Hardware"), merchantTxn("t-2", "ACME HW")});
     s.relinkVendor(u8("Acme HW"), u8("Acme Hardware"));
     EXPECT_EQ(names(s.data().vendors), QStringList({u8("Acme HW"), u8("Acme Hardware")}));
-    EXPECT_EQ(s.data().vendors[1].phone, u8("555-0100"));
+    EXPECT_EQ(s.data().vendors[1].details->phone, u8("555-0100"));
     EXPECT_TRUE(everyTransactionHasACard(s.data()));
 
     // The editor's rename moves every transaction first, then the card follows.
@@ -417,10 +418,10 @@ TEST_F(VendorStoreTest, MergeFoldsTickedCardsAndMovesTheirTransactions)
 {
     DataStore &s = loaded();
     Vendor kept = card("v-1", "Acme Hardware");
-    kept.email = u8("shop@acme.test");
+    kept.details->email = u8("shop@acme.test");
     Vendor hw = card("v-2", "ACME HW", "555-0100");
-    hw.email = u8("hw@acme.test");
-    hw.notes = u8("Gate code 42");
+    hw.details->email = u8("hw@acme.test");
+    hw.details->notes = u8("Gate code 42");
     Vendor hdwe = card("v-3", "Acme Hdwe", "555-0199");
     Transaction read = merchantTxn("t-1", "acme hw");
     read.rawOCRText = u8("ACME HW\nTOTAL 10.00");
@@ -441,9 +442,9 @@ TEST_F(VendorStoreTest, MergeFoldsTickedCardsAndMovesTheirTransactions)
     EXPECT_EQ(s.toast(), u8("Merged 3 vendors into Acme Hardware"));
     EXPECT_EQ(names(s.data().vendors), QStringList({u8("Acme Hardware"), u8("Bolt")}));
     const Vendor &result = s.data().vendors[0];
-    EXPECT_EQ(result.phone, u8("555-0100")) << "the first ticked card in list order fills the phone";
-    EXPECT_EQ(result.email, u8("shop@acme.test"));
-    EXPECT_EQ(result.notes, u8("Gate code 42\nEmail: hw@acme.test\nPhone: 555-0199"));
+    EXPECT_EQ(result.details->phone, u8("555-0100")) << "the first ticked card in list order fills the phone";
+    EXPECT_EQ(result.details->email, u8("shop@acme.test"));
+    EXPECT_EQ(result.details->notes, u8("Gate code 42\nEmail: hw@acme.test\nPhone: 555-0199"));
     // A branch of a folded card's name stays a branch, of the kept name: it
     // would otherwise count on no card.
     EXPECT_EQ(merchants(s.data().txns), QStringList({u8("Acme Hardware #2"), u8("Acme Hardware"),
@@ -573,8 +574,8 @@ TEST_F(VendorStoreTest, IdleDeduplicationFoldsNearDuplicatesSharingAContact)
               QStringList({u8("Acme Hardwre"), u8("Acme"), u8("ACME"), u8("Bolt Plumbing"),
                            u8("Bolt Plumbin"), u8("Cobalt Paint")}))
         << "more transactions survive; same keys, no shared contact or unrelated names stay apart";
-    EXPECT_EQ(s.data().vendors[0].phone, u8("555.010.0100"));
-    EXPECT_EQ(s.data().vendors[0].notes, u8("Phone: (555) 010-0100"));
+    EXPECT_EQ(s.data().vendors[0].details->phone, u8("555.010.0100"));
+    EXPECT_EQ(s.data().vendors[0].details->notes, u8("Phone: (555) 010-0100"));
     ASSERT_EQ(changes.size(), 1);
     EXPECT_EQ(changes[0].id, u8("t-3"));
     EXPECT_EQ(changes[0].fieldChanges[0].oldValue, u8("Acme Hardware"));
@@ -630,17 +631,17 @@ TEST_F(VendorStoreTest, SameAddressCardsFoldIntoTheFirst)
     DataStore &s = loaded();
     Vendor first = card("v-1", "Acme Hardware", "555-0100", "12 Main St");
     Vendor second = card("v-2", "ACME HW", "555-0100", "12 main st ");
-    second.website = u8("acme.test");
-    second.notes = u8("Side door");
-    second.email = u8("hw@acme.test");
+    second.details->website = u8("acme.test");
+    second.details->notes = u8("Side door");
+    second.details->email = u8("hw@acme.test");
     plant({first, second, card("v-3", "Bolt", "", "12 Main St")},
           {merchantTxn("t-1", "ACME HW"), merchantTxn("t-2", "acme hw"), merchantTxn("t-3", "Bolt"),
            merchantTxn("t-4", "ACME HW ")});
     EXPECT_EQ(s.mergeSameAddressVendors(), 1);
     EXPECT_EQ(names(s.data().vendors), QStringList({u8("Acme Hardware"), u8("Bolt")}));
-    EXPECT_EQ(s.data().vendors[0].website, u8("acme.test"));
-    EXPECT_EQ(s.data().vendors[0].notes, u8("Side door"));
-    EXPECT_EQ(s.data().vendors[0].email, u8("hw@acme.test"));
+    EXPECT_EQ(s.data().vendors[0].details->website, u8("acme.test"));
+    EXPECT_EQ(s.data().vendors[0].details->notes, u8("Side door"));
+    EXPECT_EQ(s.data().vendors[0].details->email, u8("hw@acme.test"));
     EXPECT_EQ(merchants(s.data().txns),
               QStringList({u8("Acme Hardware"), u8("acme hw"), u8("Bolt"), u8("ACME HW ")}))
         << "only the exact name follows";
@@ -653,14 +654,14 @@ TEST_F(VendorStoreTest, SameAddressCardsFoldIntoTheFirst)
     };
     Vendor noPhone = card("v-1", "A", "", "12 Main St");
     Vendor mailA = card("v-1", "A", "1", "12 Main St");
-    mailA.email = u8("a@x.test");
+    mailA.details->email = u8("a@x.test");
     Vendor mailB = card("v-2", "B", "2", "12 Main St");
-    mailB.email = u8(" A@X.test");
+    mailB.details->email = u8(" A@X.test");
     Vendor mailA2 = card("v-1", "A", "1", "5 Elm");
     Vendor mailB2 = card("v-2", "B", "1", "5 Elm");
-    mailB2.email = u8("b@x.test");
+    mailB2.details->email = u8("b@x.test");
     Vendor mailC2 = card("v-3", "C", "2", "5 Elm");
-    mailC2.email = u8("b@x.test");
+    mailC2.details->email = u8("b@x.test");
     const Case cases[] = {
         {"no phone or e-mail on the first card",
          {noPhone, card("v-2", "B", "1", "12 Main St")},

@@ -138,10 +138,10 @@ QList<VendorDetailModel::ContactRow> VendorDetailModel::contactRows() const
     QList<ContactRow> rows;
     if (!m_vendor)
         return rows;
-    const std::pair<const char *, const QString *> fields[] = {{"envelope", &m_vendor->email},
-                                                               {"phone", &m_vendor->phone},
-                                                               {"location", &m_vendor->address},
-                                                               {"globe", &m_vendor->website}};
+    const std::pair<const char *, const QString *> fields[] = {{"envelope", &m_vendor->details->email},
+                                                               {"phone", &m_vendor->details->phone},
+                                                               {"location", &m_vendor->details->address},
+                                                               {"globe", &m_vendor->details->website}};
     for (const auto &[symbol, text] : fields) {
         if (!text->isEmpty())
             rows.append({QString::fromLatin1(symbol), *text});

@@ -281,11 +281,11 @@ void VendorDetailView::render()
         }
         column->addWidget(section(QStringLiteral("Contact"), card));
     }
-    if (!vendor.notes.isEmpty()) {
+    if (!vendor.details->notes.isEmpty()) {
         auto *card = new CardFrame(CardSurface::tileRadius);
         auto *inner = new QVBoxLayout(card);
         inner->setContentsMargins(16, 16, 16, 16);
-        QLabel *notes = plainLabel(vendor.notes, Fonts::text(13.5), Palette::inkSecondary(), card);
+        QLabel *notes = plainLabel(vendor.details->notes, Fonts::text(13.5), Palette::inkSecondary(), card);
         notes->setWordWrap(true);
         inner->addWidget(notes);
         column->addWidget(section(QStringLiteral("Notes"), card));

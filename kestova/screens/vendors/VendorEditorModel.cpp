@@ -13,13 +13,13 @@ VendorEditorModel::VendorEditorModel(DataStore &store, std::optional<Vendor> exi
 {
     if (m_existing) {
         m_name = m_existing->name;
-        m_internalId = m_existing->internalId;
+        m_internalId = m_existing->details->internalId;
         m_type = m_existing->type;
-        m_email = m_existing->email;
-        m_phone = m_existing->phone;
-        m_address = m_existing->address;
-        m_website = m_existing->website;
-        m_notes = m_existing->notes;
+        m_email = m_existing->details->email;
+        m_phone = m_existing->details->phone;
+        m_address = m_existing->details->address;
+        m_website = m_existing->details->website;
+        m_notes = m_existing->details->notes;
     }
     if (m_internalId.isEmpty())
         m_internalId = Ids::vendorInternalId();
@@ -47,28 +47,29 @@ Vendor VendorEditorModel::record() const
     Vendor v;
     if (m_existing) {
         v.id = m_existing->id;
-        v.originalParsedFields = m_existing->originalParsedFields;
-        v.sourceTxId = m_existing->sourceTxId;
+        v.details->originalParsedFields = m_existing->details->originalParsedFields;
+        v.details->sourceTxId = m_existing->details->sourceTxId;
     }
     const QString name = trimVendorBlanks(m_name);
     v.name = name.isEmpty() ? QStringLiteral("Unknown") : name;
-    v.internalId = trimVendorBlanks(m_internalId);
+    v.details->internalId = trimVendorBlanks(m_internalId);
     v.type = m_type;
-    v.email = trimVendorBlanks(m_email);
-    v.phone = trimVendorBlanks(m_phone);
-    v.address = trimVendorBlanks(m_address);
-    v.website = trimVendorBlanks(m_website);
-    v.notes = trimVendorBlanks(m_notes);
+    v.details->email = trimVendorBlanks(m_email);
+    v.details->phone = trimVendorBlanks(m_phone);
+    v.details->address = trimVendorBlanks(m_address);
+    v.details->website = trimVendorBlanks(m_website);
+    v.details->notes = trimVendorBlanks(m_notes);
     return v;
 }
 
 bool VendorEditorModel::teaches(const Vendor &saved)
 {
-    if (!saved.originalParsedFields || !saved.sourceTxId)
+    if (!saved.details->originalParsedFields || !saved.details->sourceTxId)
         return false;
-    const VendorFieldSnapshot &read = *saved.originalParsedFields;
-    return saved.name != read.name || saved.email != read.email || saved.phone != read.phone ||
-           saved.address != read.address || saved.website != read.website;
+    const VendorFieldSnapshot &read = *saved.details->originalParsedFields;
+    return saved.name != read.name || saved.details->email != read.email ||
+           saved.details->phone != read.phone || saved.details->address != read.address ||
+           saved.details->website != read.website;
 }
 
 bool VendorEditorModel::contactExists(const QString &id) const
@@ -91,8 +92,9 @@ bool VendorEditorModel::save()
         return false;
     }
     if (teaches(v)) {
-        m_store.learnFromVendorEdit(v.id, *v.sourceTxId, *v.originalParsedFields,
-                                    VendorFieldSnapshot{v.name, v.email, v.phone, v.address, v.website});
+        m_store.learnFromVendorEdit(v.id, *v.details->sourceTxId, *v.details->originalParsedFields,
+                                    VendorFieldSnapshot{v.name, v.details->email, v.details->phone,
+                                                        v.details->address, v.details->website});
         // Learning folds cards sharing an address, which may take this one.
         if (!contactExists(v.id)) {
             m_store.showToast(goneMessage, DataStore::ToastKind::failure);

@@ -45,15 +45,15 @@ QHash<QString, int> merchantCounts(const QList<Transaction> &transactions)
 QList<MergeCandidate> mergeCandidates(const Vendor &kept, const QList<Vendor> &vendors,
                                       const QHash<QString, int> &counts)
 {
-    const QString keptAddress = normalAddress(kept.address);
-    const QString keptDigits = phoneDigits(kept.phone);
+    const QString keptAddress = normalAddress(kept.details->address);
+    const QString keptDigits = phoneDigits(kept.details->phone);
     const QString keptName = vendorMatchForm(kept.name);
     QList<MergeCandidate> candidates;
     for (const Vendor &v : vendors) {
         if (v.id == kept.id)
             continue;
-        const bool sameAddress = !keptAddress.isEmpty() && normalAddress(v.address) == keptAddress;
-        const bool samePhone = !keptDigits.isEmpty() && phoneDigits(v.phone) == keptDigits;
+        const bool sameAddress = !keptAddress.isEmpty() && normalAddress(v.details->address) == keptAddress;
+        const bool samePhone = !keptDigits.isEmpty() && phoneDigits(v.details->phone) == keptDigits;
         MergeCandidate c;
         c.vendor = v;
         const QString name = vendorMatchForm(v.name);

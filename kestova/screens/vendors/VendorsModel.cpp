@@ -136,13 +136,13 @@ VendorsModel::Card VendorsModel::cardAt(int row) const
 QString VendorsModel::contactLine(const Vendor &vendor)
 {
     QStringList parts;
-    if (!vendor.email.isEmpty())
-        parts.append(vendor.email);
-    if (!vendor.phone.isEmpty())
-        parts.append(vendor.phone);
+    if (!vendor.details->email.isEmpty())
+        parts.append(vendor.details->email);
+    if (!vendor.details->phone.isEmpty())
+        parts.append(vendor.details->phone);
     if (!parts.isEmpty())
         return parts.join(QStringLiteral(" \u00b7 "));
-    return vendor.address;
+    return vendor.details->address;
 }
 
 QString VendorsModel::countText(int count)

@@ -19,8 +19,8 @@ protected:
     {
         plant([](AppData &d) {
             Vendor pine = vendor("v-1", "Pine Hardware", Type::Contractor);
-            pine.website = QStringLiteral("https://pine.example");
-            pine.notes = QStringLiteral("Ask for Dana at the trade desk.");
+            pine.details->website = QStringLiteral("https://pine.example");
+            pine.details->notes = QStringLiteral("Ask for Dana at the trade desk.");
             d.vendors = {pine, vendor("v-2", "Oak")};
             Transaction foreign = txn("t-4", "Pine", -20, "Tools");
             foreign.currencyCode = QStringLiteral("EUR");

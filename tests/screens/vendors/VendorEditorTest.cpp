@@ -24,12 +24,13 @@ protected:
     static Vendor readCard(const QString &id, const QString &name)
     {
         Vendor v = vendor(id, name);
-        v.internalId = QStringLiteral("V-20000");
-        v.email = QStringLiteral("shop@old.example");
-        v.address = QStringLiteral("1 Main St");
-        v.phone = QStringLiteral("555 0100");
-        v.originalParsedFields = VendorFieldSnapshot{name, v.email, v.phone, v.address, QString()};
-        v.sourceTxId = QStringLiteral("t-1");
+        v.details->internalId = QStringLiteral("V-20000");
+        v.details->email = QStringLiteral("shop@old.example");
+        v.details->address = QStringLiteral("1 Main St");
+        v.details->phone = QStringLiteral("555 0100");
+        v.details->originalParsedFields =
+            VendorFieldSnapshot{name, v.details->email, v.details->phone, v.details->address, QString()};
+        v.details->sourceTxId = QStringLiteral("t-1");
         return v;
     }
     qsizetype corrections() const { return store->data().vendorCorrections.size(); }
@@ -60,10 +61,10 @@ TEST_F(VendorEditorTest, AddingUntouchedMakesAnUnknownVendorWithFreshIds)
     const Vendor &v = store->data().vendors.first();
     EXPECT_EQ(v.name, "Unknown");
     EXPECT_EQ(v.type, Type::Vendor);
-    EXPECT_EQ(v.internalId, model.internalId());
+    EXPECT_EQ(v.details->internalId, model.internalId());
     EXPECT_TRUE(QRegularExpression("^v-[0-9A-F]{8}$").match(v.id).hasMatch()) << v.id.toStdString();
-    EXPECT_TRUE(v.email.isEmpty() && v.phone.isEmpty() && v.address.isEmpty() && v.website.isEmpty() &&
-                v.notes.isEmpty());
+    EXPECT_TRUE(v.details->email.isEmpty() && v.details->phone.isEmpty() && v.details->address.isEmpty() &&
+                v.details->website.isEmpty() && v.details->notes.isEmpty());
     EXPECT_EQ(store->toast(), "Contact added");
     EXPECT_FALSE(store->sheet());
 }
@@ -85,9 +86,9 @@ TEST_F(VendorEditorTest, TrimsBlanksButNotLineBreaksAndKeepsAnEmptyVendorId)
     const Vendor &v = store->data().vendors.first();
     EXPECT_EQ(v.id, "v-1");
     EXPECT_EQ(v.name, "Unknown");
-    EXPECT_EQ(v.internalId, "");
-    EXPECT_EQ(v.email, "a@b.example");
-    EXPECT_EQ(v.notes, "line one\n");
+    EXPECT_EQ(v.details->internalId, "");
+    EXPECT_EQ(v.details->email, "a@b.example");
+    EXPECT_EQ(v.details->notes, "line one\n");
     EXPECT_EQ(v.type, Type::Client);
     EXPECT_EQ(store->toast(), "Contact updated");
 }
@@ -109,12 +110,12 @@ TEST_F(VendorEditorTest, TeachesOnlyWhenAReadFieldDiffersFromWhatWasRead)
              m.setNotes("x");
          },
          false},
-        {"no receipt fields", [](Vendor &v) { v.originalParsedFields.reset(); },
+        {"no receipt fields", [](Vendor &v) { v.details->originalParsedFields.reset(); },
          [](VendorEditorModel &m) { m.setEmail("shop@new.example"); }, false},
-        {"no source transaction", [](Vendor &v) { v.sourceTxId.reset(); },
+        {"no source transaction", [](Vendor &v) { v.details->sourceTxId.reset(); },
          [](VendorEditorModel &m) { m.setEmail("shop@new.example"); }, false},
         // Compared with what was read, not with the card before this edit.
-        {"already differing", [](Vendor &v) { v.website = QStringLiteral("https://shop.example"); },
+        {"already differing", [](Vendor &v) { v.details->website = QStringLiteral("https://shop.example"); },
          [](VendorEditorModel &) {}, true},
     };
     for (const auto &c : cases) {
@@ -136,8 +137,8 @@ TEST_F(VendorEditorTest, ASaveWhoseContactWasMergedAwayKeepsTheSheetAndSaysSo)
 {
     // Learning folds cards sharing an address and phone into the first.
     Vendor first = vendor("v-0", "Shop Downtown");
-    first.address = QStringLiteral("1 Main St");
-    first.phone = QStringLiteral("555 0100");
+    first.details->address = QStringLiteral("1 Main St");
+    first.details->phone = QStringLiteral("555 0100");
     const Vendor card = readCard("v-1", "Shop");
     plant([&](AppData &d) { d.vendors = {first, card}; });
     store->setSheet(AppSheet::vendorEdit(card));

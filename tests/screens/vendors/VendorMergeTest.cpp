@@ -18,8 +18,8 @@ Vendor contact(const QString &id, const QString &name, const QString &address, c
     Vendor v;
     v.id = id;
     v.name = name;
-    v.address = address;
-    v.phone = phone;
+    v.details->address = address;
+    v.details->phone = phone;
     return v;
 }
 

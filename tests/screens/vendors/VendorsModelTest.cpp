@@ -79,10 +79,10 @@ TEST_F(VendorsModelTest, ContactLineTable)
     };
     for (const auto &c : cases) {
         Vendor v = vendor("v", "V");
-        v.email = QString::fromUtf8(c.email);
-        v.phone = QString::fromUtf8(c.phone);
-        v.address = QString::fromUtf8(c.address);
-        v.website = QStringLiteral("https://example.com");
+        v.details->email = QString::fromUtf8(c.email);
+        v.details->phone = QString::fromUtf8(c.phone);
+        v.details->address = QString::fromUtf8(c.address);
+        v.details->website = QStringLiteral("https://example.com");
         EXPECT_EQ(VendorsModel::contactLine(v), QString::fromUtf8(c.line));
     }
 }

@@ -20,14 +20,14 @@ protected:
     {
         plant([](AppData &d) {
             Vendor acme = vendor("v-1", "Acme Hardware Supply");
-            acme.email = QStringLiteral("orders@acme.example");
-            acme.phone = QStringLiteral("(555) 010-2000");
+            acme.details->email = QStringLiteral("orders@acme.example");
+            acme.details->phone = QStringLiteral("(555) 010-2000");
             Vendor beta = vendor("v-2", "Beta Labs", Type::Client);
-            beta.address = QStringLiteral("12 Harbor Road, Portland, OR");
+            beta.details->address = QStringLiteral("12 Harbor Road, Portland, OR");
             Vendor figma = vendor("v-3", "Figma", Type::Subscription);
             Vendor pat = vendor("v-4", "Pat Rivera Carpentry and Renovation Services of Greater Portland",
                                 Type::Contractor);
-            pat.phone = QStringLiteral("555.010.3000");
+            pat.details->phone = QStringLiteral("555.010.3000");
             d.vendors = {acme,
                          beta,
                          figma,
