@@ -10,6 +10,7 @@
 #include "kestova/learning/NelkaGraduation.h"
 #include "kestova/ocr/VisionOCRService.h"
 #include "kestova/services/EncryptedFilePersistence.h"
+#include "kestova/services/FirstFrameGate.h"
 #include "kestova/services/FprintdAuthenticator.h"
 #include "kestova/services/KeyringModule.h"
 #include "kestova/services/LocalAuthService.h"
@@ -27,6 +28,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QSessionManager>
+#include <QTimer>
 #include <QUrl>
 
 #include <utility>
@@ -34,6 +36,9 @@
 namespace kestova {
 
 namespace {
+
+// How long the work that waits for the window's first frame waits at most.
+constexpr int firstFrameGateLimitMs = 2000;
 
 // The authentication service keeps a reference to its secret store; this
 // keeps both alive together.
@@ -62,6 +67,10 @@ MainWindow::MainWindow(DataStore &store, UpdateManager &updater, QWidget *parent
     // Every paint of the application passes here until one of this window
     // has: the first frame is then on its way to the screen.
     qApp->installEventFilter(this);
+    // A window the desktop never lets paint (one that starts hidden, say)
+    // must not keep the keyring and the ledger waiting for good.
+    if (FirstFrameGate::held())
+        QTimer::singleShot(firstFrameGateLimitMs, this, [] { FirstFrameGate::open(); });
     m_root = new RootView(store, this);
     setCentralWidget(m_root);
     WindowPlacement::restore(this, geometryKey, preferredSize, minimumContentSize);
@@ -111,6 +120,7 @@ void MainWindow::finishAfterFirstFrame()
     setWindowIcon(QIcon(QStringLiteral(":/kestova/kestova.svg")));
     m_firstFrameShown = true;
     emit firstFramePainted();
+    FirstFrameGate::open();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

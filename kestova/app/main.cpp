@@ -2,6 +2,7 @@
 #include "kestova/app/SingleInstance.h"
 #include "kestova/app/TerminationSignals.h"
 #include "kestova/app/ViewRegistration.h"
+#include "kestova/services/FirstFrameGate.h"
 #include "kestova/services/ProcessHardening.h"
 
 #include "nelka/PrivateFiles.h"
@@ -95,6 +96,9 @@ int main(int argc, char **argv)
     });
     kestova::KestovaApp::applyLookAndFeel();
     kestova::registerViews();
+    // The keyring, the ledger and the fingerprint reader are asked for once
+    // the window's first frame is painted.
+    kestova::FirstFrameGate::hold();
     kestova::KestovaApp kestova;
     running = &kestova;
     QObject::connect(&instance, &kestova::SingleInstance::activated, &kestova,

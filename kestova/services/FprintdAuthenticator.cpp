@@ -1,6 +1,7 @@
 #include "kestova/services/FprintdAuthenticator.h"
 
 #include "kestova/services/AuthError.h"
+#include "kestova/services/FirstFrameGate.h"
 
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
@@ -96,9 +97,11 @@ FprintdAuthenticator::FprintdAuthenticator(QDBusConnection bus, Clock *clock, Op
         new QDBusServiceWatcher(serviceName, m_bus, QDBusServiceWatcher::WatchForUnregistration, this);
     connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this,
             &FprintdAuthenticator::onServiceUnregistered);
-    // Learn whether a reader is there once the caller has finished setting up.
+    // Learn whether a reader is there once the caller has finished setting up
+    // and the window's first frame is painted.
     QMetaObject::invokeMethod(
-        this, [this] { refreshAvailability(); }, Qt::QueuedConnection);
+        this, [this] { FirstFrameGate::afterFirstFrame(this, [this] { refreshAvailability(); }); },
+        Qt::QueuedConnection);
 }
 
 FprintdAuthenticator::~FprintdAuthenticator() = default;

@@ -5,6 +5,7 @@
 #include "kestova/model/LedgerDate.h"
 #include "kestova/ocr/OCRService.h"
 #include "kestova/services/AuthService.h"
+#include "kestova/services/FirstFrameGate.h"
 #include "kestova/services/PersistenceService.h"
 #include "kestova/services/Preferences.h"
 #include "kestova/store/GraduationLearning.h"
@@ -80,10 +81,12 @@ DataStore::DataStore(std::shared_ptr<PersistenceService> persistence, std::share
 
     startBackgroundLoops();
 
-    // Started from the event loop so the constructor finishes first; a store
-    // destroyed before then never starts it.
+    // Started from the event loop so the constructor finishes first, and not
+    // before the window's first frame is painted; a store destroyed before
+    // then never starts it.
     QMetaObject::invokeMethod(
-        this, [this] { startupLoad(); }, Qt::QueuedConnection);
+        this, [this] { FirstFrameGate::afterFirstFrame(this, [this] { startupLoad(); }); },
+        Qt::QueuedConnection);
 }
 
 DataStore::~DataStore()

@@ -3,7 +3,11 @@
 #include "kestova/app/AppStyle.h"
 #include "kestova/app/InspectorWindows.h"
 #include "kestova/app/RootView.h"
+#include "kestova/app/ViewRegistration.h"
 #include "kestova/app/WindowPlacement.h"
+#include "kestova/screens/signin/LoginModel.h"
+#include "kestova/screens/signin/LoginView.h"
+#include "kestova/services/FirstFrameGate.h"
 #include "kestova/services/PromptCancellation.h"
 
 #include "AppTestSupport.h"
@@ -434,6 +438,44 @@ TEST_F(KestovaAppTest, BeforeSignInTheWindowHoldsTheSignInScreenAloneAndItsIconF
     app->store().setLoggedIn(true);
     EXPECT_NE(window.rootView()->shell(), nullptr);
     EXPECT_EQ(window.findChildren<AppShell *>().size(), 1);
+}
+
+TEST(KestovaAppStart, TheLedgerAndTheKeyringAreAskedForOnceTheFirstFrameIsPainted)
+{
+    QSettings().clear();
+    ManualClock clock;
+    auto secrets = std::make_shared<InMemorySecretStore>();
+    auto auth = std::make_shared<FakeAuth>();
+    // As the program starts: the gate held before anything is built. Opened
+    // whatever happens, so no later test waits behind it.
+    FirstFrameGate::hold();
+    const std::shared_ptr<void> opened(nullptr, [](void *) { FirstFrameGate::open(); });
+    registerViews();
+    auto files = std::make_shared<EncryptedFilePersistence>(secrets, &clock);
+    QFile::remove(files->localLedgerURL());
+    auto app = std::make_unique<KestovaApp>(std::make_unique<DataStore>(
+        std::make_shared<FileLedgerPersistence>(files), auth, std::make_shared<FakeOCR>(), nullptr, &clock));
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(app->store().loadResolved());
+
+    MainWindow &window = app->mainWindow();
+    window.show();
+    ASSERT_NE(window.rootView()->loginView(), nullptr);
+    auto *loginView = qobject_cast<LoginView *>(window.rootView()->loginView());
+    ASSERT_NE(loginView, nullptr);
+    const LoginModel &login = loginView->model();
+    // Shown, not painted: the card is looking, and nothing has been asked.
+    EXPECT_FALSE(login.accountKnown());
+    EXPECT_FALSE(login.lookingForAccount());
+    EXPECT_FALSE(app->store().loadResolved());
+
+    ASSERT_TRUE(spinUntil([&] { return window.firstFrameShown(); }));
+    EXPECT_FALSE(FirstFrameGate::held());
+    ASSERT_TRUE(spinUntil([&] { return login.accountKnown() && app->store().loadResolved(); }));
+    app.reset();
+    PromptCancellation::reset();
+    QSettings().clear();
 }
 
 TEST(AppStyle, TheExtensionButtonsDrawTheStylesOwnIconsWhenFirstDrawn)

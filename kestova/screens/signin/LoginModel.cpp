@@ -7,6 +7,7 @@
 #include "kestova/services/BiometricAuthenticator.h"
 #include "kestova/services/BoundedFile.h"
 #include "kestova/services/EncryptedFilePersistence.h"
+#include "kestova/services/FirstFrameGate.h"
 #include "kestova/services/LocalAuthService.h"
 #include "kestova/services/PersistenceService.h"
 #include "kestova/store/DataStore.h"
@@ -171,7 +172,10 @@ LoginModel::BrandHeader LoginModel::brandHeader() const
 void LoginModel::appear()
 {
     readBiometrics();
-    lookForAccount();
+    // Until the keyring answers the card says it is looking, so the look can
+    // wait for the window's first frame: the keyring's library loads and its
+    // thread runs after it.
+    FirstFrameGate::afterFirstFrame(this, [this] { lookForAccount(); });
     emit changed();
 }
 
