@@ -8,8 +8,10 @@
 #include <QJsonObject>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
+#include <type_traits>
 
 namespace kestova {
 
@@ -44,9 +46,95 @@ Refusal outOfRange(const QJsonValue &value, const QString &path)
     return std::nullopt;
 }
 
+// Whether a stored number is finite and in range.
+bool plainNumber(double value)
+{
+    return std::isfinite(value) && std::abs(value) <= maxStoredMagnitude;
+}
+bool plainNumber(const std::optional<double> &value)
+{
+    return !value || plainNumber(*value);
+}
+bool plainNumber(const SharedOptional<double> &value)
+{
+    return !value || plainNumber(*value);
+}
+bool plainNumbers(const QList<TaxLine> &lines)
+{
+    return std::all_of(lines.cbegin(), lines.cend(),
+                       [](const TaxLine &l) { return plainNumber(l.ratePercent) && plainNumber(l.amount); });
+}
+
+// Whether every number of a transaction is finite and in range, read from
+// its fields rather than from a tree made of it: a merge moving thousands
+// of transactions checks each one. Whatever this passes the tree passes.
+bool plainNumbers(const Transaction &t)
+{
+    const SharedOptional<double> Transaction::*optionals[] = {
+        &Transaction::subtotal,
+        &Transaction::taxAmount,
+        &Transaction::cityTax,
+        &Transaction::stateTax,
+        &Transaction::federalTax,
+        &Transaction::discount,
+        &Transaction::tip,
+        &Transaction::tender,
+        &Transaction::change,
+        &Transaction::originalAmount,
+        &Transaction::conversionRate,
+    };
+    if (!plainNumber(t.amount))
+        return false;
+    for (const auto field : optionals) {
+        if (!plainNumber(t.*field))
+            return false;
+    }
+    for (const PaymentTender &p : t.payments) {
+        if (!plainNumber(p.amount))
+            return false;
+    }
+    for (const TransactionLineItem &item : t.lineItems) {
+        if (!plainNumber(item.quantity) || !plainNumber(item.unitPrice) || !plainNumber(item.amount))
+            return false;
+    }
+    if (!plainNumbers(t.taxBreakdown))
+        return false;
+    if (t.originalParsedFields) {
+        const ParsedFieldSnapshot &p = *t.originalParsedFields;
+        for (const auto &value : {p.amount, p.subtotal, p.taxAmount, p.cityTax, p.stateTax, p.federalTax}) {
+            if (!plainNumber(value))
+                return false;
+        }
+        if (p.taxBreakdown && !plainNumbers(*p.taxBreakdown))
+            return false;
+    }
+    if (t.rawOCRTokens) {
+        for (const OCRToken &token : *t.rawOCRTokens) {
+            if (!plainNumber(token.value) || !plainNumber(double(token.lineID)))
+                return false;
+            if (token.box && !(plainNumber(token.box->x) && plainNumber(token.box->y) &&
+                               plainNumber(token.box->w) && plainNumber(token.box->h)))
+                return false;
+        }
+    }
+    if (t.parsedConfidence) {
+        for (const double value : *t.parsedConfidence) {
+            if (!plainNumber(value))
+                return false;
+        }
+    }
+    return true;
+}
+
 // Every number of the record is finite and in range.
 template <class R> Refusal checkNumbers(const R &record, const QString &path)
 {
+    // A transaction whose numbers are all plain needs no tree; one that is
+    // not is refused in the tree's words, which name the number's place.
+    if constexpr (std::is_same_v<R, Transaction>) {
+        if (plainNumbers(record))
+            return std::nullopt;
+    }
     QJsonObject object;
     try {
         object = JsonWriter::toObject(record);
@@ -286,9 +374,11 @@ LedgerParts changedLedgerParts(const AppData &before, const AppData &after)
 
 std::optional<QString> validateTransactionWrite(const Transaction &txn, qsizetype index, bool idTaken)
 {
-    const QString path = QStringLiteral("txns[") + QString::number(index) + QLatin1Char(']');
-    if (Refusal r = checkNumbers(txn, path))
-        return r;
+    if (!plainNumbers(txn)) {
+        if (Refusal r =
+                checkNumbers(txn, QStringLiteral("txns[") + QString::number(index) + QLatin1Char(']')))
+            return r;
+    }
     if (!txn.id.isEmpty() && idTaken)
         return QStringLiteral("\u201C") + txn.id + QStringLiteral("\u201D is used twice in txns");
     return std::nullopt;

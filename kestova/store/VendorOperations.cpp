@@ -510,14 +510,39 @@ int DataStore::mergeVendors(const QString &keptId, const QSet<QString> &tickedId
             return alias.size() == merchant.size() && alias.compare(merchant, Qt::CaseInsensitive) == 0;
         });
     };
+    // A plain ASCII row names a counted name only when it is one of them
+    // ignoring case: compared so, rather than made into a form per row.
+    QStringList asciiCounted;
+    for (auto form = countedBy.cbegin(); form != countedBy.cend(); ++form) {
+        if (isPlainAscii(form.key()))
+            asciiCounted.append(form.key());
+    }
+    const auto mayBeCounted = [&](const QString &merchant) {
+        if (countedBy.isEmpty())
+            return false;
+        if (!isPlainAscii(merchant))
+            return true;
+        return std::any_of(asciiCounted.cbegin(), asciiCounted.cend(), [&](const QString &form) {
+            return form.size() == merchant.size() && form.compare(merchant, Qt::CaseInsensitive) == 0;
+        });
+    };
+    // The rows whose merchant changes, found without writing any: writing
+    // every row of the queue would copy it and then compare it whole.
+    QList<std::pair<qsizetype, QString>> rowMoves;
+    const QList<ImportRecord> &queueRows = m_data.imports;
+    for (qsizetype i = 0; i < queueRows.size(); ++i) {
+        const QString &merchant = queueRows.at(i).merchant;
+        std::optional<QString> to;
+        if (isAlias(merchant))
+            to = newName;
+        else if (mayBeCounted(merchant))
+            to = movedName(merchant);
+        if (to && *to != merchant)
+            rowMoves.append({i, *to});
+    }
     const bool written = writeInPlace(std::move(writes), [&](AppData &data) {
-        for (qsizetype i = 0; i < data.imports.size(); ++i) {
-            const QString &merchant = data.imports.at(i).merchant;
-            if (isAlias(merchant))
-                data.imports[i].merchant = newName;
-            else if (!countedBy.isEmpty())
-                data.imports[i].merchant = movedName(merchant).value_or(merchant);
-        }
+        for (const auto &[i, merchant] : std::as_const(rowMoves))
+            data.imports[i].merchant = merchant;
         data.vendors[keptAt] = kept;
         for (auto at = mergedAt.crbegin(); at != mergedAt.crend(); ++at)
             data.vendors.removeAt(*at);

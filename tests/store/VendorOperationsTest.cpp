@@ -461,6 +461,46 @@ TEST_F(VendorStoreTest, MergeFoldsTickedCardsAndMovesTheirTransactions)
     EXPECT_EQ(s.data().vendors.size(), 2);
 }
 
+// A queue row follows its name as the transactions carrying it do: the
+// folded card's name and its branches, in any case and in letters beyond
+// plain ASCII, move; rows of other names stay as they are.
+TEST_F(VendorStoreTest, MergeMovesTheQueueRowsOfTheNamesItMoves)
+{
+    DataStore &s = loaded();
+    plant({card("v-1", "Acme Hardware"), card("v-2", "Acme HW"), card("v-3", "Bolt")},
+          {merchantTxn("t-1", "Acme HW #2"), merchantTxn("t-2", "Acme HW Café"),
+           merchantTxn("t-3", "Acme HW"), merchantTxn("t-4", "Bolt"), merchantTxn("t-5", "Acme HWX")});
+    const char *rowNames[] = {"Acme HW #2", "acme hw #2", "Acme HW Café", "ACME HW", "Bolt",
+                              "Acme HWX",   "Ac"};
+    DataStoreTestAccess::mutate(s, [&](AppData &data) {
+        data.imports.clear();
+        for (const char *name : rowNames) {
+            ImportRecord row;
+            row.id = u8("r-") + QString::number(data.imports.size());
+            row.merchant = u8(name);
+            data.imports.append(row);
+        }
+    });
+    const AppData before = s.data();
+
+    ASSERT_EQ(s.mergeVendors(u8("v-1"), {u8("v-2")}, QString()), 1);
+    const AppData &after = s.data();
+    // A row spelt as a transaction is ends with the transaction's name.
+    for (qsizetype r = 0; r < before.imports.size(); ++r) {
+        const QString &name = before.imports.at(r).merchant;
+        for (qsizetype t = 0; t < before.txns.size(); ++t) {
+            if (before.txns.at(t).merchant == name) {
+                EXPECT_EQ(after.imports.at(r).merchant, after.txns.at(t).merchant) << name.toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(after.imports.at(1).merchant, u8("Acme Hardware #2")) << "a branch keeps its number";
+    EXPECT_EQ(after.imports.at(3).merchant, u8("Acme Hardware"));
+    EXPECT_EQ(after.imports.at(4).merchant, u8("Bolt"));
+    EXPECT_EQ(after.imports.at(6).merchant, u8("Ac"));
+    EXPECT_EQ(after.txns.at(0).merchant, u8("Acme Hardware #2"));
+}
+
 TEST_F(VendorStoreTest, MergeWithNothingTickedRenames)
 {
     DataStore &s = loaded();
