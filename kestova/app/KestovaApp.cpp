@@ -227,13 +227,17 @@ void KestovaApp::applicationStateChanged(Qt::ApplicationState state)
         m_store->pullFromCloudIfEnabled();
         if (!m_store->loadResolved()) {
             // Queued so the activation finishes first; the store checks again
-            // before it reads.
+            // before it reads. Never before the window's first frame: the
+            // start-up load waits for it, and a retry must not read ahead of
+            // it (that load notes the sync folder before anything is read).
             QPointer<DataStore> store(m_store.get());
             QMetaObject::invokeMethod(
                 m_store.get(),
                 [store] {
-                    if (store && !store->loadResolved())
-                        store->retryLoadIfUnresolved();
+                    FirstFrameGate::afterFirstFrame(store, [store] {
+                        if (store && !store->loadResolved())
+                            store->retryLoadIfUnresolved();
+                    });
                 },
                 Qt::QueuedConnection);
         }

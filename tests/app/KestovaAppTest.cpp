@@ -446,17 +446,27 @@ TEST(KestovaAppStart, TheLedgerAndTheKeyringAreAskedForOnceTheFirstFrameIsPainte
     ManualClock clock;
     auto secrets = std::make_shared<InMemorySecretStore>();
     auto auth = std::make_shared<FakeAuth>();
+    {
+        // A ledger on disk from an earlier session.
+        const std::unique_ptr<DataStore> earlier = ledgerStore(secrets, clock, auth);
+        editWithoutSaving(*earlier, QStringLiteral("On disk"));
+        KestovaApp::flushAndWait(*earlier);
+    }
     // As the program starts: the gate held before anything is built. Opened
     // whatever happens, so no later test waits behind it.
     FirstFrameGate::hold();
     const std::shared_ptr<void> opened(nullptr, [](void *) { FirstFrameGate::open(); });
     registerViews();
     auto files = std::make_shared<EncryptedFilePersistence>(secrets, &clock);
-    QFile::remove(files->localLedgerURL());
     auto app = std::make_unique<KestovaApp>(std::make_unique<DataStore>(
         std::make_shared<FileLedgerPersistence>(files), auth, std::make_shared<FakeOCR>(), nullptr, &clock));
+    // Becoming active retries an unresolved load, but not ahead of the
+    // start-up load either.
+    app->applicationStateChanged(Qt::ApplicationInactive);
+    app->applicationStateChanged(Qt::ApplicationActive);
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
+    EXPECT_FALSE(DataStoreTestAccess::readingLedger(app->store()));
     EXPECT_FALSE(app->store().loadResolved());
 
     MainWindow &window = app->mainWindow();
@@ -473,6 +483,8 @@ TEST(KestovaAppStart, TheLedgerAndTheKeyringAreAskedForOnceTheFirstFrameIsPainte
     ASSERT_TRUE(spinUntil([&] { return window.firstFrameShown(); }));
     EXPECT_FALSE(FirstFrameGate::held());
     ASSERT_TRUE(spinUntil([&] { return login.accountKnown() && app->store().loadResolved(); }));
+    ASSERT_EQ(app->store().data().txns.size(), 1);
+    EXPECT_EQ(app->store().data().txns.constFirst().merchant, QStringLiteral("On disk"));
     app.reset();
     PromptCancellation::reset();
     QSettings().clear();

@@ -29,6 +29,8 @@ public:
     // Whether the store holds its transaction index built (rather than to be
     // built at its next use).
     static bool transactionIndexBuilt(const DataStore &store) { return store.m_txnIndex.isBuilt(); }
+    // A read of the ledger is under way (the start-up load or a retry).
+    static bool readingLedger(const DataStore &store) { return store.m_loadInFlight; }
     // One change written in place: transactions put over the given places
     // (or one put first, at place -1) and queue rows put over theirs.
     static bool writeInPlace(DataStore &store, const QList<std::pair<qsizetype, Transaction>> &txns,
