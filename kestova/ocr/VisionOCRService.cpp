@@ -631,10 +631,13 @@ QCoro::Task<QString> VisionOCRService::recognizeText(QImage image, QString regio
     race->decided.start();
     QFuture<void> decided = race->decided.future();
     Clock::Handle timer = Clock::shared().after(recognitionTimeout, nullptr, [race] {
+        // Settled before the engine is told to stop: an engine that stops at
+        // once would otherwise settle first, and the time-out would be
+        // reported as a failed recognition.
+        race->settle(Race::TimedOut);
         race->cancel.store(true);
         // An engine may be blocked waiting on the flag rather than polling it.
         race->cancel.notify_all();
-        race->settle(Race::TimedOut);
     });
     // Fire and forget: the race, not the worker's end, decides when we go on.
     QThreadPool::globalInstance()->start(
