@@ -8,6 +8,8 @@
 #include <QDBusServiceWatcher>
 #include <QMetaObject>
 
+#include <utility>
+
 #include <qcoro/qcorodbuspendingcall.h>
 
 namespace kestova {
@@ -88,20 +90,36 @@ BiometricAuthenticator::Availability availabilityOf(const QDBusMessage &reply)
 
 } // namespace
 
-FprintdAuthenticator::FprintdAuthenticator(QDBusConnection bus, Clock *clock, Options options,
-                                           QObject *parent)
-    : BiometricAuthenticator(parent), m_bus(std::move(bus)), m_clock(clock ? clock : &Clock::shared()),
-      m_options(options)
+FprintdAuthenticator::FprintdAuthenticator(Clock *clock, Options options, QObject *parent)
+    : BiometricAuthenticator(parent), m_clock(clock ? clock : &Clock::shared()), m_options(options)
 {
-    auto *watcher =
-        new QDBusServiceWatcher(serviceName, m_bus, QDBusServiceWatcher::WatchForUnregistration, this);
-    connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this,
-            &FprintdAuthenticator::onServiceUnregistered);
     // Learn whether a reader is there once the caller has finished setting up
-    // and the window's first frame is painted.
+    // and the window's first frame is painted: connecting to the bus starts
+    // a thread and talks to the bus daemon, neither of which that frame needs.
     QMetaObject::invokeMethod(
         this, [this] { FirstFrameGate::afterFirstFrame(this, [this] { refreshAvailability(); }); },
         Qt::QueuedConnection);
+}
+
+FprintdAuthenticator::FprintdAuthenticator(QDBusConnection bus, Clock *clock, Options options,
+                                           QObject *parent)
+    : FprintdAuthenticator(clock, options, parent)
+{
+    m_bus = std::move(bus);
+    this->bus();
+}
+
+QDBusConnection &FprintdAuthenticator::bus()
+{
+    if (!m_bus)
+        m_bus = QDBusConnection::systemBus();
+    if (!std::exchange(m_watching, true)) {
+        auto *watcher =
+            new QDBusServiceWatcher(serviceName, *m_bus, QDBusServiceWatcher::WatchForUnregistration, this);
+        connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this,
+                &FprintdAuthenticator::onServiceUnregistered);
+    }
+    return *m_bus;
 }
 
 FprintdAuthenticator::~FprintdAuthenticator() = default;
@@ -111,7 +129,7 @@ QCoro::Task<QDBusMessage> FprintdAuthenticator::call(QString path, QString inter
 {
     QDBusMessage message = QDBusMessage::createMethodCall(serviceName, path, interface, method);
     message.setArguments(args);
-    const QDBusPendingCall pending = m_bus.asyncCall(message, m_options.callTimeoutMs);
+    const QDBusPendingCall pending = bus().asyncCall(message, m_options.callTimeoutMs);
     co_return co_await pending;
 }
 
@@ -126,7 +144,7 @@ void FprintdAuthenticator::setAvailability(Availability availability)
 QCoro::Task<FprintdAuthenticator::Reader> FprintdAuthenticator::findReader()
 {
     Reader reader;
-    if (!m_bus.isConnected())
+    if (!bus().isConnected())
         co_return reader;
     const QDBusMessage device =
         co_await call(managerPath, managerInterface, mGetDefaultDevice, QVariantList());
@@ -177,10 +195,10 @@ void FprintdAuthenticator::onServiceUnregistered()
 void FprintdAuthenticator::followStatus(const QString &devicePath, bool follow)
 {
     if (follow)
-        m_bus.connect(serviceName, devicePath, deviceInterface, mVerifyStatus, this,
+        bus().connect(serviceName, devicePath, deviceInterface, mVerifyStatus, this,
                       SLOT(onVerifyStatus(QString, bool)));
     else
-        m_bus.disconnect(serviceName, devicePath, deviceInterface, mVerifyStatus, this,
+        bus().disconnect(serviceName, devicePath, deviceInterface, mVerifyStatus, this,
                          SLOT(onVerifyStatus(QString, bool)));
 }
 

@@ -45,9 +45,13 @@ public:
     static inline const QString inProgressText =
         QStringLiteral("A fingerprint check is already in progress.");
 
-    // `clock` defaults to Clock::shared().
-    explicit FprintdAuthenticator(QDBusConnection bus = QDBusConnection::systemBus(), Clock *clock = nullptr,
-                                  Options options = {}, QObject *parent = nullptr);
+    // On the system bus, connected when the reader is first asked for (after
+    // the window's first frame), not while the program starts. `clock`
+    // defaults to Clock::shared().
+    explicit FprintdAuthenticator(Clock *clock = nullptr, Options options = {}, QObject *parent = nullptr);
+    // On `bus`, from now on.
+    explicit FprintdAuthenticator(QDBusConnection bus, Clock *clock = nullptr, Options options = {},
+                                  QObject *parent = nullptr);
     ~FprintdAuthenticator() override;
 
     Availability availability() const override { return m_availability; }
@@ -93,7 +97,11 @@ private:
     void setAvailability(Availability availability);
     NextEvent nextEvent() { return NextEvent{this}; }
 
-    QDBusConnection m_bus;
+    // The bus, connected on first use, with the watch for the daemon's end.
+    QDBusConnection &bus();
+
+    std::optional<QDBusConnection> m_bus;
+    bool m_watching = false;
     Clock *m_clock;
     Options m_options;
     Availability m_availability = Availability::NotAvailable;
