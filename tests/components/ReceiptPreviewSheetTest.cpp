@@ -96,6 +96,7 @@ TEST(ReceiptPreviewSheetTest, PreviewsPdfImageAndHeicAndSaysWhatItCannotShow)
     EXPECT_EQ(view.pageCount(), 1);
     // Pages are drawn when the view gets to them.
     EXPECT_TRUE(spinUntil([&] { return showsInk(view); }, 30000)) << "the PDF page shows blank";
+    writeReviewScreenshot(&sheet, QStringLiteral("receipt-preview-pdf"));
 
     struct Case {
         QString path;
