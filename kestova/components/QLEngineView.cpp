@@ -1,7 +1,9 @@
 #include "kestova/components/QLEngineView.h"
 
+#include "kestova/components/PdfPagesView.h"
 #include "kestova/ocr/VisionOCRService.h"
 #include "kestova/services/BoundedFile.h"
+#include "kestova/services/ModuleLoader.h"
 
 #include "kestova/ui/theme/Fonts.h"
 #include "kestova/ui/theme/Palette.h"
@@ -10,8 +12,6 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QPainter>
-#include <QPdfDocument>
-#include <QPdfView>
 #include <QVBoxLayout>
 
 namespace kestova {
@@ -20,13 +20,6 @@ QLEngineView::QLEngineView(const QString &path, QWidget *parent) : QWidget(paren
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_document = new QPdfDocument(this);
-    m_pdfView = new QPdfView(this);
-    m_pdfView->setDocument(m_document);
-    m_pdfView->setPageMode(QPdfView::PageMode::MultiPage);
-    m_pdfView->setZoomMode(QPdfView::ZoomMode::FitToWidth);
-    m_pdfView->setFrameShape(QFrame::NoFrame);
-    layout->addWidget(m_pdfView);
     m_note = new QLabel(this);
     m_note->setAlignment(Qt::AlignCenter);
     m_note->setWordWrap(true);
@@ -40,12 +33,38 @@ QLEngineView::QLEngineView(const QString &path, QWidget *parent) : QWidget(paren
 
 QLEngineView::~QLEngineView() = default;
 
+QString QLEngineView::pdfUnavailable(const QString &why)
+{
+    return QStringLiteral("This PDF can't be previewed: %1.").arg(why);
+}
+
+bool QLEngineView::makePdfView()
+{
+    if (m_pdf)
+        return true;
+    if (!m_pdfMissing.isEmpty())
+        return false;
+    const auto make =
+        ModuleLoader::resolveAs<MakePdfPagesView>(QLatin1String(pdfModuleName), makePdfPagesViewSymbol);
+    if (!make) {
+        m_pdfMissing = make.error;
+        qWarning("%s", qPrintable(pdfUnavailable(m_pdfMissing)));
+        return false;
+    }
+    m_pdf = make.function(this);
+    // Above the note, where the pages were always shown.
+    static_cast<QVBoxLayout *>(layout())->insertWidget(0, m_pdf->widget());
+    return true;
+}
+
 void QLEngineView::setPath(const QString &path)
 {
     m_path = path;
     m_kind = Kind::none;
     m_image = QImage();
-    m_document->close();
+    m_pageCount = 0;
+    if (m_pdf)
+        m_pdf->close();
 
     const QFileInfo info(path);
     QString note = cannotPreview;
@@ -58,7 +77,9 @@ void QLEngineView::setPath(const QString &path)
         // pipes, devices and files over the receipt size cap.
         const BoundedFile::Result file = BoundedFile::check(path, BoundedFile::Kind::Receipt);
         if (file.ok() && file.type == BoundedFile::Type::Pdf) {
-            if (m_document->load(path) == QPdfDocument::Error::None && m_document->pageCount() > 0)
+            if (!makePdfView())
+                note = pdfUnavailable(m_pdfMissing);
+            else if ((m_pageCount = m_pdf->load(path)) > 0)
                 m_kind = Kind::pdf;
         } else if (file.ok() && file.type == BoundedFile::Type::Heic) {
             if (std::optional<QImage> decoded = VisionOCRService::decodeImage(path)) {
@@ -79,7 +100,8 @@ void QLEngineView::setPath(const QString &path)
         if (!m_image.isNull())
             m_kind = Kind::image;
     }
-    m_pdfView->setVisible(m_kind == Kind::pdf);
+    if (m_pdf)
+        m_pdf->widget()->setVisible(m_kind == Kind::pdf);
     m_note->setVisible(m_kind == Kind::none);
     m_note->setText(m_kind == Kind::none ? note : QString());
     update();

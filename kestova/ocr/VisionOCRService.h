@@ -17,8 +17,6 @@
 #include <optional>
 #include <utility>
 
-class QPdfDocument;
-
 namespace kestova {
 
 class AsyncSemaphore;
@@ -115,10 +113,6 @@ public:
     // Throws what the guarded recognition throws; an undecodable file gives
     // the empty text.
     QCoro::Task<QString> recognizeImage(QUrl fileUrl, QString region, PageProgress progress = {});
-    // The page's media box at twice its point size on white, drawn smaller
-    // when that would pass maxRenderPixels; none for a page that is missing
-    // or degenerate.
-    static std::optional<QImage> renderPage(QPdfDocument &document, int page);
     // The first image of a file as stored (orientation metadata not applied);
     // none when the file cannot be decoded or claims more than
     // maxImagePixels. PNG, JPG and anything Qt reads, plus HEIC/HEIF.
@@ -136,15 +130,6 @@ public:
     // Files are decoded and text recognised in the reader program alone.
     static inline const QString readerMissingReason =
         QStringLiteral("recognition is unavailable: the reader program kestova-reader is not installed");
-
-    // The steps the reader process runs for the PDF path (see ReaderWorker).
-    struct PdfTextLayer {
-        bool opened = false;
-        int pageCount = 0;
-        QString text; // trimmed; empty when the pages carry no text
-    };
-    static PdfTextLayer readTextLayer(const QString &path);
-    static std::optional<QImage> renderPage(const QString &path, int page);
 
     // --- guarded recognition of one image -----------------------------------
     // Takes the permit and races the recognition against the timeout on the

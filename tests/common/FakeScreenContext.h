@@ -59,6 +59,7 @@ public:
             printer.setPageSize(*printPageSize);
         done(&printer);
     }
+    QString printUnavailableReason() override { return printUnavailable; }
     Clock &clock() override { return manualClock; }
     // A fake camera the test drives through lastCamera.
     std::unique_ptr<CameraSource> openCamera(bool preferFrontCamera) override
@@ -77,6 +78,8 @@ public:
     std::optional<QString> printToPdf;
     // The paper picked in the print panel; the printer's default otherwise.
     std::optional<QPageSize> printPageSize;
+    // Why there is no print panel; empty: there is one.
+    QString printUnavailable;
     bool urlsOpen = true;
     bool cameraPresent = true;
 

@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QPainter>
-#include <QPdfDocument>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QSignalSpy>
@@ -94,9 +93,10 @@ TEST(ReceiptPreviewSheetTest, PreviewsPdfImageAndHeicAndSaysWhatItCannotShow)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
     QLEngineView &view = *sheet.preview();
     EXPECT_EQ(view.kind(), QLEngineView::Kind::pdf);
-    EXPECT_EQ(view.document()->pageCount(), 1);
+    EXPECT_EQ(view.pageCount(), 1);
     // Pages are drawn when the view gets to them.
     EXPECT_TRUE(spinUntil([&] { return showsInk(view); }, 30000)) << "the PDF page shows blank";
+    writeReviewScreenshot(&sheet, QStringLiteral("receipt-preview-pdf"));
 
     struct Case {
         QString path;
@@ -126,6 +126,35 @@ TEST(ReceiptPreviewSheetTest, PreviewsPdfImageAndHeicAndSaysWhatItCannotShow)
             EXPECT_TRUE(showsInk(view)) << c.path.toStdString();
         }
     }
+}
+
+// Without the PDF module a PDF says why it is not shown, and images still
+// show.
+TEST(ReceiptPreviewSheetTest, WithoutThePdfModuleAPdfSaysWhy)
+{
+    QTemporaryDir dir;
+    QTemporaryDir noModules;
+    const QString pdf = dir.filePath(QStringLiteral("receipt.pdf"));
+    const QString png = dir.filePath(QStringLiteral("receipt.png"));
+    ASSERT_TRUE(writePdf(pdf));
+    ASSERT_TRUE(paintedReceipt().save(png));
+    ScopedEnvironment nowhere("KESTOVA_MODULE_DIR", noModules.path().toUtf8());
+
+    ReceiptPreviewSheet sheet(pdf);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    QLEngineView &view = *sheet.preview();
+    EXPECT_EQ(view.kind(), QLEngineView::Kind::none);
+    EXPECT_EQ(view.pageCount(), 0);
+    auto *note = view.findChild<QLabel *>();
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->isVisibleTo(&view));
+    EXPECT_EQ(note->text(), QStringLiteral("This PDF can't be previewed: kestova-pdf.so is not installed."));
+    writeReviewScreenshot(&sheet, QStringLiteral("receipt-preview-without-pdf-module"));
+
+    view.setPath(png);
+    EXPECT_EQ(view.kind(), QLEngineView::Kind::image);
+    EXPECT_FALSE(note->isVisibleTo(&view));
 }
 
 TEST(ReceiptPreviewSheetTest, HeaderNamesTheFileAndClosesOnEscapeOrButton)

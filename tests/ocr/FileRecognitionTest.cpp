@@ -2,6 +2,7 @@
 // come back empty without harm.
 #include "kestova/import/ReceiptReader.h"
 #include "kestova/ocr/VisionOCRService.h"
+#include "kestova/ocr/engine/PdfPages.h"
 #include "kestova/ocr/engine/TesseractRecognizer.h"
 #include "kestova/reading/QuickParse.h"
 #include "kestova/services/AsyncSemaphore.h"
@@ -167,7 +168,7 @@ TEST_F(FileRecognition, ScannedPdfPageIsRenderedAndRead)
     ASSERT_TRUE(writeImagePdf(path("scan.pdf"), {*receipt}));
     QPdfDocument doc;
     ASSERT_EQ(doc.load(path("scan.pdf")), QPdfDocument::Error::None);
-    const auto page = VisionOCRService::renderPage(doc, 0);
+    const auto page = PdfPages::renderPage(doc, 0);
     ASSERT_TRUE(page.has_value());
     EXPECT_EQ(page->size(), receipt->size());
     EXPECT_EQ(page->pixelColor(1, 1), QColor(Qt::white));
@@ -294,11 +295,11 @@ TEST_F(FileRecognition, FilesAreReadByTheirContentAndHugePagesAreDrawnSmaller)
                                 "trailer<</Root 1 0 R>>\n%%EOF\n";
     QPdfDocument document;
     ASSERT_EQ(document.load(writeBytes("huge-page.pdf", hugePage)), QPdfDocument::Error::None);
-    const std::optional<QImage> drawn = VisionOCRService::renderPage(document, 0);
+    const std::optional<QImage> drawn = PdfPages::renderPage(document, 0);
     ASSERT_TRUE(drawn.has_value());
     EXPECT_LE(qint64(drawn->width()) * drawn->height(), VisionOCRService::maxRenderPixels);
     EXPECT_NEAR(double(drawn->width()) / drawn->height(), 2.0, 0.01);
-    EXPECT_FALSE(VisionOCRService::renderPage(document, 1).has_value());
+    EXPECT_FALSE(PdfPages::renderPage(document, 1).has_value());
 }
 
 TEST(TesseractCancel, EngineStopsWhenTheFlagTurns)

@@ -1,12 +1,18 @@
 #include "kestova/services/ModuleLoader.h"
 #include "kestova/components/CameraDevice.h"
+#include "kestova/components/PdfPagesView.h"
+#include "kestova/screens/common/PrintPanel.h"
+#include "kestova/screens/common/ScreenContext.h"
 #include "kestova/services/KeyringModule.h"
 #include "kestova/services/PromptCancellation.h"
 
 #include "common/TestSupport.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QFile>
+#include <QPagedPaintDevice>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -41,6 +47,8 @@ TEST(ModuleLoader, FindsTheModulesFunctionOrSaysWhyNot)
     const LoaderCase cases[] = {
         {"camera", openCameraDeviceSymbol, ""},
         {"keyring", openKeyringSymbol, ""},
+        {"pdf", makePdfPagesViewSymbol, ""},
+        {"print", makePrintPanelSymbol, ""},
         {"camera", "kestova_no_such_entry", "kestova-camera.so has no kestova_no_such_entry"},
         {"absent", "kestova_open_absent", "kestova-absent.so is not installed"},
     };
@@ -95,6 +103,51 @@ TEST(ModuleLoader, TheCameraModuleOpensADevice)
     EXPECT_FALSE(device->isReadyForCapture());
     EXPECT_FALSE(device->capture());
     EXPECT_EQ(device->createPreview(nullptr), nullptr);
+}
+
+// The print panel the way the application opens it: from the print module,
+// over a printer the panel's answer hands on; without the module, printing
+// says why and a request answers at once as cancelled.
+TEST(ModuleLoader, ThePrintPanelComesFromThePrintModule)
+{
+    ScreenContext &system = ScreenContext::system();
+    EXPECT_EQ(system.printUnavailableReason(), QString());
+    QWidget parent;
+    int answers = 0;
+    QPagedPaintDevice *chosen = reinterpret_cast<QPagedPaintDevice *>(&answers);
+    system.choosePrinter(&parent, QStringLiteral("Print Test"), [&](QPagedPaintDevice *printer) {
+        ++answers;
+        chosen = printer;
+    });
+    QDialog *panel = parent.findChild<QDialog *>();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->windowTitle(), QStringLiteral("Print Test"));
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(answers, 0);
+    panel->reject();
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(chosen, nullptr);
+
+    // The printer the module makes is a high-resolution one and goes with
+    // its panel.
+    const auto make =
+        ModuleLoader::resolveAs<MakePrintPanel>(QLatin1String(printModuleName), makePrintPanelSymbol);
+    ASSERT_TRUE(make) << make.error.toStdString();
+    QPagedPaintDevice *printer = nullptr;
+    std::unique_ptr<QDialog> made(make.function(nullptr, &printer));
+    ASSERT_TRUE(made);
+    ASSERT_TRUE(printer);
+    EXPECT_GE(printer->logicalDpiY(), 300);
+
+    QTemporaryDir empty;
+    test::ScopedEnvironment nowhere("KESTOVA_MODULE_DIR", empty.path().toUtf8());
+    EXPECT_EQ(system.printUnavailableReason(), QStringLiteral("kestova-print.so is not installed"));
+    system.choosePrinter(&parent, QStringLiteral("Print Test"), [&](QPagedPaintDevice *p) {
+        ++answers;
+        chosen = p;
+    });
+    EXPECT_EQ(answers, 2);
+    EXPECT_EQ(chosen, nullptr);
 }
 
 // Without its module the keyring is unavailable, never "no such item": a

@@ -1,5 +1,6 @@
 #include "kestova/ocr/engine/ReaderWorker.h"
 
+#include "kestova/ocr/engine/PdfPages.h"
 #include "kestova/ocr/engine/TesseractRecognizer.h"
 
 #include "nelka/VisionTextSource.h"
@@ -193,7 +194,7 @@ ReaderProcess::Message ReaderWorker::handle(const Message &job)
     Message reply;
     try {
         if (kind == QLatin1String("pdf")) {
-            const VisionOCRService::PdfTextLayer layer = VisionOCRService::readTextLayer(path);
+            const PdfPages::TextLayer layer = PdfPages::readTextLayer(path);
             reply.header = {{QStringLiteral("opened"), layer.opened},
                             {QStringLiteral("pageCount"), layer.pageCount},
                             {QStringLiteral("text"), layer.text}};
@@ -202,7 +203,7 @@ ReaderProcess::Message ReaderWorker::handle(const Message &job)
             VisionOCRService::Decoding decoded;
             if (kind == QLatin1String("page"))
                 decoded.image =
-                    VisionOCRService::renderPage(path, job.header.value(QStringLiteral("page")).toInt(-1));
+                    PdfPages::renderPage(path, job.header.value(QStringLiteral("page")).toInt(-1));
             else
                 decoded = decodeImageOrSayWhy(path);
             // Pages and images are decoded here for recognition: they cross

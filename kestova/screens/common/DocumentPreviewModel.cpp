@@ -6,8 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPagedPaintDevice>
 #include <QPointer>
-#include <QPrinter>
 #include <QSaveFile>
 #include <QtConcurrent>
 
@@ -140,7 +140,7 @@ void DocumentPreviewModel::print()
         emit printRequested();
 }
 
-void DocumentPreviewModel::printOn(QPrinter *printer)
+void DocumentPreviewModel::printOn(QPagedPaintDevice *printer)
 {
     if (!printer || !m_rendered)
         return;
@@ -151,6 +151,16 @@ void DocumentPreviewModel::printOn(QPrinter *printer)
     }
     if (!view->print(*printer))
         m_store.showToast(m_setup.texts.printFailed, DataStore::ToastKind::failure);
+}
+
+QString DocumentPreviewModel::printUnavailableMessage(const QString &why)
+{
+    return QStringLiteral("Printing is unavailable: %1.").arg(why);
+}
+
+void DocumentPreviewModel::printUnavailable(const QString &why)
+{
+    m_store.showToast(printUnavailableMessage(why), DataStore::ToastKind::failure);
 }
 
 void DocumentPreviewModel::close()

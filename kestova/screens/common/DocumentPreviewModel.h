@@ -12,7 +12,7 @@
 
 #include <qcoro/qcorotask.h>
 
-class QPrinter;
+class QPagedPaintDevice;
 
 namespace kestova {
 
@@ -79,7 +79,10 @@ public:
     // Print: asks for the print panel (printRequested) when a file is rendered.
     void print();
     // Prints the last render on the printer the panel set up; null when cancelled.
-    void printOn(QPrinter *printer);
+    void printOn(QPagedPaintDevice *printer);
+    // There is no print panel here: tells the user `why` in words.
+    void printUnavailable(const QString &why);
+    static QString printUnavailableMessage(const QString &why);
     // The sheet closed: the store's sheet slot is emptied when it shows this sheet.
     void close();
 

@@ -119,8 +119,13 @@ DocumentPreviewSheet::DocumentPreviewSheet(std::unique_ptr<DocumentPreviewModel>
                 });
             });
     connect(&m, &DocumentPreviewModel::printRequested, this, [this, printTitle = look.printTitle] {
+        // The print panel is the print module's: without it, say so.
+        if (const QString missing = m_context.printUnavailableReason(); !missing.isEmpty()) {
+            m_model->printUnavailable(missing);
+            return;
+        }
         QPointer<DocumentPreviewSheet> self(this);
-        m_context.choosePrinter(this, printTitle, [self](QPrinter *printer) {
+        m_context.choosePrinter(this, printTitle, [self](QPagedPaintDevice *printer) {
             if (self)
                 self->m_model->printOn(printer);
         });

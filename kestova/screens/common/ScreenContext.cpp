@@ -1,14 +1,14 @@
 #include "kestova/screens/common/ScreenContext.h"
 
 #include "kestova/components/QtCameraSource.h"
+#include "kestova/screens/common/PrintPanel.h"
 #include "kestova/services/Clock.h"
+#include "kestova/services/ModuleLoader.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QPointer>
-#include <QPrintDialog>
-#include <QPrinter>
 
 #include <memory>
 
@@ -103,22 +103,39 @@ public:
 
     void choosePrinter(QWidget *parent, const QString &title, PrinterChoice done) override
     {
-        // The printer outlives the panel's finished() handler; the panel owns neither.
-        auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
-        auto *panel = new QPrintDialog(printer.get(), parent);
+        const auto make =
+            ModuleLoader::resolveAs<MakePrintPanel>(QLatin1String(printModuleName), makePrintPanelSymbol);
+        if (!make) {
+            qWarning("Printing is unavailable: %s.", qPrintable(make.error));
+            done(nullptr);
+            return;
+        }
+        // The printer lives as long as the panel, past its finished() handler.
+        QPagedPaintDevice *printer = nullptr;
+        QDialog *panel = make.function(parent, &printer);
         panel->setAttribute(Qt::WA_DeleteOnClose);
         panel->setWindowTitle(title);
         giveFocusBackOnClose(panel);
-        QObject::connect(panel, &QPrintDialog::finished, panel, [printer, done](int result) {
-            done(result == QDialog::Accepted ? printer.get() : nullptr);
+        QObject::connect(panel, &QDialog::finished, panel, [printer, done](int result) {
+            done(result == QDialog::Accepted ? printer : nullptr);
         });
         panel->open();
+    }
+
+    QString printUnavailableReason() override
+    {
+        return ModuleLoader::resolve(QLatin1String(printModuleName), makePrintPanelSymbol).error;
     }
 
     Clock &clock() override { return Clock::shared(); }
 };
 
 } // namespace
+
+QString ScreenContext::printUnavailableReason()
+{
+    return {};
+}
 
 std::unique_ptr<CameraSource> ScreenContext::openCamera(bool preferFrontCamera)
 {

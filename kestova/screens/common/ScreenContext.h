@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-class QPrinter;
+class QPagedPaintDevice;
 class QWidget;
 
 namespace kestova {
@@ -36,7 +36,7 @@ public:
     using FilesChoice = std::function<void(QStringList paths)>;
     // A printer set up by the user, or null when the print panel was cancelled.
     // Valid only during the call.
-    using PrinterChoice = std::function<void(QPrinter *printer)>;
+    using PrinterChoice = std::function<void(QPagedPaintDevice *printer)>;
 
     virtual ~ScreenContext() = default;
 
@@ -52,6 +52,9 @@ public:
     virtual bool openUrl(const QUrl &url) = 0;
     // The print panel; `done` prints on the chosen printer.
     virtual void choosePrinter(QWidget *parent, const QString &title, PrinterChoice done) = 0;
+    // Why there is no print panel here ("kestova-print.so is not
+    // installed"); empty when printing is possible (the default).
+    virtual QString printUnavailableReason();
     // "Now" and every delay.
     virtual Clock &clock() = 0;
     // The camera for a CameraCaptureSheet: one at the front of the device for

@@ -121,6 +121,12 @@ TEST_F(ReportsViewTest, PrintsThroughThePrintPanel)
     EXPECT_GE(printed.pageCount(), 1);
     EXPECT_EQ(printed.pagePointSize(0).toSize(), QPageSize(QPageSize::A5).size(QPageSize::Point));
     EXPECT_TRUE(printed.getAllText(0).text().contains(QStringLiteral("Hollis")));
+
+    // Without the print module there is no panel, and the user is told why.
+    context.printUnavailable = QStringLiteral("kestova-print.so is not installed");
+    QTest::mouseClick(view->printButton(), Qt::LeftButton);
+    EXPECT_EQ(context.printPanels, 2);
+    EXPECT_EQ(store->toast(), QStringLiteral("Printing is unavailable: kestova-print.so is not installed."));
 }
 
 TEST_F(ReportsViewTest, TheShellOpensTheSheetForItsSlot)
