@@ -186,16 +186,12 @@ public:
         m_timeout.start(readTimeoutMs);
     }
 
-    ~HandOverReader() override
-    {
-        m_notifier.setEnabled(false);
-        ::close(m_fd);
-    }
+    ~HandOverReader() override { close(); }
 
 private:
     void readable()
     {
-        for (;;) {
+        while (m_fd >= 0) {
             char chunk[4096];
             const ssize_t n = ::recv(m_fd, chunk, sizeof chunk, 0);
             if (n < 0 && errno == EINTR)
@@ -223,11 +219,20 @@ private:
         }
     }
 
+    // The launch sees the end at once, not when this object goes.
     void end()
     {
-        m_notifier.setEnabled(false);
         m_timeout.stop();
+        close();
         deleteLater();
+    }
+
+    void close()
+    {
+        m_notifier.setEnabled(false);
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
     }
 
     int m_fd;
