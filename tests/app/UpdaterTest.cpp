@@ -6,6 +6,7 @@
 #include "kestova/services/Clock.h"
 
 #include "common/EndlessStreamServer.h"
+#include "common/LinkedNetworkModule.h"
 #include "common/TestSupport.h"
 
 #include <QDir>

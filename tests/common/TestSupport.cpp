@@ -1,8 +1,5 @@
 #include "TestSupport.h"
 
-#include "kestova/modules/network/NetworkEntries.h"
-#include "kestova/services/ModuleLoader.h"
-
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -70,35 +67,6 @@ SecretServiceLock::~SecretServiceLock()
         ::flock(m_fd, LOCK_UN);
         ::close(m_fd);
     }
-}
-
-namespace {
-
-void provideNetworkModule(void *openConnection, void *systemProxy, void *openMonitor)
-{
-    const QString network = QLatin1String(networkModuleName);
-    ModuleLoader::provide(network, openNetworkConnectionSymbol, openConnection);
-    ModuleLoader::provide(network, systemProxySymbol, systemProxy);
-    ModuleLoader::provide(network, openNetworkMonitorSymbol, openMonitor);
-}
-
-} // namespace
-
-void provideLinkedNetworkModule()
-{
-    provideNetworkModule(reinterpret_cast<void *>(&kestova_open_network_connection),
-                         reinterpret_cast<void *>(&kestova_system_proxy),
-                         reinterpret_cast<void *>(&kestova_open_network_monitor));
-}
-
-NetworkModuleSwap::NetworkModuleSwap(void *openConnection, void *systemProxy, void *openMonitor)
-{
-    provideNetworkModule(openConnection, systemProxy, openMonitor);
-}
-
-NetworkModuleSwap::~NetworkModuleSwap()
-{
-    provideLinkedNetworkModule();
 }
 
 } // namespace kestova::test

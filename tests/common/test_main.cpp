@@ -1,7 +1,7 @@
 // Shared main for every test executable: an offscreen QApplication and
 // private user folders, so tests never touch the real home directory and
 // parallel test processes never share files.
-#include "TestSupport.h"
+#include "LinkedNetworkModule.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -7,6 +7,7 @@
 #include "kestova/services/NetworkMonitor.h"
 #include "kestova/services/ProxySettings.h"
 
+#include "common/LinkedNetworkModule.h"
 #include "common/TestSupport.h"
 
 #include <QTcpServer>
