@@ -67,7 +67,10 @@ QCoro::Task<HttpExchange::Response> HttpExchange::run(QByteArray method, QUrl ur
     const auto open = ModuleLoader::resolveAs<OpenNetworkConnection>(QLatin1String(networkModuleName),
                                                                      openNetworkConnectionSymbol);
     if (!open) {
+        // Ends from the event loop, as a connection that fails does: the
+        // caller has finished starting the exchange by then.
         finish(Error::connection, networkMissingMessage(open.error));
+        co_await qCoro(this, &HttpExchange::done);
         co_return m_response;
     }
     // The tunnel is ours to ask for; other kinds (SOCKS) the connection
