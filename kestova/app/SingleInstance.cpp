@@ -10,21 +10,25 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocalServer>
-#include <QLocalSocket>
-#include <QPointer>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <limits>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace kestova {
@@ -57,6 +61,186 @@ QStringList decode(const QByteArray &line)
     }
     return files;
 }
+
+// The address of the socket at `path`, or the words why there can be none.
+struct SocketAddress {
+    sockaddr_un address{};
+    QString problem;
+};
+
+SocketAddress socketAddressOf(const QString &path)
+{
+    SocketAddress result;
+    result.address.sun_family = AF_UNIX;
+    const QByteArray encoded = QFile::encodeName(path);
+    // The system keeps a socket's path in a fixed field, its end included.
+    if (size_t(encoded.size()) + 1 > sizeof(result.address.sun_path)) {
+        result.problem =
+            QStringLiteral("Kestova cannot use its socket %1: the path is %2 bytes long, and the "
+                           "system allows at most %3 for a socket. Set a shorter runtime folder "
+                           "(XDG_RUNTIME_DIR).")
+                .arg(QDir::toNativeSeparators(path))
+                .arg(encoded.size())
+                .arg(sizeof(result.address.sun_path) - 1);
+        return result;
+    }
+    std::memcpy(result.address.sun_path, encoded.constData(), size_t(encoded.size()) + 1);
+    return result;
+}
+
+enum class Reached {
+    // The socket took the connection.
+    connected,
+    // Nobody listens there (refused, no socket, not a socket).
+    nobody,
+    // Someone listens but has not taken the connection yet.
+    busy,
+};
+
+// One attempt to connect, without waiting: the connected socket in `fd`.
+Reached connectOnce(const sockaddr_un &address, int &fd)
+{
+    fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return Reached::nobody;
+    int result = 0;
+    do {
+        result = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+    } while (result != 0 && errno == EINTR);
+    if (result == 0)
+        return Reached::connected;
+    // A full queue of connections: a copy too busy to take one now.
+    const bool busy = errno == EAGAIN;
+    ::close(fd);
+    fd = -1;
+    return busy ? Reached::busy : Reached::nobody;
+}
+
+int remainingMs(const QDeadlineTimer &deadline)
+{
+    return int(std::clamp<qint64>(deadline.remainingTime(), 1, std::numeric_limits<int>::max()));
+}
+
+// Waits until `fd` is ready for `events`, at most until `deadline`.
+bool waitFor(int fd, short events, const QDeadlineTimer &deadline)
+{
+    for (;;) {
+        pollfd p{fd, events, 0};
+        const int ready = ::poll(&p, 1, remainingMs(deadline));
+        if (ready > 0)
+            return true;
+        if (ready == 0 || errno != EINTR)
+            return false;
+    }
+}
+
+// Sends the whole message and reads the answer's first line on a connected
+// socket; whether the answer is the running copy's "ok".
+bool exchangeHandOver(int fd, const QByteArray &message, const QDeadlineTimer &deadline)
+{
+    qsizetype sent = 0;
+    while (sent < message.size()) {
+        const ssize_t n = ::send(fd, message.constData() + sent, size_t(message.size() - sent), MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN && waitFor(fd, POLLOUT, deadline))
+            continue;
+        return false;
+    }
+    QByteArray answer;
+    while (!answer.contains('\n')) {
+        char chunk[64];
+        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n > 0) {
+            answer.append(chunk, n);
+            // Nothing longer is an answer.
+            if (answer.size() > okReply.size() + 64)
+                return false;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN && waitFor(fd, POLLIN, deadline))
+            continue;
+        return false;
+    }
+    return answer.left(answer.indexOf('\n') + 1) == okReply;
+}
+
+// One launch's hand-over as the running copy reads it: a line, answered
+// "ok". Ends with the line, with the launch's silence or leaving, or with
+// the running copy; its socket is closed then.
+class HandOverReader final : public QObject {
+public:
+    HandOverReader(int fd, QObject *parent, std::function<void(const QStringList &)> received)
+        : QObject(parent), m_fd(fd), m_notifier(fd, QSocketNotifier::Read), m_received(std::move(received))
+    {
+        connect(&m_notifier, &QSocketNotifier::activated, this, &HandOverReader::readable);
+        // A launch that connects and says nothing is dropped.
+        m_timeout.setSingleShot(true);
+        connect(&m_timeout, &QTimer::timeout, this, &HandOverReader::end);
+        m_timeout.start(readTimeoutMs);
+    }
+
+    ~HandOverReader() override { close(); }
+
+private:
+    void readable()
+    {
+        while (m_fd >= 0) {
+            char chunk[4096];
+            const ssize_t n = ::recv(m_fd, chunk, sizeof chunk, 0);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno == EAGAIN)
+                return;
+            if (n <= 0) {
+                end();
+                return;
+            }
+            m_buffer.append(chunk, n);
+            const qsizetype lineEnd = m_buffer.indexOf('\n');
+            if (lineEnd >= 0) {
+                const QStringList files =
+                    decode(m_buffer.left(std::min<qsizetype>(lineEnd + 1, SingleInstance::maxMessageBytes)));
+                ::send(m_fd, okReply.constData(), size_t(okReply.size()), MSG_NOSIGNAL);
+                end();
+                m_received(files);
+                return;
+            }
+            if (m_buffer.size() > SingleInstance::maxMessageBytes) {
+                end();
+                return;
+            }
+        }
+    }
+
+    // The launch sees the end at once, not when this object goes.
+    void end()
+    {
+        m_timeout.stop();
+        close();
+        deleteLater();
+    }
+
+    void close()
+    {
+        m_notifier.setEnabled(false);
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+    int m_fd;
+    QSocketNotifier m_notifier;
+    QTimer m_timeout;
+    QByteArray m_buffer;
+    std::function<void(const QStringList &)> m_received;
+};
 
 // What stands where a file was expected, for a message.
 QString kindOfFile(mode_t mode)
@@ -91,8 +275,7 @@ SingleInstance::SingleInstance(Paths paths, QObject *parent, Clock *clock)
 
 SingleInstance::~SingleInstance()
 {
-    if (m_server)
-        m_server->close();
+    stopListening();
     releaseLock();
 }
 
@@ -136,7 +319,7 @@ SingleInstance::Role SingleInstance::start(const QStringList &files, std::chrono
     if (!listen()) {
         // Without a socket a later launch cannot hand over, but this one
         // still owns the ledger.
-        qWarning("Kestova: cannot listen on %s", qPrintable(m_paths.socket));
+        qWarning("Kestova: cannot listen on %s: %s", qPrintable(m_paths.socket), qPrintable(m_problem));
     }
     watchLock();
     return Role::Primary;
@@ -344,28 +527,85 @@ void SingleInstance::fail(const QString &folder, const QString &reason)
 bool SingleInstance::listen()
 {
     nelka::PrivateFiles::makeFolder(QFileInfo(m_paths.socket).absolutePath());
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    const SocketAddress address = socketAddressOf(m_paths.socket);
+    if (!address.problem.isEmpty()) {
+        m_problem = address.problem;
+        return false;
+    }
+    const QByteArray path = QFile::encodeName(m_paths.socket);
+    const auto failed = [this](const char *step) {
+        m_problem = QStringLiteral("%1 failed: %2")
+                        .arg(QLatin1String(step), QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    };
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return failed("socket");
     // The lock is ours and nothing answers there (start() asked): a socket
     // file still there was left by a copy that did not end cleanly.
-    QLocalServer::removeServer(m_paths.socket);
-    if (!m_server->listen(m_paths.socket))
+    ::unlink(path.constData());
+    if (::bind(fd, reinterpret_cast<const sockaddr *>(&address.address), sizeof address.address) != 0) {
+        failed("bind");
+        ::close(fd);
         return false;
-    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::serve);
+    }
+    // Only the user's, before anyone can connect: nobody can until it listens.
+    struct stat made {};
+    if (::chmod(path.constData(), S_IRWXU) != 0 || ::lstat(path.constData(), &made) != 0 ||
+        ::listen(fd, 50) != 0) {
+        failed("listen");
+        ::close(fd);
+        ::unlink(path.constData());
+        return false;
+    }
+    m_listenFd = fd;
+    m_socketDevice = quint64(made.st_dev);
+    m_socketInode = quint64(made.st_ino);
+    m_listenNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(m_listenNotifier, &QSocketNotifier::activated, this, &SingleInstance::serve);
     return true;
+}
+
+void SingleInstance::stopListening()
+{
+    if (m_listenFd < 0)
+        return;
+    delete m_listenNotifier;
+    m_listenNotifier = nullptr;
+    ::close(m_listenFd);
+    m_listenFd = -1;
+    // Only the file this copy made: another in its place is not ours.
+    const QByteArray path = QFile::encodeName(m_paths.socket);
+    struct stat there {};
+    if (::lstat(path.constData(), &there) == 0 && quint64(there.st_dev) == m_socketDevice &&
+        quint64(there.st_ino) == m_socketInode)
+        ::unlink(path.constData());
 }
 
 bool SingleInstance::socketAnswers() const
 {
-    QLocalSocket probe;
-    probe.connectToServer(m_paths.socket);
-    if (probe.waitForConnected(probeTimeoutMs)) {
-        probe.abort();
-        return true;
+    const SocketAddress address = socketAddressOf(m_paths.socket);
+    if (!address.problem.isEmpty())
+        return false;
+    const QDeadlineTimer deadline(probeTimeoutMs);
+    for (;;) {
+        int fd = -1;
+        switch (connectOnce(address.address, fd)) {
+        case Reached::connected:
+            ::close(fd);
+            return true;
+        case Reached::nobody:
+            // Refused, or no socket there: nobody listens.
+            return false;
+        case Reached::busy:
+            break;
+        }
+        // Only a copy too busy to take the connection in time runs out of
+        // it, and it runs all the same.
+        if (deadline.hasExpired())
+            return true;
+        QThread::msleep(10);
     }
-    // Refused, or no socket there: nobody listens. Only a copy too busy to
-    // take the connection in time runs out of it, and it runs all the same.
-    return probe.error() == QLocalSocket::SocketTimeoutError;
 }
 
 void SingleInstance::serve()
@@ -373,24 +613,14 @@ void SingleInstance::serve()
     // A launch reaches this copy when its lock looks free to the launch, or
     // to be told of files: either way the lock is checked now.
     keepLock();
-    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        // A launch that connects and says nothing is dropped.
-        auto *timeout = new QTimer(socket);
-        timeout->setSingleShot(true);
-        connect(timeout, &QTimer::timeout, socket, &QLocalSocket::abort);
-        timeout->start(readTimeoutMs);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (!socket->canReadLine()) {
-                if (socket->bytesAvailable() > maxMessageBytes)
-                    socket->abort();
-                return;
-            }
-            const QStringList files = decode(socket->readLine(maxMessageBytes));
-            socket->write(okReply);
-            socket->disconnectFromServer();
-            emit activated(files);
-        });
+    for (;;) {
+        const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        new HandOverReader(fd, this, [this](const QStringList &files) { emit activated(files); });
     }
 }
 
@@ -399,23 +629,22 @@ bool SingleInstance::handOver(const QStringList &files, std::chrono::millisecond
     const QByteArray message = encode(files);
     if (message.size() > maxMessageBytes)
         return false;
+    const SocketAddress address = socketAddressOf(m_paths.socket);
+    if (!address.problem.isEmpty()) {
+        m_problem = address.problem;
+        return false;
+    }
     const QDeadlineTimer deadline(patience);
     // The running copy may still be starting up: try again until it listens.
     do {
-        QLocalSocket socket;
-        socket.connectToServer(m_paths.socket);
-        if (socket.waitForConnected(int(std::max<qint64>(1, deadline.remainingTime())))) {
-            socket.write(message);
-            if (!socket.waitForBytesWritten(int(std::max<qint64>(1, deadline.remainingTime()))))
-                return false;
-            while (!socket.canReadLine()) {
-                if (!socket.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))))
-                    return false;
-            }
-            return socket.readLine(okReply.size() + 1) == okReply;
+        int fd = -1;
+        if (connectOnce(address.address, fd) == Reached::connected) {
+            const bool taken = exchangeHandOver(fd, message, deadline);
+            ::close(fd);
+            return taken;
         }
         if (!deadline.hasExpired())
-            QThread::msleep(50);
+            QThread::msleep(std::min<qint64>(50, deadline.remainingTime()));
     } while (!deadline.hasExpired());
     return false;
 }

@@ -9,7 +9,7 @@
 #include <chrono>
 
 class QFileSystemWatcher;
-class QLocalServer;
+class QSocketNotifier;
 
 namespace kestova {
 
@@ -31,6 +31,11 @@ namespace kestova {
 // lock again at its name, re-making the folder. Until it has, a launch that
 // finds the lock free but the socket answering hands over to the copy
 // behind it: a socket that answers is never removed.
+//
+// The socket is a plain Unix stream socket, only the user's (0700). A
+// launch writes one line, {"files":[…]} as compact JSON, and the running
+// copy answers "ok" and a line end; every version speaks these bytes, so an
+// older running copy takes a newer launch's files and the other way round.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -78,7 +83,9 @@ public:
     bool hasPendingRetake() const { return m_retake.isActive(); }
 
     // For Unavailable: what went wrong, with the folder and the system's
-    // reason.
+    // reason. Also set when the socket cannot be used at all (its path is
+    // too long for a socket): for Unreachable, and for a Primary that
+    // cannot listen.
     QString problem() const { return m_problem; }
 
     // The command line's files as absolute paths (file URLs too); relative
@@ -119,12 +126,18 @@ private:
     void fail(const QString &folder, const QString &reason);
     bool handOver(const QStringList &files, std::chrono::milliseconds patience);
     void serve();
+    void stopListening();
 
     Paths m_paths;
     QString m_problem;
     // The open lock file while this process holds its lock, else -1.
     int m_lockFd = -1;
-    QLocalServer *m_server = nullptr;
+    // The listening socket while this process listens, else -1; the
+    // socket file's identity, so only that file is removed at the end.
+    int m_listenFd = -1;
+    QSocketNotifier *m_listenNotifier = nullptr;
+    quint64 m_socketDevice = 0;
+    quint64 m_socketInode = 0;
     Clock *m_clock;
     QFileSystemWatcher *m_watcher = nullptr;
     Clock::Handle m_retake;

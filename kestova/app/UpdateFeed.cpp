@@ -1,6 +1,7 @@
 #include "kestova/app/UpdateFeed.h"
 
-#include <QHostAddress>
+#include "kestova/services/IpAddress.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -73,8 +74,8 @@ bool UpdateFeed::isAcceptableUrl(const QUrl &url, bool allowLoopbackHttp)
         return true;
     if (scheme != QStringLiteral("http") || !allowLoopbackHttp)
         return false;
-    const QHostAddress host(url.host());
-    return !host.isNull() && host.isLoopback();
+    const std::optional<IpAddress> host = IpAddress::parse(url.host());
+    return host && host->isLoopback();
 }
 
 UpdateFeed::Result UpdateFeed::verify(const QByteArray &feedBody, const QByteArray &publicKey,

@@ -78,8 +78,11 @@ int main(int argc, char **argv)
     case kestova::SingleInstance::Role::HandedOver:
         return 0;
     case kestova::SingleInstance::Role::Unreachable:
-        tellBeforeEnding(QStringLiteral("Kestova is already running but does not answer. Close it and "
-                                        "try again."));
+        // A socket that can be used at all says why it cannot be otherwise.
+        tellBeforeEnding(!instance.problem().isEmpty()
+                             ? instance.problem()
+                             : QStringLiteral("Kestova is already running but does not answer. Close it "
+                                              "and try again."));
         return 1;
     case kestova::SingleInstance::Role::Unavailable:
         tellBeforeEnding(instance.problem());

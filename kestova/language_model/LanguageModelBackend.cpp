@@ -2,11 +2,10 @@
 
 #include "kestova/language_model/JsonText.h"
 #include "kestova/services/HttpExchange.h"
+#include "kestova/services/IpAddress.h"
 #include "kestova/services/Preferences.h"
 
 #include <QFileInfo>
-#include <QHostAddress>
-#include <QHostInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,6 +18,10 @@
 
 #include <atomic>
 #include <memory>
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <sys/socket.h>
 
 namespace kestova {
 
@@ -33,10 +36,29 @@ LanguageModelBackend::HostResolver &hostResolver()
     return resolver;
 }
 
-QList<QHostAddress> systemLookup(const QString &host)
+// The system's resolver (the hosts file, then DNS), as any program asks it.
+QStringList systemLookup(const QString &host)
 {
-    const QHostInfo info = QHostInfo::fromName(host);
-    return info.error() == QHostInfo::NoError ? info.addresses() : QList<QHostAddress>();
+    QStringList addresses;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *found = nullptr;
+    if (::getaddrinfo(QUrl::toAce(host).constData(), nullptr, &hints, &found) != 0)
+        return addresses;
+    for (const addrinfo *a = found; a; a = a->ai_next) {
+        char text[INET6_ADDRSTRLEN] = {};
+        const void *bytes = nullptr;
+        if (a->ai_family == AF_INET)
+            bytes = &reinterpret_cast<const sockaddr_in *>(a->ai_addr)->sin_addr;
+        else if (a->ai_family == AF_INET6)
+            bytes = &reinterpret_cast<const sockaddr_in6 *>(a->ai_addr)->sin6_addr;
+        if (bytes && ::inet_ntop(a->ai_family, bytes, text, sizeof text))
+            addresses.append(QString::fromLatin1(text));
+    }
+    ::freeaddrinfo(found);
+    addresses.removeDuplicates();
+    return addresses;
 }
 
 bool isNetworkFailure(bool failed, int status)
@@ -129,9 +151,8 @@ QString LanguageModelBackend::endpointProblem(const QString &text)
         return tr("The language model address must be an http address such as %1.").arg(defaultEndpoint());
     const QString host = url.host();
     bool loopback = host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0;
-    QHostAddress address;
-    if (address.setAddress(host))
-        loopback = address.isLoopback();
+    if (const std::optional<IpAddress> address = IpAddress::parse(host))
+        loopback = address->isLoopback();
     if (!loopback)
         return tr("The language model server must run on this computer (127.0.0.1, ::1 or "
                   "localhost). Receipts are never sent to another machine.");
@@ -313,20 +334,21 @@ QCoro::Task<bool> LanguageModelBackend::leadsToThisComputer(QUrl url)
 {
     if (!endpointProblem(url.toString()).isEmpty())
         co_return false;
-    QHostAddress literal;
-    if (literal.setAddress(url.host()))
-        co_return literal.isLoopback();
+    if (const std::optional<IpAddress> literal = IpAddress::parse(url.host()))
+        co_return literal->isLoopback();
     // Only "localhost" gets here; its addresses come from the hosts file,
     // which may have been changed since the endpoint was set.
     const QString host = url.host();
     const HostResolver resolve = hostResolver() ? hostResolver() : HostResolver(systemLookup);
-    QFuture<QList<QHostAddress>> lookup = QtConcurrent::run([resolve, host] { return resolve(host); });
-    const QList<QHostAddress> addresses = co_await lookup;
+    QFuture<QStringList> lookup = QtConcurrent::run([resolve, host] { return resolve(host); });
+    const QStringList addresses = co_await lookup;
     if (addresses.isEmpty())
         co_return false;
-    for (const QHostAddress &address : addresses)
-        if (!address.isLoopback())
+    for (const QString &text : addresses) {
+        const std::optional<IpAddress> address = IpAddress::parse(text);
+        if (!address || !address->isLoopback())
             co_return false;
+    }
     co_return true;
 }
 

@@ -5,10 +5,10 @@
 #include "kestova/services/Clock.h"
 
 #include <QDateTime>
-#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <qcoro/qcorotask.h>
@@ -60,10 +60,10 @@ public:
     // (the GUI thread); tests may install their own.
     static LanguageModelBackend &shared();
     static void setShared(LanguageModelBackend *backend);
-    // Turns a host name into its addresses before every request (on a worker
-    // thread; it may block). The system's lookup unless tests put their own
-    // in place; null restores it.
-    using HostResolver = std::function<QList<QHostAddress>(const QString &host)>;
+    // Turns a host name into its addresses, as text ("127.0.0.1", "::1"),
+    // before every request (on a worker thread; it may block). The system's
+    // lookup unless tests put their own in place; null restores it.
+    using HostResolver = std::function<QStringList(const QString &host)>;
     static void setHostResolver(HostResolver resolver);
 
     explicit LanguageModelBackend(QObject *parent = nullptr);

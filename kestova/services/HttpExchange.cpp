@@ -1,7 +1,7 @@
 #include "kestova/services/HttpExchange.h"
 
-#include <QSslSocket>
-#include <QTcpSocket>
+#include "kestova/services/ModuleLoader.h"
+#include "kestova/services/NetworkModule.h"
 
 #include <qcoro/qcorosignal.h>
 
@@ -23,6 +23,13 @@ QString notHttpMessage()
     return QStringLiteral("not an http address");
 }
 
+QString networkMissingMessage(const QString &why)
+{
+    const QString message = QStringLiteral("network access is unavailable: %1").arg(why);
+    qWarning("%s", qPrintable(message));
+    return message;
+}
+
 } // namespace
 
 QByteArray HttpExchange::Response::header(QByteArrayView name) const
@@ -37,10 +44,8 @@ HttpExchange::HttpExchange(QObject *parent) : QObject(parent) {}
 
 HttpExchange::~HttpExchange()
 {
-    if (m_socket) {
-        m_socket->disconnect(this);
+    if (m_socket)
         m_socket->abort();
-    }
 }
 
 QCoro::Task<HttpExchange::Response> HttpExchange::run(QByteArray method, QUrl url, QList<Header> headers,
@@ -58,15 +63,22 @@ QCoro::Task<HttpExchange::Response> HttpExchange::run(QByteArray method, QUrl ur
     m_buffer.resize(readBufferBytes);
     m_secure = secure;
     m_host = url.host();
-    m_tunnelling = m_proxy.type() == QNetworkProxy::HttpProxy;
-    m_socket = secure ? new QSslSocket(this) : new QTcpSocket(this);
-    // The tunnel is ours to ask for; other kinds (SOCKS) the socket speaks.
-    m_socket->setProxy(m_tunnelling ? QNetworkProxy(QNetworkProxy::NoProxy) : m_proxy);
-    // The connection reads no further ahead than this; the server waits.
-    m_socket->setReadBufferSize(readBufferBytes);
-    connect(m_socket, &QTcpSocket::readyRead, this, &HttpExchange::onReadyRead);
-    connect(m_socket, &QTcpSocket::disconnected, this, &HttpExchange::onDisconnected);
-    connect(m_socket, &QTcpSocket::errorOccurred, this, &HttpExchange::onSocketError);
+    m_tunnelling = m_proxy.type() == NetworkProxy::HttpProxy;
+    const auto open = ModuleLoader::resolveAs<OpenNetworkConnection>(QLatin1String(networkModuleName),
+                                                                     openNetworkConnectionSymbol);
+    if (!open) {
+        // Ends from the event loop, as a connection that fails does: the
+        // caller has finished starting the exchange by then.
+        finish(Error::connection, networkMissingMessage(open.error));
+        co_await qCoro(this, &HttpExchange::done);
+        co_return m_response;
+    }
+    // The tunnel is ours to ask for; other kinds (SOCKS) the connection
+    // speaks. It reads no further ahead than the buffer; the server waits.
+    const NetworkProxy socketProxy = m_tunnelling ? NetworkProxy() : m_proxy;
+    const NetworkConnection::Events events{[this] { onReadyRead(); }, [this] { onDisconnected(); },
+                                           [this] { onSocketError(); }};
+    m_socket.reset(open.function(secure, &socketProxy, readBufferBytes, &events));
 
     QByteArray path = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
     if (path.isEmpty())
@@ -96,13 +108,10 @@ QCoro::Task<HttpExchange::Response> HttpExchange::run(QByteArray method, QUrl ur
                    (m_proxy.user() + QLatin1Char(':') + m_proxy.password()).toUtf8().toBase64() + "\r\n";
         ask += "\r\n";
         m_request = request;
-        m_socket->connectToHost(m_proxy.hostName(), m_proxy.port());
+        m_socket->connectPlainToHost(m_proxy.hostName(), m_proxy.port());
         m_socket->write(ask);
     } else {
-        if (secure)
-            static_cast<QSslSocket *>(m_socket)->connectToHostEncrypted(url.host(), port);
-        else
-            m_socket->connectToHost(url.host(), port);
+        m_socket->connectToHost(url.host(), port);
         // Queued until the connection (and its handshake) is up.
         m_socket->write(request);
     }
@@ -162,17 +171,14 @@ void HttpExchange::onSocketError()
     if (m_state == State::finished)
         return;
     // The peer closing is not an error of its own: the end of the body decides.
-    const QAbstractSocket::SocketError error = m_socket->error();
-    if (error == QAbstractSocket::RemoteHostClosedError)
+    const NetworkConnection::Failure failure = m_socket->failure();
+    if (failure == NetworkConnection::Failure::closedByPeer || failure == NetworkConnection::Failure::none)
         return;
-    // A handshake that failed for a reason other than the certificate (whose
-    // faults come in words) says so in the TLS library's own codes; a server
-    // or proxy that answers it with something else than TLS does that.
-    const bool certificate = m_secure && !static_cast<QSslSocket *>(m_socket)->sslHandshakeErrors().isEmpty();
-    if ((error == QAbstractSocket::SslHandshakeFailedError && !certificate) ||
-        error == QAbstractSocket::SslInternalError || error == QAbstractSocket::SslInvalidUserDataError) {
+    // A peer that answers the handshake with something else than TLS is
+    // named in words, not in the TLS library's codes.
+    if (failure == NetworkConnection::Failure::secureSetup) {
         finish(Error::connection,
-               m_proxy.type() == QNetworkProxy::NoProxy
+               m_proxy.type() == NetworkProxy::NoProxy
                    ? QStringLiteral("the secure connection to the server could not be set up")
                    : QStringLiteral("the secure connection through the proxy could not be set up"));
         return;
@@ -371,13 +377,10 @@ bool HttpExchange::tunnelEnded()
     m_tunnelling = false;
     m_headerBytes = 0;
     m_state = State::statusLine;
-    if (m_secure) {
-        // The certificate is checked against the server's name, not the
-        // proxy's, and the name goes in the handshake.
-        auto *secure = static_cast<QSslSocket *>(m_socket);
-        secure->setPeerVerifyName(m_host);
-        secure->startClientEncryption();
-    }
+    // The certificate is checked against the server's name, not the
+    // proxy's, and the name goes in the handshake.
+    if (m_secure)
+        m_socket->startSecure(m_host);
     // Sent as soon as the handshake is done.
     m_socket->write(std::exchange(m_request, QByteArray()));
     return true;
@@ -496,10 +499,8 @@ void HttpExchange::finish(Error error, const QString &why)
     m_response.error = error;
     m_response.errorString = why;
     m_begin = m_end = 0;
-    if (m_socket) {
-        m_socket->disconnect(this);
+    if (m_socket)
         m_socket->abort();
-    }
     // From the event loop: the caller may delete this exchange as soon as it
     // resumes, and this call may be deep inside a socket signal.
     QMetaObject::invokeMethod(this, &HttpExchange::done, Qt::QueuedConnection);

@@ -3,20 +3,22 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
-#include <QNetworkProxy>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 
+#include "kestova/services/NetworkProxy.h"
+
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
-class QTcpSocket;
-
 namespace kestova {
+
+class NetworkConnection;
 
 // One HTTP/1.1 request on a connection of its own, whose answer is read
 // through a small buffer and decoded as it arrives. However long the body,
@@ -27,14 +29,18 @@ namespace kestova {
 // grows it without bound.) Redirects are not followed; callers that accept
 // them ask again. No cookies, caching or compression.
 //
+// The connection itself comes from the network module (kestova-network.so),
+// loaded by the first exchange; without the module every exchange ends at
+// once as a connection error that says so.
+//
 // Lives on the thread that runs it; run() suspends, never blocks.
 class HttpExchange : public QObject {
     Q_OBJECT
 public:
     enum class Error {
         none,
-        connection, // no connection, refused, reset, a failed TLS handshake, or a
-                    // proxy that did not open its tunnel
+        connection, // no connection, refused, reset, a failed TLS handshake, a
+                    // proxy that did not open its tunnel, or no network module
         protocol,   // the answer is not HTTP, or ended before it was complete
         tooLarge,   // the body (or the headers) passed the cap
         aborted,    // abort() was called
@@ -68,7 +74,7 @@ public:
     // socket's own proxy support reads it without a bound), and any failure
     // of the tunnel is a connection error. Credentials set on the proxy go
     // with the request (Basic, as proxies take them).
-    void setProxy(const QNetworkProxy &proxy) { m_proxy = proxy; }
+    void setProxy(const NetworkProxy &proxy) { m_proxy = proxy; }
 
     // Sends the request to `url` (http or https; the certificate must be valid
     // for the host) and hands the body to `sink`. Ends with tooLarge as soon
@@ -123,8 +129,8 @@ private:
     void deliver(QByteArrayView piece);
     void finish(Error error, const QString &why = QString());
 
-    QTcpSocket *m_socket = nullptr;
-    QNetworkProxy m_proxy{QNetworkProxy::NoProxy};
+    std::unique_ptr<NetworkConnection> m_socket;
+    NetworkProxy m_proxy;
     State m_state = State::connecting;
     QByteArray m_method;
     // The request, held back while the proxy opens the tunnel.

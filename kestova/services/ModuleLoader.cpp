@@ -101,7 +101,10 @@ void ModuleLoader::provide(const QString &name, const char *symbol, void *functi
 {
     ProvidedFunctions &p = providedFunctions();
     QMutexLocker lock(&p.mutex);
-    p.functions.insert(providedKey(name, symbol), function);
+    if (function)
+        p.functions.insert(providedKey(name, symbol), function);
+    else
+        p.functions.remove(providedKey(name, symbol));
 }
 
 } // namespace kestova

@@ -31,7 +31,8 @@ public:
     static Found resolveIn(const QStringList &folders, const QString &name, const char *symbol);
 
     // Makes `function` the answer for `symbol` of module `name` without
-    // opening a file: programs that link the module's code directly.
+    // opening a file: programs that link the module's code directly. Null
+    // withdraws it: the module's file answers again.
     static void provide(const QString &name, const char *symbol, void *function);
 
     // The module's file name ("kestova-camera.so").

@@ -1,51 +1,46 @@
 #include "kestova/services/NetworkMonitor.h"
 
-#include <QCoreApplication>
+#include "kestova/services/ModuleLoader.h"
+#include "kestova/services/NetworkModule.h"
+
 #include <QMetaObject>
-#include <QNetworkInformation>
 #include <QObject>
 
 namespace kestova {
 
 namespace {
 
-class SystemNetworkMonitor final : public NetworkMonitor {
+// The system's watch lives in the network module, loaded when the watch
+// starts (sync turned on), never before the first frame.
+class ModuleNetworkMonitor final : public NetworkMonitor {
 public:
     void start(std::function<void(bool)> report) override
     {
-        m_report = std::move(report);
-        QNetworkInformation *info = nullptr;
-        if (QNetworkInformation::loadDefaultBackend() ||
-            QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
-            info = QNetworkInformation::instance();
-        if (info && info->supports(QNetworkInformation::Feature::Reachability))
-            QObject::connect(info, &QNetworkInformation::reachabilityChanged, &m_context,
-                             [this](QNetworkInformation::Reachability r) { m_report(usable(r)); });
-        else
-            info = nullptr;
-        // The first report comes from the event loop, as later ones do.
+        const auto open = ModuleLoader::resolveAs<OpenNetworkMonitor>(QLatin1String(networkModuleName),
+                                                                      openNetworkMonitorSymbol);
+        if (open) {
+            m_system.reset(open.function());
+            m_system->start(std::move(report));
+            return;
+        }
+        // As a backend that cannot tell: the network counts as usable, so a
+        // missing module never keeps the sync folder from being written.
+        qWarning("The network watch is unavailable (%s); the network counts as usable.",
+                 qPrintable(open.error));
         QMetaObject::invokeMethod(
-            &m_context, [this, info] { m_report(info ? usable(info->reachability()) : true); },
-            Qt::QueuedConnection);
+            &m_context, [report = std::move(report)] { report(true); }, Qt::QueuedConnection);
     }
 
 private:
-    // Unknown counts as usable: a backend that cannot tell must not keep
-    // the sync folder from being written.
-    static bool usable(QNetworkInformation::Reachability r)
-    {
-        return r != QNetworkInformation::Reachability::Disconnected;
-    }
-
     QObject m_context;
-    std::function<void(bool)> m_report;
+    std::unique_ptr<NetworkMonitor> m_system;
 };
 
 } // namespace
 
 std::unique_ptr<NetworkMonitor> NetworkMonitor::createSystem()
 {
-    return std::make_unique<SystemNetworkMonitor>();
+    return std::make_unique<ModuleNetworkMonitor>();
 }
 
 } // namespace kestova

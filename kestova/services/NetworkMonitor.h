@@ -12,8 +12,9 @@ public:
     virtual ~NetworkMonitor() = default;
     virtual void start(std::function<void(bool available)> report) = 0;
 
-    // The system's monitor (Qt's network information). Where no backend can
-    // be loaded the network counts as available.
+    // The system's monitor (the network module's, loaded by start()).
+    // Where no backend can be loaded, or the module is missing, the network
+    // counts as available.
     static std::unique_ptr<NetworkMonitor> createSystem();
 };
 

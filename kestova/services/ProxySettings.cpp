@@ -1,7 +1,9 @@
 #include "kestova/services/ProxySettings.h"
 
-#include <QHostAddress>
-#include <QNetworkProxyFactory>
+#include "kestova/services/IpAddress.h"
+#include "kestova/services/ModuleLoader.h"
+#include "kestova/services/NetworkModule.h"
+
 #include <QRegularExpression>
 
 #include <initializer_list>
@@ -59,18 +61,18 @@ ProxySettings::Choice proxyFromVariable(const ProxyVariable &setting)
     if (!address.isValid() || address.host().isEmpty())
         return unusableProxy(setting.variable, QStringLiteral("it is not an address"));
     const QString scheme = address.scheme().toLower();
-    QNetworkProxy::ProxyType type = QNetworkProxy::HttpProxy;
+    NetworkProxy::ProxyType type = NetworkProxy::HttpProxy;
     if (scheme == QLatin1String("socks5") || scheme == QLatin1String("socks5h"))
-        type = QNetworkProxy::Socks5Proxy;
+        type = NetworkProxy::Socks5Proxy;
     else if (scheme != QLatin1String("http"))
         return unusableProxy(setting.variable,
                              QStringLiteral("Kestova does not speak to %1:// proxies").arg(scheme));
     ProxySettings::Choice choice;
-    choice.proxy = QNetworkProxy(type, address.host(), quint16(address.port(1080)),
-                                 address.userName(QUrl::FullyDecoded), address.password(QUrl::FullyDecoded));
+    choice.proxy = NetworkProxy(type, address.host(), quint16(address.port(1080)),
+                                address.userName(QUrl::FullyDecoded), address.password(QUrl::FullyDecoded));
     // "socks5" means the names are looked up here, "socks5h" by the proxy.
     if (scheme == QLatin1String("socks5"))
-        choice.proxy.setCapabilities(choice.proxy.capabilities() & ~QNetworkProxy::HostNameLookupCapability);
+        choice.proxy.setLooksUpNames(false);
     return choice;
 }
 
@@ -79,19 +81,19 @@ ProxySettings::Choice proxyFromVariable(const ProxyVariable &setting)
 bool ProxySettings::bypasses(const QByteArray &noProxy, const QString &host)
 {
     const QString name = comparableHost(host);
-    const QHostAddress address(name);
+    const std::optional<IpAddress> address = IpAddress::parse(name);
     static const QRegularExpression separators(QStringLiteral("[,\\s]+"),
                                                QRegularExpression::UseUnicodePropertiesOption);
     const QStringList entries = QString::fromUtf8(noProxy).split(separators, Qt::SkipEmptyParts);
     for (const QString &raw : entries) {
         if (raw == QLatin1String("*"))
             return true;
-        if (!address.isNull()) {
+        if (address) {
             if (raw.contains(QLatin1Char('/'))) {
-                const auto subnet = QHostAddress::parseSubnet(raw);
-                if (!subnet.first.isNull() && address.isInSubnet(subnet))
+                const auto subnet = IpAddress::parseSubnet(raw);
+                if (subnet && address->isInSubnet(*subnet))
                     return true;
-            } else if (QHostAddress(comparableHost(raw)) == address) {
+            } else if (IpAddress::parse(comparableHost(raw)) == address) {
                 return true;
             }
             continue;
@@ -132,22 +134,14 @@ ProxySettings::Choice ProxySettings::forUrl(const QUrl &url)
     if (std::optional<Choice> fromVariables =
             fromEnvironment(url, [](const char *name) { return qgetenv(name); }))
         return *fromVariables;
-    // The first one a socket can speak through; the list may also name
-    // caching-only kinds.
-    for (const QNetworkProxy &proxy : QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(url))) {
-        switch (proxy.type()) {
-        case QNetworkProxy::NoProxy:
-        case QNetworkProxy::HttpProxy:
-        case QNetworkProxy::Socks5Proxy: {
-            Choice choice;
-            choice.proxy = proxy;
-            return choice;
-        }
-        default:
-            break;
-        }
-    }
-    return Choice{};
+    // The desktop's settings; without the network module no connection
+    // is made at all, and it says so.
+    const auto system =
+        ModuleLoader::resolveAs<SystemProxy>(QLatin1String(networkModuleName), systemProxySymbol);
+    Choice choice;
+    if (system)
+        system.function(&url, &choice.proxy);
+    return choice;
 }
 
 } // namespace kestova

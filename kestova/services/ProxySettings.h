@@ -1,7 +1,8 @@
 #pragma once
 
+#include "kestova/services/NetworkProxy.h"
+
 #include <QByteArray>
-#include <QNetworkProxy>
 #include <QString>
 #include <QUrl>
 
@@ -12,7 +13,8 @@ namespace kestova {
 
 // The proxy the user set up for an address. The proxy variables of the
 // environment are read as the common command-line tools read them, and
-// decide when any is set; the desktop's settings otherwise.
+// decide when any is set; the desktop's settings otherwise (asked through
+// the network module, which is loaded then; without it, none).
 //
 // - https addresses: https_proxy, else HTTPS_PROXY; http addresses:
 //   http_proxy (never HTTP_PROXY, which a web server's scripts may receive
@@ -29,7 +31,7 @@ public:
     ProxySettings() = delete;
 
     struct Choice {
-        QNetworkProxy proxy{QNetworkProxy::NoProxy};
+        NetworkProxy proxy;
         // Set when a proxy was set up but cannot be used; the connection is
         // then not made at all, rather than made past the user's proxy.
         QString problem;

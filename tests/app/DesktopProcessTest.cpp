@@ -25,8 +25,10 @@
 #include <QScreen>
 #include <QSysInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
@@ -37,8 +39,10 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace kestova;
@@ -764,6 +768,106 @@ TEST(DesktopProcess, ARunningCopyKeepsItsLockAndSocketWhenItsFolderGoes)
         again.write("{\"files\":[\"/tmp/later.pdf\"]}\n");
         EXPECT_TRUE(spinUntil([&] { return received == QStringList{QStringLiteral("/tmp/later.pdf")}; }));
     }
+}
+
+// The hand-over is one line of compact JSON answered "ok" and a line end,
+// on a socket only the user may reach. A launch of any version speaks these
+// bytes to a running copy of any other: a raw client to this one, and this
+// launch to an older copy that answered through Qt's local server.
+TEST(DesktopProcess, TheHandOverSpeaksTheSameBytesToEveryVersion)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const SingleInstance::Paths paths = instancePaths(dir);
+    const QByteArray socketPath = QFile::encodeName(paths.socket);
+    {
+        SCOPED_TRACE("a running copy takes the bytes an older launch writes");
+        SingleInstance first(paths);
+        ASSERT_EQ(first.start({}), SingleInstance::Role::Primary);
+        struct stat socketFile {};
+        ASSERT_EQ(::lstat(socketPath.constData(), &socketFile), 0);
+        EXPECT_TRUE(S_ISSOCK(socketFile.st_mode));
+        EXPECT_EQ(socketFile.st_mode & 0777, 0700u);
+        QStringList received;
+        QObject::connect(&first, &SingleInstance::activated,
+                         [&](const QStringList &files) { received = files; });
+
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        const auto closing = qScopeGuard([fd] { ::close(fd); });
+        const timeval patience{30, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()) + 1);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+        const QByteArray line = "{\"files\":[\"/tmp/old launch.pdf\",\"relative.pdf\"]}\n";
+        ASSERT_EQ(::send(fd, line.constData(), size_t(line.size()), MSG_NOSIGNAL), ssize_t(line.size()));
+        ASSERT_TRUE(spinUntil([&] { return !received.isEmpty(); }));
+        EXPECT_EQ(received, QStringList{QStringLiteral("/tmp/old launch.pdf")})
+            << "only absolute paths count";
+        QByteArray answer;
+        char chunk[16];
+        for (ssize_t n = 0; (n = ::recv(fd, chunk, sizeof chunk, 0)) > 0;)
+            answer.append(chunk, n);
+        EXPECT_EQ(answer, "ok\n") << "answered, then closed";
+    }
+    EXPECT_FALSE(QFileInfo::exists(paths.socket)) << "the socket goes with the copy";
+    {
+        SCOPED_TRACE("a launch hands over to an older running copy");
+        QByteArray heard;
+        std::atomic<bool> listening{false};
+        std::unique_ptr<QThread> older(QThread::create([&] {
+            QLocalServer server;
+            server.setSocketOptions(QLocalServer::UserAccessOption);
+            if (!server.listen(paths.socket))
+                return;
+            listening = true;
+            if (!server.waitForNewConnection(30000))
+                return;
+            QLocalSocket *socket = server.nextPendingConnection();
+            while (!socket->canReadLine() && socket->waitForReadyRead(30000)) {
+            }
+            heard = socket->readLine(SingleInstance::maxMessageBytes);
+            socket->write("ok\n");
+            socket->waitForBytesWritten(30000);
+            socket->disconnectFromServer();
+        }));
+        older->start();
+        ASSERT_TRUE(spinUntil([&] { return listening.load() || older->isFinished(); }));
+        ASSERT_TRUE(listening.load());
+        // The older copy holds the lock.
+        const int held = ::open(QFile::encodeName(paths.lockFile).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        const auto unlocking = qScopeGuard([held] { ::close(held); });
+        ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+        SingleInstance launch(paths);
+        EXPECT_EQ(launch.start({QStringLiteral("/tmp/new launch.pdf")}), SingleInstance::Role::HandedOver);
+        older->wait();
+        EXPECT_EQ(heard, "{\"files\":[\"/tmp/new launch.pdf\"]}\n");
+    }
+}
+
+// A socket path longer than the system's field for one (108 bytes with its
+// end) is never copied past it: the first launch runs without a socket and
+// says why, a later one ends with the same words.
+TEST(DesktopProcess, ASocketPathTooLongForTheSystemIsAProblemInWords)
+{
+    using namespace std::chrono_literals;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const SingleInstance::Paths paths{dir.filePath(QStringLiteral("instance.lock")),
+                                      dir.filePath(QString(120, u'd') + QStringLiteral("/kestova.socket"))};
+    SingleInstance first(paths);
+    ASSERT_EQ(first.start({}), SingleInstance::Role::Primary) << "the ledger is still this copy's";
+    EXPECT_TRUE(first.problem().contains(paths.socket)) << first.problem().toStdString();
+    EXPECT_TRUE(first.problem().contains(QStringLiteral("the system allows at most 107 for a socket")))
+        << first.problem().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(paths.socket));
+
+    SingleInstance second(paths);
+    EXPECT_EQ(second.start({QStringLiteral("/tmp/a.pdf")}, 0ms), SingleInstance::Role::Unreachable);
+    EXPECT_EQ(second.problem(), first.problem());
 }
 
 TEST(DesktopProcess, TheWindowFitsTheScreenAndNeverReturnsToOneThatIsGone)

@@ -6,6 +6,7 @@
 #include "kestova/services/Clock.h"
 
 #include "common/EndlessStreamServer.h"
+#include "common/LinkedNetworkModule.h"
 #include "common/TestSupport.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QJsonObject>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace kestova;
@@ -423,6 +425,21 @@ TEST_F(UpdaterTest, SameOrOlderVersionIsUpToDateAndServerErrorsFail)
     EXPECT_TRUE(moved.message.contains(QStringLiteral("redirect without an address")))
         << moved.message.toStdString();
     EXPECT_EQ(server.hits(QStringLiteral("/moved.json")), 1);
+}
+
+// Without the network module the check fails in words and downloads nothing.
+TEST_F(UpdaterTest, WithoutTheNetworkModuleTheCheckSaysSo)
+{
+    serve(QStringLiteral("0.2.0"), package);
+    QTemporaryDir empty;
+    ScopedEnvironment nowhere("KESTOVA_MODULE_DIR", empty.path().toUtf8());
+    NetworkModuleSwap none(nullptr, nullptr, nullptr);
+    const Updater::CheckResult result = check();
+    EXPECT_EQ(result.outcome, Updater::Outcome::failed);
+    EXPECT_EQ(result.message, QStringLiteral("The update server could not be reached (network access is "
+                                             "unavailable: kestova-network.so is not installed)."));
+    EXPECT_EQ(server.hits(QStringLiteral("/feed.json")), 0);
+    EXPECT_TRUE(storedPackages().isEmpty());
 }
 
 TEST_F(UpdaterTest, AutomaticChecksFollowTheSwitchAndTheInterval)

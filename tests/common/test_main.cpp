@@ -1,6 +1,8 @@
 // Shared main for every test executable: an offscreen QApplication and
 // private user folders, so tests never touch the real home directory and
 // parallel test processes never share files.
+#include "LinkedNetworkModule.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -28,6 +30,10 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Kestova"));
     QCoreApplication::setApplicationName(QStringLiteral("Kestova"));
+
+    // The network module's code is linked in: the tests reach it through the
+    // loader as the program does, without its file.
+    kestova::test::provideLinkedNetworkModule();
 
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -279,16 +279,17 @@ TEST_F(LanguageModelBackendTest, LocalhostLeadingOffThisComputerIsRefusedAtTheRe
         return StubModelServer::answer(R"({"merchant":"Greenleaf","category":"Food"})");
     });
     const auto restore = qScopeGuard([] { LanguageModelBackend::setHostResolver(nullptr); });
-    const QHostAddress foreign(QStringLiteral("198.51.100.4"));
+    const QString foreign = QStringLiteral("198.51.100.4");
+    const QString loopback = QStringLiteral("127.0.0.1");
     struct Case {
         const char *name;
-        QList<QHostAddress> addresses;
+        QStringList addresses;
         bool sent;
     };
     const QList<Case> cases{
-        {"loopback", {QHostAddress(QHostAddress::LocalHost)}, true},
+        {"loopback", {loopback}, true},
         {"another computer", {foreign}, false},
-        {"loopback and another computer", {QHostAddress(QHostAddress::LocalHost), foreign}, false},
+        {"loopback and another computer", {loopback, foreign}, false},
         {"no address", {}, false},
     };
     for (const Case &c : cases) {

@@ -2,11 +2,17 @@
 // every way a body can be framed, and every way an answer can be broken or
 // too large, ends with the right outcome and never more than the cap.
 #include "kestova/services/HttpExchange.h"
+#include "kestova/modules/network/NetworkEntries.h"
+#include "kestova/services/ModuleLoader.h"
+#include "kestova/services/NetworkMonitor.h"
+#include "kestova/services/ProxySettings.h"
 
+#include "common/LinkedNetworkModule.h"
 #include "common/TestSupport.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -84,10 +90,10 @@ public:
             }
         });
     }
-    QNetworkProxy proxy() const
+    NetworkProxy proxy() const
     {
-        return QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), m_listener.serverPort(),
-                             QStringLiteral("me"), QStringLiteral("p:ss"));
+        return NetworkProxy(NetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), m_listener.serverPort(),
+                            QStringLiteral("me"), QStringLiteral("p:ss"));
     }
     QByteArray connectRequest() const { return m_connect; }
     QByteArray tunnelledRequest() const { return m_tunnelled; }
@@ -292,7 +298,7 @@ TEST(HttpExchange, ABabbleForAHandshakeFailsTheSecureConnectionInWords)
         QUrl url(QStringLiteral("https://updates.example/feed"));
         if (viaProxy) {
             exchange.setProxy(
-                QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), peer.serverPort()));
+                NetworkProxy(NetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), peer.serverPort()));
         } else {
             url = QUrl(QStringLiteral("https://127.0.0.1:%1/feed").arg(peer.serverPort()));
         }
@@ -304,4 +310,79 @@ TEST(HttpExchange, ABabbleForAHandshakeFailsTheSecureConnectionInWords)
                   viaProxy ? "the secure connection through the proxy could not be set up"
                            : "the secure connection to the server could not be set up");
     }
+}
+
+// The module's file opened the way the program opens it (not the code linked
+// into the tests): an exchange goes through its connection, its network watch
+// reports, and the desktop's proxy can be asked.
+TEST(NetworkModule, TheModuleFileCarriesExchangesAsTheProgramLoadsIt)
+{
+    const QString network = QLatin1String(networkModuleName);
+    const QStringList folders = ModuleLoader::folders();
+    const ModuleLoader::Found open = ModuleLoader::resolveIn(folders, network, openNetworkConnectionSymbol);
+    const ModuleLoader::Found proxy = ModuleLoader::resolveIn(folders, network, systemProxySymbol);
+    const ModuleLoader::Found monitor = ModuleLoader::resolveIn(folders, network, openNetworkMonitorSymbol);
+    ASSERT_TRUE(open && proxy && monitor) << (open.error + proxy.error + monitor.error).toStdString();
+    EXPECT_NE(open.function, reinterpret_cast<void *>(&kestova_open_network_connection))
+        << "the linked code, not the module's file";
+    NetworkModuleSwap fromFile(open.function, proxy.function, monitor.function);
+
+    CannedServer server("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello");
+    HttpExchange exchange;
+    auto out = std::make_shared<Exchanged>();
+    exchangeInto(exchange, server.url(), 100, out);
+    ASSERT_TRUE(spinUntil([&] { return out->done; }));
+    EXPECT_EQ(out->response.error, HttpExchange::Error::none) << out->response.errorString.toStdString();
+    EXPECT_EQ(out->response.status, 200);
+    EXPECT_EQ(out->body, "hello");
+    EXPECT_TRUE(server.request().startsWith("POST /v1/x?y=1 HTTP/1.1\r\n"));
+
+    const std::unique_ptr<NetworkMonitor> watch = NetworkMonitor::createSystem();
+    int reports = 0;
+    watch->start([&](bool) { ++reports; });
+    EXPECT_TRUE(spinUntil([&] { return reports >= 1; }));
+
+    NetworkProxy desktops(NetworkProxy::Socks5Proxy, QStringLiteral("stale"), 1);
+    const QUrl feed(QStringLiteral("https://updates.example.com/feed.json"));
+    reinterpret_cast<SystemProxy>(proxy.function)(&feed, &desktops);
+    EXPECT_NE(desktops.hostName(), QStringLiteral("stale")) << "the answer replaces what was there";
+}
+
+// Without its module nothing goes out, and each user of the network says so
+// or carries on: an exchange fails in words, the desktop's proxy is none,
+// and the network watch counts the network as usable.
+TEST(NetworkModule, WithoutItsModuleNothingGoesOutAndEachUserSaysSo)
+{
+    QTemporaryDir empty;
+    ScopedEnvironment nowhere("KESTOVA_MODULE_DIR", empty.path().toUtf8());
+    NetworkModuleSwap none(nullptr, nullptr, nullptr);
+
+    CannedServer server("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello");
+    HttpExchange exchange;
+    auto out = std::make_shared<Exchanged>();
+    exchangeInto(exchange, server.url(), 100, out);
+    ASSERT_TRUE(spinUntil([&] { return out->done; }));
+    EXPECT_EQ(out->response.error, HttpExchange::Error::connection);
+    EXPECT_EQ(out->response.errorString,
+              QStringLiteral("network access is unavailable: kestova-network.so is not installed"));
+    EXPECT_TRUE(out->body.isEmpty());
+    EXPECT_TRUE(server.request().isEmpty());
+
+    {
+        std::vector<std::unique_ptr<ScopedEnvironment>> unset;
+        for (const char *name :
+             {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+            unset.push_back(std::make_unique<ScopedEnvironment>(name, QByteArray()));
+        const ProxySettings::Choice choice =
+            ProxySettings::forUrl(QUrl(QStringLiteral("https://updates.example.com/feed.json")));
+        EXPECT_EQ(choice.proxy.type(), NetworkProxy::NoProxy);
+        EXPECT_TRUE(choice.problem.isEmpty());
+    }
+
+    const std::unique_ptr<NetworkMonitor> watch = NetworkMonitor::createSystem();
+    QList<bool> reports;
+    watch->start([&](bool available) { reports.append(available); });
+    EXPECT_TRUE(reports.isEmpty()) << "the first report is not made inside start()";
+    ASSERT_TRUE(spinUntil([&] { return !reports.isEmpty(); }));
+    EXPECT_EQ(reports, QList<bool>{true});
 }

@@ -10,7 +10,7 @@ using namespace kestova;
 namespace {
 
 struct ExpectedProxy {
-    QNetworkProxy::ProxyType type = QNetworkProxy::NoProxy;
+    NetworkProxy::ProxyType type = NetworkProxy::NoProxy;
     QString host;
     quint16 port = 0;
 };
@@ -21,11 +21,11 @@ ExpectedProxy goesDirect()
 }
 ExpectedProxy httpProxyAt(const char *host, quint16 port)
 {
-    return {QNetworkProxy::HttpProxy, QString::fromLatin1(host), port};
+    return {NetworkProxy::HttpProxy, QString::fromLatin1(host), port};
 }
 ExpectedProxy socksProxyAt(const char *host, quint16 port)
 {
-    return {QNetworkProxy::Socks5Proxy, QString::fromLatin1(host), port};
+    return {NetworkProxy::Socks5Proxy, QString::fromLatin1(host), port};
 }
 
 } // namespace
@@ -124,7 +124,7 @@ TEST(ProxySettings, EnvironmentIsReadAsCommandLineToolsReadIt)
         ASSERT_TRUE(choice.has_value()) << "left to the desktop";
         EXPECT_TRUE(choice->problem.isEmpty()) << choice->problem.toStdString();
         EXPECT_EQ(choice->proxy.type(), c.expected.type);
-        if (c.expected.type != QNetworkProxy::NoProxy) {
+        if (c.expected.type != NetworkProxy::NoProxy) {
             EXPECT_EQ(choice->proxy.hostName(), c.expected.host);
             EXPECT_EQ(choice->proxy.port(), c.expected.port);
         }
@@ -154,8 +154,8 @@ TEST(ProxySettings, CredentialsNameLookupsAndUnusableProxies)
     const auto remote = ProxySettings::fromEnvironment(feed, only("all_proxy", "socks5h://proxy.lan:1080"));
     const auto local = ProxySettings::fromEnvironment(feed, only("all_proxy", "socks5://proxy.lan:1080"));
     ASSERT_TRUE(remote && local);
-    EXPECT_TRUE(remote->proxy.capabilities() & QNetworkProxy::HostNameLookupCapability);
-    EXPECT_FALSE(local->proxy.capabilities() & QNetworkProxy::HostNameLookupCapability);
+    EXPECT_TRUE(remote->proxy.looksUpNames());
+    EXPECT_FALSE(local->proxy.looksUpNames());
 
     // A proxy set up but not one we speak to is a reason, never a silent
     // connection past it.
