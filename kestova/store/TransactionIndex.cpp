@@ -88,10 +88,26 @@ qsizetype TransactionIndex::firstPositionOf(const QString &id) const
         return -1;
     if (it->first == unknownFirst)
         return unknownPosition;
-    const auto at = std::lower_bound(m_order.cbegin(), m_order.cend(), it->first);
-    if (at == m_order.cend() || *at != it->first)
+    const qsizetype at = positionOfOrder(it->first);
+    if (at == m_order.size() || m_order.at(at) != it->first)
         return unknownPosition;
-    return at - m_order.cbegin();
+    return at;
+}
+
+qsizetype TransactionIndex::positionOfOrder(qint64 order) const
+{
+    // The numbers rise by one along the list but where a transaction went:
+    // a number's place is at most its distance from the first number, and
+    // at least that less the numbers missing, so only that stretch is
+    // searched (a place or two after a load), not the whole list.
+    const qsizetype size = m_order.size();
+    if (size == 0)
+        return 0;
+    const qint64 first = m_order.constFirst();
+    const qint64 missing = m_order.constLast() - first + 1 - size;
+    const qint64 high = std::clamp<qint64>(order - first, 0, size - 1) + 1;
+    const qint64 low = std::clamp<qint64>(order - first - missing, 0, high - 1);
+    return std::lower_bound(m_order.cbegin() + low, m_order.cbegin() + high, order) - m_order.cbegin();
 }
 
 QString TransactionIndex::merchantForm(const QString &merchant)
@@ -170,7 +186,7 @@ QList<qsizetype> TransactionIndex::positionsOfMerchantForm(const QString &form) 
         return positions;
     positions.reserve(it->size());
     for (qint64 order : *it)
-        positions.append(std::lower_bound(m_order.cbegin(), m_order.cend(), order) - m_order.cbegin());
+        positions.append(positionOfOrder(order));
     return positions;
 }
 
@@ -186,7 +202,7 @@ TransactionIndex::positionsOfMerchantForms(const std::function<bool(const QStrin
     QList<qsizetype> positions;
     positions.reserve(orders.size());
     for (qint64 order : std::as_const(orders))
-        positions.append(std::lower_bound(m_order.cbegin(), m_order.cend(), order) - m_order.cbegin());
+        positions.append(positionOfOrder(order));
     return positions;
 }
 
@@ -226,7 +242,7 @@ QList<qsizetype> TransactionIndex::positionsOfMerchantFormsAround(
     QList<qsizetype> positions;
     positions.reserve(orders.size());
     for (qint64 order : std::as_const(orders))
-        positions.append(std::lower_bound(m_order.cbegin(), m_order.cend(), order) - m_order.cbegin());
+        positions.append(positionOfOrder(order));
     return positions;
 }
 

@@ -97,6 +97,9 @@ private:
     // comes or goes also comes or goes in the forms' order.
     void addMerchant(const QString &form, qint64 order, bool first);
     bool removeMerchant(const QString &form, qint64 order);
+    // The place of the transaction numbered `order`: where the number is or
+    // would be in m_order, as a search of the whole of it finds it.
+    qsizetype positionOfOrder(qint64 order) const;
     // merchantForm of a merchant, worked out once per name.
     const QString &formOf(const QString &merchant) const;
     void addKeyEntry(const Transaction &txn, qint64 order);
