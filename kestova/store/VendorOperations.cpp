@@ -540,12 +540,14 @@ int DataStore::mergeVendors(const QString &keptId, const QSet<QString> &tickedId
         if (to && *to != merchant)
             rowMoves.append({i, *to});
     }
+    // The cards are written in place too: a copy of the list for one card
+    // written and a few taken out would cost more than the rest of a merge.
+    writes.cardsReplaced.append({keptAt, kept});
+    writes.cardsTaken = mergedAt;
+    writes.cardIdCount = [&index](const QString &id) { return index.idCount(id); };
     const bool written = writeInPlace(std::move(writes), [&](AppData &data) {
         for (const auto &[i, merchant] : std::as_const(rowMoves))
             data.imports[i].merchant = merchant;
-        data.vendors[keptAt] = kept;
-        for (auto at = mergedAt.crbegin(); at != mergedAt.crend(); ++at)
-            data.vendors.removeAt(*at);
     });
     if (!written)
         return 0;

@@ -686,8 +686,8 @@ TEST_F(VendorStoreTest, RenameOrMergeAmongCardsSharingAnIdIsJudgedByTheCardsItCh
         s.mergeVendors(u8(c.kept), c.ticked, u8(c.finalName));
         if (c.refusedId) {
             EXPECT_EQ(s.data(), before) << c.label;
-            EXPECT_EQ(s.toast(), u8("Not saved \u2014 \u201C") + u8(c.refusedId) +
-                                     u8("\u201D is used twice in vendors"))
+            EXPECT_EQ(s.toast(),
+                      u8("Not saved \u2014 \u201C") + u8(c.refusedId) + u8("\u201D is used twice in vendors"))
                 << c.label;
         } else {
             EXPECT_EQ(names(s.data().vendors), c.namesAfter) << c.label;
