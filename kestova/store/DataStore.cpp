@@ -286,7 +286,8 @@ bool DataStore::commitInPlace(InPlaceWrites writes, AppData next)
         writtenAt.insert(write.index);
         txnEffects.append(effect);
     }
-    const TransactionIndex *index = writes.txns.isEmpty() ? nullptr : &txnIndex();
+    const TransactionIndex *index =
+        writes.txns.isEmpty() && writes.merchantMoves.isEmpty() ? nullptr : &txnIndex();
     const auto countAfter = [&](const QString &id) { return index->idCount(id) + idDelta.value(id); };
     for (qsizetype i = 0; i < writes.txns.size(); ++i) {
         const TxnWrite &write = writes.txns.at(i);
@@ -295,6 +296,31 @@ bool DataStore::commitInPlace(InPlaceWrites writes, AppData next)
         const qsizetype at = write.kind == Kind::prepend ? 0 : write.index;
         if (std::optional<QString> refused =
                 validateTransactionWrite(write.record, at, countAfter(write.record.id) > 1))
+            return refuse(*refused);
+    }
+    // A moved transaction is judged as the same transaction written whole
+    // would be: its numbers, and its id, which it keeps (held twice only
+    // when the ledger holds some id twice).
+    const QString merchantField = QStringLiteral("merchant");
+    const auto moves = [&](const Transaction &t, const QString &merchant) {
+        return t.merchant != merchant || (writes.pinMerchant && !t.pinnedFields.contains(merchantField)) ||
+               (writes.clearAttention && t.fmNeedsAttention);
+    };
+    Q_ASSERT(writes.merchantMoves.isEmpty() || writes.txns.isEmpty());
+    qsizetype movedCount = 0;
+    qsizetype lastMoveAt = -1;
+    for (const auto &[at, merchant] : std::as_const(writes.merchantMoves)) {
+        if (at <= lastMoveAt || at >= txns.size() || !writes.txns.isEmpty()) {
+            Q_ASSERT(false);
+            return false;
+        }
+        lastMoveAt = at;
+        const Transaction &current = txns.at(at);
+        if (!moves(current, merchant))
+            continue;
+        ++movedCount;
+        const bool idTaken = index->sharedIdCount() > 0 && index->idCount(current.id) > 1;
+        if (std::optional<QString> refused = validateTransactionWrite(current, at, idTaken))
             return refuse(*refused);
     }
     // The rest of the change, and the rows, judged against the transactions
@@ -441,6 +467,24 @@ bool DataStore::commitInPlace(InPlaceWrites writes, AppData next)
                 m_monthColumn.replaced(write.index, txns.at(write.index));
                 change = TransactionChange{0, write.index, std::move(before), txns.at(write.index)};
             }
+        }
+        for (const auto &[at, merchant] : std::as_const(writes.merchantMoves)) {
+            if (!moves(txns.at(at), merchant))
+                continue;
+            ++changes;
+            saves.replacing(at);
+            std::optional<Transaction> before;
+            if (movedCount == 1)
+                before = txns.at(at);
+            Transaction &moved = txns[at];
+            const QString from = std::exchange(moved.merchant, merchant);
+            if (writes.pinMerchant)
+                moved.pinnedFields.insert(merchantField);
+            if (writes.clearAttention)
+                moved.fmNeedsAttention = false;
+            m_txnIndex.merchantChanged(at, from, moved);
+            if (before)
+                change = TransactionChange{0, at, std::move(before), moved};
         }
         txnsWritten = changes > 0;
         if (changes == 1)

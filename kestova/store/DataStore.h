@@ -806,8 +806,16 @@ private:
     // others (places of the list as it stands, all distinct), with
     // `cardIdCount` counting the cards that hold an id once they are
     // written (the caller's card index, which follows its writes).
+    // Transactions may instead take another merchant where they stand
+    // (`merchantMoves`, distinct places, ascending), pinned there with
+    // `pinMerchant` and no longer asking for attention with
+    // `clearAttention`: a move writes the merchant, not a whole copy of the
+    // transaction. Not with `txns` in one change.
     struct InPlaceWrites {
         QList<TxnWrite> txns;
+        QList<std::pair<qsizetype, QString>> merchantMoves;
+        bool pinMerchant = false;
+        bool clearAttention = false;
         QList<RowWrite> rows;
         QList<std::pair<qsizetype, Vendor>> cardsReplaced;
         QList<qsizetype> cardsTaken; // ascending

@@ -65,6 +65,8 @@ void TransactionIndex::countIn(const QString &id, qint64 order)
     else if (use.first != unknownFirst)
         use.first = std::min(use.first, order);
     use.count += 1;
+    if (use.count == 2)
+        ++m_sharedIds;
 }
 
 void TransactionIndex::countOut(const QString &id, qint64 order)
@@ -72,6 +74,8 @@ void TransactionIndex::countOut(const QString &id, qint64 order)
     const auto it = m_ids.find(id);
     if (it == m_ids.end())
         return;
+    if (it->count == 2)
+        --m_sharedIds;
     if (--it->count <= 0) {
         m_ids.erase(it);
         return;
@@ -165,6 +169,7 @@ void TransactionIndex::drop()
     m_order.clear();
     m_nextFirst = -1;
     m_ids.clear();
+    m_sharedIds = 0;
     m_merchants.clear();
     m_formsOrdered = false;
     m_formsInOrder.clear();
@@ -350,8 +355,22 @@ void TransactionIndex::replaced(qsizetype position, const Transaction &before, c
         countOut(before.id, order);
         countIn(after.id, order);
     }
-    if (before.merchant != after.merchant) {
-        const QString from = formOf(before.merchant);
+    follow(order, before.merchant, after);
+}
+
+void TransactionIndex::merchantChanged(qsizetype position, const QString &before, const Transaction &after)
+{
+    if (!m_built)
+        return;
+    if (position < 0 || position >= m_order.size())
+        return drop();
+    follow(m_order.at(position), before, after);
+}
+
+void TransactionIndex::follow(qint64 order, const QString &beforeMerchant, const Transaction &after)
+{
+    if (beforeMerchant != after.merchant) {
+        const QString from = formOf(beforeMerchant);
         const QString to = formOf(after.merchant);
         if (from != to) {
             if (!removeMerchant(from, order))
@@ -361,8 +380,8 @@ void TransactionIndex::replaced(qsizetype position, const Transaction &before, c
     }
     if (!m_keysBuilt)
         return;
-    const QString fromKey = vendorNameKey(before.merchant);
-    const QString toKey = before.merchant == after.merchant ? fromKey : vendorNameKey(after.merchant);
+    const QString fromKey = vendorNameKey(beforeMerchant);
+    const QString toKey = beforeMerchant == after.merchant ? fromKey : vendorNameKey(after.merchant);
     if (fromKey == toKey && !fromKey.isEmpty()) {
         // Same bucket: the entry is put over where it stands.
         const auto bucket = m_byNameKey.find(fromKey);

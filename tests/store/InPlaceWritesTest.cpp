@@ -83,6 +83,7 @@ void expectSameAnswers(const TransactionIndex &index, const QList<Transaction> &
         ASSERT_TRUE(std::all_of(asked.cbegin(), asked.cend(), near)) << step.toStdString();
         ASSERT_EQ(QSet<QString>(asked.cbegin(), asked.cend()).size(), asked.size()) << step.toStdString();
     }
+    ASSERT_EQ(index.sharedIdCount(), fresh.sharedIdCount()) << step.toStdString();
     for (const QString &m : merchants) {
         ASSERT_EQ(index.merchantCount(m), fresh.merchantCount(m)) << step.toStdString();
         ASSERT_EQ(index.merchantPositions(m), fresh.merchantPositions(m)) << step.toStdString();
@@ -123,7 +124,7 @@ TEST(TransactionIndexWrites, FollowsPrependsReplacementsAndRemovalsLikeAFreshBui
         if (keysFirst)
             index.buildKeys(txns);
         for (int step = 0; step < 400; ++step) {
-            const int op = txns.isEmpty() ? 0 : random.bounded(5);
+            const int op = txns.isEmpty() ? 0 : random.bounded(6);
             Transaction t = datedTxn(anId(), pick());
             t.date = QStringLiteral("2026-01-%1").arg(1 + random.bounded(28), 2, 10, QLatin1Char('0'));
             const qsizetype at = txns.isEmpty() ? 0 : random.bounded(int(txns.size()));
@@ -144,6 +145,10 @@ TEST(TransactionIndexWrites, FollowsPrependsReplacementsAndRemovalsLikeAFreshBui
                 for (auto p = places.crbegin(); p != places.crend(); ++p)
                     taken.prepend(txns.takeAt(*p));
                 index.removedAll(places, taken);
+            } else if (op == 5) {
+                // Another merchant, all else kept.
+                const QString before = std::exchange(txns[at].merchant, pick());
+                index.merchantChanged(at, before, txns.at(at));
             } else {
                 // A replacement keeps its id half of the time.
                 if (op == 2)
