@@ -99,13 +99,22 @@ void AppData::writeJson(JsonWriter &out) const
 
 void AppData::writeJsonAfterTransactions(JsonWriter &out) const
 {
+    writeJsonAfterTransactions(out, {});
+}
+
+void AppData::writeJsonAfterTransactions(JsonWriter &out,
+                                         const std::function<void(JsonOutput &)> &writeVendors) const
+{
     out.put("subs", subs);
     out.put("budgets", budgets);
     out.put("settings", settings);
     out.put("imports", imports);
     out.put("products", products);
     out.put("invoices", invoices);
-    out.put("vendors", vendors);
+    if (writeVendors)
+        out.putText("vendors", writeVendors);
+    else
+        out.put("vendors", vendors);
     out.put("lastAnalysisDate", lastAnalysisDate);
     out.put("analysisHistory", analysisHistory);
     out.put("vendorCorrections", vendorCorrections);

@@ -17,10 +17,12 @@
 #include <QByteArray>
 #include <QMap>
 
+#include <functional>
 #include <optional>
 
 namespace kestova {
 
+class JsonOutput;
 class JsonWriter;
 template <class T> class JsonFields;
 
@@ -60,6 +62,10 @@ struct AppData {
     // Every field after "txns", for a writer that writes the transactions
     // its own way first.
     void writeJsonAfterTransactions(JsonWriter &out) const;
+    // The same with the cards written by `writeVendors` (text form only),
+    // for a writer that holds them apart from this value.
+    void writeJsonAfterTransactions(JsonWriter &out,
+                                    const std::function<void(JsonOutput &)> &writeVendors) const;
 
     // The stored document: compact JSON text. encode() throws JsonError
     // (InvalidValue) rather than write a non-finite number; decode() throws

@@ -13,11 +13,12 @@ namespace kestova {
 
 namespace snapshot_detail {
 
-// A snapshot's transactions while it follows the owner's list: runs of that
-// list and transactions kept aside, in the snapshot's order. The owner
-// changes it (under the lock) only around its writes of the list; readers
-// walk it under the lock and let a waiting owner in between transactions.
-struct Follower {
+// A snapshot's records of one list (its transactions or its cards) while it
+// follows the owner's list: runs of that list and records kept aside, in
+// the snapshot's order. The owner changes it (under the lock) only around
+// its writes of the list; readers walk it under the lock and let a waiting
+// owner in between records.
+template <class R> struct Follower {
     struct Piece {
         qsizetype from = 0; // a run [from, to) of `list`, unless kept aside
         qsizetype to = 0;
@@ -32,15 +33,15 @@ struct Follower {
     std::atomic<int> ownersWaiting{0};
     // While following, a share of the owner's list (none during a write);
     // after that, the list as it last stood, which nobody changes any more.
-    QList<Transaction> list;
+    QList<R> list;
     std::vector<Piece> pieces;
-    std::deque<Transaction> keptAside;
+    std::deque<R> keptAside;
     bool following = true;
     // Counts the changes of `pieces`: a reader that sees it move finds its
     // place again by the number of transactions it has read.
     quint64 changes = 0;
 
-    qsizetype keep(const Transaction &t)
+    qsizetype keep(const R &t)
     {
         keptAside.push_back(t);
         return qsizetype(keptAside.size()) - 1;
@@ -48,7 +49,7 @@ struct Follower {
 
     // The transaction at `index` of the list is about to be written over
     // (`removed` false) or taken out.
-    void keepAside(qsizetype index, const Transaction &old, bool removed)
+    void keepAside(qsizetype index, const R &old, bool removed)
     {
         auto it = pieces.begin();
         for (; it != pieces.end(); ++it) {
@@ -86,7 +87,7 @@ struct Follower {
     }
 
     // The transactions at `ascending` are about to be taken out at once.
-    void keepAsideAll(const QList<qsizetype> &ascending, const QList<Transaction> &owners)
+    void keepAsideAll(const QList<qsizetype> &ascending, const QList<R> &owners)
     {
         std::vector<Piece> out;
         out.reserve(pieces.size());
@@ -139,7 +140,7 @@ struct Follower {
             if (piece >= pieces.size())
                 break;
             const Piece &current = pieces[piece];
-            const Transaction next =
+            const R next =
                 current.isKept() ? keptAside[std::size_t(current.kept)] : list.at(current.from + offset);
             if (++offset >= current.size()) {
                 ++piece;
@@ -153,7 +154,7 @@ struct Follower {
 
     // The snapshot's transactions as one list: a share of `list` while the
     // snapshot is all of it.
-    QList<Transaction> transactions()
+    QList<R> records()
     {
         std::unique_lock lock(mutex);
         if (pieces.empty())
@@ -162,8 +163,8 @@ struct Follower {
             pieces.front().to == list.size())
             return list;
         lock.unlock();
-        QList<Transaction> out;
-        forEach([&](const Transaction &t, qsizetype) { out.append(t); });
+        QList<R> out;
+        forEach([&](const R &t, qsizetype) { out.append(t); });
         return out;
     }
 };
@@ -171,6 +172,8 @@ struct Follower {
 } // namespace snapshot_detail
 
 using snapshot_detail::Follower;
+using TxnFollower = Follower<Transaction>;
+using CardFollower = Follower<Vendor>;
 
 namespace {
 
@@ -198,10 +201,27 @@ qsizetype expectedDocumentSize(const AppData &rest, qsizetype transactions)
 
 LedgerSnapshot::LedgerSnapshot(const AppData &data) : m_data(data), m_hasUserData(data.hasUserData()) {}
 
-LedgerSnapshot::LedgerSnapshot(AppData rest, std::shared_ptr<Follower> follower, bool hasUserData)
-    : m_data(std::move(rest)), m_follower(std::move(follower)), m_hasUserData(hasUserData)
+LedgerSnapshot::LedgerSnapshot(AppData rest, std::shared_ptr<TxnFollower> follower,
+                               std::shared_ptr<CardFollower> cards, bool hasUserData)
+    : m_data(std::move(rest)), m_follower(std::move(follower)), m_cards(std::move(cards)),
+      m_hasUserData(hasUserData)
 {
 }
+
+namespace {
+
+// The last reference to a follower lets go of the owner's list while the
+// owner can still find it.
+template <class R> void letGoOfList(const std::shared_ptr<Follower<R>> &follower)
+{
+    if (!follower || follower.use_count() > 1)
+        return;
+    std::lock_guard lock(follower->mutex);
+    follower->following = false;
+    follower->list = QList<R>();
+}
+
+} // namespace
 
 LedgerSnapshot::~LedgerSnapshot()
 {
@@ -212,19 +232,17 @@ LedgerSnapshot::~LedgerSnapshot()
     // write copy the whole list. Let go of it first, in the owner's sight.
     // (While the owner itself holds the follower, it is not the last
     // reference, and the owner lets go of it on its own thread.)
-    if (!m_follower || m_follower.use_count() > 1)
-        return;
-    std::lock_guard lock(m_follower->mutex);
-    m_follower->following = false;
-    m_follower->list = QList<Transaction>();
+    letGoOfList(m_follower);
+    letGoOfList(m_cards);
 }
 
 AppData LedgerSnapshot::ledger() const
 {
-    if (!m_follower)
-        return m_data;
     AppData data = m_data;
-    data.txns = m_follower->transactions();
+    if (m_follower)
+        data.txns = m_follower->records();
+    if (m_cards)
+        data.vendors = m_cards->records();
     return data;
 }
 
@@ -234,7 +252,7 @@ QByteArray LedgerSnapshot::encode() const
     if (m_follower) {
         std::lock_guard lock(m_follower->mutex);
         transactions = 0;
-        for (const Follower::Piece &piece : m_follower->pieces)
+        for (const TxnFollower::Piece &piece : m_follower->pieces)
             transactions += piece.size();
     }
     QByteArray text;
@@ -258,7 +276,16 @@ QByteArray LedgerSnapshot::encode() const
             listEnd = list.written();
             list.put(']');
         });
-        m_data.writeJsonAfterTransactions(fields);
+        if (m_cards) {
+            m_data.writeJsonAfterTransactions(fields, [&](JsonOutput &list) {
+                list.put('[');
+                m_cards->forEach(
+                    [&](const Vendor &v, qsizetype i) { JsonWriter::appendElement(list, v, i); });
+                list.put(']');
+            });
+        } else {
+            m_data.writeJsonAfterTransactions(fields);
+        }
         out.put('}');
     }
     if (transactions > 0)
@@ -280,25 +307,41 @@ void LedgerSnapshot::forEachTransaction(const std::function<void(const Transacti
 LedgerSnapshots::LedgerSnapshots() = default;
 LedgerSnapshots::~LedgerSnapshots() = default;
 
-LedgerSnapshot LedgerSnapshots::take(const AppData &ledger)
+namespace {
+
+template <class R> std::shared_ptr<Follower<R>> followerOfList(const QList<R> &list)
 {
-    std::erase_if(m_followers, [](const std::weak_ptr<Follower> &f) { return f.expired(); });
-    auto follower = std::make_shared<Follower>();
-    follower->list = ledger.txns;
-    if (!ledger.txns.isEmpty())
-        follower->pieces.push_back({0, ledger.txns.size()});
-    m_followers.push_back(follower);
-    AppData rest = ledger;
-    rest.txns = QList<Transaction>();
-    return LedgerSnapshot(std::move(rest), std::move(follower), ledger.hasUserData());
+    auto follower = std::make_shared<Follower<R>>();
+    follower->list = list;
+    if (!list.isEmpty())
+        follower->pieces.push_back({0, list.size()});
+    return follower;
 }
 
-LedgerSnapshots::Writes LedgerSnapshots::writing(const QList<Transaction> &list)
+} // namespace
+
+LedgerSnapshot LedgerSnapshots::take(const AppData &ledger)
 {
-    std::vector<std::shared_ptr<Follower>> locked;
-    std::vector<std::weak_ptr<Follower>> still;
-    for (const std::weak_ptr<Follower> &weak : m_followers) {
-        const std::shared_ptr<Follower> follower = weak.lock();
+    std::erase_if(m_followers, [](const auto &f) { return f.expired(); });
+    std::erase_if(m_cardFollowers, [](const auto &f) { return f.expired(); });
+    std::shared_ptr<TxnFollower> follower = followerOfList(ledger.txns);
+    std::shared_ptr<CardFollower> cards = followerOfList(ledger.vendors);
+    m_followers.push_back(follower);
+    m_cardFollowers.push_back(cards);
+    AppData rest = ledger;
+    rest.txns = QList<Transaction>();
+    rest.vendors = QList<Vendor>();
+    return LedgerSnapshot(std::move(rest), std::move(follower), std::move(cards), ledger.hasUserData());
+}
+
+template <class R>
+LedgerSnapshots::ListWrites<R>
+LedgerSnapshots::writingList(std::vector<std::weak_ptr<Follower<R>>> &followers, const QList<R> &list)
+{
+    std::vector<std::shared_ptr<Follower<R>>> locked;
+    std::vector<std::weak_ptr<Follower<R>>> still;
+    for (const std::weak_ptr<Follower<R>> &weak : followers) {
+        const std::shared_ptr<Follower<R>> follower = weak.lock();
         if (!follower)
             continue;
         follower->ownersWaiting.fetch_add(1);
@@ -307,7 +350,7 @@ LedgerSnapshots::Writes LedgerSnapshots::writing(const QList<Transaction> &list)
         if (follower->following && follower->list.constData() == list.constData() &&
             follower->list.size() == list.size()) {
             // Without this share the owner's write finds the list its own.
-            follower->list = QList<Transaction>();
+            follower->list = QList<R>();
             locked.push_back(follower);
             still.push_back(weak);
             continue;
@@ -316,49 +359,63 @@ LedgerSnapshots::Writes LedgerSnapshots::writing(const QList<Transaction> &list)
         follower->mutex.unlock();
         follower->written.notify_all();
     }
-    m_followers = std::move(still);
-    return Writes(list, std::move(locked));
+    followers = std::move(still);
+    return ListWrites<R>(list, std::move(locked));
 }
 
-LedgerSnapshots::Writes::Writes(const QList<Transaction> &list,
-                                std::vector<std::shared_ptr<Follower>> followers)
+LedgerSnapshots::Writes LedgerSnapshots::writing(const QList<Transaction> &list)
+{
+    return writingList(m_followers, list);
+}
+
+LedgerSnapshots::CardWrites LedgerSnapshots::writingCards(const QList<Vendor> &list)
+{
+    return writingList(m_cardFollowers, list);
+}
+
+template <class R>
+LedgerSnapshots::ListWrites<R>::ListWrites(const QList<R> &list,
+                                           std::vector<std::shared_ptr<Follower<R>>> followers)
     : m_list(list), m_followers(std::move(followers))
 {
 }
 
-LedgerSnapshots::Writes::~Writes()
+template <class R> LedgerSnapshots::ListWrites<R>::~ListWrites()
 {
-    for (const std::shared_ptr<Follower> &follower : m_followers) {
+    for (const std::shared_ptr<Follower<R>> &follower : m_followers) {
         follower->list = m_list;
         follower->mutex.unlock();
         follower->written.notify_all();
     }
 }
 
-void LedgerSnapshots::Writes::replacing(qsizetype index)
+template <class R> void LedgerSnapshots::ListWrites<R>::replacing(qsizetype index)
 {
-    for (const std::shared_ptr<Follower> &follower : m_followers)
+    for (const std::shared_ptr<Follower<R>> &follower : m_followers)
         follower->keepAside(index, m_list.at(index), false);
 }
 
-void LedgerSnapshots::Writes::taking(qsizetype index)
+template <class R> void LedgerSnapshots::ListWrites<R>::taking(qsizetype index)
 {
-    for (const std::shared_ptr<Follower> &follower : m_followers)
+    for (const std::shared_ptr<Follower<R>> &follower : m_followers)
         follower->keepAside(index, m_list.at(index), true);
 }
 
-void LedgerSnapshots::Writes::prepending()
+template <class R> void LedgerSnapshots::ListWrites<R>::prepending()
 {
-    for (const std::shared_ptr<Follower> &follower : m_followers) {
+    for (const std::shared_ptr<Follower<R>> &follower : m_followers) {
         follower->shiftFrom(follower->pieces.begin(), 1);
         ++follower->changes;
     }
 }
 
-void LedgerSnapshots::Writes::takingAll(const QList<qsizetype> &ascending)
+template <class R> void LedgerSnapshots::ListWrites<R>::takingAll(const QList<qsizetype> &ascending)
 {
-    for (const std::shared_ptr<Follower> &follower : m_followers)
+    for (const std::shared_ptr<Follower<R>> &follower : m_followers)
         follower->keepAsideAll(ascending, m_list);
 }
+
+template class LedgerSnapshots::ListWrites<Transaction>;
+template class LedgerSnapshots::ListWrites<Vendor>;
 
 } // namespace kestova

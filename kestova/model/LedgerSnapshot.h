@@ -12,7 +12,7 @@
 namespace kestova {
 
 namespace snapshot_detail {
-struct Follower;
+template <class R> struct Follower;
 } // namespace snapshot_detail
 
 // The ledger as a save asked for it, for a writer that encodes it later on
@@ -21,11 +21,12 @@ struct Follower;
 // Made from an AppData, a snapshot holds a copy sharing that value's lists,
 // as any copy does: whoever changes a shared list copies it first. Made by
 // LedgerSnapshots::take() from the store's ledger, it follows the store's
-// transaction list instead of keeping a share of it to itself: a share
-// would make the store's next edit of one transaction copy the whole list.
-// The store tells its snapshots of each change it makes to the list in
-// place, and they keep aside the transactions the change overwrites or
-// removes; an edit during a save costs one transaction, not the ledger.
+// transaction list and card list instead of keeping a share of them to
+// itself: a share would make the store's next edit of one transaction or
+// card copy the whole list. The store tells its snapshots of each change it
+// makes to a list in place, and they keep aside the records the change
+// overwrites or removes; an edit during a save costs one record, not the
+// ledger.
 class LedgerSnapshot {
 public:
     // A plain ledger makes a snapshot of itself (callers of a persistence
@@ -54,15 +55,17 @@ public:
 
 private:
     friend class LedgerSnapshots;
-    LedgerSnapshot(AppData rest, std::shared_ptr<snapshot_detail::Follower> follower, bool hasUserData);
+    LedgerSnapshot(AppData rest, std::shared_ptr<snapshot_detail::Follower<Transaction>> follower,
+                   std::shared_ptr<snapshot_detail::Follower<Vendor>> cards, bool hasUserData);
 
-    AppData m_data; // with a follower, all but the transactions
-    std::shared_ptr<snapshot_detail::Follower> m_follower;
+    AppData m_data; // with followers, all but the transactions and cards
+    std::shared_ptr<snapshot_detail::Follower<Transaction>> m_follower;
+    std::shared_ptr<snapshot_detail::Follower<Vendor>> m_cards;
     bool m_hasUserData = false;
 };
 
-// The snapshots that follow one transaction list, kept by the list's owner
-// and used on its thread only.
+// The snapshots that follow one transaction list and one card list, kept
+// by the lists' owner and used on its thread only.
 class LedgerSnapshots {
 public:
     LedgerSnapshots();
@@ -70,43 +73,52 @@ public:
     LedgerSnapshots(const LedgerSnapshots &) = delete;
     LedgerSnapshots &operator=(const LedgerSnapshots &) = delete;
 
-    // A snapshot of `ledger` that follows `ledger.txns` from now on.
+    // A snapshot of `ledger` that follows `ledger.txns` and
+    // `ledger.vendors` from now on.
     LedgerSnapshot take(const AppData &ledger);
 
-    // One write of the followed list in place. While it lasts, the
-    // snapshots that follow `list` hold no share of it (so the write does
-    // not copy it) and their readers wait; before each change, say what it
-    // does and the snapshots keep aside what they still need. A snapshot
-    // that finds another list than the one it follows (the owner replaced
-    // it, or copied it on a change it did not announce) keeps the list it
-    // holds and follows no more: it stays true, the write only costs more.
-    class Writes {
+    // One write of a followed list in place. While it lasts, the snapshots
+    // that follow `list` hold no share of it (so the write does not copy
+    // it) and their readers wait; before each change, say what it does and
+    // the snapshots keep aside what they still need. A snapshot that finds
+    // another list than the one it follows (the owner replaced it, or
+    // copied it on a change it did not announce) keeps the list it holds
+    // and follows no more: it stays true, the write only costs more.
+    template <class R> class ListWrites {
     public:
-        ~Writes();
-        Writes(const Writes &) = delete;
-        Writes &operator=(const Writes &) = delete;
+        ~ListWrites();
+        ListWrites(const ListWrites &) = delete;
+        ListWrites &operator=(const ListWrites &) = delete;
 
-        // The transaction at `index` is about to be written over.
+        // The record at `index` is about to be written over.
         void replacing(qsizetype index);
-        // The transaction at `index` is about to be taken out.
+        // The record at `index` is about to be taken out.
         void taking(qsizetype index);
-        // A transaction is about to be put first.
+        // A record is about to be put first.
         void prepending();
-        // The transactions at `ascending` are about to be taken out at once.
+        // The records at `ascending` are about to be taken out at once.
         void takingAll(const QList<qsizetype> &ascending);
 
     private:
         friend class LedgerSnapshots;
-        Writes(const QList<Transaction> &list,
-               std::vector<std::shared_ptr<snapshot_detail::Follower>> followers);
+        ListWrites(const QList<R> &list,
+                   std::vector<std::shared_ptr<snapshot_detail::Follower<R>>> followers);
 
-        const QList<Transaction> &m_list;
-        std::vector<std::shared_ptr<snapshot_detail::Follower>> m_followers;
+        const QList<R> &m_list;
+        std::vector<std::shared_ptr<snapshot_detail::Follower<R>>> m_followers;
     };
+    using Writes = ListWrites<Transaction>;
+    using CardWrites = ListWrites<Vendor>;
     [[nodiscard]] Writes writing(const QList<Transaction> &list);
+    [[nodiscard]] CardWrites writingCards(const QList<Vendor> &list);
 
 private:
-    std::vector<std::weak_ptr<snapshot_detail::Follower>> m_followers;
+    template <class R>
+    static ListWrites<R> writingList(std::vector<std::weak_ptr<snapshot_detail::Follower<R>>> &followers,
+                                     const QList<R> &list);
+
+    std::vector<std::weak_ptr<snapshot_detail::Follower<Transaction>>> m_followers;
+    std::vector<std::weak_ptr<snapshot_detail::Follower<Vendor>>> m_cardFollowers;
 };
 
 } // namespace kestova

@@ -243,6 +243,9 @@ bool DataStore::commitInPlace(InPlaceWrites writes, AppData next)
     // The lists written in place must be the ones the rest of the change left.
     Q_ASSERT(writes.txns.isEmpty() || next.txns.constData() == txns.constData());
     Q_ASSERT(writes.rows.isEmpty() || next.imports.constData() == rows.constData());
+    QList<Vendor> &cards = m_data.vendors;
+    const bool writesCards = !writes.cardsReplaced.isEmpty() || !writes.cardsTaken.isEmpty();
+    Q_ASSERT(!writesCards || next.vendors.constData() == cards.constData());
     const auto refuse = [this](const QString &why) {
         showToast(QStringLiteral("Not saved \u2014 ") + why, ToastKind::failure);
         return false;
@@ -283,7 +286,8 @@ bool DataStore::commitInPlace(InPlaceWrites writes, AppData next)
         writtenAt.insert(write.index);
         txnEffects.append(effect);
     }
-    const TransactionIndex *index = writes.txns.isEmpty() ? nullptr : &txnIndex();
+    const TransactionIndex *index =
+        writes.txns.isEmpty() && writes.merchantMoves.isEmpty() ? nullptr : &txnIndex();
     const auto countAfter = [&](const QString &id) { return index->idCount(id) + idDelta.value(id); };
     for (qsizetype i = 0; i < writes.txns.size(); ++i) {
         const TxnWrite &write = writes.txns.at(i);
@@ -292,6 +296,31 @@ bool DataStore::commitInPlace(InPlaceWrites writes, AppData next)
         const qsizetype at = write.kind == Kind::prepend ? 0 : write.index;
         if (std::optional<QString> refused =
                 validateTransactionWrite(write.record, at, countAfter(write.record.id) > 1))
+            return refuse(*refused);
+    }
+    // A moved transaction is judged as the same transaction written whole
+    // would be: its numbers, and its id, which it keeps (held twice only
+    // when the ledger holds some id twice).
+    const QString merchantField = QStringLiteral("merchant");
+    const auto moves = [&](const Transaction &t, const QString &merchant) {
+        return t.merchant != merchant || (writes.pinMerchant && !t.pinnedFields.contains(merchantField)) ||
+               (writes.clearAttention && t.fmNeedsAttention);
+    };
+    Q_ASSERT(writes.merchantMoves.isEmpty() || writes.txns.isEmpty());
+    qsizetype movedCount = 0;
+    qsizetype lastMoveAt = -1;
+    for (const auto &[at, merchant] : std::as_const(writes.merchantMoves)) {
+        if (at <= lastMoveAt || at >= txns.size() || !writes.txns.isEmpty()) {
+            Q_ASSERT(false);
+            return false;
+        }
+        lastMoveAt = at;
+        const Transaction &current = txns.at(at);
+        if (!moves(current, merchant))
+            continue;
+        ++movedCount;
+        const bool idTaken = index->sharedIdCount() > 0 && index->idCount(current.id) > 1;
+        if (std::optional<QString> refused = validateTransactionWrite(current, at, idTaken))
             return refuse(*refused);
     }
     // The rest of the change, and the rows, judged against the transactions
@@ -334,6 +363,42 @@ bool DataStore::commitInPlace(InPlaceWrites writes, AppData next)
         }
         if (std::optional<QString> refused =
                 validateRowWrite(write.record, earlier, write.index, idTaken, next, inLedger))
+            return refuse(*refused);
+    }
+    if (writesCards) {
+        QList<std::pair<qsizetype, const Vendor *>> replaced;
+        replaced.reserve(writes.cardsReplaced.size());
+        for (const auto &[at, card] : std::as_const(writes.cardsReplaced)) {
+            if (at < 0 || at >= cards.size()) {
+                Q_ASSERT(false);
+                return false;
+            }
+            replaced.append({at, &card});
+        }
+        for (qsizetype at : std::as_const(writes.cardsTaken)) {
+            if (at < 0 || at >= cards.size()) {
+                Q_ASSERT(false);
+                return false;
+            }
+        }
+        const auto idCount = [&](const QString &id) {
+            if (writes.cardIdCount)
+                return writes.cardIdCount(id);
+            // Without the caller's count, the list as the writes leave it.
+            int count = 0;
+            qsizetype nextTaken = 0;
+            for (qsizetype at = 0; at < cards.size(); ++at) {
+                if (nextTaken < writes.cardsTaken.size() && writes.cardsTaken.at(nextTaken) == at) {
+                    ++nextTaken;
+                    continue;
+                }
+                const auto put = std::find_if(replaced.cbegin(), replaced.cend(),
+                                              [&](const auto &write) { return write.first == at; });
+                count += (put != replaced.cend() ? put->second->id : cards.at(at).id) == id ? 1 : 0;
+            }
+            return count;
+        };
+        if (std::optional<QString> refused = validateCardWrites(cards, replaced, writes.cardsTaken, idCount))
             return refuse(*refused);
     }
     if (std::optional<QString> refused = validateLedgerChange(m_data, next, parts, inLedger))
@@ -403,6 +468,24 @@ bool DataStore::commitInPlace(InPlaceWrites writes, AppData next)
                 change = TransactionChange{0, write.index, std::move(before), txns.at(write.index)};
             }
         }
+        for (const auto &[at, merchant] : std::as_const(writes.merchantMoves)) {
+            if (!moves(txns.at(at), merchant))
+                continue;
+            ++changes;
+            saves.replacing(at);
+            std::optional<Transaction> before;
+            if (movedCount == 1)
+                before = txns.at(at);
+            Transaction &moved = txns[at];
+            const QString from = std::exchange(moved.merchant, merchant);
+            if (writes.pinMerchant)
+                moved.pinnedFields.insert(merchantField);
+            if (writes.clearAttention)
+                moved.fmNeedsAttention = false;
+            m_txnIndex.merchantChanged(at, from, moved);
+            if (before)
+                change = TransactionChange{0, at, std::move(before), moved};
+        }
         txnsWritten = changes > 0;
         if (changes == 1)
             m_writtenTxnChange = std::move(change);
@@ -419,17 +502,50 @@ bool DataStore::commitInPlace(InPlaceWrites writes, AppData next)
         }
         next.imports = rows;
     }
+    bool cardsWritten = false;
+    if (writesCards) {
+        next.vendors = QList<Vendor>();
+        // The saves under way keep aside the cards they still need, as for
+        // the transactions: the list itself is not copied.
+        LedgerSnapshots::CardWrites saves = m_snapshots.writingCards(cards);
+        for (auto &[at, card] : writes.cardsReplaced) {
+            if (cards.at(at) == card)
+                continue;
+            saves.replacing(at);
+            cards[at] = std::move(card);
+            cardsWritten = true;
+        }
+        const QList<qsizetype> &taken = writes.cardsTaken;
+        if (!taken.isEmpty()) {
+            saves.takingAll(taken);
+            qsizetype kept = taken.constFirst();
+            qsizetype nextTaken = 0;
+            for (qsizetype at = kept; at < cards.size(); ++at) {
+                if (nextTaken < taken.size() && taken.at(nextTaken) == at) {
+                    ++nextTaken;
+                    continue;
+                }
+                cards[kept++] = std::move(cards[at]);
+            }
+            cards.resize(kept);
+            cardsWritten = true;
+        }
+        next.vendors = cards;
+    }
     m_data = std::move(next);
     if (parts.testFlag(LedgerPart::transactions)) {
         m_txnIndex.drop();
         m_monthColumn.drop();
     }
-    if (parts.testFlag(LedgerPart::vendors))
+    // A caller that writes cards in place puts its own card index back.
+    if (parts.testFlag(LedgerPart::vendors) || cardsWritten)
         m_vendorIndex.drop();
     if (txnsWritten)
         parts |= LedgerPart::transactions;
     if (rowsWritten)
         parts |= LedgerPart::queue;
+    if (cardsWritten)
+        parts |= LedgerPart::vendors;
     dataWritten(parts);
     return true;
 }

@@ -802,17 +802,31 @@ private:
     // The records a change writes where they stand: one transaction put
     // first, any number put over distinct places, or any number taken out
     // from distinct places (not both in one change); queue rows put over
-    // distinct places.
+    // distinct places; cards put over some places and taken out from
+    // others (places of the list as it stands, all distinct), with
+    // `cardIdCount` counting the cards that hold an id once they are
+    // written (the caller's card index, which follows its writes).
+    // Transactions may instead take another merchant where they stand
+    // (`merchantMoves`, distinct places, ascending), pinned there with
+    // `pinMerchant` and no longer asking for attention with
+    // `clearAttention`: a move writes the merchant, not a whole copy of the
+    // transaction. Not with `txns` in one change.
     struct InPlaceWrites {
         QList<TxnWrite> txns;
+        QList<std::pair<qsizetype, QString>> merchantMoves;
+        bool pinMerchant = false;
+        bool clearAttention = false;
         QList<RowWrite> rows;
+        QList<std::pair<qsizetype, Vendor>> cardsReplaced;
+        QList<qsizetype> cardsTaken; // ascending
+        std::function<int(const QString &id)> cardIdCount;
     };
     // mutateData for a change that writes records in place beside edits of
     // the other lists: the transaction list and the queue rows are edited
     // where they stand rather than copied, and of them only the written
     // records are validated (with the rest of the change as mutateData
-    // validates it); a refusal leaves both as they were. `fn` must leave a
-    // list with in-place writes alone.
+    // validates it); the same for the cards. A refusal leaves them as they
+    // were. `fn` must leave a list with in-place writes alone.
     template <class Fn> bool writeInPlace(InPlaceWrites writes, Fn &&fn)
     {
         if (!acceptsEdits())

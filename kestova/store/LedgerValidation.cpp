@@ -399,6 +399,57 @@ std::optional<QString> validateRowWrite(const ImportRecord &row, const ImportRec
     return checkReferences(row, sameRow ? &earlier : nullptr, ledger, path);
 }
 
+std::optional<QString> validateCardWrites(const QList<Vendor> &before,
+                                          const QList<std::pair<qsizetype, const Vendor *>> &replaced,
+                                          const QList<qsizetype> &takenAscending,
+                                          const std::function<int(const QString &id)> &idCountAfter)
+{
+    if (replaced.isEmpty() && takenAscending.isEmpty())
+        return std::nullopt;
+    const qsizetype n = before.size();
+    const qsizetype m = n - takenAscending.size();
+    // The card the writes leave at `k`: the one of `before` at the place
+    // `k` comes from once the taken cards are skipped, or what replaces it.
+    const auto afterAt = [&](qsizetype k) -> const Vendor & {
+        qsizetype from = k;
+        for (qsizetype taken : takenAscending) {
+            if (taken > from)
+                break;
+            ++from;
+        }
+        for (const auto &[at, card] : replaced) {
+            if (at == from)
+                return *card;
+        }
+        return before.at(from);
+    };
+    // The stretch that differs, as a comparison of the two lists from both
+    // ends finds it: before the first write and after the last the cards
+    // are the same ones, so the comparison starts at the writes.
+    qsizetype firstWrite = n;
+    qsizetype lastWrite = -1;
+    for (const auto &[at, card] : replaced) {
+        firstWrite = std::min(firstWrite, at);
+        lastWrite = std::max(lastWrite, at);
+    }
+    for (qsizetype at : takenAscending) {
+        firstWrite = std::min(firstWrite, at);
+        lastWrite = std::max(lastWrite, at);
+    }
+    qsizetype head = firstWrite;
+    while (head < n && head < m && before.at(head) == afterAt(head))
+        ++head;
+    qsizetype tail = std::min({n - 1 - lastWrite, n - head, m - head});
+    while (tail < n - head && tail < m - head && before.at(n - 1 - tail) == afterAt(m - 1 - tail))
+        ++tail;
+    for (qsizetype k = head; k < m - tail; ++k) {
+        const QString &id = afterAt(k).id;
+        if (!id.isEmpty() && idCountAfter(id) > 1)
+            return QStringLiteral("\u201C") + id + QStringLiteral("\u201D is used twice in vendors");
+    }
+    return std::nullopt;
+}
+
 std::optional<QString> validateLedgerChange(const AppData &before, const AppData &afterData,
                                             LedgerParts parts, const TxnIdLookup &txnIdInLedger)
 {

@@ -42,4 +42,16 @@ std::optional<QString> validateRowWrite(const ImportRecord &row, const ImportRec
                                         bool idTaken, const AppData &after,
                                         const TxnIdLookup &txnIdInLedger = {});
 
+// Checks the cards a change writes in place, the rest of the list
+// untouched, as validateLedgerChange() judges the list they leave: every
+// card from the first to the last that differs from the card at its place
+// before must hold an id no other card holds (a card holds no numbers and
+// no references). `replaced` puts cards over the ones at their places,
+// `takenAscending` takes others out (places of `before`, all distinct);
+// `idCountAfter` counts the cards holding an id once the writes are made.
+std::optional<QString> validateCardWrites(const QList<Vendor> &before,
+                                          const QList<std::pair<qsizetype, const Vendor *>> &replaced,
+                                          const QList<qsizetype> &takenAscending,
+                                          const std::function<int(const QString &id)> &idCountAfter);
+
 } // namespace kestova

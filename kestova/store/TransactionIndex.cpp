@@ -65,6 +65,8 @@ void TransactionIndex::countIn(const QString &id, qint64 order)
     else if (use.first != unknownFirst)
         use.first = std::min(use.first, order);
     use.count += 1;
+    if (use.count == 2)
+        ++m_sharedIds;
 }
 
 void TransactionIndex::countOut(const QString &id, qint64 order)
@@ -72,6 +74,8 @@ void TransactionIndex::countOut(const QString &id, qint64 order)
     const auto it = m_ids.find(id);
     if (it == m_ids.end())
         return;
+    if (it->count == 2)
+        --m_sharedIds;
     if (--it->count <= 0) {
         m_ids.erase(it);
         return;
@@ -88,10 +92,26 @@ qsizetype TransactionIndex::firstPositionOf(const QString &id) const
         return -1;
     if (it->first == unknownFirst)
         return unknownPosition;
-    const auto at = std::lower_bound(m_order.cbegin(), m_order.cend(), it->first);
-    if (at == m_order.cend() || *at != it->first)
+    const qsizetype at = positionOfOrder(it->first);
+    if (at == m_order.size() || m_order.at(at) != it->first)
         return unknownPosition;
-    return at - m_order.cbegin();
+    return at;
+}
+
+qsizetype TransactionIndex::positionOfOrder(qint64 order) const
+{
+    // The numbers rise by one along the list but where a transaction went:
+    // a number's place is at most its distance from the first number, and
+    // at least that less the numbers missing, so only that stretch is
+    // searched (a place or two after a load), not the whole list.
+    const qsizetype size = m_order.size();
+    if (size == 0)
+        return 0;
+    const qint64 first = m_order.constFirst();
+    const qint64 missing = m_order.constLast() - first + 1 - size;
+    const qint64 high = std::clamp<qint64>(order - first, 0, size - 1) + 1;
+    const qint64 low = std::clamp<qint64>(order - first - missing, 0, high - 1);
+    return std::lower_bound(m_order.cbegin() + low, m_order.cbegin() + high, order) - m_order.cbegin();
 }
 
 QString TransactionIndex::merchantForm(const QString &merchant)
@@ -149,6 +169,7 @@ void TransactionIndex::drop()
     m_order.clear();
     m_nextFirst = -1;
     m_ids.clear();
+    m_sharedIds = 0;
     m_merchants.clear();
     m_formsOrdered = false;
     m_formsInOrder.clear();
@@ -170,7 +191,7 @@ QList<qsizetype> TransactionIndex::positionsOfMerchantForm(const QString &form) 
         return positions;
     positions.reserve(it->size());
     for (qint64 order : *it)
-        positions.append(std::lower_bound(m_order.cbegin(), m_order.cend(), order) - m_order.cbegin());
+        positions.append(positionOfOrder(order));
     return positions;
 }
 
@@ -186,7 +207,7 @@ TransactionIndex::positionsOfMerchantForms(const std::function<bool(const QStrin
     QList<qsizetype> positions;
     positions.reserve(orders.size());
     for (qint64 order : std::as_const(orders))
-        positions.append(std::lower_bound(m_order.cbegin(), m_order.cend(), order) - m_order.cbegin());
+        positions.append(positionOfOrder(order));
     return positions;
 }
 
@@ -226,7 +247,7 @@ QList<qsizetype> TransactionIndex::positionsOfMerchantFormsAround(
     QList<qsizetype> positions;
     positions.reserve(orders.size());
     for (qint64 order : std::as_const(orders))
-        positions.append(std::lower_bound(m_order.cbegin(), m_order.cend(), order) - m_order.cbegin());
+        positions.append(positionOfOrder(order));
     return positions;
 }
 
@@ -334,8 +355,22 @@ void TransactionIndex::replaced(qsizetype position, const Transaction &before, c
         countOut(before.id, order);
         countIn(after.id, order);
     }
-    if (before.merchant != after.merchant) {
-        const QString from = formOf(before.merchant);
+    follow(order, before.merchant, after);
+}
+
+void TransactionIndex::merchantChanged(qsizetype position, const QString &before, const Transaction &after)
+{
+    if (!m_built)
+        return;
+    if (position < 0 || position >= m_order.size())
+        return drop();
+    follow(m_order.at(position), before, after);
+}
+
+void TransactionIndex::follow(qint64 order, const QString &beforeMerchant, const Transaction &after)
+{
+    if (beforeMerchant != after.merchant) {
+        const QString from = formOf(beforeMerchant);
         const QString to = formOf(after.merchant);
         if (from != to) {
             if (!removeMerchant(from, order))
@@ -345,8 +380,8 @@ void TransactionIndex::replaced(qsizetype position, const Transaction &before, c
     }
     if (!m_keysBuilt)
         return;
-    const QString fromKey = vendorNameKey(before.merchant);
-    const QString toKey = before.merchant == after.merchant ? fromKey : vendorNameKey(after.merchant);
+    const QString fromKey = vendorNameKey(beforeMerchant);
+    const QString toKey = beforeMerchant == after.merchant ? fromKey : vendorNameKey(after.merchant);
     if (fromKey == toKey && !fromKey.isEmpty()) {
         // Same bucket: the entry is put over where it stands.
         const auto bucket = m_byNameKey.find(fromKey);

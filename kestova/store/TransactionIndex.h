@@ -49,6 +49,9 @@ public:
         const auto it = m_ids.constFind(id);
         return it == m_ids.cend() ? 0 : it->count;
     }
+    // How many ids more than one transaction holds (a stored oddity): while
+    // none, a write that keeps a transaction's id need not ask about it.
+    int sharedIdCount() const { return m_sharedIds; }
     // The place of the first transaction holding `id`: -1 when none holds
     // it, unknownPosition when the index lost track (the first of several
     // went); the caller walks the list then.
@@ -84,6 +87,9 @@ public:
     void prepended(const Transaction &txn);
     void removed(qsizetype position, const Transaction &txn);
     void replaced(qsizetype position, const Transaction &before, const Transaction &after);
+    // The transaction at `position` took another merchant (from `before`)
+    // and kept its id.
+    void merchantChanged(qsizetype position, const QString &before, const Transaction &after);
     // Follows the removal of the transactions at `positions` (ascending, as
     // they stood before), `taken` in the same order, in one pass.
     void removedAll(const QList<qsizetype> &positions, const QList<Transaction> &taken);
@@ -97,6 +103,12 @@ private:
     // comes or goes also comes or goes in the forms' order.
     void addMerchant(const QString &form, qint64 order, bool first);
     bool removeMerchant(const QString &form, qint64 order);
+    // The lists by merchant and by key follow the merchant of the
+    // transaction numbered `order`.
+    void follow(qint64 order, const QString &beforeMerchant, const Transaction &after);
+    // The place of the transaction numbered `order`: where the number is or
+    // would be in m_order, as a search of the whole of it finds it.
+    qsizetype positionOfOrder(qint64 order) const;
     // merchantForm of a merchant, worked out once per name.
     const QString &formOf(const QString &merchant) const;
     void addKeyEntry(const Transaction &txn, qint64 order);
@@ -117,6 +129,7 @@ private:
     void countIn(const QString &id, qint64 order);
     void countOut(const QString &id, qint64 order);
     QHash<QString, IdUse> m_ids;
+    int m_sharedIds = 0;                       // ids counted more than once
     QHash<QString, QList<qint64>> m_merchants; // merchant form -> order numbers, ascending
     // The forms of m_merchants in order (code units), made on the first
     // search by beginnings and followed from then on.

@@ -211,14 +211,10 @@ DataStore::InPlaceWrites DataStore::movedMerchantWrites(const QMap<qsizetype, QS
                                                         bool clearAttention) const
 {
     InPlaceWrites writes;
-    writes.txns.reserve(moves.size());
-    for (auto it = moves.cbegin(); it != moves.cend(); ++it) {
-        Transaction t = m_data.txns.at(it.key());
-        t.merchant = it.value();
-        if (clearAttention)
-            t.fmNeedsAttention = false;
-        writes.txns.append({TxnWrite::Kind::replace, it.key(), std::move(t)});
-    }
+    writes.merchantMoves.reserve(moves.size());
+    for (auto it = moves.cbegin(); it != moves.cend(); ++it)
+        writes.merchantMoves.append({it.key(), it.value()});
+    writes.clearAttention = clearAttention;
     return writes;
 }
 
@@ -487,14 +483,11 @@ int DataStore::mergeVendors(const QString &keptId, const QSet<QString> &tickedId
     for (const auto &[i, name] : std::as_const(branchMoves))
         branchOf.insert(i, name);
     InPlaceWrites writes;
-    writes.txns.reserve(movedTxns.size());
-    for (qsizetype i : std::as_const(movedTxns)) {
-        Transaction t = m_data.txns.at(i);
-        t.merchant = branchOf.value(i, newName);
-        t.pinnedFields.insert(merchantField);
-        t.fmNeedsAttention = false;
-        writes.txns.append({TxnWrite::Kind::replace, i, std::move(t)});
-    }
+    writes.merchantMoves.reserve(movedTxns.size());
+    for (qsizetype i : std::as_const(movedTxns))
+        writes.merchantMoves.append({i, branchOf.value(i, newName)});
+    writes.pinMerchant = true;
+    writes.clearAttention = true;
     // A plain ASCII name's form is the name lower-cased, so it is compared
     // with the plain ASCII forms ignoring case rather than made: a queue of
     // thousands of rows would otherwise make thousands of forms.
@@ -540,12 +533,14 @@ int DataStore::mergeVendors(const QString &keptId, const QSet<QString> &tickedId
         if (to && *to != merchant)
             rowMoves.append({i, *to});
     }
+    // The cards are written in place too: a copy of the list for one card
+    // written and a few taken out would cost more than the rest of a merge.
+    writes.cardsReplaced.append({keptAt, kept});
+    writes.cardsTaken = mergedAt;
+    writes.cardIdCount = [&index](const QString &id) { return index.idCount(id); };
     const bool written = writeInPlace(std::move(writes), [&](AppData &data) {
         for (const auto &[i, merchant] : std::as_const(rowMoves))
             data.imports[i].merchant = merchant;
-        data.vendors[keptAt] = kept;
-        for (auto at = mergedAt.crbegin(); at != mergedAt.crend(); ++at)
-            data.vendors.removeAt(*at);
     });
     if (!written)
         return 0;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <random>
@@ -65,6 +66,20 @@ struct Owner {
         writes.takingAll(ascending);
         for (qsizetype i = ascending.size() - 1; i >= 0; --i)
             ledger.txns.removeAt(ascending.at(i));
+    }
+    // The cards, as a merge writes them: one put over, others taken out.
+    void replaceCard(qsizetype at, const QString &name)
+    {
+        LedgerSnapshots::CardWrites writes = snapshots.writingCards(ledger.vendors);
+        writes.replacing(at);
+        ledger.vendors[at].name = name;
+    }
+    void takeCards(const QList<qsizetype> &ascending)
+    {
+        LedgerSnapshots::CardWrites writes = snapshots.writingCards(ledger.vendors);
+        writes.takingAll(ascending);
+        for (qsizetype i = ascending.size() - 1; i >= 0; --i)
+            ledger.vendors.removeAt(ascending.at(i));
     }
 };
 
@@ -139,6 +154,54 @@ TEST(LedgerSnapshot, KeepsTheLedgerAsTakenWhileTheOwnerWritesItsListInPlace)
         EXPECT_TRUE(snapshot.ledger() == asked) << c.name;
         EXPECT_EQ(snapshot.encode(), askedText) << c.name;
         EXPECT_FALSE(owner.ledger == asked) << c.name;
+    }
+}
+
+// The card list is followed as the transactions are: a merge writing one
+// card and taking others out during a save copies neither list, and the
+// save still writes the cards as they were.
+TEST(LedgerSnapshot, KeepsTheCardsAsTakenWhileTheOwnerWritesThemInPlace)
+{
+    const struct {
+        const char *name;
+        std::function<void(Owner &)> edits;
+    } cases[] = {
+        {"one card renamed", [](Owner &o) { o.replaceCard(3, QStringLiteral("Renamed")); }},
+        {"a card renamed, the next two taken",
+         [](Owner &o) {
+             o.replaceCard(5, QStringLiteral("Kept"));
+             o.takeCards({6, 7});
+         }},
+        {"cards taken, then the one moved up renamed, with a transaction edit",
+         [](Owner &o) {
+             o.takeCards({0, 10, 23});
+             o.replaceCard(9, QStringLiteral("Moved up"));
+             o.replace(4, QStringLiteral("beside"));
+         }},
+    };
+    for (const auto &c : cases) {
+        Owner owner;
+        ASSERT_GE(owner.ledger.vendors.size(), 24);
+        // Element by element, as above.
+        AppData asked = owner.ledger;
+        asked.txns = QList<Transaction>(owner.ledger.txns.cbegin(), owner.ledger.txns.cend());
+        asked.vendors = QList<Vendor>(owner.ledger.vendors.cbegin(), owner.ledger.vendors.cend());
+        const QByteArray askedText = asked.encode();
+        const LedgerSnapshot snapshot = owner.snapshots.take(owner.ledger);
+        // A card and a transaction every case leaves where they lie.
+        const Vendor *card = &owner.ledger.vendors.at(5);
+        const QString cardId = card->id;
+        const QString staying = asked.txns.at(2).id;
+        const Transaction *place = owner.place(staying);
+        c.edits(owner);
+        const auto cardNow = std::find_if(owner.ledger.vendors.cbegin(), owner.ledger.vendors.cend(),
+                                          [&](const Vendor &v) { return v.id == cardId; });
+        ASSERT_NE(cardNow, owner.ledger.vendors.cend()) << c.name;
+        EXPECT_EQ(&*cardNow, card) << c.name << ": the cards were copied";
+        EXPECT_EQ(owner.place(staying), place) << c.name << ": the transactions were copied";
+        EXPECT_TRUE(snapshot.ledger() == asked) << c.name;
+        EXPECT_EQ(snapshot.encode(), askedText) << c.name;
+        EXPECT_FALSE(owner.ledger.vendors == asked.vendors) << c.name;
     }
 }
 

@@ -83,6 +83,7 @@ void expectSameAnswers(const TransactionIndex &index, const QList<Transaction> &
         ASSERT_TRUE(std::all_of(asked.cbegin(), asked.cend(), near)) << step.toStdString();
         ASSERT_EQ(QSet<QString>(asked.cbegin(), asked.cend()).size(), asked.size()) << step.toStdString();
     }
+    ASSERT_EQ(index.sharedIdCount(), fresh.sharedIdCount()) << step.toStdString();
     for (const QString &m : merchants) {
         ASSERT_EQ(index.merchantCount(m), fresh.merchantCount(m)) << step.toStdString();
         ASSERT_EQ(index.merchantPositions(m), fresh.merchantPositions(m)) << step.toStdString();
@@ -123,7 +124,7 @@ TEST(TransactionIndexWrites, FollowsPrependsReplacementsAndRemovalsLikeAFreshBui
         if (keysFirst)
             index.buildKeys(txns);
         for (int step = 0; step < 400; ++step) {
-            const int op = txns.isEmpty() ? 0 : random.bounded(5);
+            const int op = txns.isEmpty() ? 0 : random.bounded(6);
             Transaction t = datedTxn(anId(), pick());
             t.date = QStringLiteral("2026-01-%1").arg(1 + random.bounded(28), 2, 10, QLatin1Char('0'));
             const qsizetype at = txns.isEmpty() ? 0 : random.bounded(int(txns.size()));
@@ -144,6 +145,10 @@ TEST(TransactionIndexWrites, FollowsPrependsReplacementsAndRemovalsLikeAFreshBui
                 for (auto p = places.crbegin(); p != places.crend(); ++p)
                     taken.prepend(txns.takeAt(*p));
                 index.removedAll(places, taken);
+            } else if (op == 5) {
+                // Another merchant, all else kept.
+                const QString before = std::exchange(txns[at].merchant, pick());
+                index.merchantChanged(at, before, txns.at(at));
             } else {
                 // A replacement keeps its id half of the time.
                 if (op == 2)
@@ -532,4 +537,79 @@ TEST_F(InPlaceWrites, TheChangeSinceARevisionIsOfferedOnlyWhenItIsTheOneWriteSin
     DataStoreTestAccess::setData(s, ledger());
     ASSERT_EQ(s.transactionsRevision(), beforeReplace + 1);
     EXPECT_EQ(s.transactionChangeSince(beforeReplace), nullptr);
+}
+
+namespace {
+
+// Keeps every snapshot handed to it, as a save under way holds its ledger
+// until the file is written.
+class HeldSaves final : public PersistenceService {
+public:
+    explicit HeldSaves(QByteArray json) : m_json(std::move(json)) {}
+    std::optional<AppData> load() override { return AppData::decode(m_json); }
+    void save(const LedgerSnapshot &ledger) override { held.push_back(ledger); }
+    std::vector<LedgerSnapshot> held;
+
+private:
+    QByteArray m_json;
+};
+
+} // namespace
+
+// A rename or merge while saves hold the ledger writes the cards and the
+// moved transactions where they stand: neither list is copied, and each
+// save still writes the ledger as it was handed over.
+TEST_F(InPlaceWrites, ARenameOrMergeDuringASaveCopiesNeitherListAndTheSaveKeepsItsLedger)
+{
+    AppData stored = AppData::empty();
+    const char *names[] = {"Acme", "Bolt", "Kite Books", "Pine", "Quay Tools"};
+    for (const char *name : names) {
+        Vendor card;
+        card.id = QStringLiteral("v-") + QString::number(stored.vendors.size());
+        card.name = QString::fromUtf8(name);
+        stored.vendors.append(card);
+        for (int i = 0; i < 3; ++i) {
+            stored.txns.append(datedTxn(QStringLiteral("t-%1").arg(stored.txns.size()), card.name));
+        }
+    }
+    auto saves = std::make_shared<HeldSaves>(stored.encode());
+    DataStore s(saves, auth, std::make_shared<FakeOCR>(), nullptr, &manualClock);
+    ASSERT_TRUE(spinUntil([&] { return s.hasPendingInsightRefresh(); }));
+    ASSERT_TRUE(spinUntil([&] { return s.data().txns.isDetached() && s.data().vendors.isDetached(); }));
+
+    const struct {
+        const char *what;
+        std::function<void()> change;
+        QStringList cards;
+    } cases[] = {
+        {"a rename",
+         [&] { s.mergeVendors(QStringLiteral("v-1"), {}, QStringLiteral("Bolt Works")); },
+         {"Acme", "Bolt Works", "Kite Books", "Pine", "Quay Tools"}},
+        {"a merge of the next two cards",
+         [&] {
+             s.mergeVendors(QStringLiteral("v-2"), {QStringLiteral("v-3"), QStringLiteral("v-4")}, {});
+         },
+         {"Acme", "Bolt Works", "Kite Books"}},
+    };
+    for (const auto &c : cases) {
+        const QByteArray asHandedOver = s.data().encode();
+        s.saveNow();
+        ASSERT_FALSE(saves->held.empty());
+        const Vendor *cards = s.data().vendors.constData();
+        const Transaction *txns = s.data().txns.constData();
+        c.change();
+        QStringList after;
+        for (const Vendor &v : s.data().vendors)
+            after.append(v.name);
+        EXPECT_EQ(after, c.cards) << c.what;
+        EXPECT_EQ(s.data().vendors.constData(), cards) << c.what << ": the cards were copied";
+        EXPECT_EQ(s.data().txns.constData(), txns) << c.what << ": the transactions were copied";
+        EXPECT_EQ(saves->held.front().encode(), asHandedOver) << c.what;
+        EXPECT_EQ(saves->held.back().encode(), s.data().encode()) << c.what;
+        saves->held.clear();
+    }
+    EXPECT_EQ(s.transactionCount(QStringLiteral("kite books")), 9);
+    expectSameAnswers(DataStoreTestAccess::transactionIndex(s), s.data().txns,
+                      {QStringLiteral("Kite Books"), QStringLiteral("Pine"), QStringLiteral("Bolt Works")},
+                      QStringLiteral("after the merge"));
 }

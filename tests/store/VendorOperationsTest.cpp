@@ -593,6 +593,114 @@ TEST_F(VendorStoreTest, MergeRefusesTheNameOfACardNotTicked)
     EXPECT_EQ(names(s.data().vendors), QStringList({u8("Pine Hardware")}));
 }
 
+// A ledger stored with two cards of one id (written before ids were
+// checked): a rename or merge is refused when a card it changes, or one
+// between the cards it changes, shares its id with another card, and goes
+// through when the pair lies apart from what it changes. A blank typed name
+// never empties the card's name.
+TEST_F(VendorStoreTest, RenameOrMergeAmongCardsSharingAnIdIsJudgedByTheCardsItChanges)
+{
+    DataStore &s = loaded();
+    struct Case {
+        const char *label;
+        QList<Vendor> cards;
+        const char *kept;
+        QSet<QString> ticked;
+        const char *finalName;
+        const char *refusedId; // nullptr when the change goes through
+        QStringList namesAfter;
+    };
+    const Case cases[] = {
+        {"the renamed card shares its id",
+         {card("v-1", "Acme"), card("v-2", "Bolt"), card("v-1", "Kite")},
+         "v-1",
+         {},
+         "Acme Co",
+         "v-1",
+         {}},
+        {"a card between the kept and the folded one shares its id",
+         {card("v-2", "Bolt"), card("v-1", "Acme"), card("v-1", "Kite"), card("v-4", "Quay", "555-0100")},
+         "v-2",
+         {u8("v-4")},
+         "",
+         "v-1",
+         {}},
+        {"the shared id is on a folded card",
+         {card("v-2", "Bolt"), card("v-3", "Pine"), card("v-3", "Quay")},
+         "v-2",
+         {u8("v-3")},
+         "Bolt",
+         nullptr,
+         {u8("Bolt")}},
+        {"the kept card's id is also ticked",
+         {card("v-1", "Acme"), card("v-2", "Bolt"), card("v-1", "Kite")},
+         "v-1",
+         {u8("v-1")},
+         "Acme",
+         nullptr,
+         {u8("Acme"), u8("Bolt")}},
+        {"the pair lies after the cards changed",
+         {card("v-2", "Bolt"), card("v-4", "Quay", "555-0100"), card("v-1", "Acme"), card("v-1", "Kite")},
+         "v-2",
+         {u8("v-4")},
+         "Bolt",
+         nullptr,
+         {u8("Bolt"), u8("Acme"), u8("Kite")}},
+        {"the pair lies before the card renamed",
+         {card("v-1", "Acme"), card("v-1", "Kite"), card("v-3", "Pine")},
+         "v-3",
+         {},
+         "Pine Co",
+         nullptr,
+         {u8("Acme"), u8("Kite"), u8("Pine Co")}},
+        {"cards without an id",
+         {card("", "Acme"), card("", "Kite"), card("v-3", "Pine")},
+         "",
+         {},
+         "Acme Co",
+         nullptr,
+         {u8("Acme Co"), u8("Kite"), u8("Pine")}},
+        {"a blank name with a card folded in keeps the kept card's name",
+         {card("v-1", "Acme"), card("v-2", "Acme Supply")},
+         "v-1",
+         {u8("v-2")},
+         " \t ",
+         nullptr,
+         {u8("Acme")}},
+    };
+    for (const Case &c : cases) {
+        AppData ledger = s.data();
+        ledger.vendors = c.cards;
+        ledger.txns.clear();
+        // One receipt per card, carrying its name.
+        for (const Vendor &v : c.cards) {
+            Transaction t = merchantTxn(u8("t-") + QString::number(ledger.txns.size()), "");
+            t.merchant = v.name;
+            ledger.txns.append(t);
+        }
+        ledger.imports.clear();
+        DataStoreTestAccess::setData(s, ledger);
+        s.setToast(std::nullopt);
+        const AppData before = s.data();
+
+        s.mergeVendors(u8(c.kept), c.ticked, u8(c.finalName));
+        if (c.refusedId) {
+            EXPECT_EQ(s.data(), before) << c.label;
+            EXPECT_EQ(s.toast(),
+                      u8("Not saved \u2014 \u201C") + u8(c.refusedId) + u8("\u201D is used twice in vendors"))
+                << c.label;
+        } else {
+            EXPECT_EQ(names(s.data().vendors), c.namesAfter) << c.label;
+            EXPECT_TRUE(everyTransactionHasACard(s.data())) << c.label;
+        }
+        // The card lookups still answer for the list as it stands: a receipt
+        // of the last card's name joins that card.
+        const Vendor last = s.data().vendors.constLast();
+        s.findOrCreateVendor(last.name, std::nullopt, std::nullopt, std::nullopt, std::nullopt, QString());
+        EXPECT_EQ(s.data().vendors.size(), c.refusedId ? c.cards.size() : c.namesAfter.size()) << c.label;
+    }
+}
+
 TEST_F(VendorStoreTest, IdleDeduplicationFoldsNearDuplicatesSharingAContact)
 {
     DataStore &s = loaded();
